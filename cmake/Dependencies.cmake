@@ -1,0 +1,12 @@
+# The libraries the engine links, all from Debian packages.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
+  sdl2 glesv2 egl pugixml fmt)
+find_package(glm CONFIG QUIET)
+
+add_library(zavren_deps INTERFACE)
+# Library headers are system headers so their warnings stay out of ours.
+get_target_property(_zdep_inc PkgConfig::ZDEP INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(zavren_deps SYSTEM INTERFACE ${_zdep_inc} /usr/include/stb)
+target_link_libraries(zavren_deps INTERFACE PkgConfig::ZDEP Threads::Threads ${CMAKE_DL_LIBS})

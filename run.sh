@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# bash run.sh play  - install what is missing, build, and play the sample game
+# bash run.sh test  - install what is missing, build with sanitizers, and run all tests
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-play}
+bash setup.sh
+jobs=$(nproc)
+case "$mode" in
+  play)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZAVREN_TESTS=OFF
+    cmake --build build -j"$jobs"
+    exec ./build/game/ZavrenApp
+    ;;
+  test)
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DZAVREN_SANITIZE=ON -DZAVREN_WERROR=ON
+    cmake --build build-test -j"$jobs"
+    cd build-test
+    ctest --output-on-failure -j"$jobs"
+    ;;
+  *)
+    echo "usage: bash run.sh play|test" >&2
+    exit 2
+    ;;
+esac
