@@ -1,0 +1,18 @@
+// UTF-8 to UTF-32 conversion at the boundary between engine text (std::wstring) and files or libraries.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zav::Utf8 {
+
+// Appends one code point; a value that is not a code point becomes U+FFFD.
+void Append(std::string& out, char32_t c);
+
+// Engine text to UTF-8.
+std::string Encode(std::wstring_view text);
+
+// UTF-8 to engine text; false on malformed input (overlongs, surrogates, truncation, stray bytes).
+bool Decode(std::string_view text, std::wstring& out);
+
+}  // namespace zav::Utf8
