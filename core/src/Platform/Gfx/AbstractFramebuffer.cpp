@@ -1,0 +1,57 @@
+#include "Platform/Gfx/AbstractFramebuffer.h"
+
+#include <utility>
+#include <vector>
+
+#include <glm/common.hpp>
+
+namespace zav::Gfx {
+
+namespace {
+
+void applyViewport(const CoreMath::Range2Di& viewport)
+{
+    glViewport(viewport.min.x, viewport.min.y, viewport.sizeX(), viewport.sizeY());
+}
+
+}  // namespace
+
+AbstractFramebuffer& AbstractFramebuffer::setViewport(const CoreMath::Range2Di& viewport)
+{
+    _viewport = viewport;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    if (static_cast<GLuint>(bound) == _id)
+        applyViewport(_viewport);
+    return *this;
+}
+
+void AbstractFramebuffer::bind()
+{
+    bindForDraw();
+    applyViewport(_viewport);
+}
+
+void AbstractFramebuffer::bindForDraw() const
+{
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _id);
+}
+
+Image::Image2D AbstractFramebuffer::read(const CoreMath::Range2Di& area)
+{
+    const glm::ivec2 size = glm::max(area.size(), glm::ivec2(0));
+    const Image::PixelStorage storage(4);
+    std::vector<std::uint8_t> data(Image::dataSizeFor(storage, Image::PixelFormat::RGBA8Unorm, size.x, size.y));
+    if (!data.empty()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
+        glReadBuffer(_readBuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, storage.alignment());
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadPixels(area.min.x, area.min.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    }
+    return Image::Image2D(storage, Image::PixelFormat::RGBA8Unorm, size, std::move(data));
+}
+
+}  // namespace zav::Gfx

@@ -1,0 +1,48 @@
+// What off-screen framebuffers and the window's framebuffer share: a viewport, binding for
+// drawing and reading pixels back.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include "Code/90.Utility/Range.h"
+#include "Platform/Image/Image2D.h"
+
+namespace zav::Gfx {
+
+class AbstractFramebuffer {
+public:
+    AbstractFramebuffer(const AbstractFramebuffer&) = delete;
+    AbstractFramebuffer& operator=(const AbstractFramebuffer&) = delete;
+
+    GLuint id() const { return _id; }
+
+    const CoreMath::Range2Di& viewport() const { return _viewport; }
+    // Stores the viewport; it takes effect at once when this framebuffer is bound for drawing,
+    // otherwise at the next bind.
+    AbstractFramebuffer& setViewport(const CoreMath::Range2Di& viewport);
+
+    // Binds the framebuffer for drawing and sets its viewport.
+    void bind();
+
+    // The pixels of the area as RGBA8 with row alignment 4, bottom row first (GL's order).
+    Image::Image2D read(const CoreMath::Range2Di& area);
+
+protected:
+    // readBuffer: the colour buffer read() takes its pixels from.
+    AbstractFramebuffer(GLuint id, GLenum readBuffer, const CoreMath::Range2Di& viewport)
+        : _id(id), _readBuffer(readBuffer), _viewport(viewport)
+    {
+    }
+    ~AbstractFramebuffer() = default;
+    AbstractFramebuffer(AbstractFramebuffer&&) noexcept = default;
+    AbstractFramebuffer& operator=(AbstractFramebuffer&&) noexcept = default;
+
+    // Binds for drawing without touching the viewport (clears use this).
+    void bindForDraw() const;
+
+    GLuint _id = 0;
+    GLenum _readBuffer;
+    CoreMath::Range2Di _viewport;
+};
+
+}  // namespace zav::Gfx

@@ -1,0 +1,171 @@
+#include "Platform/Gfx/AbstractShaderProgram.h"
+
+#include <utility>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "Platform/Console.h"
+#include "Platform/Gfx/Context.h"
+
+namespace zav::Gfx {
+
+AbstractShaderProgram::AbstractShaderProgram()
+{
+    _id = glCreateProgram();
+}
+
+AbstractShaderProgram::~AbstractShaderProgram()
+{
+    release();
+}
+
+AbstractShaderProgram::AbstractShaderProgram(AbstractShaderProgram&& other) noexcept
+    : _id(std::exchange(other._id, 0)), _linked(std::exchange(other._linked, false))
+{
+}
+
+AbstractShaderProgram& AbstractShaderProgram::operator=(AbstractShaderProgram&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _id = std::exchange(other._id, 0);
+        _linked = std::exchange(other._linked, false);
+    }
+    return *this;
+}
+
+void AbstractShaderProgram::release()
+{
+    if (_id != 0 && Context::hasCurrent())
+        glDeleteProgram(_id);
+    _id = 0;
+    _linked = false;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::attachShader(const Shader& shader)
+{
+    glAttachShader(_id, shader.id());
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::attachShaders(
+    std::initializer_list<std::reference_wrapper<const Shader>> shaders)
+{
+    for (const Shader& shader : shaders)
+        attachShader(shader);
+    return *this;
+}
+
+bool AbstractShaderProgram::link()
+{
+    glLinkProgram(_id);
+    GLint success = GL_FALSE, logLength = 0;
+    glGetProgramiv(_id, GL_LINK_STATUS, &success);
+    glGetProgramiv(_id, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log;
+    if (logLength > 1) {
+        log.resize(static_cast<std::size_t>(logLength));
+        GLsizei written = 0;
+        glGetProgramInfoLog(_id, logLength, &written, log.data());
+        log.resize(static_cast<std::size_t>(written));
+        while (!log.empty() && (log.back() == '\n' || log.back() == '\0'))
+            log.pop_back();
+    }
+    _linked = success == GL_TRUE;
+    if (!_linked)
+        Console::Error() << "Gfx::AbstractShaderProgram::link(): linking failed with the following message:\n" + log;
+    else if (!log.empty())
+        Console::Warning() << "Gfx::AbstractShaderProgram::link(): linking succeeded with the following message:\n" + log;
+    return _linked;
+}
+
+GLint AbstractShaderProgram::uniformLocation(const std::string& name) const
+{
+    if (!_linked)
+        return -1;
+    return glGetUniformLocation(_id, name.c_str());
+}
+
+bool AbstractShaderProgram::use() const
+{
+    if (!_linked)
+        return false;
+    glUseProgram(_id);
+    return true;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, int value)
+{
+    if (location >= 0 && use())
+        glUniform1i(location, value);
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, bool value)
+{
+    return setUniform(location, value ? 1 : 0);
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, float value)
+{
+    if (location >= 0 && use())
+        glUniform1f(location, value);
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, const glm::vec2& value)
+{
+    if (location >= 0 && use())
+        glUniform2fv(location, 1, glm::value_ptr(value));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, const glm::vec4& value)
+{
+    if (location >= 0 && use())
+        glUniform4fv(location, 1, glm::value_ptr(value));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, const glm::uvec2& value)
+{
+    if (location >= 0 && use())
+        glUniform2uiv(location, 1, glm::value_ptr(value));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, const glm::mat3& value)
+{
+    if (location >= 0 && use())
+        glUniformMatrix3fv(location, 1, GL_FALSE, glm::value_ptr(value));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, const glm::mat4& value)
+{
+    if (location >= 0 && use())
+        glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(value));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, std::span<const glm::vec4> values)
+{
+    if (location >= 0 && !values.empty() && use())
+        glUniform4fv(location, static_cast<GLsizei>(values.size()), glm::value_ptr(values[0]));
+    return *this;
+}
+
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, std::span<const glm::mat4> values)
+{
+    if (location >= 0 && !values.empty() && use())
+        glUniformMatrix4fv(location, static_cast<GLsizei>(values.size()), GL_FALSE, glm::value_ptr(values[0]));
+    return *this;
+}
+
+void AbstractShaderProgram::draw(const Mesh& mesh)
+{
+    if (use())
+        mesh.drawInternal();
+}
+
+}  // namespace zav::Gfx

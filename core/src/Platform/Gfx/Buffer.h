@@ -1,0 +1,45 @@
+// A GL buffer of vertex or index data, filled once for static drawing.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include <GLES3/gl3.h>
+
+namespace zav::Gfx {
+
+class Buffer {
+public:
+    enum class TargetHint : GLenum {
+        Array = GL_ARRAY_BUFFER,                // vertex data
+        ElementArray = GL_ELEMENT_ARRAY_BUFFER  // indices
+    };
+
+    explicit Buffer(TargetHint target = TargetHint::Array);
+    ~Buffer();
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    GLuint id() const { return _id; }
+    TargetHint targetHint() const { return _target; }
+    std::size_t size() const { return _size; }
+
+    // Replaces the contents (GL_STATIC_DRAW).
+    Buffer& setData(const void* data, std::size_t size);
+    template <typename T>
+    Buffer& setData(std::span<const T> data)
+    {
+        return setData(data.data(), data.size_bytes());
+    }
+
+private:
+    void release();
+
+    GLuint _id = 0;
+    TargetHint _target;
+    std::size_t _size = 0;
+};
+
+}  // namespace zav::Gfx

@@ -1,0 +1,57 @@
+#include "Platform/Gfx/Context.h"
+
+#include <charconv>
+#include <string_view>
+
+#include <SDL.h>
+
+namespace zav::Gfx {
+
+std::string_view versionName(Version version)
+{
+    switch (version) {
+    case Version::GLES300:
+        return "OpenGL ES 3.0";
+    case Version::None:
+        break;
+    }
+    return "None";
+}
+
+std::ostream& operator<<(std::ostream& out, Version version)
+{
+    return out << versionName(version);
+}
+
+namespace Context {
+
+bool hasCurrent()
+{
+    // The application makes its contexts through SDL, which knows the current one whatever
+    // back end (EGL or GLX) it uses.
+    return SDL_GL_GetCurrentContext() != nullptr;
+}
+
+bool isVersionSupported(Version version)
+{
+    if (version == Version::None)
+        return true;
+    if (!hasCurrent())
+        return false;
+    // GL_VERSION of an OpenGL ES context reads "OpenGL ES <major>.<minor> ...".
+    const auto* raw = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    constexpr std::string_view prefix = "OpenGL ES ";
+    const std::string_view text = raw ? raw : "";
+    if (!text.starts_with(prefix))
+        return false;
+    int major = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data() + prefix.size(), end, major);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '.')
+        return false;
+    return major >= 3;
+}
+
+}  // namespace Context
+
+}  // namespace zav::Gfx

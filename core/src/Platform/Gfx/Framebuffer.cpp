@@ -1,0 +1,110 @@
+#include "Platform/Gfx/Framebuffer.h"
+
+#include <ios>
+#include <utility>
+
+namespace zav::Gfx {
+
+namespace {
+
+GLuint makeFramebuffer()
+{
+    GLuint id = 0;
+    glGenFramebuffers(1, &id);
+    return id;
+}
+
+}  // namespace
+
+Framebuffer::Framebuffer(const CoreMath::Range2Di& viewport) : AbstractFramebuffer(makeFramebuffer(), GL_COLOR_ATTACHMENT0, viewport) {}
+
+Framebuffer::~Framebuffer()
+{
+    release();
+}
+
+Framebuffer::Framebuffer(Framebuffer&& other) noexcept : AbstractFramebuffer(std::move(other))
+{
+    other._id = 0;
+}
+
+Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _id = std::exchange(other._id, 0);
+        _viewport = other._viewport;
+    }
+    return *this;
+}
+
+void Framebuffer::release()
+{
+    if (_id != 0 && Context::hasCurrent())
+        glDeleteFramebuffers(1, &_id);
+    _id = 0;
+}
+
+Framebuffer& Framebuffer::attachTexture(ColorAttachment attachment, Texture2D& texture, int level)
+{
+    bindForDraw();
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(attachment.index),
+                           GL_TEXTURE_2D, texture.id(), level);
+    return *this;
+}
+
+Framebuffer& Framebuffer::attachRenderbuffer(BufferAttachment attachment, Renderbuffer& renderbuffer)
+{
+    bindForDraw();
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLenum>(attachment), GL_RENDERBUFFER,
+                              renderbuffer.id());
+    return *this;
+}
+
+Framebuffer::Status Framebuffer::checkStatus(FramebufferTarget target)
+{
+    const auto glTarget = static_cast<GLenum>(target);
+    glBindFramebuffer(glTarget, _id);
+    return static_cast<Status>(glCheckFramebufferStatus(glTarget));
+}
+
+Framebuffer& Framebuffer::clearColor(int attachment, const Color4& color)
+{
+    bindForDraw();
+    glClearBufferfv(GL_COLOR, attachment, &color[0]);
+    return *this;
+}
+
+Framebuffer& Framebuffer::clearDepth(float depth)
+{
+    bindForDraw();
+    glClearBufferfv(GL_DEPTH, 0, &depth);
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, Framebuffer::Status status)
+{
+    out << "GL::Framebuffer::Status";
+    switch (status) {
+    case Framebuffer::Status::Complete:
+        return out << "::Complete";
+    case Framebuffer::Status::IncompleteAttachment:
+        return out << "::IncompleteAttachment";
+    case Framebuffer::Status::IncompleteMissingAttachment:
+        return out << "::IncompleteMissingAttachment";
+    case Framebuffer::Status::IncompleteDimensions:
+        return out << "::IncompleteDimensions";
+    case Framebuffer::Status::IncompleteMultisample:
+        return out << "::IncompleteMultisample";
+    case Framebuffer::Status::Unsupported:
+        return out << "::Unsupported";
+    case Framebuffer::Status::Undefined:
+        return out << "::Undefined";
+    }
+    const auto flags = out.flags();
+    out << "(0x" << std::hex << static_cast<GLenum>(status) << ")";
+    out.flags(flags);
+    return out;
+}
+
+}  // namespace zav::Gfx

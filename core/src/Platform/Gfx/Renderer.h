@@ -1,0 +1,56 @@
+// Global GL render state: blending, the depth test, and the GL error queue.
+#pragma once
+
+#include <ostream>
+
+#include <GLES3/gl3.h>
+
+namespace zav::Gfx {
+
+class Renderer {
+public:
+    enum class Feature : GLenum {
+        Blending = GL_BLEND,
+        DepthTest = GL_DEPTH_TEST,
+    };
+
+    enum class DepthFunction : GLenum {
+        Never = GL_NEVER,
+        Less = GL_LESS,
+        Equal = GL_EQUAL,
+        LessOrEqual = GL_LEQUAL,
+        Greater = GL_GREATER,
+        NotEqual = GL_NOTEQUAL,
+        GreaterOrEqual = GL_GEQUAL,
+        Always = GL_ALWAYS,
+    };
+
+    enum class Error : GLenum {
+        NoError = GL_NO_ERROR,
+        InvalidEnum = GL_INVALID_ENUM,
+        InvalidValue = GL_INVALID_VALUE,
+        InvalidOperation = GL_INVALID_OPERATION,
+        InvalidFramebufferOperation = GL_INVALID_FRAMEBUFFER_OPERATION,
+        OutOfMemory = GL_OUT_OF_MEMORY,
+    };
+
+    static void enable(Feature feature);
+    static void disable(Feature feature);
+
+    // glBlendFuncSeparate and glBlendEquationSeparate, from raw GL values (as blend modes and
+    // saves store them).
+    static void setBlendFunction(GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha,
+                                 GLenum destinationAlpha);
+    static void setBlendEquation(GLenum rgb, GLenum alpha);
+
+    static void setDepthMask(bool enabled);
+    static void setDepthFunction(DepthFunction function);
+
+    // Takes the next error from GL's queue; NoError when it is empty.
+    static Error error();
+};
+
+// "GL::Renderer::Error::InvalidEnum" and so on.
+std::ostream& operator<<(std::ostream& out, Renderer::Error error);
+
+}  // namespace zav::Gfx

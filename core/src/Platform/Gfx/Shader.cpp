@@ -1,0 +1,103 @@
+#include "Platform/Gfx/Shader.h"
+
+#include <utility>
+
+#include "Platform/Console.h"
+
+namespace zav::Gfx {
+
+namespace {
+
+const char* stageName(Shader::Type type)
+{
+    return type == Shader::Type::Vertex ? "vertex" : "fragment";
+}
+
+}  // namespace
+
+Shader::Shader(Version version, Type type) : _type(type)
+{
+    _id = glCreateShader(static_cast<GLenum>(type));
+    if (version == Version::GLES300)
+        _sources.emplace_back("#version 300 es\n");
+}
+
+Shader::~Shader()
+{
+    release();
+}
+
+Shader::Shader(Shader&& other) noexcept
+    : _id(std::exchange(other._id, 0)), _type(other._type), _sources(std::move(other._sources))
+{
+}
+
+Shader& Shader::operator=(Shader&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _id = std::exchange(other._id, 0);
+        _type = other._type;
+        _sources = std::move(other._sources);
+    }
+    return *this;
+}
+
+void Shader::release()
+{
+    if (_id != 0 && Context::hasCurrent())
+        glDeleteShader(_id);
+    _id = 0;
+}
+
+Shader& Shader::addSource(std::string source)
+{
+    if (!source.empty())
+        _sources.push_back(std::move(source));
+    return *this;
+}
+
+bool Shader::compile()
+{
+    std::vector<const char*> texts;
+    std::vector<GLint> lengths;
+    for (const std::string& source : _sources) {
+        texts.push_back(source.data());
+        lengths.push_back(static_cast<GLint>(source.size()));
+    }
+    glShaderSource(_id, static_cast<GLsizei>(texts.size()), texts.data(), lengths.data());
+    glCompileShader(_id);
+
+    GLint success = GL_FALSE, logLength = 0;
+    glGetShaderiv(_id, GL_COMPILE_STATUS, &success);
+    glGetShaderiv(_id, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log;
+    if (logLength > 1) {
+        log.resize(static_cast<std::size_t>(logLength));
+        GLsizei written = 0;
+        glGetShaderInfoLog(_id, logLength, &written, log.data());
+        log.resize(static_cast<std::size_t>(written));
+        while (!log.empty() && (log.back() == '\n' || log.back() == '\0'))
+            log.pop_back();
+    }
+
+    if (success != GL_TRUE) {
+        Console::Error() << "Gfx::Shader::compile(): compilation of" << stageName(_type)
+                         << "shader failed with the following message:\n" + log;
+        return false;
+    }
+    if (!log.empty())
+        Console::Warning() << "Gfx::Shader::compile():" << stageName(_type)
+                           << "shader compiled with the following message:\n" + log;
+    return true;
+}
+
+bool Shader::compile(std::initializer_list<std::reference_wrapper<Shader>> shaders)
+{
+    bool all = true;
+    for (Shader& shader : shaders)
+        all = shader.compile() && all;
+    return all;
+}
+
+}  // namespace zav::Gfx

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <barrier>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <webp/encode.h>
+
+#include "Platform/Console.h"
+#include "Platform/Image/Codec.h"
+#include "Platform/Image/Image2D.h"
+#include "Platform/Image/Resize.h"
+
+using namespace zav;
+using Image::Image2D;
+using Image::PixelFormat;
+using Image::PixelStorage;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// PNG bytes written by stb_image_write itself, rows given top first.
+Bytes stbPng(int width, int height, int channels, const Bytes& topFirst)
+{
+    Bytes png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<Bytes*>(context);
+        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    };
+    EXPECT_TRUE(stbi_write_png_to_func(append, &png, width, height, channels, topFirst.data(), width * channels));
+    return png;
+}
+
+// Pixel bytes of one pixel of storage row y (0 = bottom).
+Bytes pixelAt(const Image2D& image, int x, int y)
+{
+    const std::uint8_t* p = image.pixel(x, y);
+    if (!p)
+        return {};
+    return Bytes(p, p + image.pixelSize());
+}
+
+// Distinct channel values for pixel (x, top row t) of a picture with `channels` channels.
+Bytes colourOf(int x, int t, int channels)
+{
+    Bytes c;
+    for (int ch = 0; ch < channels; ++ch)
+        c.push_back(static_cast<std::uint8_t>(10 + 60 * t + 17 * x + 5 * ch));
+    return c;
+}
+
+}  // namespace
+
+// A file made outside the layer, red top row and blue bottom row, decodes blue row first; the
+// format follows the channel count and the recorded alignment follows the row size.
+TEST(ImageOrientation, ForeignPngDecodesBottomRowFirst)
+{
+    const std::array<std::uint8_t, 4> red{255, 0, 0, 255};
+    const std::array<std::uint8_t, 4> blue{0, 0, 255, 255};
+    struct Case {
+        int channels;
+        PixelFormat format;
+        int alignment;  // of 3-pixel rows
+    };
+    const Case cases[] = {
+        {1, PixelFormat::R8Unorm, 1},
+        {2, PixelFormat::RG8Unorm, 1},
+        {3, PixelFormat::RGB8Unorm, 1},
+        {4, PixelFormat::RGBA8Unorm, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const int width = 3;
+        Bytes topFirst;
+        for (const auto& colour : {red, blue})
+            for (int x = 0; x < width; ++x)
+                // Grey formats take the first channels: red has 255 there, blue 0.
+                topFirst.insert(topFirst.end(), colour.begin(), colour.begin() + c.channels);
+
+        const auto image = Image::decode(stbPng(width, 2, c.channels, topFirst));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->format(), c.format);
+        EXPECT_EQ(image->pixelSize(), c.channels);
+        EXPECT_EQ(image->size(), glm::ivec2(width, 2));
+        EXPECT_EQ(image->storage().alignment(), c.alignment);
+        ASSERT_EQ(image->data().size(), std::size_t(2 * width * c.channels));
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ(pixelAt(*image, x, 0), Bytes(blue.begin(), blue.begin() + c.channels));
+            EXPECT_EQ(pixelAt(*image, x, 1), Bytes(red.begin(), red.begin() + c.channels));
+        }
+    }
+}
+
+TEST(ImageOrientation, EncodedPngHasTopRowFirstForPlainReaders)
+{
+    // Memory row 0 (the bottom) blue, row 1 red.
+    const Bytes rows{0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const Image2D image(PixelStorage(4), PixelFormat::RGBA8Unorm, {2, 2}, rows);
+    const auto png = Image::encodePng(image);
+    ASSERT_TRUE(png);
+
+    int w = 0, h = 0, n = 0;
+    stbi_uc* read = stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &w, &h, &n, 4);
+    ASSERT_NE(read, nullptr);
+    const Bytes file(read, read + 16);
+    stbi_image_free(read);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), Bytes(rows.begin() + 8, rows.end())) << "top row red";
+    EXPECT_EQ(Bytes(file.begin() + 8, file.end()), Bytes(rows.begin(), rows.begin() + 8)) << "bottom row blue";
+}
+
+// Encoding then decoding keeps every pixel in its storage row; padded rows are read through
+// their alignment and never leak padding into the file.
+TEST(ImagePng, RoundTripKeepsPixelsInBottomFirstOrder)
+{
+    struct Case {
+        PixelFormat format;
+        glm::ivec2 size;
+        int alignment;
+        std::size_t stride;
+    };
+    const Case cases[] = {
+        {PixelFormat::RGBA8Unorm, {3, 2}, 4, 12},
+        {PixelFormat::R8Unorm, {5, 2}, 1, 5},     // a video plane
+        {PixelFormat::RGB8Unorm, {3, 2}, 4, 12},  // 9-byte rows padded to 12
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Image::formatNumber(c.format));
+        const int ps = Image::pixelSize(c.format);
+        const std::size_t stride = c.stride;
+        Bytes data(stride * c.size.y, 0xEE);  // padding stays 0xEE
+        for (int y = 0; y < c.size.y; ++y)
+            for (int x = 0; x < c.size.x; ++x) {
+                const Bytes colour = colourOf(x, y, ps);
+                std::copy(colour.begin(), colour.end(), data.begin() + y * stride + x * ps);
+            }
+        const Image2D source(PixelStorage(c.alignment), c.format, c.size, data);
+        EXPECT_EQ(source.stride(), c.stride);
+
+        const auto png = Image::encodePng(source);
+        ASSERT_TRUE(png);
+        const auto decoded = Image::decode(*png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->format(), c.format);
+        ASSERT_EQ(decoded->size(), c.size);
+        for (int y = 0; y < c.size.y; ++y)
+            for (int x = 0; x < c.size.x; ++x)
+                EXPECT_EQ(pixelAt(*decoded, x, y), colourOf(x, y, ps)) << x << "," << y;
+    }
+}
+
+TEST(ImagePng, RgbRowNotMultipleOfFourDecodesWithPackedStride)
+{
+    const Bytes topFirst{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto image = Image::decode(stbPng(3, 1, 3, topFirst));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format(), PixelFormat::RGB8Unorm);
+    EXPECT_EQ(image->storage().alignment(), 1);
+    EXPECT_EQ(image->stride(), 9u);
+    EXPECT_EQ(Bytes(image->data().begin(), image->data().end()), topFirst);
+    EXPECT_EQ(pixelAt(*image, 2, 0), (Bytes{7, 8, 9}));
+    EXPECT_EQ(image->pixel(3, 0), nullptr);
+}
+
+TEST(ImageWebP, LosslessImageDecodesExactly)
+{
+    // Top row first, as the encoder takes it.
+    const Bytes topRow{255, 0, 0, 255, 0, 255, 0, 128};
+    // No alpha of 0: the encoder may drop the colour of fully transparent pixels.
+    const Bytes bottomRow{0, 0, 255, 64, 250, 240, 230, 1};
+    Bytes topFirst = topRow;
+    topFirst.insert(topFirst.end(), bottomRow.begin(), bottomRow.end());
+
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(topFirst.data(), 2, 2, 8, &encoded);
+    ASSERT_GT(size, 0u);
+    const Bytes webp(encoded, encoded + size);
+    WebPFree(encoded);
+
+    const auto image = Image::decode(webp);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format(), PixelFormat::RGBA8Unorm);
+    EXPECT_EQ(image->size(), glm::ivec2(2, 2));
+    EXPECT_EQ(image->storage().alignment(), 4);
+    Bytes expected = bottomRow;
+    expected.insert(expected.end(), topRow.begin(), topRow.end());
+    EXPECT_EQ(Bytes(image->data().begin(), image->data().end()), expected);
+}
+
+TEST(ImageResize, Rgba2x2To4x4KeepsCornerColours)
+{
+    const Bytes corners{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const Image2D source(PixelStorage(4), PixelFormat::RGBA8Unorm, {2, 2}, corners);
+    Bytes out(4 * 4 * 4, 0);
+    ASSERT_TRUE(Image::resizeRgba8(source, {4, 4}, out));
+
+    const std::array<std::pair<int, int>, 4> map{{{0, 0}, {3, 0}, {0, 3}, {3, 3}}};
+    for (int i = 0; i < 4; ++i) {
+        const auto [x, y] = map[i];
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(out[(y * 4 + x) * 4 + ch], corners[i * 4 + ch], 2) << "corner " << i << " channel " << ch;
+    }
+}
+
+TEST(ImageResize, RefusesWhatItCannotResample)
+{
+    const Image2D rgb(PixelStorage(1), PixelFormat::RGB8Unorm, {2, 2}, Bytes(12, 7));
+    const Image2D rgba(PixelStorage(4), PixelFormat::RGBA8Unorm, {2, 2}, Bytes(16, 7));
+    Bytes out(64, 0);
+    struct Case {
+        const char* what;
+        const Image2D* source;
+        glm::ivec2 size;
+        std::size_t outputSize;
+    };
+    const Case cases[] = {
+        {"RGB source", &rgb, {4, 4}, 64},
+        {"empty target", &rgba, {0, 4}, 64},
+        {"output too small", &rgba, {4, 4}, 63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream errors;
+        Console::Redirect redirect(Console::Channel::error, errors);
+        EXPECT_FALSE(Image::resizeRgba8(*c.source, c.size, std::span(out.data(), c.outputSize)));
+        EXPECT_FALSE(errors.str().empty());
+    }
+}
+
+TEST(ImageDecode, TwoThreadsAtOnceBothGetBottomRowFirst)
+{
+    const int width = 64, height = 64;
+    Bytes topFirst;
+    for (int t = 0; t < height; ++t)
+        for (int x = 0; x < width; ++x)
+            topFirst.insert(topFirst.end(), {std::uint8_t(t), std::uint8_t(x), 0, 255});
+    const Bytes png = stbPng(width, height, 4, topFirst);
+
+    std::barrier start(2);
+    auto run = [&](bool& ok) {
+        start.arrive_and_wait();
+        ok = true;
+        for (int round = 0; round < 20; ++round) {
+            const auto image = Image::decode(png);
+            // Storage row y holds top row height - 1 - y.
+            ok = ok && image && *image->pixel(5, 0) == height - 1 && *image->pixel(5, height - 1) == 0;
+        }
+    };
+    bool first = false, second = false;
+    std::thread a(run, std::ref(first));
+    std::thread b(run, std::ref(second));
+    a.join();
+    b.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+}
+
+TEST(ImageDecode, CorruptBytesFailWithAnError)
+{
+    const Bytes png = stbPng(4, 4, 4, Bytes(64, 90));
+    std::uint8_t* webpData = nullptr;
+    const Bytes pixels(16, 200);
+    const std::size_t webpSize = WebPEncodeLosslessRGBA(pixels.data(), 2, 2, 8, &webpData);
+    ASSERT_GT(webpSize, 0u);
+    const Bytes webp(webpData, webpData + webpSize);
+    WebPFree(webpData);
+
+    Bytes scrambledPng = png;
+    for (std::size_t i = 40; i < scrambledPng.size(); ++i)
+        scrambledPng[i] ^= 0x5A;
+    Bytes scrambledWebp = webp;
+    for (std::size_t i = 20; i < scrambledWebp.size(); ++i)
+        scrambledWebp[i] ^= 0x5A;
+    Bytes noise(300);
+    std::srand(7);
+    for (auto& b : noise)
+        b = static_cast<std::uint8_t>(std::rand());
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"noise", noise},
+        {"truncated PNG", Bytes(png.begin(), png.begin() + png.size() / 2)},
+        {"scrambled PNG body", scrambledPng},
+        {"PNG signature only", Bytes(png.begin(), png.begin() + 8)},
+        {"truncated WebP", Bytes(webp.begin(), webp.begin() + webp.size() / 2)},
+        {"scrambled WebP body", scrambledWebp},
+        {"WebP header only", Bytes(webp.begin(), webp.begin() + 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream errors;
+        Console::Redirect redirect(Console::Channel::error, errors);
+        EXPECT_FALSE(Image::decode(c.bytes));
+        EXPECT_FALSE(errors.str().empty());
+    }
+}
