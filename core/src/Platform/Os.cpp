@@ -1,13 +1,22 @@
 #include "Platform/Os.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <charconv>
+#include "Platform/Console.h"
 
 namespace zav::Os {
 
@@ -23,6 +32,165 @@ DebugOutputSink& Sink()
 {
     static DebugOutputSink sink;
     return sink;
+}
+
+// Crash handler state. The handler may not allocate or lock, so everything it reads is fixed
+// storage filled in before a crash.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kVersionCapacity = 64;
+constexpr size_t kReportPathCapacity = 4096;
+constexpr int kMaxFrames = 64;
+
+char g_engineVersion[kVersionCapacity] = "unknown";
+// A new folder is written into the idle buffer and then published, so a crash on another thread
+// never reads a half-written path.
+char g_reportPaths[2][kReportPathCapacity];
+std::atomic<const char*> g_reportPath{nullptr};
+std::mutex g_reportPathMutex;
+// The thread writing a report; a second crashing thread waits for it to end the process.
+std::atomic<pid_t> g_crashingThread{0};
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "unknown signal";
+    }
+}
+
+// Report text built in place; it truncates rather than overflows.
+class ReportText {
+public:
+    void Add(const char* text)
+    {
+        while (*text != '\0' && _size < sizeof(_data))
+            _data[_size++] = *text++;
+    }
+    void AddDecimal(long value)
+    {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof(digits) - 1, value);
+        *(ec == std::errc() ? end : digits) = '\0';
+        Add(digits);
+    }
+    void AddHex(uintptr_t value)
+    {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof(digits) - 1, value, 16);
+        *(ec == std::errc() ? end : digits) = '\0';
+        Add("0x");
+        Add(digits);
+    }
+    const char* Data() const { return _data; }
+    size_t Size() const { return _size; }
+
+private:
+    char _data[1024];
+    size_t _size = 0;
+};
+
+void WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void WriteReport(int fd, const ReportText& header, void* const* frames, int frameCount)
+{
+    WriteAll(fd, header.Data(), header.Size());
+    ::backtrace_symbols_fd(frames, frameCount, fd);
+}
+
+// Async-signal-safe calls only from here on: write, open, close, backtrace, sigaction, raise.
+void CrashHandler(int signal, siginfo_t* info, void*)
+{
+    const pid_t self = ::gettid();
+    pid_t owner = 0;
+    if (!g_crashingThread.compare_exchange_strong(owner, self) && owner != self) {
+        for (;;)
+            ::pause();
+    }
+
+    ReportText header;
+    header.Add("\nFatal error, the engine has stopped.\nSignal: ");
+    header.AddDecimal(signal);
+    header.Add(" (");
+    header.Add(SignalName(signal));
+    header.Add(")\nAddress: ");
+    // Only a fault the kernel raised carries an address; a signal sent by a process does not.
+    if (info != nullptr && info->si_code > 0)
+        header.AddHex(reinterpret_cast<uintptr_t>(info->si_addr));
+    else
+        header.Add("none (signal sent by a process)");
+    header.Add("\nEngine version: ");
+    header.Add(g_engineVersion);
+    header.Add("\nBacktrace:\n");
+
+    void* frames[kMaxFrames];
+    const int frameCount = ::backtrace(frames, kMaxFrames);
+
+    WriteReport(STDERR_FILENO, header, frames, frameCount);
+    if (const char* path = g_reportPath.load()) {
+        const int fd = ::open(path, O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            WriteReport(fd, header, frames, frameCount);
+            ::close(fd);
+            ReportText note;
+            note.Add("Crash report written to ");
+            note.Add(path);
+            note.Add("\n");
+            WriteAll(STDERR_FILENO, note.Data(), note.Size());
+        } else {
+            ReportText note;
+            note.Add("Could not write the crash report to ");
+            note.Add(path);
+            note.Add("\n");
+            WriteAll(STDERR_FILENO, note.Data(), note.Size());
+        }
+    }
+
+    // The signal stays blocked until the handler returns; then the default action ends the
+    // process by that signal, so the parent and the system see the real cause.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+}
+
+// The handler must run even when the fault is a stack overflow, so it gets a stack of its own.
+void InstallAlternateStack()
+{
+    const size_t size = std::max<size_t>(128 * 1024, static_cast<size_t>(SIGSTKSZ) * 4);
+    stack_t current {};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= size)
+        return;
+    // Mapped rather than static: a sanitizer runtime unmaps a thread's alternate stack when the
+    // thread ends.
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        Console::Error{} << "crash handler: no memory for the signal stack";
+        return;
+    }
+    stack_t stack {};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        Console::Error{} << "crash handler: the signal stack could not be set";
+        ::munmap(memory, size);
+    }
 }
 
 }  // namespace
@@ -99,6 +267,54 @@ std::string ExecutableDirectory()
     if (slash == std::string::npos)
         return "./";
     return path.substr(0, slash + 1);
+}
+
+void InstallCrashHandler(std::string_view engineVersion)
+{
+    const size_t length = std::min(engineVersion.size(), kVersionCapacity - 1);
+    std::copy_n(engineVersion.data(), length, g_engineVersion);
+    g_engineVersion[length] = '\0';
+
+    // The first backtrace loads the unwinder, which allocates; do it now, not in a crash.
+    void* frame[1];
+    ::backtrace(frame, 1);
+
+    InstallAlternateStack();
+
+    struct sigaction action {};
+    action.sa_sigaction = CrashHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kFatalSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (int signal : kFatalSignals) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            Console::Error{} << "crash handler: cannot catch" << SignalName(signal);
+    }
+}
+
+bool SetCrashReportFolder(std::string_view folder)
+{
+    std::lock_guard<std::mutex> lock(g_reportPathMutex);
+    if (folder.empty()) {
+        g_reportPath.store(nullptr);
+        return true;
+    }
+    const bool addSlash = folder.back() != '/';
+    const size_t length = folder.size() + (addSlash ? 1 : 0) + CrashReportFileName.size();
+    if (length >= kReportPathCapacity || folder.find('\0') != std::string_view::npos) {
+        Console::Error{} << "crash report folder is not usable:" << folder;
+        g_reportPath.store(nullptr);
+        return false;
+    }
+    char* target = g_reportPath.load() == g_reportPaths[0] ? g_reportPaths[1] : g_reportPaths[0];
+    char* out = std::copy(folder.begin(), folder.end(), target);
+    if (addSlash)
+        *out++ = '/';
+    out = std::copy(CrashReportFileName.begin(), CrashReportFileName.end(), out);
+    *out = '\0';
+    g_reportPath.store(target);
+    return true;
 }
 
 }  // namespace zav::Os

@@ -23,8 +23,13 @@ void SetDebugOutputSink(DebugOutputSink sink);
 std::string ExecutablePath();
 std::string ExecutableDirectory();
 
-// Catches fatal signals, writes a report to standard error and, once a folder is set, to a file there.
-void InstallCrashHandler();
-void SetCrashReportFolder(const std::string& folder);
+// Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack of the calling thread,
+// writes a report (signal, address, engine version, backtrace) to standard error and, once a folder
+// is set, to CrashReportFileName there; then the process dies by the same signal.
+void InstallCrashHandler(std::string_view engineVersion);
+// The folder (UTF-8) the report file goes to; an empty text means standard error only.
+// Returns false, keeping no folder, when the path is too long to store.
+bool SetCrashReportFolder(std::string_view folder);
+inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
 
 }  // namespace zav::Os

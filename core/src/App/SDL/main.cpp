@@ -1,9 +1,15 @@
 // The player's entry point.
-#include <cstdio>
+#include <fmt/core.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Platform/Os.h"
 
 int main(int argc, char** argv)
 {
+    // Installed first so a crash anywhere during start-up still leaves a report.
+    zav::Os::InstallCrashHandler(zav::CoreHelper::GetCoreVersion());
+
     for (int i = 0; i < argc; ++i)
-        std::printf("argv%d: %s\n", i, argv[i]);
+        fmt::print("argv{}: {}\n", i, argv[i]);
     return 0;
 }

@@ -21,10 +21,14 @@ public:
     void LogActual(const std::wstring& text, LogType type = normal, bool wait = false);
     void LogActual(std::string_view utf8Text, LogType type = normal, bool wait = false);
 
+    // Delivers a failed check: the shell's fatal box (once the core exists), then the text at once.
+    void ReportFatal(const std::wstring& text);
+
     // Console fallback while no log manager exists.
     static void EchoToConsole(LogType type, std::string_view utf8Text);
     // The kind's prefix and the text, to the debugger output.
     static void DebugOutput(LogType type, const std::wstring& text);
+    static void DebugOutput(LogType type, std::string_view utf8Text);
     static const wchar_t* Prefix(LogType type);
 
     // Through the log manager when it exists, else to the console.

@@ -1,0 +1,24 @@
+// The system variables of one engine state, and the small enumerations they hold.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zav {
+
+// The values are fixed: saves store them as numbers and scripts read some of them as numbers.
+enum class TextReadMethod : uint8_t { normal = 0, read_continue = 1, read_skip = 2, normal_force = 3 };
+enum class RollbackPointAutoAdd : uint8_t { none = 0, on_line_end = 1, on_blank_line = 2 };
+enum class SaveTextMethod : uint8_t { remove_new_lines = 0, keep_new_lines = 1 };
+enum class VoicePlayMethod : uint8_t { cut_after_text = 0, continue_after_text = 1, cut_on_new_voice = 2 };
+enum class TouchFilterRange : int32_t { accept_all = 0, accept_topmost_only = 1 };
+enum class ImageQuality : uint8_t { as_is = 0, smooth = 1 };
+enum class TextAutoWaitMethod : uint8_t { disabled = 0, on_text_wait = 1, on_text_newline = 2 };
+
+class SysVars {
+public:
+    // Set by the `vsync` command; while empty the core variable decides.
+    std::optional<bool> vsync;
+};
+
+}  // namespace zav

@@ -1,0 +1,32 @@
+// The stack of running script parsers; the bottom entry runs the game's main script.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "Code/88.Managers/ParserMgr/Parser.h"
+#include "Code/90.Utility/Singleton.h"
+
+namespace zav {
+
+class CParserMgr : public CoreUtility::Singleton<CParserMgr> {
+public:
+    virtual ~CParserMgr() = default;
+
+    // The bottom parser; null (after a failed check) while the stack is empty.
+    Parser* MainParser();
+    // The parser whose line runs; null (after a failed check) when the index is off the stack.
+    Parser* CurParser();
+    const std::deque<std::shared_ptr<Parser>>& GetParsers() const { return _parserDeque; }
+    // The current script position, for error reports.
+    std::wstring DumpStack() const;
+
+private:
+    std::deque<std::shared_ptr<Parser>> _parserDeque;
+    std::shared_ptr<Parser> _main_parser;
+    int32_t _cur_parser_index = 0;
+};
+
+}  // namespace zav

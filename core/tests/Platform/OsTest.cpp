@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "Platform/Console.h"
+#include "Platform/Os.h"
+
+namespace {
+
+using namespace zav;
+
+struct TracerCase {
+    const char* name;
+    const char* status;
+    bool traced;
+};
+
+constexpr const char* kStatusSample =
+    "Name:\ttest_Platform\n"
+    "Umask:\t0022\n"
+    "State:\tR (running)\n"
+    "Tgid:\t4711\n"
+    "Ngid:\t0\n"
+    "Pid:\t4711\n"
+    "PPid:\t4700\n"
+    "TracerPid:\t%s\n"
+    "Uid:\t1000\t1000\t1000\t1000\n"
+    "Gid:\t1000\t1000\t1000\t1000\n";
+
+std::string StatusWithTracer(const char* pid)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer), kStatusSample, pid);
+    return buffer;
+}
+
+TEST(OsTracerPid, ReadsWhetherATracerIsNamed)
+{
+    const std::string fullUntraced = StatusWithTracer("0");
+    const std::string fullTraced = StatusWithTracer("1234");
+    const TracerCase cases[] = {
+        {"zero", "TracerPid:\t0", false},
+        {"pid", "TracerPid:\t1234", true},
+        {"pid with newline", "TracerPid:\t1234\n", true},
+        {"full status, untraced", fullUntraced.c_str(), false},
+        {"full status, traced", fullTraced.c_str(), true},
+        {"no TracerPid line", "Name:\tbash\nPid:\t12\nPPid:\t1\n", false},
+        {"empty text", "", false},
+        {"key inside another line", "NotTracerPid:\t99\nTracerPid:\t0\n", false},
+    };
+    for (const TracerCase& c : cases)
+        EXPECT_EQ(Os::ParseTracerPid(c.status), c.traced) << c.name;
+}
+
+TEST(OsExecutable, PathNamesThisTestProgram)
+{
+    const std::string path = Os::ExecutablePath();
+    ASSERT_GE(path.size(), 14u);
+    EXPECT_EQ(path.substr(path.size() - 14), "/test_Platform");
+    EXPECT_EQ(Os::ExecutableDirectory() + "test_Platform", path);
+}
+
+TEST(OsDebugOutput, GoesToTheSinkThenBackToStandardError)
+{
+    std::string received;
+    Os::SetDebugOutputSink([&](std::string_view text) { received.append(text); });
+    testing::internal::CaptureStderr();
+    Os::DebugOutput("to the sink\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(received, "to the sink\n");
+
+    Os::SetDebugOutputSink({});
+    testing::internal::CaptureStderr();
+    Os::DebugOutput("to stderr\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
+    EXPECT_EQ(received, "to the sink\n");
+}
+
+// The crash handler runs in a child process: each case crashes there and the parent reads what
+// was left behind.
+class OsCrashHandler : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "zavren_crash_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(_folder); }
+
+    std::string ReadReport() const
+    {
+        std::ifstream file(_folder + "/" + std::string(Os::CrashReportFileName));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string _folder;
+};
+
+// No core files from the crashes this test causes on purpose.
+void InstallForTest(const std::string& folder)
+{
+    const rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (!folder.empty())
+        Os::SetCrashReportFolder(folder);
+    Os::InstallCrashHandler("17.5.0");
+}
+
+volatile int g_neverDepth = -1;
+
+int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == g_neverDepth)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
+void WriteToBadAddress()
+{
+    volatile uintptr_t address = 0x10;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+struct CrashCase {
+    const char* name;
+    void (*crash)();
+    int signal;
+    const char* signalName;
+    const char* signalText;
+    const char* addressText;
+};
+
+TEST_F(OsCrashHandler, ChildDiesByItsSignalAndLeavesAReport)
+{
+    const CrashCase cases[] = {
+        {"raised SIGSEGV", [] { std::raise(SIGSEGV); }, SIGSEGV, "SIGSEGV", "Signal: 11 (SIGSEGV)",
+         "Address: none"},
+        {"write to a bad address", WriteToBadAddress, SIGSEGV, "SIGSEGV", "Signal: 11 (SIGSEGV)", "Address: 0x10\n"},
+        {"stack overflow", [] { Recurse(0); }, SIGSEGV, "SIGSEGV", "Signal: 11 (SIGSEGV)", "Address: 0x"},
+        {"abort", [] { std::abort(); }, SIGABRT, "SIGABRT", "Signal: 6 (SIGABRT)", "Address: none"},
+        {"raised SIGBUS", [] { std::raise(SIGBUS); }, SIGBUS, "SIGBUS", "Signal: 7 (SIGBUS)", "Address: none"},
+        {"raised SIGFPE", [] { std::raise(SIGFPE); }, SIGFPE, "SIGFPE", "Signal: 8 (SIGFPE)", "Address: none"},
+        {"raised SIGILL", [] { std::raise(SIGILL); }, SIGILL, "SIGILL", "Signal: 4 (SIGILL)", "Address: none"},
+    };
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(_folder + "/" + std::string(Os::CrashReportFileName));
+        EXPECT_EXIT(
+            {
+                InstallForTest(_folder);
+                c.crash();
+            },
+            testing::KilledBySignal(c.signal), std::string("\\(") + c.signalName + "\\)");
+        const std::string report = ReadReport();
+        EXPECT_NE(report.find(c.signalText), std::string::npos) << report;
+        EXPECT_NE(report.find(c.addressText), std::string::npos) << report;
+        EXPECT_NE(report.find("Engine version: 17.5.0\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Backtrace:\n"), std::string::npos) << report;
+    }
+}
+
+TEST_F(OsCrashHandler, WithoutAFolderReportsOnStandardErrorOnly)
+{
+    EXPECT_EXIT(
+        {
+            InstallForTest("");
+            std::raise(SIGSEGV);
+        },
+        testing::KilledBySignal(SIGSEGV), "Signal: 11 \\(SIGSEGV\\).*Engine version: 17\\.5\\.0");
+    EXPECT_TRUE(std::filesystem::is_empty(_folder));
+}
+
+TEST(OsCrashReportFolder, RefusesAPathTooLongToStore)
+{
+    std::ostringstream errors;
+    {
+        Console::Redirect redirect(Console::Channel::error, errors);
+        EXPECT_FALSE(Os::SetCrashReportFolder(std::string(5000, 'a')));
+    }
+    EXPECT_NE(errors.str().find("crash report folder is not usable"), std::string::npos);
+    EXPECT_TRUE(Os::SetCrashReportFolder(""));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A shell that records its message boxes instead of showing them.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Code/00.Core/MyAppAbstract.h"
+
+namespace zav::Testing {
+
+class RecordingApp : public CoreApp::MyAppAbstract {
+public:
+    enum class BoxKind { info, error, fatal };
+    struct Box {
+        BoxKind kind;
+        std::string text;
+        std::string title;
+    };
+
+    explicit RecordingApp(int appType = 1) : MyAppAbstract(appType) {}
+
+    // Runs inside every error box, before it is recorded as done; lets a test fail a check there.
+    std::function<void()> insideErrorBox;
+
+    std::vector<Box> Boxes() const;
+    size_t CountOf(BoxKind kind) const;
+
+    void Exit() override {}
+    void setWindowTitle(const std::string&) override {}
+    void setWindowSize(CoreMath::Vector2i) override {}
+    CoreMath::Vector2i getWindowSize() override { return {}; }
+    CoreMath::Vector2i getWindowSizeScaled() override { return {}; }
+    void swapBuffers() override {}
+    void setScreenMode(int, CoreMath::Vector2i) override {}
+    void setCursorVisible(bool) override {}
+    bool isWindowNotMinimized() override { return true; }
+    bool hasInputFocus() override { return true; }
+    void ShowNativeMessageBox(const std::string& text, const std::string& title) override;
+    bool ShowNativeMessageBoxError(const std::string& text) override;
+    void ShowNativeMessageBoxFatal(const std::string& text) override;
+
+private:
+    void Record(BoxKind kind, const std::string& text, const std::string& title);
+    mutable std::mutex _mutex;
+    std::vector<Box> _boxes;
+};
+
+}  // namespace zav::Testing
