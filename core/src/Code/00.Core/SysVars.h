@@ -3,6 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "Code/00.Core/LineTrackVar.h"
+#include "Code/88.Managers/VarParserMgr/VNVar.h"
 
 namespace zav {
 
@@ -15,10 +20,28 @@ enum class TouchFilterRange : int32_t { accept_all = 0, accept_topmost_only = 1 
 enum class ImageQuality : uint8_t { as_is = 0, smooth = 1 };
 enum class TextAutoWaitMethod : uint8_t { disabled = 0, on_text_wait = 1, on_text_newline = 2 };
 
+// One word per value; a value outside its enumeration gives "undefined" after a failed check.
+std::wstring to_string(const TextReadMethod& value);
+std::wstring to_string(const RollbackPointAutoAdd& value);
+std::wstring to_string(const SaveTextMethod& value);
+std::wstring to_string(const VoicePlayMethod& value);
+std::wstring to_string(const TouchFilterRange& value);
+std::wstring to_string(const ImageQuality& value);
+std::wstring to_string(const TextAutoWaitMethod& value);
+
 class SysVars {
 public:
+    // How the main script reads text; the log writes only errors while this is read_skip.
+    TextReadMethod sysTextReadMethod = TextReadMethod::normal;
     // Set by the `vsync` command; while empty the core variable decides.
-    std::optional<bool> vsync;
+    LineTrackVar<std::optional<bool>> vsync;
+
+    // The script variables of every range but TEMP_LOCAL, by exact name. Copying copies each
+    // variable, and with it its token.
+    struct UserVars {
+        std::unordered_map<std::wstring, VNVar> el;
+    };
+    LineTrackVar<UserVars> user_vars;
 };
 
 }  // namespace zav

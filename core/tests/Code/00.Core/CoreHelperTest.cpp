@@ -137,7 +137,7 @@ TEST_F(CoreHelperTest, VSyncFollowsTheSystemVariableOnceItHoldsAValue)
     };
     for (const auto& c : cases) {
         CoreHelper::CoreVars().vsync = c.core;
-        CoreHelper::SysVars().vsync = c.system;
+        CoreHelper::SysVars().vsync.setCurVal(c.system);
         EXPECT_EQ(CoreHelper::IsVSyncOn(), c.expected)
             << "core " << c.core << ", system " << (c.system ? (*c.system ? "true" : "false") : "empty");
     }
@@ -159,16 +159,16 @@ TEST_F(CoreHelperTest, PushingTwoCopiesAndRevertingLeavesTheFirstState)
     EXPECT_NE(copy.pSysVars, first.pSysVars);
     EXPECT_NE(copy.pEntities, first.pEntities);
     EXPECT_EQ(copy.pEntities->pBacklog, first.pEntities->pBacklog) << "the objects are shared";
-    CoreHelper::SysVars().vsync = true;
+    CoreHelper::SysVars().vsync.setCurVal(true);
 
     CoreHelper::PushVNStateCopy();
     EXPECT_EQ(CoreHelper::GetVNStateCount(), 3u);
-    EXPECT_EQ(CoreHelper::SysVars().vsync, std::optional<bool>(true));
+    EXPECT_EQ(CoreHelper::SysVars().vsync.getCurVal(), std::optional<bool>(true));
 
     CoreHelper::RevertVNState();
     EXPECT_EQ(CoreHelper::GetVNStateCount(), 1u);
     EXPECT_EQ(&CoreHelper::CurVNState(), &first);
-    EXPECT_EQ(CoreHelper::SysVars().vsync, std::nullopt) << "the first state's record was never touched";
+    EXPECT_EQ(CoreHelper::SysVars().vsync.getCurVal(), std::nullopt) << "the first state's record was never touched";
     EXPECT_TRUE(CVNLayerMgr::GetInstance()._enabled);
     EXPECT_EQ(FailedCheckCounts::Total(), checksBefore);
     EXPECT_EQ(app.Boxes().size(), 0u);
@@ -203,7 +203,7 @@ TEST(CoreHelperWithoutCoreTest, AccessorsReportOnceAndHandBackUsableStandIns)
         const char* name;
         void (*use)();
     } accessors[] = {
-        {"SysVars", [] { EXPECT_FALSE(CoreHelper::SysVars().vsync.has_value()); }},
+        {"SysVars", [] { EXPECT_FALSE(CoreHelper::SysVars().vsync.getCurVal().has_value()); }},
         {"CurVNState", [] { EXPECT_NE(CoreHelper::CurVNState().pSysVars, nullptr); }},
         {"Entities", [] { EXPECT_EQ(CoreHelper::Entities().pRoot, nullptr); }},
         {"App",

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "Code/00.Core/LineTrackVar.h"
+#include "Code/88.Managers/VarParserMgr/VNVar.h"
 
 namespace zav {
 
@@ -11,6 +16,10 @@ public:
     int32_t readlineno = 0;
     // The parser's index on the manager's stack; 0 is the main parser, -1 before the first push.
     int32_t parserIdx = -1;
+
+    // The script's TEMP_LOCAL variables, by exact name.
+    using Vars = std::unordered_map<std::wstring, VNVar>;
+    LineTrackVar<Vars> _script_vars;
 };
 
 }  // namespace zav

@@ -1,0 +1,108 @@
+// A value with a history keyed by script line, so an editor can revert the scene to an earlier line.
+// Outside play mode every write lands on the main script's current line and every read first drops
+// the entries above it; in play mode every write lands on one fixed key and nothing is dropped.
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "Code/00.Core/LineTrackHelper.h"
+
+namespace zav {
+
+template <typename T>
+class LineTrackVar {
+public:
+    LineTrackVar() = default;
+    explicit LineTrackVar(T defaultVal) : _defaultVal(std::move(defaultVal)) {}
+    // Copies take the whole history, the default and the callback as they are.
+    LineTrackVar(const LineTrackVar&) = default;
+    LineTrackVar(LineTrackVar&&) = default;
+    LineTrackVar& operator=(const LineTrackVar&) = default;
+    LineTrackVar& operator=(LineTrackVar&&) = default;
+    virtual ~LineTrackVar() = default;
+
+    // Trims first, so a read can notify the owner.
+    const T& getCurVal()
+    {
+        trim();
+        return _history.empty() ? _defaultVal : _history.rbegin()->second;
+    }
+
+    // Stores under the write key (no trim) and always notifies, even when the value is unchanged.
+    T& setCurVal(const T& value) { return store(value); }
+    T& setCurVal(T&& value) { return store(std::move(value)); }
+
+    // The entry to change in place for the write key. A line without an entry gets one copy of the
+    // current value; changes made through the reference notify nobody.
+    T& getCurValMod()
+    {
+        const int32_t key = LineTrackHelper::GetWriteKey();
+        if (_history.find(key) != _history.end())
+            return _history.rbegin()->second;
+        trim();
+        const T& current = _history.empty() ? _defaultVal : _history.rbegin()->second;
+        // Map nodes never move, so copying from another entry while inserting is safe.
+        T& entry = _history.try_emplace(key, current).first->second;
+        notify();
+        return entry;
+    }
+
+    // Drops the entries above the current line; true when any went. Play mode keeps everything.
+    bool trim()
+    {
+        if (LineTrackHelper::IsGameplayMode())
+            return false;
+        const bool hadEntries = !_history.empty();
+        const auto above = _history.upper_bound(LineTrackHelper::GetCurScriptLine());
+        if (above == _history.end())
+            return false;
+        _history.erase(above, _history.end());
+        if (hadEntries && _history.empty())
+            LineTrackHelper::DebugTrace(L"linetrackvar empty\n");
+        notify();
+        return true;
+    }
+
+    // A new default; clearing also empties the history and notifies.
+    T& reset(T defaultVal, bool clearHistory = true)
+    {
+        _defaultVal = std::move(defaultVal);
+        if (!clearHistory)
+            return _defaultVal;
+        _history.clear();
+        notify();
+        return _defaultVal;
+    }
+
+    const std::map<int32_t, T>& getMap() const { return _history; }
+    const T& getDefaultVal() const { return _defaultVal; }
+
+private:
+    std::map<int32_t, T> _history;
+    T _defaultVal{};
+
+public:
+    // Installed by the owner when it wants to hear of writes and trims.
+    std::function<void()> _onChange;
+
+private:
+    template <typename U>
+    T& store(U&& value)
+    {
+        T& entry = _history.insert_or_assign(LineTrackHelper::GetWriteKey(), std::forward<U>(value)).first->second;
+        notify();
+        return entry;
+    }
+
+    void notify()
+    {
+        if (_onChange)
+            _onChange();
+    }
+};
+
+}  // namespace zav
