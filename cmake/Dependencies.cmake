@@ -6,9 +6,10 @@ pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
 find_package(glm CONFIG QUIET)
 # date's tz with the system zoneinfo (Debian builds it with USE_OS_TZDB).
 find_package(date CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
 
 add_library(zavren_deps INTERFACE)
 # Library headers are system headers so their warnings stay out of ours.
 get_target_property(_zdep_inc PkgConfig::ZDEP INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(zavren_deps SYSTEM INTERFACE ${_zdep_inc} /usr/include/stb)
-target_link_libraries(zavren_deps INTERFACE PkgConfig::ZDEP date::date-tz Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(zavren_deps INTERFACE PkgConfig::ZDEP date::date-tz nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})

@@ -27,7 +27,7 @@ bool RecordingApp::ShowNativeMessageBoxError(const std::string& text)
     if (insideErrorBox)
         insideErrorBox();
     Record(BoxKind::error, text, {});
-    return true;
+    return errorBoxAnswer.load();
 }
 
 void RecordingApp::ShowNativeMessageBoxFatal(const std::string& text) { Record(BoxKind::fatal, text, {}); }

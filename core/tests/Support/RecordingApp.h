@@ -1,6 +1,7 @@
 // A shell that records its message boxes instead of showing them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@ public:
 
     // Runs inside every error box, before it is recorded as done; lets a test fail a check there.
     std::function<void()> insideErrorBox;
+    // What the error box answers; false stands for a host whose box could not take the text yet.
+    std::atomic<bool> errorBoxAnswer{true};
 
     std::vector<Box> Boxes() const;
     size_t CountOf(BoxKind kind) const;

@@ -74,10 +74,11 @@ namespace CoreHelper {
 
 CoreVariables& CoreVars(bool reset)
 {
-    static CoreVariables vars;
+    // Never destroyed: singletons deleted at process exit still read it.
+    static CoreVariables* vars = new CoreVariables();
     if (reset)
-        vars.Reset();
-    return vars;
+        vars->Reset();
+    return *vars;
 }
 
 bool SysVars_Exists()
@@ -172,7 +173,7 @@ void RevertVNState()
 bool IsVSyncOn()
 {
     if (SysVars_Exists()) {
-        const std::optional<bool>& tracked = SysVars().vsync;
+        const std::optional<bool>& tracked = SysVars().vsync.getCurVal();
         if (tracked.has_value())
             return *tracked;
     }

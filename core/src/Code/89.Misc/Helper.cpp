@@ -540,9 +540,9 @@ std::wstring getTime(std::wstring_view format)
     return std::wstring(format);
 }
 
-void CalcTimePassed(std::chrono::steady_clock::time_point start, std::wstring_view label)
+void CalcTimePassed(std::chrono::steady_clock::time_point start, std::wstring_view label, SteadyNow now)
 {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = (now ? now() : std::chrono::steady_clock::now()) - start;
     const std::int64_t ms = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
     ZAV_LOG(L"CalcTimePassed: {} ms ({})", ms, label);
 }

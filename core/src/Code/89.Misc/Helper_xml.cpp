@@ -1,17 +1,28 @@
 #include "Code/89.Misc/Helper_xml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
 
 #include <fmt/format.h>
+#include <fmt/xchar.h>
 
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/MyAppAbstract.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav::NHelperXML {
 
@@ -289,6 +300,352 @@ double attributeDouble(const pugi::xml_node& node, std::wstring_view attribute)
 bool attributeBool(const pugi::xml_node& node, std::wstring_view attribute)
 {
     return ReadBool(ValueOf(node, attribute));
+}
+
+}  // namespace zav::NHelperXML
+
+// ---- Documents on disk ----
+
+namespace zav::NHelperXML {
+
+namespace {
+
+using GetPath = CStreamLoadMgr::GetPath;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::wstring_view kRoot = L"BrindleNovel";
+constexpr std::wstring_view kSaveFolder = L"/savedata/";
+constexpr std::wstring_view kScrambledExtension = L".mcdat";
+
+// Configuration files found, by normalised name. Guarded: the loader's worker may read the settings
+// (for the scrambler key) while the core thread does.
+std::mutex s_configPathsMutex;
+std::unordered_map<std::wstring, NFilepath> s_configPaths;
+// 0 not asked yet, 1 off, 2 on.
+std::atomic<int> s_devMode{0};
+std::atomic<bool> s_writeDirectoryLoadLogged{false};
+
+// A failed check whose condition is named rather than evaluated again.
+void ReportCheck(std::string_view condition, int line, const char* function, std::string_view info = {})
+{
+    ReportFailedCheck(condition, __FILE__, line, function, info);
+    Os::BreakIfDebuggerPresent(false);
+}
+
+bool IsDevMode()
+{
+    const int known = s_devMode.load();
+    if (known != 0)
+        return known == 2;
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    // Only whether the file is there counts; it is not parsed.
+    const bool on =
+        loader.get_stream_overwriteIfExists(NFilepath(L"settings_dev.xml"), StreamLifetime::temporary,
+                                            GetPath::read_dir, false) != nullptr ||
+        loader.get_stream_overwriteIfExists(NFilepath(L"Config/settings_dev.xml"), StreamLifetime::temporary,
+                                            GetPath::read_dir, false) != nullptr;
+    s_devMode.store(on ? 2 : 1);
+    return on;
+}
+
+bool IsScrambledSavePath(const NFilepath& filepath)
+{
+    if (IsDevMode())
+        return false;
+    return filepath.GetFilepathFromTop().find(kSaveFolder) != std::wstring::npos;
+}
+
+// The extension of the file name is replaced; a dot in a folder name is not an extension.
+NFilepath ToScrambledSaveName(const NFilepath& filepath)
+{
+    std::wstring text = filepath.GetFilepathFromTop();
+    const size_t slash = text.rfind(L'/');
+    const size_t dot = text.rfind(L'.');
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash))
+        text.erase(dot);
+    text += kScrambledExtension;
+    return NFilepath(text);
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+std::string Serialise(const pugi::xml_document& doc)
+{
+    StringWriter writer;
+    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+    return std::move(writer.text);
+}
+
+pugi::xml_node Section(const pugi::xml_document& doc, std::wstring_view section)
+{
+    return childNamed(childNamed(doc, kRoot), section);
+}
+
+std::wstring GetOrAddAttribute(std::wstring_view section, std::wstring_view attribute)
+{
+    pugi::xml_document config;
+    if (!LoadConfigFile(config)) {
+        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+        return {};
+    }
+    const auto [found, wasMissing] = getAttribute(Section(config, section), attribute);
+    if (wasMissing && !SaveConfigFile(config))
+        ZAV_LOG_WARNING(L"{} update failed. potential write-failure to read-only directory", L"settings.xml");
+    return attributeValue(found);
+}
+
+}  // namespace
+
+std::wstring attributeValue(const pugi::xml_attribute& attribute) { return NHelper::s2ws(attribute.value()); }
+
+pugi::xml_node getChildOrAdd(pugi::xml_node node, std::wstring_view child)
+{
+    pugi::xml_node found = childNamed(node, child);
+    return found ? found : appendChild(node, child);
+}
+
+std::pair<pugi::xml_attribute, bool> getAttribute(pugi::xml_node node, std::wstring_view attribute)
+{
+    const std::string key = NHelper::ws2s(attribute);
+    if (pugi::xml_attribute found = node.attribute(key.c_str()))
+        return {found, false};
+    return {node.append_attribute(key.c_str()), true};
+}
+
+pugi::xml_node getChildByAttributeOrAdd(pugi::xml_node node, std::wstring_view child, std::wstring_view attribute,
+                                        std::wstring_view value)
+{
+    const std::string childKey = NHelper::ws2s(child);
+    const std::string attributeKey = NHelper::ws2s(attribute);
+    const std::string valueText = NHelper::ws2s(value);
+    if (pugi::xml_node found =
+            node.find_child_by_attribute(childKey.c_str(), attributeKey.c_str(), valueText.c_str()))
+        return found;
+    pugi::xml_node added = node.append_child(childKey.c_str());
+    appendAttribute(added, attribute, value);
+    return added;
+}
+
+XmlAutoSave::~XmlAutoSave()
+{
+    if (saveOnRelease && !SaveConfigFile(doc))
+        ReportCheck("zav::NHelperXML::SaveConfigFile(doc)", __LINE__, __func__);
+}
+
+bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
+{
+    if (!CStreamLoadMgr::Exists()) {
+        ZAV_LOG_ERROR(L"NHelperXML requires CStreamLoadMgr");
+        return false;
+    }
+    const auto start = Clock::now();
+    const bool scrambled = IsScrambledSavePath(filepath);
+    const NFilepath actual = scrambled ? ToScrambledSaveName(filepath) : filepath;
+
+    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
+        actual, StreamLifetime::temporary, where, false);
+    if (!stream)
+        return false;
+    std::string bytes = stream->GetData();
+    if (scrambled)
+        ScrambleBuffer(bytes, -1, GetScrambleKey());
+
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        ZAV_LOG_ERROR(L"Xml file ({}) not found.", filepath.GetFilepathFromTop());
+        return false;
+    }
+    NHelper::CalcTimePassed(start, fmt::format(L"xml: LoadFile_Actual. {}", actual.GetFilepathFromTop()));
+    return true;
+}
+
+bool LoadFile(pugi::xml_document& doc, const NFilepath& filepath)
+{
+    return LoadFile_Actual(doc, filepath, GetPath::read_dir);
+}
+
+bool LoadFile_FromWriteDirectory(pugi::xml_document& doc, const NFilepath& filepath)
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    return LoadFile_Actual(doc, filepath, GetPath::write_dir);
+}
+
+bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
+{
+    if (!CStreamLoadMgr::Exists()) {
+        ZAV_LOG_ERROR(L"NHelperXML requires CStreamLoadMgr");
+        return false;
+    }
+    std::string bytes = Serialise(doc);
+
+    NFilepath actual = filepath;
+    const auto start = Clock::now();
+    if (IsScrambledSavePath(filepath)) {
+        ScrambleBuffer(bytes, -1, GetScrambleKey());
+        actual = ToScrambledSaveName(filepath);
+        NHelper::CalcTimePassed(start, fmt::format(L"xml: encrypt. {}", actual.GetFilepathFromTop()));
+    }
+    NHelper::CalcTimePassed(start, fmt::format(L"xml: encrypt-out. {}", actual.GetFilepathFromTop()));
+
+    const auto writeStart = Clock::now();
+    if (!CStreamLoadMgr::GetInstance().write_string(actual, where, bytes)) {
+        ZAV_LOG_ERROR(L"xml file: {} could not be saved", actual.GetFilepathFromTop());
+        return false;
+    }
+    NHelper::CalcTimePassed(writeStart, fmt::format(L"xml: write_string. {}", actual.GetFilepathFromTop()));
+    return true;
+}
+
+bool SaveFile(const pugi::xml_document& doc, const NFilepath& filepath)
+{
+    return SaveFile_Actual(doc, filepath, GetPath::write_dir);
+}
+
+bool ConfigFileExists()
+{
+    pugi::xml_document doc;
+    return LoadFile(doc, NFilepath(L"settings.xml")) || LoadFile(doc, NFilepath(L"Config/settings.xml"));
+}
+
+NFilepath getConfigFile_filepath_actual(const NFilepath& name)
+{
+    const std::wstring& key = name.GetFilepathFromTop();
+    {
+        std::lock_guard<std::mutex> lock(s_configPathsMutex);
+        const auto cached = s_configPaths.find(key);
+        if (cached != s_configPaths.end())
+            return cached->second;
+    }
+
+    NFilepath found;
+    pugi::xml_document doc;
+    if (LoadFile(doc, name)) {
+        found = name;
+    } else {
+        const NFilepath underConfig(L"Config/" + name.relative_path_from_zav_top());
+        if (LoadFile(doc, underConfig)) {
+            found = underConfig;
+        } else {
+            ReportCheck("false", __LINE__, __func__,
+                        NHelper::ws2s(fmt::format(L"file: '{}' does not exist.", key)));
+        }
+    }
+    std::lock_guard<std::mutex> lock(s_configPathsMutex);
+    // Another thread may have got there first; both found the same file.
+    return s_configPaths.emplace(key, found).first->second;
+}
+
+NFilepath getConfigFile_filepath() { return getConfigFile_filepath_actual(NFilepath(L"settings.xml")); }
+
+NFilepath getConfigDevFile_filepath() { return getConfigFile_filepath_actual(NFilepath(L"settings_dev.xml")); }
+
+bool LoadConfigFile(pugi::xml_document& doc)
+{
+    const NFilepath filepath = getConfigFile_filepath();
+    if (LoadFile_FromWriteDirectory(doc, filepath)) {
+        if (!s_writeDirectoryLoadLogged.exchange(true))
+            ZAV_LOG(L"LoadConfigFile from write directory success. path: '{}'",
+                    CStreamLoadMgr::GetInstance().GetWriteDirectory() + filepath.relative_path_from_zav_top());
+        return true;
+    }
+    return LoadConfigFile_FromReadDirectory(doc);
+}
+
+bool LoadConfigFile_FromReadDirectory(pugi::xml_document& doc) { return LoadFile(doc, getConfigFile_filepath()); }
+
+bool SaveConfigFile(const pugi::xml_document& doc) { return SaveFile(doc, getConfigFile_filepath()); }
+
+bool LoadConfigDevFile(pugi::xml_document& doc) { return LoadFile(doc, getConfigDevFile_filepath()); }
+
+bool SaveConfigDevFile(const pugi::xml_document& doc) { return SaveFile(doc, getConfigDevFile_filepath()); }
+
+XmlSection getConfigSettings()
+{
+    pugi::xml_document config;
+    if (!LoadConfigFile(config))
+        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+    const pugi::xml_node node = Section(config, L"Settings");
+    return XmlSection{node, std::move(config)};
+}
+
+XmlSection getConfigGameSettings()
+{
+    pugi::xml_document config;
+    if (!LoadConfigFile(config))
+        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+    const pugi::xml_node node = Section(config, L"GameSettings");
+    return XmlSection{node, std::move(config)};
+}
+
+XmlSection getConfigSettings_FromReadDirectory()
+{
+    pugi::xml_document config;
+    if (!LoadConfigFile_FromReadDirectory(config))
+        ReportCheck("LoadConfigFile_FromReadDirectory(config)", __LINE__, __func__);
+    const pugi::xml_node node = Section(config, L"Settings");
+    return XmlSection{node, std::move(config)};
+}
+
+XmlSection getConfigDevEditorSettings()
+{
+    pugi::xml_document config;
+    const NFilepath filepath_from_zav_top = getConfigDevFile_filepath();
+    if (!LoadFile(config, filepath_from_zav_top))
+        ReportCheck("NHelperXML::LoadFile(config, filepath_from_zav_top)", __LINE__, __func__);
+    const pugi::xml_node node = Section(config, L"EditorSettings");
+    return XmlSection{node, std::move(config)};
+}
+
+std::shared_ptr<XmlAutoSave> getConfigSettings_autoSave()
+{
+    auto ret_ = std::make_shared<XmlAutoSave>();
+    if (!LoadConfigFile(ret_->doc)) {
+        ReportCheck("LoadConfigFile(ret_.doc)", __LINE__, __func__);
+        return {};
+    }
+    ret_->settings = Section(ret_->doc, L"Settings");
+    ret_->gameSettings = Section(ret_->doc, L"GameSettings");
+    ret_->saveOnRelease = true;
+    return ret_;
+}
+
+std::wstring getOrAddAttribute_fromConfigSetting(std::wstring_view attribute)
+{
+    return GetOrAddAttribute(L"Settings", attribute);
+}
+
+std::wstring getOrAddAttribute_fromConfigGameSetting(std::wstring_view attribute)
+{
+    return GetOrAddAttribute(L"GameSettings", attribute);
+}
+
+NFilepath GetSaveFilepath(const NFilepath& filepath)
+{
+    return IsScrambledSavePath(filepath) ? ToScrambledSaveName(filepath) : filepath;
+}
+
+NFilepath GetGlobalSaveFilepath()
+{
+    const bool headless =
+        CoreMgr::Exists() && CoreMgr::GetInstance().GetApp() && CoreMgr::GetInstance().GetApp()->GetAppType() == 3;
+    return NFilepath(std::wstring(headless ? L"SaveData/test_" : L"SaveData/") + L"global0.xml");
+}
+
+void ResetFileCachesForTests()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_configPathsMutex);
+        s_configPaths.clear();
+    }
+    s_devMode.store(0);
+    s_writeDirectoryLoadLogged.store(false);
 }
 
 }  // namespace zav::NHelperXML

@@ -10,9 +10,12 @@
 
 #include "Code/00.Core/Core.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/89.Misc/Helper_xml.h"
 #include "Platform/Console.h"
 #include "Support/DebugOutputCapture.h"
 #include "Support/RecordingApp.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
 
 namespace zav {
 namespace {
@@ -141,20 +144,28 @@ TEST_F(CheckWithCoreTest, WithALogManagerTheFirstFailureShowsTheFatalBoxOnce)
 {
     std::ostringstream console;
     Console::Redirect debugChannel(Console::Channel::debug, console);
-    CLogMgr::Create();
+    Testing::TempGameDir game;
+    game.Write("Config/settings.xml", "<BrindleNovel><Settings /></BrindleNovel>");
+    NHelperXML::ResetFileCachesForTests();
     int line = 0;
-    for (int i = 0; i < 2; ++i) {
-        line = __LINE__; CHECK(false, "logged");
+    {
+        Testing::ScopedStreamLoadMgr loader(game.WPath(), game.WPath());
+        CLogMgr::Create(loader.Get());
+        for (int i = 0; i < 2; ++i) {
+            line = __LINE__; CHECK(false, "logged");
+        }
+        CLogMgr::Destroy();
     }
-    CLogMgr::Destroy();
+    NHelperXML::ResetFileCachesForTests();
 
     const std::string report = Report("false", line, "TestBody", "\nINFO: logged\n");
     const auto boxes = app.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::fatal);
     EXPECT_EQ(boxes[0].text, report);
-    // Both failures are written to the log as plain entries.
-    EXPECT_EQ(debugger.Text(), report + report);
+    // Both failures are written to the log as plain entries, one after the other.
+    EXPECT_NE(debugger.Text().find(report + report), std::string::npos) << debugger.Text();
+    EXPECT_NE(game.Read("debug.txt").value_or("").find("\n" + report + report), std::string::npos);
 }
 
 }  // namespace

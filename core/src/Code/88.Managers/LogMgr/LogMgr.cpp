@@ -1,13 +1,21 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 
-#include <atomic>
 #include <cstdio>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <utility>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/MyAppAbstract.h"
+#include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
 #include "Platform/Os.h"
 
@@ -18,7 +26,349 @@ namespace {
 // Set by the first Init of a log manager and never cleared; switches EchoToConsole to plain stdout.
 std::atomic<bool> s_logInitialised{false};
 
+// The console channels of one thread redirected into two texts. Console targets are per thread, so
+// the set belongs to the thread that installed it.
+struct CaptureSet {
+    const CLogMgr* owner = nullptr;
+    std::thread::id thread;
+    std::ostringstream output;       // debug and warning channels
+    std::ostringstream errorOutput;  // error channel
+    std::optional<Console::Redirect> debugRedirect;
+    std::optional<Console::Redirect> warningRedirect;
+    std::optional<Console::Redirect> errorRedirect;
+};
+
+// Core thread only. A plain pointer: it must still be valid when the log manager is destroyed at exit.
+CaptureSet* s_capture = nullptr;
+
+// The manager whose job the current thread runs; set on the "logmgr" worker.
+thread_local const CLogMgr* t_workerOf = nullptr;
+
+bool IsCoreThread() { return CoreHelper::CoreVars().core_thread_id.load() == std::this_thread::get_id(); }
+
+// The capture of this thread, when it has one.
+CaptureSet* CaptureOfThisThread()
+{
+    return s_capture && s_capture->thread == std::this_thread::get_id() ? s_capture : nullptr;
+}
+
+std::string TakeText(std::ostringstream& stream)
+{
+    std::string text = stream.str();
+    stream.str({});
+    stream.clear();
+    return text;
+}
+
+void StartCapture(const CLogMgr* owner)
+{
+    if (CaptureSet* own = CaptureOfThisThread()) {
+        // Restores the targets this set replaced before the new one stacks on top.
+        delete own;
+        s_capture = nullptr;
+    }
+    auto* capture = new CaptureSet();
+    capture->owner = owner;
+    capture->thread = std::this_thread::get_id();
+    capture->debugRedirect.emplace(Console::Channel::debug, capture->output);
+    capture->warningRedirect.emplace(Console::Channel::warning, capture->output);
+    capture->errorRedirect.emplace(Console::Channel::error, capture->errorOutput);
+    // A set left on another thread is never freed: that thread still prints into it.
+    s_capture = capture;
+}
+
+void EndCapture(const CLogMgr* owner)
+{
+    if (!s_capture || s_capture->owner != owner)
+        return;
+    if (s_capture->thread == std::this_thread::get_id())
+        delete s_capture;
+    // Else the installing thread keeps printing into the set, so it stays allocated.
+    s_capture = nullptr;
+}
+
 }  // namespace
+
+CLogMgr::CLogMgr(CStreamLoadMgr& loader) : _queue("logmgr", 1)
+{
+    Init(loader.GetWriteDirectory() + L"debug.txt");
+}
+
+CLogMgr::~CLogMgr() { Shutdown(); }
+
+bool CLogMgr::Init(const std::wstring& filepath)
+{
+    s_logInitialised.store(true);
+
+    {
+        auto config_ = NHelperXML::getConfigSettings_autoSave();
+        if (!config_) {
+            CHECK(config_);
+            return false;
+        }
+        const bool disableDebugLog = NHelperXML::attributeBool(config_->settings, L"disableDebugLog");
+        _logDuringSkip = NHelperXML::attributeBool(config_->settings, L"logDuringSkip");
+        _writeFile = !disableDebugLog;
+    }
+
+    if (_writeFile) {
+        _file.open(NHelper::ws2s(filepath), std::ios::out | std::ios::trunc);
+        if (!_file.is_open()) {
+            Console::Debug{} << "Cannot write debug file. filepath:" << NHelper::ws2s(filepath);
+            _writeFile = false;
+        }
+    }
+
+    _enabled.store(true);
+    LogActual(fmt::format(L"log created (d-m-y): {}", NHelper::getTime(L"%d-%m-%Y %H:%M:%S")), normal);
+    LogActual(fmt::format(L"filepath: {} \n\n", filepath), normal);
+
+    StartCapture(this);
+
+    const std::string& version = CoreHelper::GetCoreVersion();
+    LogActual(fmt::format(L"Core Version: {}", NHelper::s2ws(version)),
+              version.find('t') != std::string::npos ? warning : normal);
+    LogActual(fmt::format(L"Engine Usage: {}", CoreHelper::CoreVars().app_type.load()), normal);
+    return true;
+}
+
+bool CLogMgr::IsSkipping()
+{
+    // The system variables belong to the core thread; other threads use what it saw last.
+    if (!IsCoreThread())
+        return _skipping.load();
+    const bool skipping = !_logDuringSkip && CoreHelper::CoreVars().gameplaymode.load() &&
+                          CoreHelper::SysVars_Exists() &&
+                          CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip;
+    _skipping.store(skipping);
+    return skipping;
+}
+
+CLogMgr::WriteDecision CLogMgr::DecideNow() { return WriteDecision{_enabled.load(), IsSkipping()}; }
+
+void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
+{
+    if (text.empty())
+        return;
+    std::wstring entry = text;
+    if (entry.back() != L'\n')
+        entry += L'\n';
+
+    if (type == error || type == message)
+        PushPopup(type, entry);
+
+    if (!_enabled.load())
+        return;
+
+    const WriteDecision decision = DecideNow();
+
+    // A waiting entry on this manager's own worker would wait for itself: it is written in place.
+    if (wait && t_workerOf == this) {
+        WriteEntry(type, entry, decision);
+        return;
+    }
+
+    if (wait)
+        _queue.ClearJobs();
+
+    std::string captured;
+    std::string capturedError;
+    if (IsCoreThread()) {
+        if (CaptureSet* capture = CaptureOfThisThread()) {
+            captured = TakeText(capture->output);
+            capturedError = TakeText(capture->errorOutput);
+        }
+    }
+
+    auto done = _queue.PushJob([this, type, entry = std::move(entry), captured = std::move(captured),
+                                capturedError = std::move(capturedError), decision] {
+        t_workerOf = this;
+        WriteCapturedOutput(captured, false, decision);
+        WriteCapturedOutput(capturedError, true, decision);
+        WriteEntry(type, entry, decision);
+    });
+    // A refused job, or one dropped by another waiting entry, leaves nothing to wait for.
+    if (wait && done)
+        done->wait();
+}
+
+void CLogMgr::LogActual(std::string_view utf8Text, LogType type, bool wait)
+{
+    LogActual(NHelper::s2ws(utf8Text), type, wait);
+}
+
+void CLogMgr::WriteCapturedOutput(const std::string& utf8Text, bool isError, WriteDecision decision)
+{
+    if (utf8Text.empty())
+        return;
+    const std::wstring entry = L"\n<<extern>>\n" + NHelper::s2ws(utf8Text) + L"\n";
+    WriteEntry(isError ? error : normal, entry, decision);
+    if (isError)
+        PushPopup(error, entry);
+}
+
+void CLogMgr::WriteEntry(LogType type, const std::wstring& text, WriteDecision decision)
+{
+    DebugOutput(type, text);
+    const int appType = CoreHelper::CoreVars().app_type.load();
+    if (!decision.enabled || appType == 3 || type == verbose)
+        return;
+    if (decision.skipping && type != error)
+        return;
+
+    std::wstring line = Prefix(type);
+    line += text;
+    if (_file.is_open() && !_file.fail()) {
+        _file << NHelper::ws2s(line);
+        _file.flush();
+    }
+    if (appType != 1) {
+        std::lock_guard<std::mutex> lock(_logMutex);
+        _logText += line;
+    }
+}
+
+void CLogMgr::PushPopup(LogType type, const std::wstring& text)
+{
+    if (CoreHelper::CoreVars().app_type.load() == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_logMutex);
+        _popups.push_back({type, text});
+    }
+    ShowPendingPopups();
+}
+
+void CLogMgr::Update()
+{
+    CHECK(CoreHelper::CoreVars().core_thread_id == std::this_thread::get_id());
+    if (!IsCoreThread())
+        return;
+    IsSkipping();
+    bool due = false;
+    {
+        std::lock_guard<std::mutex> lock(_logMutex);
+        due = !_popups.empty();
+    }
+    CaptureSet* capture = CaptureOfThisThread();
+    if (due || (capture && capture->errorOutput.tellp() > 0))
+        ShowPendingPopups();
+}
+
+void CLogMgr::ShowPendingPopups()
+{
+    if (!IsCoreThread() || _showingPopups)
+        return;
+
+    // Shown without the lock: a box may log, and logging an error queues a popup under that lock.
+    std::deque<Popup> due;
+    {
+        std::lock_guard<std::mutex> lock(_logMutex);
+        due.swap(_popups);
+    }
+    _showingPopups = true;
+    while (!due.empty()) {
+        const Popup& front = due.front();
+        if (!ShowLogPopup(front.type, L"[Zavren] \n" + front.text + L"\n\n"))
+            break;
+        due.pop_front();
+    }
+    _showingPopups = false;
+
+    if (!due.empty()) {
+        // The refused popup and those behind it are older than anything queued meanwhile.
+        std::lock_guard<std::mutex> lock(_logMutex);
+        _popups.insert(_popups.begin(), std::make_move_iterator(due.begin()), std::make_move_iterator(due.end()));
+        return;
+    }
+
+    // Library error output nobody logged yet: written and shown once, like any captured entry.
+    if (CaptureSet* capture = CaptureOfThisThread()) {
+        std::string text = TakeText(capture->errorOutput);
+        if (!text.empty())
+            QueueCapturedError(std::move(text));
+    }
+}
+
+void CLogMgr::QueueCapturedError(std::string text)
+{
+    const WriteDecision decision = DecideNow();
+    auto pushed = _queue.PushJob([this, text, decision] {
+        t_workerOf = this;
+        WriteCapturedOutput(text, true, decision);
+    });
+    if (!pushed) {
+        // No worker any more: the popup still goes out on the next pass.
+        std::lock_guard<std::mutex> lock(_logMutex);
+        _popups.push_back({error, L"\n<<extern>>\n" + NHelper::s2ws(text) + L"\n"});
+    }
+}
+
+bool CLogMgr::ShowLogPopup(LogType type, const std::wstring& text)
+{
+    if (type == error && !CoreHelper::CoreVars().gameplaymode.load())
+        return true;
+    if (text.empty())
+        return true;
+    std::wstring boxText = text;
+    if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
+        boxText += CParserMgr::GetInstance().DumpStack();
+    boxText += fmt::format(L"Support: {} (Discord)", SupportAddress);
+    if (CoreMgr::Exists() && CoreMgr::GetInstance().GetApp())
+        return CoreMgr::GetInstance().GetApp()->ShowNativeMessageBoxError(NHelper::ws2s(boxText));
+    return true;
+}
+
+void CLogMgr::ReportFatal(const std::wstring& text)
+{
+    if (CoreMgr::Exists() && CoreMgr::GetInstance().GetApp()) {
+        std::wstring boxText = text;
+        if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
+            boxText += L"\n" + CParserMgr::GetInstance().DumpStack();
+        CoreMgr::GetInstance().GetApp()->ShowNativeMessageBoxFatal(NHelper::ws2s(boxText));
+    }
+    LogActual(text, normal, true);
+}
+
+void CLogMgr::ClearRemainingLogs()
+{
+    _queue.ClearJobs();
+    LogActual(std::wstring(L"ClearRemainingLogs"), normal, false);
+}
+
+void CLogMgr::SetEnabled(bool enabled) { _enabled.store(enabled); }
+
+void CLogMgr::Shutdown()
+{
+    LogActual(std::wstring(L"destroying CLogMgr"), normal, false);
+    _queue.Finish_Wait();
+    if (!_file.fail())
+        _file.close();
+    EndCapture(this);
+    _enabled.store(false);
+}
+
+std::wstring CLogMgr::GetLogText(bool take)
+{
+    std::lock_guard<std::mutex> lock(_logMutex);
+    if (!take)
+        return _logText;
+    std::wstring taken = std::move(_logText);
+    _logText.clear();
+    return taken;
+}
+
+bool CLogMgr::RunOnWorkerForTests(std::function<void()> task, bool wait)
+{
+    auto done = _queue.PushJob([this, task = std::move(task)] {
+        t_workerOf = this;
+        if (task)
+            task();
+    });
+    if (done && wait)
+        done->wait();
+    return done.has_value();
+}
 
 const wchar_t* CLogMgr::Prefix(LogType type)
 {
@@ -66,35 +416,6 @@ void CLogMgr::EchoToConsole(LogType type, std::string_view utf8Text)
     std::fwrite(utf8Text.data(), 1, utf8Text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
-{
-    (void)wait;  // nothing is queued yet, so every entry is out before this returns
-    if (text.empty())
-        return;
-    std::wstring entry = text;
-    if (entry.back() != L'\n')
-        entry += L'\n';
-    DebugOutput(type, entry);
-    // The console adds its own line end.
-    EchoToConsole(type, NHelper::ws2s(std::wstring_view(entry).substr(0, entry.size() - 1)));
-}
-
-void CLogMgr::LogActual(std::string_view utf8Text, LogType type, bool wait)
-{
-    LogActual(NHelper::s2ws(utf8Text), type, wait);
-}
-
-void CLogMgr::ReportFatal(const std::wstring& text)
-{
-    if (CoreMgr::Exists()) {
-        std::wstring boxText = text;
-        if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
-            boxText += L"\n" + CParserMgr::GetInstance().DumpStack();
-        CoreHelper::App().ShowNativeMessageBoxFatal(NHelper::ws2s(boxText));
-    }
-    LogActual(text, normal, true);
 }
 
 void CLogMgr::Log(LogType type, const std::wstring& text)

@@ -1,28 +1,69 @@
-// The engine's one log: every entry reaches the debugger output and the log file, errors also a popup.
+// The engine's one log: every entry reaches the debugger output and, through a worker of its own, the
+// log file "debug.txt"; error and message entries become popups shown on the core thread, and what
+// the console channels print on the core thread is captured into the same log.
 #pragma once
 
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Code/88.Managers/LogMgr/LogClockPassed.h"
+#include "Code/90.Utility/ConcurrentJobQueue.h"
 #include "Code/90.Utility/Singleton.h"
 
 namespace zav {
+
+class CStreamLoadMgr;
 
 class CLogMgr : public CoreUtility::Singleton<CLogMgr> {
 public:
     enum LogType : int { normal = 0, warning = 1, error = 2, message = 3, verbose = 4 };
 
-    CLogMgr() = default;
-    virtual ~CLogMgr() = default;
+    // Where players are sent for help; the last line of every popup.
+    static constexpr std::wstring_view SupportAddress = L"https://zavren.example/support";
 
+    // Starts the "logmgr" worker, then Init with the loader's write directory and "debug.txt".
+    explicit CLogMgr(CStreamLoadMgr& loader);
+    virtual ~CLogMgr();
+    CLogMgr(const CLogMgr&) = delete;
+    CLogMgr& operator=(const CLogMgr&) = delete;
+
+    // Reads the settings, opens the file, writes the header and starts the capture. False (and
+    // logging stays off) when there is no settings document.
+    bool Init(const std::wstring& filepath);
+
+    // Queues one entry (a line end is added when missing). With wait, the entries still queued are
+    // dropped and the call returns once this one is written.
     void LogActual(const std::wstring& text, LogType type = normal, bool wait = false);
     void LogActual(std::string_view utf8Text, LogType type = normal, bool wait = false);
 
+    // Core thread, once a tick: shows the queued popups.
+    void Update();
+    // Shows one popup; true when it is done with, false to offer it again on a later tick.
+    virtual bool ShowLogPopup(LogType type, const std::wstring& text);
+
     // Delivers a failed check: the shell's fatal box (once the core exists), then the text at once.
     void ReportFatal(const std::wstring& text);
+    // Drops the entries not yet written, then logs "ClearRemainingLogs".
+    void ClearRemainingLogs();
+    // Entries queued while on are written even when logging is switched off before the worker gets
+    // to them.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return _enabled.load(); }
+    // Writes everything queued, closes the file, ends the capture and switches logging off.
+    void Shutdown();
+    // The in-memory copy of the log (hosts other than the player and the headless host).
+    std::wstring GetLogText(bool take);
+    // Tests: runs a task on the "logmgr" worker behind the entries queued so far, optionally waiting
+    // for it. False when the worker no longer takes jobs.
+    bool RunOnWorkerForTests(std::function<void()> task, bool wait);
 
     // Console fallback while no log manager exists.
     static void EchoToConsole(LogType type, std::string_view utf8Text);
@@ -37,6 +78,41 @@ public:
     // The same, followed by "\n(file:line:function)".
     static void LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function);
     static void LogAt(LogType type, std::string_view utf8Text, const char* file, int line, const char* function);
+
+private:
+    struct Popup {
+        LogType type;
+        std::wstring text;
+    };
+    // Whether an entry reaches the file, decided when it is queued.
+    struct WriteDecision {
+        bool enabled = false;
+        bool skipping = false;
+    };
+
+    WriteDecision DecideNow();
+    bool IsSkipping();
+    void PushPopup(LogType type, const std::wstring& text);
+    void ShowPendingPopups();
+    void QueueCapturedError(std::string text);
+    void WriteEntry(LogType type, const std::wstring& text, WriteDecision decision);
+    void WriteCapturedOutput(const std::string& utf8Text, bool isError, WriteDecision decision);
+
+    std::deque<Popup> _popups;
+    std::atomic<bool> _enabled{false};
+    bool _writeFile = false;
+    bool _logDuringSkip = false;
+    // Last skipping state seen on the core thread, for entries queued on other threads.
+    std::atomic<bool> _skipping{false};
+    // Core thread only: a box being shown queues new popups for the next pass instead of nesting.
+    bool _showingPopups = false;
+    // UTF-8 on a plain stream; only the worker writes it.
+    std::ofstream _file;
+    std::wstring _logText;
+    // Guards _popups and _logText; never held while a box is shown.
+    std::mutex _logMutex;
+    // Last, so its worker ends before anything its jobs touch goes away.
+    CoreUtility::ConcurrentJobQueue _queue;
 };
 
 }  // namespace zav

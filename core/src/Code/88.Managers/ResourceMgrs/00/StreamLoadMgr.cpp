@@ -1,0 +1,353 @@
+// Set-up of the stream loader, the stream cache with its synchronous getters, and the fetches that
+// load files on the loader's worker for script commands.
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+
+#include <array>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+#include "Platform/Fs.h"
+#include "Platform/Os.h"
+
+namespace zav {
+
+namespace {
+
+constexpr const wchar_t* kWriteCheckFile = L"zav_write_check.png";
+
+std::wstring WithSeparator(const std::wstring& directory)
+{
+    if (directory.empty() || directory.back() == L'/' || directory.back() == L'\\')
+        return directory;
+    return directory + L'/';
+}
+
+}  // namespace
+
+struct CStreamLoadMgr::FetchJob {
+    StreamLifetime lifetime;
+    GetPath where;
+    NFilepath filepath;
+    std::function<void()> callback;
+};
+
+CStreamLoadMgr::CStreamLoadMgr(uint8_t threadCount) : _concurrent_queue("CStreamLoadMgr", threadCount) {}
+
+CStreamLoadMgr::~CStreamLoadMgr() { _concurrent_queue.Finish_Immediate(); }
+
+bool CStreamLoadMgr::Init(const std::wstring& readDirectory, const std::wstring& writeDirectory)
+{
+    if (!readDirectory.empty()) {
+        if (!_read_directory.empty()) {
+            CHECK(_read_directory.empty());
+            return false;
+        }
+        _read_directory = WithSeparator(readDirectory);
+    }
+    const std::wstring& directory_read = GetReadDirectory();
+    if (directory_read.empty()) {
+        CHECK(!directory_read.empty());
+        return false;
+    }
+    if (!writeDirectory.empty()) {
+        if (!_write_directory.empty()) {
+            CHECK(_write_directory.empty());
+            return false;
+        }
+        _write_directory = WithSeparator(writeDirectory);
+    }
+    const std::string writeFolder = NHelper::ws2s(GetWriteDirectory());
+    // A crash from here on leaves its report beside the log and the saves.
+    Os::SetCrashReportFolder(writeFolder);
+
+    DetectDataLayout();
+    // Loaded once, before any fetch job can look at it; lookups only read it afterwards.
+    if (data_layout == DataLayout::scrambled_files)
+        load_encrypted_paths();
+
+    for (const char* folder : {"SaveData/", "Screenshots/", "Config/", "Mod/"}) {
+        if (!Fs::MakeFolders(writeFolder, folder)) {
+            ZAV_LOG_ERROR(L"CStreamLoadMgr init. could not make folder: {}", NHelper::s2ws(writeFolder + folder));
+            return false;
+        }
+    }
+
+    const NFilepath check(kWriteCheckFile);
+    if (!write_string(check, GetPath::write_dir, "test string")) {
+        ZAV_LOG_ERROR(L"CStreamLoadMgr init. write test failed");
+        return false;
+    }
+    if (!remove(check, GetPath::write_dir)) {
+        ZAV_LOG_ERROR(L"CStreamLoadMgr init. write test delete failed");
+        return false;
+    }
+    ZAV_LOG(L"CStreamLoadMgr::Init complete. write success at: {}", kWriteCheckFile);
+    return true;
+}
+
+// ---- Stream cache ----
+
+std::shared_ptr<NStream> CStreamLoadMgr::cache_stream_immediate(StreamLifetime lifetime,
+                                                                std::shared_ptr<NStream> stream,
+                                                                const NFilepath& filepath, bool overwrite)
+{
+    std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+    const std::wstring& key = filepath.GetFilepathFromTop();
+    if (overwrite) {
+        _stream_cache.insert_or_assign(key, CacheEntry{stream, lifetime});
+        return stream;
+    }
+    if (auto found = _stream_cache.find(key); found != _stream_cache.end())
+        return found->second.stream;
+    auto res = _stream_cache.emplace(key, CacheEntry{stream, lifetime});
+    CHECK(res.second);
+    return stream;
+}
+
+std::shared_ptr<NStream> CStreamLoadMgr::get_stream_from_cache(const NFilepath& filepath)
+{
+    std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+    auto found = _stream_cache.find(filepath.GetFilepathFromTop());
+    return found == _stream_cache.end() ? nullptr : found->second.stream;
+}
+
+std::shared_ptr<NStream> CStreamLoadMgr::get_stream_createIfNone(const NFilepath& filepath, StreamLifetime lifetime,
+                                                                 GetPath where)
+{
+    if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
+        return nullptr;
+    const bool bypassed = IsStreamCacheBypassed(filepath.GetFilepathFromTop());
+    if (!bypassed) {
+        if (auto cached = get_stream_from_cache(filepath))
+            return cached;
+    }
+    auto stream = load_stream(filepath, where);
+    if (!stream)
+        return nullptr;
+    if (lifetime == StreamLifetime::dont_cache)
+        return stream;
+    return cache_stream_immediate(lifetime, std::move(stream), filepath, bypassed);
+}
+
+std::shared_ptr<NStream> CStreamLoadMgr::get_stream_overwriteIfExists(const NFilepath& filepath,
+                                                                      StreamLifetime lifetime, GetPath where,
+                                                                      bool log)
+{
+    if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
+        return nullptr;
+    auto stream = load_stream(filepath, where);
+    if (!stream) {
+        if (log)
+            ZAV_LOG_ERROR(L"[CStreamLoadMgr::get_stream_overwriteIfExists] FAILED. filepath:{}",
+                          filepath.GetFilepathFromTop());
+        return nullptr;
+    }
+    return cache_stream_immediate(lifetime, std::move(stream), filepath, true);
+}
+
+void CStreamLoadMgr::ReleaseUnused(bool force)
+{
+    std::lock_guard<std::recursive_mutex> cacheLock(_stream_cache_mutex);
+    std::lock_guard<std::mutex> loaderLock(_loader_mutex);
+    _failed_paths.clear();
+    for (auto it = _stream_cache.begin(); it != _stream_cache.end();) {
+        const bool heldElsewhere = it->second.stream.use_count() > 1;
+        const bool kept = heldElsewhere || (!force && it->second.lifetime == StreamLifetime::infinite);
+        it = kept ? std::next(it) : _stream_cache.erase(it);
+    }
+}
+
+uint64_t CStreamLoadMgr::GetMemoryUsage()
+{
+    std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+    uint64_t total = 0;
+    for (const auto& [key, entry] : _stream_cache)
+        if (entry.stream)
+            total += entry.stream->GetData().size();
+    return total;
+}
+
+bool CStreamLoadMgr::IsStreamCacheBypassed(const std::wstring& filepathText)
+{
+    // Saves, settings and other non-asset files are read from disk every time.
+    if (GetResourceTopFolder(filepathText).empty())
+        return true;
+    const auto& vars = CoreHelper::CoreVars();
+    if (vars.app_type.load() == 1 || vars.gameplaymode.load())
+        return false;
+    // An editing host picks up edits to an asset nobody holds any more.
+    const auto cached = get_stream_from_cache(NFilepath(filepathText));
+    if (!cached)
+        return false;
+    // The cache's reference and the one just taken: nobody else holds it.
+    return cached.use_count() <= 2;
+}
+
+void CStreamLoadMgr::DumpStreamContent()
+{
+    std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+    if (_stream_cache.empty()) {
+        ZAV_LOG(L"[NStream::content] empty");
+        return;
+    }
+    for (const auto& [key, entry] : _stream_cache)
+        ZAV_LOG(L"[NStream::content] name:'{}' use_count:{}", key, entry.stream.use_count());
+}
+
+// ---- Fetches ----
+
+CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(const NFilepath& filepath,
+                                                                            std::function<void()>&& callback,
+                                                                            StreamLifetime lifetime, GetPath where)
+{
+    if (!CoreHelper::SysVars_Exists())
+        return TriggerResult::failed;
+    const std::wstring& text = filepath.GetFilepathFromTop();
+    if (text.empty())
+        return TriggerResult::ready;
+    if (IsStreamCacheBypassed(text.front() == L'/' ? text.substr(1) : text))
+        return TriggerResult::not_needed;
+    if (!IsContainedPath(filepath))
+        return TriggerResult::failed;
+
+    if (!CoreHelper::CoreVars().gameplaymode.load()) {
+        {
+            std::lock_guard<std::mutex> lock(_loader_mutex);
+            _failed_paths.clear();
+            _loading_paths.clear();
+        }
+        if (auto stream = load_stream(filepath, where)) {
+            cache_stream_immediate(lifetime, std::move(stream), filepath, false);
+            if (callback)
+                callback();
+            return TriggerResult::ready;
+        }
+        ZAV_LOG_ERROR(L"failed to load: '{}'", text);
+        return TriggerResult::failed;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(_loader_mutex);
+        if (_failed_paths.count(text)) {
+            ZAV_LOG_ERROR(L"failed to load: '{}'", text);
+            return TriggerResult::failed;
+        }
+        if (_loading_paths.count(text))
+            return TriggerResult::pending;
+    }
+
+    auto job = std::make_shared<FetchJob>(FetchJob{lifetime, where, filepath, {}});
+    if (get_stream_from_cache(filepath)) {
+        if (!callback)
+            return TriggerResult::ready;
+        job->callback = std::move(callback);
+        std::function<void()> run = [job] { job->callback(); };
+        if (_concurrent_queue.PushJob(std::move(run)))
+            return TriggerResult::ready;
+        callback = std::move(job->callback);
+        return TriggerResult::not_needed;
+    }
+
+    if (!_concurrent_queue.Is_Processing()) {
+        CHECK(_concurrent_queue.Is_Processing());
+        return TriggerResult::not_needed;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_loader_mutex);
+        if (!_loading_paths.insert(text).second)
+            return TriggerResult::pending;
+    }
+    job->callback = std::move(callback);
+    std::function<void()> run = [this, job] {
+        const std::wstring& path = job->filepath.GetFilepathFromTop();
+        if (get_stream_from_cache(job->filepath)) {
+            if (job->callback)
+                job->callback();
+        } else if (auto stream = load_stream(job->filepath, job->where)) {
+            ZAV_LOG(L"[TriggerFetchResource_IfNeeded] success. filepath: '{}'", path);
+            cache_stream_immediate(job->lifetime, std::move(stream), job->filepath, false);
+            if (job->callback)
+                job->callback();
+        } else {
+            std::lock_guard<std::mutex> lock(_loader_mutex);
+            _failed_paths.insert(path);
+            ZAV_LOG_ERROR(L"\n[TriggerFetchResource_IfNeeded] FAILED. filepath:'{}' \n\n", path);
+        }
+        // Last, so an idle loader means every fetched stream is cached and every callback returned.
+        std::lock_guard<std::mutex> lock(_loader_mutex);
+        _loading_paths.erase(path);
+    };
+    if (_concurrent_queue.PushJob(std::move(run)))
+        return TriggerResult::pending;
+    // Refused after all (the queue stopped meanwhile): untrack the path so the loader can go idle.
+    {
+        std::lock_guard<std::mutex> lock(_loader_mutex);
+        _loading_paths.erase(text);
+    }
+    callback = std::move(job->callback);
+    return TriggerResult::not_needed;
+}
+
+std::optional<CommandResult> CStreamLoadMgr::TriggerFetchResources_IfNeeded(const std::vector<NFilepath>& filepaths,
+                                                                            StreamLifetime lifetime, GetPath where)
+{
+    bool anyPending = false;
+    for (const NFilepath& filepath : filepaths) {
+        switch (TriggerFetchResource_IfNeeded(filepath, {}, lifetime, where)) {
+        case TriggerResult::pending:
+            anyPending = true;
+            break;
+        case TriggerResult::ready:
+            break;
+        case TriggerResult::not_needed:
+            return std::nullopt;
+        case TriggerResult::failed:
+            return CommandResult::failure_error_handled;
+        }
+    }
+    if (anyPending)
+        return CommandResult::async_resource_loading;
+    return std::nullopt;
+}
+
+std::optional<CommandResult> CStreamLoadMgr::CommandTriggerFetchResource_IfNeeded(const NFilepath& filepath,
+                                                                                  StreamLifetime lifetime,
+                                                                                  GetPath where)
+{
+    if (!Exists()) {
+        CHECK(Exists());
+        return CommandResult::failure_error_handled;
+    }
+    return TriggerResultToCommandResult(GetInstance().TriggerFetchResource_IfNeeded(filepath, {}, lifetime, where));
+}
+
+std::optional<CommandResult> CStreamLoadMgr::TriggerResultToCommandResult(TriggerResult result)
+{
+    switch (result) {
+    case TriggerResult::ready:
+    case TriggerResult::not_needed:
+        return std::nullopt;
+    case TriggerResult::pending:
+        return CommandResult::async_resource_loading;
+    case TriggerResult::failed:
+        break;
+    }
+    return CommandResult::failure_error_handled;
+}
+
+bool CStreamLoadMgr::IsLoading()
+{
+    std::lock_guard<std::mutex> lock(_loader_mutex);
+    return !_loading_paths.empty();
+}
+
+bool CStreamLoadMgr::IsIdle()
+{
+    std::lock_guard<std::mutex> lock(_loader_mutex);
+    return _loading_paths.empty();
+}
+
+}  // namespace zav

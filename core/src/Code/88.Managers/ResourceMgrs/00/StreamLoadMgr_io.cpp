@@ -1,0 +1,106 @@
+// File operations of the stream loader: every game path is joined to one of the three base folders
+// and handed to the file layer, which keeps it inside that folder and matches it case-insensitively.
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+#include "Platform/Fs.h"
+
+namespace zav {
+
+namespace {
+
+// The path below its base folder in UTF-8, or nothing (after one error) when it would leave it.
+std::optional<std::string> ContainedRelative(const NFilepath& filepath)
+{
+    if (!CStreamLoadMgr::IsContainedPath(filepath))
+        return std::nullopt;
+    return NHelper::ws2s(filepath.relative_path_from_zav_top());
+}
+
+}  // namespace
+
+bool CStreamLoadMgr::IsContainedPath(const NFilepath& filepath)
+{
+    if (Fs::Contain(NHelper::ws2s(filepath.relative_path_from_zav_top())))
+        return true;
+    ZAV_LOG_ERROR(L"path leaves its base folder, refused: '{}'", filepath.GetFilepathFromTop());
+    return false;
+}
+
+std::wstring CStreamLoadMgr::get_filepath_prefix(GetPath where)
+{
+    switch (where) {
+    case GetPath::read_dir:
+        return GetReadDirectory();
+    case GetPath::data_dir:
+        return GetDataDirectory();
+    case GetPath::write_dir:
+        return GetWriteDirectory();
+    }
+    CHECK(false);
+    return {};
+}
+
+std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where)
+{
+    if (filepath.GetFilepathFromTop().empty())
+        return {};
+    auto relative = ContainedRelative(filepath);
+    if (!relative)
+        return {};
+    return Fs::ReadFile(NHelper::ws2s(get_filepath_prefix(where)), *relative).value_or(std::string());
+}
+
+bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data)
+{
+    // A file named "undefined" would only hide the caller's mistake.
+    if (filepath.IsUndefined())
+        return false;
+    auto relative = ContainedRelative(filepath);
+    if (!relative)
+        return false;
+    return Fs::WriteFileAtomic(NHelper::ws2s(get_filepath_prefix(where)), *relative, data);
+}
+
+bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
+{
+    if (filepath.IsUndefined())
+        return false;
+    auto relative = ContainedRelative(filepath);
+    if (!relative)
+        return false;
+    return Fs::Remove(NHelper::ws2s(get_filepath_prefix(where)), *relative);
+}
+
+bool CStreamLoadMgr::remove_directory_contents(const NFilepath& filepath, GetPath where)
+{
+    if (filepath.IsUndefined())
+        return false;
+    auto relative = ContainedRelative(filepath);
+    if (!relative)
+        return false;
+    const std::string base = NHelper::ws2s(get_filepath_prefix(where));
+    bool removedAll = true;
+    const bool walked = Fs::Walk(base, *relative, [&](const Fs::Entry& entry) {
+        if (entry.kind == Fs::EntryKind::unknown || entry.kind == Fs::EntryKind::link ||
+            entry.kind == Fs::EntryKind::folder)
+            return true;
+        // The entry's real name, so a case twin is never taken for it.
+        if (!Fs::Remove(base, entry.relative)) {
+            ZAV_LOG_ERROR(L"could not remove: '{}'", NHelper::s2ws(entry.path));
+            removedAll = false;
+            return false;
+        }
+        return true;
+    });
+    if (removedAll && !walked) {
+        // A folder that stopped giving entries part-way: some files may be left.
+        ZAV_LOG_ERROR(L"could not list every entry of: '{}'", NHelper::s2ws(base + *relative));
+        return false;
+    }
+    return removedAll;
+}
+
+}  // namespace zav

@@ -1,0 +1,53 @@
+// The file layer for game paths: every path is a base folder plus a path below it, never leaves the
+// base, and is matched against the real folders without regard to the case of A to Z.
+// All texts are UTF-8. Nothing here logs; callers report refusals in their own words.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zav::Fs {
+
+// The relative path with empty and "." segments dropped and each ".." taking one segment back;
+// nothing when a ".." would climb above the base. "" names the base itself.
+std::optional<std::string> Contain(std::string_view relative);
+
+// The real path of base + relative: each component is matched exactly first, then with A to Z
+// folded (folder listings are cached); components that do not exist stay as given.
+// Nothing when the relative path leaves the base.
+std::optional<std::string> Resolve(std::string_view base, std::string_view relative);
+
+// Something exists there (links followed).
+bool Exists(std::string_view base, std::string_view relative);
+bool IsFolder(std::string_view base, std::string_view relative);
+
+// The whole file; nothing when it is missing, unreadable, not a file or outside the base.
+std::optional<std::string> ReadFile(std::string_view base, std::string_view relative);
+
+// Writes a temporary file in the target's folder, syncs it and renames it over the target, so the
+// old content stays whole until the new one is complete. Missing folders are not created.
+bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
+
+// Deletes a file, a link or an empty folder; never the base itself.
+bool Remove(std::string_view base, std::string_view relative);
+
+// Makes the folder and any missing parents; true when it exists afterwards.
+bool MakeFolders(std::string_view base, std::string_view relative);
+
+enum class EntryKind { file, folder, link, other, unknown };
+struct Entry {
+    std::string path;      // the full real path
+    std::string relative;  // below the base, real names
+    EntryKind kind;        // as the entry itself is (links are not followed)
+};
+// Visits every entry below the folder, depth first, without following links; a folder that cannot
+// be opened counts as empty. Stops when visit answers false. False when the walk was stopped or a
+// folder could not be read to its end.
+bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
+
+// Forgets every cached folder listing (tests, or after changes made outside the engine).
+void ClearListingCache();
+
+}  // namespace zav::Fs

@@ -1,0 +1,428 @@
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/VNState.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+#include "Support/LogCapture.h"
+#include "Support/RecordingApp.h"
+#include "Support/ScopedEnv.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+
+namespace zav {
+namespace {
+
+using GetPath = CStreamLoadMgr::GetPath;
+using TriggerResult = CStreamLoadMgr::TriggerResult;
+using Testing::LogCapture;
+using Testing::ScopedEnv;
+using Testing::ScopedStreamLoadMgr;
+using Testing::TempGameDir;
+
+// Process-wide state the loader reads or fills, put back around every test.
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetProcessState(); }
+    void TearDown() override { ResetProcessState(); }
+
+    static void ResetProcessState()
+    {
+        CoreHelper::CoreVars(true);
+        NHelperXML::ResetFileCachesForTests();
+        ResetMemoryBudget();
+    }
+
+    TempGameDir game;
+    TempGameDir write;
+    LogCapture log;
+};
+
+TEST_F(LoaderTest, InitPreparesTheWriteDirectory)
+{
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    EXPECT_EQ(write.List(), (std::vector<std::string>{"Config", "Mod", "SaveData", "Screenshots"}));
+    EXPECT_FALSE(write.Exists("zav_write_check.png"));
+    EXPECT_EQ(log.Count("CStreamLoadMgr::Init complete. write success at: zav_write_check.png"), 1);
+
+    CStreamLoadMgr& mgr = loader.Get();
+    EXPECT_EQ(mgr.GetReadDirectory(), game.WPath());
+    EXPECT_EQ(mgr.GetWriteDirectory(), write.WPath());
+    EXPECT_EQ(mgr.GetDataDirectory(), game.WPath() + L"Data/");
+    EXPECT_EQ(mgr.get_filepath_prefix(GetPath::write_dir), write.WPath());
+
+    // The directories are settled once.
+    const long checks = FailedCheckCounts::Total();
+    EXPECT_FALSE(mgr.Init(game.WPath(), L""));
+    EXPECT_EQ(FailedCheckCounts::Total(), checks + 1);
+    EXPECT_EQ(mgr.get_filepath_prefix(static_cast<GetPath>(3)), L"");
+    EXPECT_EQ(FailedCheckCounts::Total(), checks + 2);
+}
+
+TEST_F(LoaderTest, InitFailsWhenTheWriteDirectoryCannotHoldFolders)
+{
+    write.Write("blocker", "a file where a folder should be");
+    ScopedStreamLoadMgr loader(game.WPath(), NHelper::s2ws(write.Full("blocker/")));
+    EXPECT_FALSE(loader.Initialised());
+    EXPECT_EQ(log.Count("CStreamLoadMgr init. could not make folder: " + write.Full("blocker/SaveData/")), 1);
+}
+
+TEST_F(LoaderTest, SettingsChooseThePerUserWriteDirectory)
+{
+    const struct {
+        const char* attributes;
+        bool gameplaymode;
+        bool perUser;
+    } cases[] = {
+        {R"(writeDirectoryType="1" sysProjectFolder="MyNovel")", true, true},
+        {R"(writeDirectoryType="0" sysProjectFolder="MyNovel")", true, false},
+        {R"(sysProjectFolder="MyNovel")", true, false},
+        {R"(writeDirectoryType="256" sysProjectFolder="MyNovel")", true, false},
+        {R"(writeDirectoryType="1" sysProjectFolder="MyNovel")", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes + std::string(c.gameplaymode ? " in play mode" : " outside play mode"));
+        TempGameDir gameDir;
+        TempGameDir dataHome;
+        std::string home = dataHome.Path();
+        home.pop_back();
+        ScopedEnv xdg("XDG_DATA_HOME", home);
+        gameDir.Write("Config/settings.xml", std::string("<?xml version=\"1.0\"?>\n<BrindleNovel><Settings ") +
+                                                 c.attributes + " /><GameSettings /></BrindleNovel>");
+        CoreHelper::CoreVars().gameplaymode = c.gameplaymode;
+
+        ScopedStreamLoadMgr loader(gameDir.WPath(), L"");
+        ASSERT_TRUE(loader.Initialised());
+        const std::wstring perUser = dataHome.WPath() + L"Zavren/MyNovel/";
+        EXPECT_EQ(loader.Get().GetWriteDirectory(), c.perUser ? perUser : gameDir.WPath());
+        // In play mode the per-user folder is made whatever the type says.
+        EXPECT_EQ(dataHome.Exists("Zavren/MyNovel"), c.gameplaymode);
+        const TempGameDir& used = c.perUser ? dataHome : gameDir;
+        EXPECT_TRUE(used.Exists(c.perUser ? "Zavren/MyNovel/SaveData" : "SaveData"));
+    }
+}
+
+// ---- Paths and the file layer ----
+
+TEST_F(LoaderTest, ReadsResolveCaseAndStayInside)
+{
+    game.Write("Data/Images/BG.png", "background");
+    game.Write("Data/Images/a.png", "a");
+    game.Write("secret.txt", "outside the data folder");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+
+    auto bg = mgr.get_stream_createIfNone(NFilepath(L"Images/bg.png"));
+    ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->GetData(), "background");
+    auto dotted = mgr.get_stream_createIfNone(NFilepath(L"/images/x/../a.png"));
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted->GetData(), "a");
+
+    log.Clear();
+    const NFilepath escape(L"/images/../../secret.txt");
+    EXPECT_EQ(mgr.read_string(escape, GetPath::data_dir), "");
+    EXPECT_EQ(log.Count("/images/../../secret.txt"), 1);
+    // Refused before any overlay is put in front of it.
+    EXPECT_FALSE(mgr.get_stream_createIfNone(escape));
+    EXPECT_EQ(log.Count("/images/../../secret.txt"), 2);
+    EXPECT_FALSE(mgr.write_string(escape, GetPath::data_dir, "x"));
+    EXPECT_FALSE(mgr.remove(escape, GetPath::data_dir));
+    EXPECT_EQ(game.Read("secret.txt"), "outside the data folder");
+}
+
+TEST_F(LoaderTest, TheDataFolderIsFoundInAnyCase)
+{
+    game.Write("data/Scripts/Start.txt", "start");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    EXPECT_EQ(loader.Get().GetDataDirectory(), game.WPath() + L"data/");
+    auto script = loader.Get().get_stream_createIfNone(NFilepath(L"Scripts/start.txt"));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->GetData(), "start");
+}
+
+TEST_F(LoaderTest, WritesAndRemovalsUseTheExistingFolders)
+{
+    // A folder already there under another case is taken as it is.
+    write.MakeDir("screenshots");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    EXPECT_EQ(write.List(), (std::vector<std::string>{"Config", "Mod", "SaveData", "screenshots"}));
+
+    ASSERT_TRUE(mgr.write_string(NFilepath(L"/savedata/save1.mcdat"), GetPath::write_dir, "slot"));
+    ASSERT_TRUE(mgr.write_string(NFilepath(L"/screenshots/\u65e5\u672c.png"), GetPath::write_dir, "png"));
+    EXPECT_EQ(write.List(), (std::vector<std::string>{"Config", "Mod", "SaveData", "screenshots"}));
+    EXPECT_EQ(write.Read("SaveData/save1.mcdat"), "slot");
+    EXPECT_EQ(mgr.read_string(NFilepath(L"/ScreenShots/\u65e5\u672c.png"), GetPath::write_dir), "png");
+    EXPECT_FALSE(mgr.write_string(NFilepath(L"/missing/a.png"), GetPath::write_dir, "x"));
+
+    write.Write("SaveData/Slot A.XML", "a");
+    write.Write("SaveData/sub/B.png", "b");
+    EXPECT_TRUE(mgr.remove_directory_contents(NFilepath(L"/savedata"), GetPath::write_dir));
+    EXPECT_EQ(write.List("SaveData"), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(write.List("SaveData/sub").empty());
+    EXPECT_TRUE(mgr.remove_directory_contents(NFilepath(L"/nothing_here"), GetPath::write_dir));
+    EXPECT_FALSE(mgr.remove_directory_contents(NFilepath(), GetPath::write_dir));
+}
+
+TEST_F(LoaderTest, WritesAreAtomicAndRefuseTheUndefinedPath)
+{
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    const std::vector<std::string> folders = write.List();
+
+    ASSERT_TRUE(mgr.write_string(NFilepath(L"/savedata/global0.mcdat"), GetPath::write_dir, "first"));
+    ASSERT_TRUE(mgr.write_string(NFilepath(L"/savedata/global0.mcdat"), GetPath::write_dir, "second"));
+    EXPECT_EQ(write.List("SaveData"), std::vector<std::string>{"global0.mcdat"});
+    EXPECT_EQ(write.Read("SaveData/global0.mcdat"), "second");
+
+    // A folder in the way is left alone, with no temporary file beside it.
+    EXPECT_FALSE(mgr.write_string(NFilepath(L"/savedata"), GetPath::write_dir, "x"));
+    EXPECT_EQ(write.List(), folders);
+    EXPECT_EQ(write.List("SaveData"), std::vector<std::string>{"global0.mcdat"});
+
+    for (const NFilepath& undefined : {NFilepath(), NFilepath(L""), NFilepath(L"/")}) {
+        EXPECT_FALSE(mgr.write_string(undefined, GetPath::write_dir, "x"));
+        EXPECT_FALSE(mgr.remove(undefined, GetPath::write_dir));
+    }
+    EXPECT_EQ(write.List(), folders);
+}
+
+// ---- Stream cache ----
+
+TEST_F(LoaderTest, LifetimesDecideWhatTheCacheKeeps)
+{
+    game.Write("Data/Images/a.png", "a");
+    game.Write("Data/Images/b.png", "b");
+    game.Write("Data/Images/c.png", "c");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    const NFilepath a(L"/images/a.png"), b(L"/images/b.png"), c(L"/images/c.png");
+
+    EXPECT_TRUE(mgr.get_stream_createIfNone(a, StreamLifetime::dont_cache));
+    EXPECT_FALSE(mgr.get_stream_from_cache(a));
+    EXPECT_TRUE(mgr.get_stream_createIfNone(a, StreamLifetime::temporary));
+    EXPECT_TRUE(mgr.get_stream_from_cache(a));
+    EXPECT_TRUE(mgr.get_stream_createIfNone(b, StreamLifetime::infinite));
+    auto held = mgr.get_stream_createIfNone(c, StreamLifetime::temporary);
+    EXPECT_EQ(mgr.GetMemoryUsage(), 3u);
+
+    mgr.ReleaseUnused(false);
+    EXPECT_FALSE(mgr.get_stream_from_cache(a));
+    EXPECT_TRUE(mgr.get_stream_from_cache(b));
+    EXPECT_TRUE(mgr.get_stream_from_cache(c));
+    mgr.ReleaseUnused(true);
+    EXPECT_FALSE(mgr.get_stream_from_cache(b));
+    EXPECT_EQ(mgr.get_stream_from_cache(c), held);
+
+    // Without overwrite the first cached copy wins; with it the new one does.
+    auto first = MakeStream(a, "1", L"");
+    auto second = MakeStream(a, "2", L"");
+    EXPECT_EQ(mgr.cache_stream_immediate(StreamLifetime::temporary, first, a, false), first);
+    EXPECT_EQ(mgr.cache_stream_immediate(StreamLifetime::temporary, second, a, false), first);
+    EXPECT_EQ(mgr.cache_stream_immediate(StreamLifetime::temporary, second, a, true), second);
+
+    // A failed overwrite leaves the entry, and says so only when asked to.
+    log.Clear();
+    EXPECT_FALSE(mgr.get_stream_overwriteIfExists(NFilepath(L"/images/missing.png"), StreamLifetime::temporary,
+                                                  GetPath::data_dir, false));
+    EXPECT_EQ(log.Count("get_stream_overwriteIfExists] FAILED"), 0);
+    game.Remove("Data/Images/a.png");
+    EXPECT_FALSE(mgr.get_stream_overwriteIfExists(a));
+    EXPECT_EQ(log.Count("[CStreamLoadMgr::get_stream_overwriteIfExists] FAILED. filepath:/images/a.png"), 1);
+    EXPECT_EQ(mgr.get_stream_from_cache(a), second);
+}
+
+TEST_F(LoaderTest, BypassFollowsTheHostAndWhoHoldsTheStream)
+{
+    game.Write("Data/Images/a.png", "a");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    const NFilepath image(L"/images/a.png");
+
+    // The player, even outside play mode: only non-asset paths bypass the cache.
+    CoreHelper::CoreVars().app_type = 1;
+    CoreHelper::CoreVars().gameplaymode = false;
+    EXPECT_TRUE(mgr.IsStreamCacheBypassed(L"/savedata/x.xml"));
+    EXPECT_FALSE(mgr.IsStreamCacheBypassed(L"/images/a.png"));
+    auto held = mgr.get_stream_createIfNone(image);
+    EXPECT_FALSE(mgr.IsStreamCacheBypassed(L"/images/a.png"));
+
+    // An editing host re-reads an asset only the cache still holds.
+    CoreHelper::CoreVars().app_type = 2;
+    EXPECT_FALSE(mgr.IsStreamCacheBypassed(L"images/a.png"));
+    held.reset();
+    EXPECT_TRUE(mgr.IsStreamCacheBypassed(L"images/a.png"));
+    game.Write("Data/Images/a.png", "edited");
+    auto reread = mgr.get_stream_createIfNone(image);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetData(), "edited");
+    EXPECT_EQ(mgr.get_stream_from_cache(image), reread);
+}
+
+// ---- Fetches ----
+
+class FetchTest : public LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        CoreMgr::Create(&app).vnstates.push_back(std::make_shared<VNState>());
+    }
+    void TearDown() override
+    {
+        CoreMgr::Destroy();
+        LoaderTest::TearDown();
+    }
+
+    static bool WaitUntilIdle(CStreamLoadMgr& mgr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!mgr.IsIdle()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    Testing::RecordingApp app;
+};
+
+TEST_F(FetchTest, AMissingFileFailsOnceItsJobHasRun)
+{
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    const NFilepath missing(L"Images/missing.png");
+
+    bool called = false;
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, [&] { called = true; }), TriggerResult::pending);
+    ASSERT_TRUE(WaitUntilIdle(mgr));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(log.Count("failed to load: '/images/missing.png'"), 0);
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, {}), TriggerResult::failed);
+    EXPECT_EQ(log.Count("failed to load: '/images/missing.png'"), 1);
+    EXPECT_EQ(mgr.TriggerFetchResources_IfNeeded({NFilepath(L"/images/other.png"), missing}),
+              CommandResult::failure_error_handled);
+
+    // Forgotten by ReleaseUnused: the next trigger fetches again.
+    mgr.ReleaseUnused(false);
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, {}), TriggerResult::pending);
+    EXPECT_TRUE(WaitUntilIdle(mgr));
+}
+
+TEST_F(FetchTest, OneJobPerPathAndCallbacksRunOnTheWorker)
+{
+    game.Write("Data/Images/a.png", "a");
+    game.Write("Data/Images/hold.png", "h");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+
+    // Keep the worker busy so both triggers find the first job still queued.
+    ASSERT_TRUE(mgr.get_stream_createIfNone(NFilepath(L"/images/hold.png")));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(NFilepath(L"/images/hold.png"), [released] { released.wait(); }),
+              TriggerResult::ready);
+
+    const NFilepath a(L"/images/a.png");
+    std::atomic<int> firstCalls{0}, secondCalls{0};
+    std::thread::id callbackThread;
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(a,
+                                                [&] {
+                                                    ++firstCalls;
+                                                    callbackThread = std::this_thread::get_id();
+                                                }),
+              TriggerResult::pending);
+    std::function<void()> second = [&] { ++secondCalls; };
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(a, std::move(second)), TriggerResult::pending);
+    EXPECT_TRUE(second) << "a callback no job takes stays with the caller";
+    EXPECT_TRUE(mgr.IsLoading());
+    EXPECT_EQ(CStreamLoadMgr::CommandTriggerFetchResource_IfNeeded(a), CommandResult::async_resource_loading);
+
+    release.set_value();
+    ASSERT_TRUE(WaitUntilIdle(mgr));
+    EXPECT_FALSE(mgr.IsLoading());
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_NE(callbackThread, std::this_thread::get_id());
+    EXPECT_TRUE(mgr.get_stream_from_cache(a));
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(a, {}), TriggerResult::ready);
+    EXPECT_EQ(log.Count("failed to load"), 0);
+}
+
+TEST_F(FetchTest, OutsidePlayModeTheLoadHappensInPlace)
+{
+    game.Write("Data/Images/a.png", "a");
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    CoreHelper::CoreVars().gameplaymode = false;
+
+    bool called = false;
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(NFilepath(L"/images/a.png"), [&] { called = true; }),
+              TriggerResult::ready);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(mgr.get_stream_from_cache(NFilepath(L"/images/a.png")));
+
+    // Failures are logged each time and not remembered.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(NFilepath(L"/images/gone.png"), {}), TriggerResult::failed);
+    EXPECT_EQ(log.Count("failed to load: '/images/gone.png'"), 2);
+    EXPECT_TRUE(mgr.IsIdle());
+
+    // Non-asset paths need no fetch.
+    EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(NFilepath(L"/savedata/a.xml"), {}), TriggerResult::not_needed);
+}
+
+TEST_F(FetchTest, WithoutAnEngineStateNothingIsFetched)
+{
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CoreMgr::GetInstance().vnstates.clear();
+    EXPECT_EQ(loader.Get().TriggerFetchResource_IfNeeded(NFilepath(L"/images/a.png"), {}), TriggerResult::failed);
+    EXPECT_TRUE(loader.Get().IsIdle());
+}
+
+TEST(FetchResultTest, TriggerResultsMapToCommandResults)
+{
+    const struct {
+        TriggerResult trigger;
+        std::optional<CommandResult> command;
+    } cases[] = {
+        {TriggerResult::pending, CommandResult::async_resource_loading},
+        {TriggerResult::failed, CommandResult::failure_error_handled},
+        {TriggerResult::ready, std::nullopt},
+        {TriggerResult::not_needed, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CStreamLoadMgr::TriggerResultToCommandResult(c.trigger), c.command);
+    EXPECT_EQ(static_cast<int>(CommandResult::async_resource_loading), 19);
+    EXPECT_EQ(static_cast<int>(CommandResult::failure_error_handled), 12);
+}
+
+}  // namespace
+}  // namespace zav

@@ -1,0 +1,275 @@
+// XML documents on disk: the settings file and its player copy, save names and scrambled save data.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Support/LogCapture.h"
+#include "Support/RecordingApp.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+
+namespace zav {
+namespace {
+
+using namespace NHelperXML;
+
+std::string SettingsFile(const std::string& source)
+{
+    return "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings Source=\"" + source +
+           "\" InitialScript=\"main.txt\" />\n\t<GameSettings />\n</BrindleNovel>\n";
+}
+
+std::wstring SourceOf(const pugi::xml_document& doc)
+{
+    return attributeText(childNamed(childNamed(doc, L"BrindleNovel"), L"Settings"), L"Source");
+}
+
+class XmlFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoreHelper::CoreVars(true);
+        ResetFileCachesForTests();
+    }
+
+    void TearDown() override
+    {
+        loader.reset();
+        ResetFileCachesForTests();
+        CoreHelper::CoreVars(true);
+    }
+
+    // The game folder is read, the user folder written.
+    void StartLoader()
+    {
+        loader.emplace(game.WPath(), user.WPath());
+        ASSERT_TRUE(loader->Initialised());
+    }
+
+    Testing::TempGameDir game;
+    Testing::TempGameDir user;
+    std::optional<Testing::ScopedStreamLoadMgr> loader;
+};
+
+TEST_F(XmlFileTest, ThePlayersCopyWinsOnceTheSettingsAreSaved)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    Testing::LogCapture log;
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(LoadConfigFile(doc));
+    EXPECT_EQ(SourceOf(doc), L"game");
+    EXPECT_EQ(log.Count("LoadConfigFile from write directory"), 0) << log.Text();
+
+    setAttribute(childNamed(childNamed(doc, L"BrindleNovel"), L"Settings"), L"Source", L"player");
+    ASSERT_TRUE(SaveConfigFile(doc));
+    EXPECT_TRUE(user.Exists("Config/settings.xml"));
+
+    for (int i = 0; i < 2; ++i) {
+        pugi::xml_document again;
+        ASSERT_TRUE(LoadConfigFile(again));
+        EXPECT_EQ(SourceOf(again), L"player");
+    }
+    EXPECT_EQ(attributeText(getConfigSettings().node, L"Source"), L"player");
+    EXPECT_EQ(log.Count("LoadConfigFile from write directory success. path: '" + user.Path() +
+                        "config/settings.xml'"),
+              1)
+        << log.Text();
+    // The game's copy is untouched.
+    EXPECT_EQ(game.Read("Config/settings.xml"), SettingsFile("game"));
+}
+
+TEST_F(XmlFileTest, SettingsAtTheTopOfTheReadDirectoryArePreferred)
+{
+    game.Write("settings.xml", SettingsFile("top"));
+    game.Write("Config/settings.xml", SettingsFile("config"));
+    StartLoader();
+
+    EXPECT_EQ(getConfigFile_filepath(), NFilepath(L"settings.xml"));
+    EXPECT_EQ(attributeText(getConfigSettings_FromReadDirectory().node, L"Source"), L"top");
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(LoadConfigFile(doc));
+    ASSERT_TRUE(SaveConfigFile(doc));
+    EXPECT_TRUE(user.Exists("settings.xml"));
+    EXPECT_FALSE(user.Exists("Config/settings.xml"));
+}
+
+TEST_F(XmlFileTest, APlayersCopyThatDoesNotParseFallsBackToTheGamesCopy)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    user.Write("Config/settings.xml", "<BrindleNovel><Settings Source=\"broken\"");
+    Testing::LogCapture log;
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(LoadConfigFile(doc));
+    EXPECT_EQ(SourceOf(doc), L"game");
+    EXPECT_EQ(log.Count("Xml file (/config/settings.xml) not found."), 1) << log.Text();
+}
+
+TEST_F(XmlFileTest, AMissingFileFailsQuietlyAndWithoutALoaderEveryCallFails)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    {
+        Testing::LogCapture log;
+        pugi::xml_document doc;
+        EXPECT_FALSE(LoadFile(doc, NFilepath(L"Scripts/missing.xml")));
+        EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/missing.xml")));
+        EXPECT_EQ(log.Text(), "");
+    }
+    loader.reset();
+    Testing::LogCapture log;
+    pugi::xml_document doc;
+    EXPECT_FALSE(LoadFile(doc, NFilepath(L"Config/settings.xml")));
+    EXPECT_FALSE(SaveFile(doc, NFilepath(L"SaveData/save1.xml")));
+    EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"Config/settings.xml")));
+    EXPECT_EQ(log.Count("NHelperXML requires CStreamLoadMgr"), 2) << log.Text();
+}
+
+TEST_F(XmlFileTest, AMissingKeyIsAddedEmptyAndSavedOnce)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+
+    EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
+    const std::string saved = user.Read("Config/settings.xml").value_or("");
+    EXPECT_NE(saved.find("<Settings Source=\"game\" InitialScript=\"main.txt\" Foo=\"\" />"), std::string::npos)
+        << saved;
+
+    // A save would drop the comment (comments are not kept by a load).
+    const std::string marked = saved + "<!-- untouched -->\n";
+    user.Write("Config/settings.xml", marked);
+    EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
+    EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"InitialScript"), L"main.txt");
+    EXPECT_EQ(user.Read("Config/settings.xml"), marked);
+
+    EXPECT_EQ(getOrAddAttribute_fromConfigGameSetting(L"vn_win_width"), L"");
+    EXPECT_NE(user.Read("Config/settings.xml").value_or("").find("<GameSettings vn_win_width=\"\" />"),
+              std::string::npos);
+}
+
+TEST_F(XmlFileTest, TheAutoSaveHolderSavesTheSettingsWhenReleased)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    {
+        auto holder = getConfigSettings_autoSave();
+        ASSERT_TRUE(holder);
+        setAttribute(holder->settings, L"Volume", 5);
+        setAttribute(holder->gameSettings, L"vn_sysWindowMode", 2);
+        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+    }
+    pugi::xml_document doc;
+    ASSERT_TRUE(LoadFile_FromWriteDirectory(doc, NFilepath(L"Config/settings.xml")));
+    const pugi::xml_node root = childNamed(doc, L"BrindleNovel");
+    EXPECT_EQ(attributeInt(childNamed(root, L"Settings"), L"Volume"), 5);
+    EXPECT_EQ(attributeInt(childNamed(root, L"GameSettings"), L"vn_sysWindowMode"), 2);
+}
+
+TEST_F(XmlFileTest, SaveDataGetsTheScrambledNameOutsideDeveloperMode)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* onDisk;
+        const wchar_t* onDiskInDeveloperMode;
+    };
+    const Case cases[] = {
+        {L"SaveData/save1.xml", L"/savedata/save1.mcdat", L"/savedata/save1.xml"},
+        {L"SaveData/slot.old.xml", L"/savedata/slot.old.mcdat", L"/savedata/slot.old.xml"},
+        {L"SaveData/slot", L"/savedata/slot.mcdat", L"/savedata/slot"},
+        {L"SaveData/v1.2/slot", L"/savedata/v1.2/slot.mcdat", L"/savedata/v1.2/slot"},
+        {L"Mod/SaveData/x.xml", L"/mod/savedata/x.mcdat", L"/mod/savedata/x.xml"},
+        {L"Images/a.xml", L"/images/a.xml", L"/images/a.xml"},
+    };
+    // Developer mode comes from a developer settings file in either place.
+    for (const char* devFile : {"", "settings_dev.xml", "Config/settings_dev.xml"}) {
+        SCOPED_TRACE(devFile);
+        if (*devFile)
+            game.Write(devFile, "<BrindleNovel><EditorSettings /></BrindleNovel>");
+        StartLoader();
+        for (const Case& c : cases)
+            EXPECT_EQ(GetSaveFilepath(NFilepath(c.path)).GetFilepathFromTop(),
+                      *devFile ? c.onDiskInDeveloperMode : c.onDisk)
+                << NHelper::ws2s(c.path);
+        if (*devFile)
+            game.Remove(devFile);
+        TearDown();
+        SetUp();
+    }
+}
+
+constexpr const char* kSaveText = "<?xml version=\"1.0\"?>\n"
+                                  "<Save Name=\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\">\n"
+                                  "\t<Slot Index=\"1\" />\n"
+                                  "</Save>\n";
+
+pugi::xml_document SaveDocument()
+{
+    pugi::xml_document doc;
+    pugi::xml_node save = appendChild(doc, L"Save");
+    appendAttribute(save, L"Name", L"\u65E5\u672C\u8A9E");
+    appendAttribute(appendChild(save, L"Slot"), L"Index", 1);
+    return doc;
+}
+
+TEST_F(XmlFileTest, SaveDataIsStoredScrambledAndLoadsBackEqual)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+    EXPECT_FALSE(user.Exists("SaveData/save1.xml"));
+    std::string stored = user.Read("SaveData/save1.mcdat").value_or("");
+    EXPECT_EQ(stored.find("<?xml"), std::string::npos);
+    ScrambleBuffer(stored, -1, GetScrambleKey());
+    EXPECT_EQ(stored, kSaveText);
+
+    pugi::xml_document loaded;
+    ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
+    EXPECT_EQ(attributeText(childNamed(loaded, L"Save"), L"Name"), L"\u65E5\u672C\u8A9E");
+    EXPECT_EQ(attributeInt(childNamed(childNamed(loaded, L"Save"), L"Slot"), L"Index"), 1);
+}
+
+TEST_F(XmlFileTest, InDeveloperModeSaveDataIsPlainUtf8WithTabsAndNoByteOrderMark)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+    StartLoader();
+
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+    EXPECT_EQ(user.Read("SaveData/save1.xml"), kSaveText);
+    EXPECT_FALSE(user.Exists("SaveData/save1.mcdat"));
+
+    pugi::xml_document loaded;
+    ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
+    EXPECT_EQ(attributeText(childNamed(loaded, L"Save"), L"Name"), L"\u65E5\u672C\u8A9E");
+}
+
+TEST_F(XmlFileTest, TheGlobalSaveFileDependsOnTheHost)
+{
+    EXPECT_EQ(GetGlobalSaveFilepath(), NFilepath(L"/savedata/global0.xml"));
+    struct Case {
+        int appType;
+        const wchar_t* expected;
+    };
+    for (const Case& c : {Case{1, L"/savedata/global0.xml"}, Case{2, L"/savedata/global0.xml"},
+                          Case{3, L"/savedata/test_global0.xml"}}) {
+        Testing::RecordingApp app(c.appType);
+        CoreMgr::Create(&app);
+        EXPECT_EQ(GetGlobalSaveFilepath().GetFilepathFromTop(), c.expected) << c.appType;
+        CoreMgr::Destroy();
+    }
+}
+
+}  // namespace
+}  // namespace zav

@@ -1,0 +1,34 @@
+// Collects what the log receives during a test, with or without a log manager.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "Platform/Console.h"
+#include "Support/DebugOutputCapture.h"
+
+namespace zav::Testing {
+
+// What the log receives while it lives: the console channels of the calling thread (where entries
+// go while no log manager exists) and the debugger output of every thread.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string Text() const;
+    // Occurrences of the text.
+    int Count(std::string_view text) const;
+    void Clear();
+
+private:
+    std::ostringstream _debug, _warning, _error;
+    DebugOutputCapture _output;
+    std::unique_ptr<Console::Redirect> _redirects[3];
+};
+
+}  // namespace zav::Testing
