@@ -15,22 +15,14 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
-#include "Support/DebugOutputCapture.h"
+#include "Support/CheckCapture.h"
 
 namespace zav {
 namespace {
 
 using Calc::TokenType;
 
-struct Captured {
-    std::ostringstream console;
-    Console::Redirect re{Console::Channel::error, console};
-    Console::Redirect rd{Console::Channel::debug, console};
-    Console::Redirect rw{Console::Channel::warning, console};
-    Testing::DebugOutputCapture debugger;
-    long checksBefore = FailedCheckCounts::Total();
-    long Checks() const { return FailedCheckCounts::Total() - checksBefore; }
-};
+using Captured = Testing::CheckCapture;
 
 TEST(VNVarTest, ConstructorsMakeTheValueOfTheirKind)
 {
@@ -138,7 +130,7 @@ TEST(VNVarTest, CopiesAssignmentAndEquality)
     EXPECT_EQ(fromEmpty.value->type, TokenType::undefined);
     EXPECT_FALSE(copy == source);
     EXPECT_EQ(captured.Checks(), 3);
-    EXPECT_NE(captured.debugger.Text().find("FUNCTION:VNVar\n"), std::string::npos);
+    EXPECT_NE(captured.Text().find("FUNCTION:VNVar\n"), std::string::npos);
 
     const auto token = target.value.get();
     target = target;

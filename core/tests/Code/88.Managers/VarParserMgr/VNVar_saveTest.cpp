@@ -12,22 +12,14 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
-#include "Support/DebugOutputCapture.h"
+#include "Support/CheckCapture.h"
 
 namespace zav {
 namespace {
 
 using Calc::TokenType;
 
-struct Captured {
-    std::ostringstream console;
-    Console::Redirect re{Console::Channel::error, console};
-    Console::Redirect rd{Console::Channel::debug, console};
-    Console::Redirect rw{Console::Channel::warning, console};
-    Testing::DebugOutputCapture debugger;
-    long checksBefore = FailedCheckCounts::Total();
-    long Checks() const { return FailedCheckCounts::Total() - checksBefore; }
-};
+using Captured = Testing::CheckCapture;
 
 std::shared_ptr<Calc::Token> Float(double v) { return std::make_shared<Calc::Token>(TokenType::FLOAT, v); }
 std::shared_ptr<Calc::Token> Int(double v) { return std::make_shared<Calc::Token>(TokenType::INTEGER, v); }
@@ -171,7 +163,7 @@ TEST(VNVarSaveTest, BrokenElements)
         EXPECT_TRUE(IsDefaultVariable(var)) << "the range read first is dropped";
         EXPECT_EQ(captured.Checks(), c.checks);
         if (c.reported) {
-            EXPECT_NE(captured.debugger.Text().find(c.reported), std::string::npos) << captured.debugger.Text();
+            EXPECT_NE(captured.Text().find(c.reported), std::string::npos) << captured.Text();
         }
     }
 }
@@ -233,7 +225,7 @@ TEST(VNVarSaveTest, ImpossibleScopesAndKindsAreRefusedWithOneReport)
         Captured captured;
         EXPECT_TRUE(IsDefaultVariable(Read(c.xml)));
         EXPECT_EQ(captured.Checks(), 1);
-        EXPECT_NE(captured.debugger.Text().find(c.reported), std::string::npos) << captured.debugger.Text();
+        EXPECT_NE(captured.Text().find(c.reported), std::string::npos) << captured.Text();
     }
 
     // Every value kind reads.
@@ -292,7 +284,7 @@ TEST(VNVarSaveTest, NestingIsBoundedOnBothWalks)
 
         EXPECT_TRUE(IsDefaultVariable(Read(NestedLists(200))));
         EXPECT_EQ(captured.Checks(), 1);
-        EXPECT_NE(captured.debugger.Text().find("nesting deeper than 128 levels"), std::string::npos);
+        EXPECT_NE(captured.Text().find("nesting deeper than 128 levels"), std::string::npos);
     }
     {
         Captured captured;
