@@ -165,7 +165,11 @@ TEST_F(CheckWithCoreTest, WithALogManagerTheFirstFailureShowsTheFatalBoxOnce)
     EXPECT_EQ(boxes[0].text, report);
     // Both failures are written to the log as plain entries, one after the other.
     EXPECT_NE(debugger.Text().find(report + report), std::string::npos) << debugger.Text();
-    EXPECT_NE(game.Read("debug.txt").value_or("").find("\n" + report + report), std::string::npos);
+    // The waiting report drops entries still queued, so under load it may open the file.
+    const std::string file = game.Read("debug.txt").value_or("");
+    const size_t at = file.find(report + report);
+    ASSERT_NE(at, std::string::npos) << file;
+    EXPECT_TRUE(at == 0 || file[at - 1] == '\n') << file;
 }
 
 }  // namespace
