@@ -41,8 +41,12 @@ public:
     T& getCurValMod()
     {
         const int32_t key = LineTrackHelper::GetWriteKey();
-        if (_history.find(key) != _history.end())
-            return _history.rbegin()->second;
+        if (auto found = _history.find(key); found != _history.end()) {
+            // In play mode reads give the last entry, so changes go there. Outside it, entries above
+            // the line are stale after a move back: a change must land in the line's own entry,
+            // or the next trim would drop it.
+            return LineTrackHelper::IsGameplayMode() ? _history.rbegin()->second : found->second;
+        }
         trim();
         const T& current = _history.empty() ? _defaultVal : _history.rbegin()->second;
         // Map nodes never move, so copying from another entry while inserting is safe.

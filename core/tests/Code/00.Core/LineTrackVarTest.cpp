@@ -172,6 +172,16 @@ TEST_F(LineTrackVarTest, GetCurValModCopiesOncePerLine)
     }
 }
 
+TEST_F(LineTrackVarTest, AChangeAfterMovingBackLandsInTheLinesOwnEntry)
+{
+    Tracked t(fixture, {3, 7});
+    fixture.SetLine(3);  // moved back: line 7's entry is stale until the next read trims it
+
+    t.var.getCurValMod() = 99;
+    EXPECT_EQ(t.var.getCurVal(), 99);
+    EXPECT_EQ(t.var.getMap(), (History{{3, 99}}));
+}
+
 // Counts the copies a value goes through, so the history stays cheap for large records.
 struct CopyCount {
     int copies = 0;
