@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Code/00.Core/LineTrackVar.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 
 namespace zav {
@@ -35,6 +36,13 @@ public:
     TextReadMethod sysTextReadMethod = TextReadMethod::normal;
     // Set by the `vsync` command; while empty the core variable decides.
     LineTrackVar<std::optional<bool>> vsync;
+    // Bytes of counted resource memory above which unused resources are released; 0: no bound.
+    LineTrackVar<uint64_t> releaseUnusedMemoryAutoBound;
+
+    // Set by the command of the same name: a line that no command runs is an error (else a warning).
+    LineTrackVar<bool> errorOnNoCommandMatch{true};
+    // The script that the message-box dialog runs; undefined while none is set.
+    LineTrackVar<NFilepath> sysMsgboxScript{NFilepath()};
 
     // The script variables of every range but TEMP_LOCAL, by exact name. Copying copies each
     // variable, and with it its token.

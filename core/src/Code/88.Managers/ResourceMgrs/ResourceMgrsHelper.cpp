@@ -1,8 +1,10 @@
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +12,9 @@
 #include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -27,6 +32,10 @@ struct Budget {
 
     std::mutex nameMutex;
     uint32_t nameCounter = 0;
+
+    // Core thread only: an over-bound report was logged as an error and the total has not been
+    // back within the bound since.
+    bool warned = false;
 };
 
 // Never destroyed: streams and textures still held by singletons deleted at process exit report
@@ -47,6 +56,84 @@ void QueueCount(MemoryCount::Kind kind, uint64_t size, std::wstring&& source)
 }
 
 bool IsClosing() { return CoreHelper::CoreVars().gameover.load(); }
+
+constexpr uint64_t kBytesPerMB = 1000000;
+constexpr size_t kReleaseSlots = static_cast<size_t>(ReleaseSlot::streams) + 1;
+
+struct ReleaseEntry {
+    const void* owner = nullptr;
+    std::function<void(bool)> release;
+};
+
+struct ReleaseTable {
+    std::mutex mutex;
+    std::array<ReleaseEntry, kReleaseSlots> entries;
+
+    ReleaseTable()
+    {
+        // The stream loader is part of the core library; its entry stays for the whole process.
+        entries[static_cast<size_t>(ReleaseSlot::streams)].release = [](bool force) {
+            if (CStreamLoadMgr::Exists())
+                CStreamLoadMgr::GetInstance().ReleaseUnused(force);
+        };
+    }
+};
+
+// Never destroyed, like the budget: managers deleted at process exit still remove their entries.
+ReleaseTable& Releases()
+{
+    static ReleaseTable* table = new ReleaseTable();
+    return *table;
+}
+
+bool IsValidSlot(ReleaseSlot slot)
+{
+    const auto index = static_cast<int32_t>(slot);
+    return index >= 0 && static_cast<size_t>(index) < kReleaseSlots;
+}
+
+// The bound in bytes when the automatic bound is on, else 0.
+uint64_t ActiveAutoBound()
+{
+    if (!CoreHelper::SysVars_Exists() || CoreHelper::CoreVars().sys_memory_management_type < 2)
+        return 0;
+    return CoreHelper::SysVars().releaseUnusedMemoryAutoBound.getCurVal();
+}
+
+// The last step of an applied addition: release when the bound is passed, then report.
+void ApplyAutoBound()
+{
+    if (!CoreHelper::SysVars_Exists() || CoreHelper::CoreVars().sys_memory_management_type < 2)
+        return;
+    Budget& budget = State();
+    const uint64_t bound = CoreHelper::SysVars().releaseUnusedMemoryAutoBound.getCurVal();
+    if (bound == 0 || GetMemoryUsedBytes_AfterQueuedRemovals() <= bound) {
+        budget.warned = false;
+        return;
+    }
+    const uint64_t boundMB = bound / kBytesPerMB;
+    ZAV_LOG(L"releaseUnusedMemoryAutoBound: {} mbs reached.", boundMB);
+    Release_UnusedResources(false);
+
+    // The released resources' removals are still queued: they count at once.
+    const uint64_t after = GetMemoryUsedBytes_AfterQueuedRemovals();
+    const bool backWithin = after <= bound;
+    std::wstring report = fmt::format(L"releaseUnusedMemoryAutoBound: over bound: {} mbs.", boundMB);
+    if (backWithin)
+        report += fmt::format(L"\nmemory dropped to safe levels after releasing unused. (current: {} mbs)",
+                              after / kBytesPerMB);
+    else
+        report += L"\ncould not release back to safe levels! can go wrong!";
+
+    const auto& vars = CoreHelper::CoreVars();
+    const bool quietInPlayer = backWithin && vars.app_type.load() == 1 && !vars.memory_auto_release_display_error;
+    if (quietInPlayer || budget.warned) {
+        CLogMgr::Log(CLogMgr::normal, report);
+        return;
+    }
+    CLogMgr::Log(CLogMgr::error, report);
+    budget.warned = true;
+}
 
 }  // namespace
 
@@ -99,6 +186,7 @@ void AddMemoryCount_Actual(uint64_t size, const std::wstring& source)
     budget.total.fetch_add(size);
     CHECK((g_memory_info.count(source) == 0), fmt::format(L"AddMemoryCount: {} already exists", source));
     g_memory_info[source] = size;
+    ApplyAutoBound();
 }
 
 void RemoveMemoryCount_Actual(uint64_t size, const std::wstring& source, const std::deque<MemoryCount>& batch)
@@ -107,7 +195,7 @@ void RemoveMemoryCount_Actual(uint64_t size, const std::wstring& source, const s
         return;
     Budget& budget = State();
     auto& g_memory_info = budget.g_memory_info;
-    // A recount from the caches can leave the total below the table's sum: never wrap below 0.
+    // Never wrap below 0, whatever a faulty caller removes.
     const uint64_t total = budget.total.load();
     budget.total.store(size < total ? total - size : 0);
     CHECK((g_memory_info.count(source) > 0), fmt::format(L"RemoveMemoryCount: {} does not exist", source));
@@ -152,9 +240,83 @@ std::wstring create_unique_resource_name(std::wstring name)
     return unique;
 }
 
+uint64_t GetMemoryUsedBytes_AfterQueuedRemovals()
+{
+    Budget& budget = State();
+    std::lock_guard<std::mutex> lock(budget.budgetMutex);
+    uint64_t queuedRemovals = 0;
+    for (const MemoryCount& count : budget.queue)
+        if (count.kind == MemoryCount::remove)
+            queuedRemovals += count.size;
+    const uint64_t total = budget.total.load();
+    return queuedRemovals < total ? total - queuedRemovals : 0;
+}
+
+uint64_t GetMemoryTableSum()
+{
+    uint64_t sum = 0;
+    for (const auto& [source, size] : State().g_memory_info)
+        sum += size;
+    return sum;
+}
+
+void SetReleaseEntry(ReleaseSlot slot, const void* owner, std::function<void(bool force)> release)
+{
+    if (!IsValidSlot(slot)) {
+        CHECK(IsValidSlot(slot));
+        return;
+    }
+    ReleaseTable& table = Releases();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.entries[static_cast<size_t>(slot)] = ReleaseEntry{owner, std::move(release)};
+}
+
+void RemoveReleaseEntry(ReleaseSlot slot, const void* owner)
+{
+    if (!IsValidSlot(slot)) {
+        CHECK(IsValidSlot(slot));
+        return;
+    }
+    ReleaseTable& table = Releases();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    ReleaseEntry& entry = table.entries[static_cast<size_t>(slot)];
+    if (entry.owner == owner)
+        entry = ReleaseEntry{};
+}
+
+void Release_UnusedResources(bool force)
+{
+    const auto& vars = CoreHelper::CoreVars();
+    if (std::this_thread::get_id() != vars.core_thread_id.load() || vars.sys_memory_management_type == 1)
+        return;
+    ZAV_LOG(L"\nRelease_UnusedResources.\n");
+    // Called outside the table lock: a release destroys resources, and nothing here may wait on it.
+    std::array<std::function<void(bool)>, kReleaseSlots> releases;
+    {
+        ReleaseTable& table = Releases();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        for (size_t i = 0; i < releases.size(); ++i)
+            releases[i] = table.entries[i].release;
+    }
+    for (const auto& release : releases)
+        if (release)
+            release(force);
+    ZAV_LOG(L"\n");
+    // No recount: the released resources' removals are queued and the running total stays exact.
+}
+
+bool IsMemoryAutoBoundExceeded()
+{
+    if (!CoreHelper::CoreVars().gameplaymode.load())
+        return false;
+    const uint64_t bound = ActiveAutoBound();
+    return bound != 0 && bound < GetMemoryUsedBytes_AfterQueuedRemovals();
+}
+
 void ResetMemoryBudget(uint32_t nameCounter)
 {
     Budget& budget = State();
+    budget.warned = false;
     {
         std::lock_guard<std::mutex> lock(budget.budgetMutex);
         budget.queue.clear();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace zav {
 
@@ -31,6 +33,23 @@ public:
     static bool encrypt_archive(const std::wstring& filepath);
     // The file's bytes unscrambled with limit 100, or nothing for an unreadable or empty file.
     static std::optional<std::string> decrypt_archive(const std::wstring& filepath);
+
+    // ---- Archive packer (EncryptionMgr_v2.cpp) ----
+    // Packs the asset folders of the game's "Data/" (under the stream loader's read directory) into
+    // "Data/_/" of the deployment directory; the patch form packs "Data/Patch/" into "Patch/".
+    // The new package replaces the old one only when the whole run succeeded.
+    static bool create_encrypted_data(const std::wstring& deploymentDirectory);
+    static bool create_encrypted_data_patch(const std::wstring& deploymentDirectory);
+    static bool create_encrypted_data_actual(const std::wstring& deploymentDirectory, const std::wstring& target,
+                                             const std::vector<std::wstring>& folders);
+    // The entries of "encrypt_exclusions.txt", normalised, without their leading '/'.
+    static std::unordered_set<std::wstring> get_exclude_filepaths();
+    // Some entry is a raw prefix of the key.
+    static bool is_excluded(const std::wstring& key, const std::unordered_set<std::wstring>& exclusions);
+    // Full paths. An older copy at the target is replaced; the same file as the source is left alone.
+    static bool copy_excluded_file(const std::wstring& target, const std::wstring& source);
+    // Full paths. The source scrambled with the limit 100, flushed to the target.
+    static bool write_encrypted_file(const std::wstring& target, const std::wstring& source);
 };
 
 }  // namespace zav

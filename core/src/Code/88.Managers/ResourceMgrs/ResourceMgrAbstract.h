@@ -1,0 +1,142 @@
+// The base of the texture, font, audio and tile-map managers: turns a game path into one shared,
+// decoded resource kept in a pool until only the pool holds it and a release drops it.
+//
+// Res needs a default constructor and bool loadFromStream(const std::shared_ptr<NStream>&). Fetch
+// callbacks run loadFromStream on the loader worker, so it must not touch GL or any other
+// core-thread-only state (GPU uploads happen on the core thread at first use). A resource's
+// destructor may run under its manager's mutex, so it must not call into that manager.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Code/88.Managers/CommandMgr/CommandResult.h"
+#include "Code/88.Managers/LogMgr/LogClockPassed.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/88.Managers/ResourceMgrs/ResourcePool.h"
+#include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Singleton.h"
+
+namespace zav {
+
+// The lower-case extensions (without the dot) each manager loads; made once, thread-safely, on
+// first use and kept until the process ends.
+namespace ResourceExtensions {
+const std::set<std::wstring>& Textures();       // png, jpg, bmp, webp
+const std::set<std::wstring>& Fonts();          // ttf, otf
+const std::set<std::wstring>& Audio();          // ogg, wav, mp3, flac
+const std::set<std::wstring>& TilemapBuffers();  // none
+}  // namespace ResourceExtensions
+
+template <typename Mgr, typename Res>
+class CResourceMgrAbstract {
+public:
+    // slot: the manager's place in Release_UnusedResources; none for a manager it does not ask.
+    explicit CResourceMgrAbstract(std::optional<ReleaseSlot> slot = std::nullopt) : _release_slot(slot)
+    {
+        if (_release_slot)
+            SetReleaseEntry(*_release_slot, this, [this](bool force) { ReleaseUnused(force); });
+    }
+
+    // Drops the pool's references; resources still held elsewhere live on with their holders.
+    virtual ~CResourceMgrAbstract()
+    {
+        if (_release_slot)
+            RemoveReleaseEntry(*_release_slot, this);
+    }
+
+    CResourceMgrAbstract(const CResourceMgrAbstract&) = delete;
+    CResourceMgrAbstract& operator=(const CResourceMgrAbstract&) = delete;
+
+    // The pooled resource of the path, or a newly loaded one; null when nothing could be loaded.
+    // Any thread: the pool is only touched under the mutex, never while a file is read or decoded.
+    virtual std::shared_ptr<Res> GetResource(const NFilepath& filepath, const StreamLifetime lifetime)
+    {
+        if (filepath.IsUndefined())
+            return nullptr;
+        const std::wstring& key = filepath.GetFilepathFromTop();
+        LogClockPassed clock(fmt::format(L"[GetResource] {}", key), 0.0f);
+        if (!CStreamLoadMgr::Exists()) {
+            CHECK(CStreamLoadMgr::Exists());
+            return nullptr;
+        }
+        CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+        if (!loader.IsStreamCacheBypassed(key)) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            const auto found = _pool.pool.find(key);
+            if (found != _pool.pool.end())
+                return found->second.resource;
+        }
+
+        auto resource = std::make_shared<Res>();
+        auto stream = loader.get_stream_createIfNone(filepath, lifetime, CStreamLoadMgr::GetPath::data_dir);
+        if (stream && resource->loadFromStream(stream)) {
+            stream.reset();
+            if (lifetime != StreamLifetime::dont_cache) {
+                std::lock_guard<std::mutex> lock(_mutex);
+                // The entry's old resource (a bypassed path loaded again) goes here, under the mutex.
+                _pool.pool[key] = typename ResourcePool<Res>::Entry{resource, lifetime};
+            }
+            return resource;
+        }
+        ZAV_LOG_ERROR(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
+        return nullptr;
+    }
+
+    // Drops every pooled resource nobody else holds; infinite ones only when forced.
+    virtual void ReleaseUnused(bool force) { _pool.releaseUnused(force, _mutex); }
+
+    // Bytes held by the manager's resources.
+    virtual uint64_t GetMemoryUsage() { return 0; }
+
+    virtual const std::set<std::wstring>& GetSupportedExtensions() = 0;
+
+    // For a script command: empty when the resource is pooled or ready, the wait result while the
+    // loader fetches it, an error result when it cannot be had. The fetched resource is decoded and
+    // pooled by the callback on the loader worker.
+    std::optional<CommandResult> CommandTriggerFetchResource_IfNeeded(const NFilepath& filepath,
+                                                                      StreamLifetime lifetime)
+    {
+        if (filepath.IsUndefined())
+            return CommandResult::failure_error_handled;
+        const std::wstring key = filepath.GetFilepathFromTop();
+        if (!CStreamLoadMgr::Exists()) {
+            CHECK(CStreamLoadMgr::Exists());
+            return CommandResult::failure_error_handled;
+        }
+        CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+        if (!loader.IsStreamCacheBypassed(key)) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_pool.pool.count(key))
+                return std::nullopt;
+        }
+        // Reaches the manager through its singleton: the callback may run after this one is gone.
+        std::function<void()> callback = [key, lifetime] {
+            if (CoreUtility::Singleton<Mgr>::Exists())
+                (void)CoreUtility::Singleton<Mgr>::GetInstance().GetResource(NFilepath(key), lifetime);
+        };
+        return CStreamLoadMgr::TriggerResultToCommandResult(loader.TriggerFetchResource_IfNeeded(
+            NFilepath(key), std::move(callback), lifetime, CStreamLoadMgr::GetPath::data_dir));
+    }
+
+    ResourcePool<Res>& GetPool() { return _pool; }
+    // Guards the pool; not recursive.
+    std::mutex& GetMutex() { return _mutex; }
+
+protected:
+    ResourcePool<Res> _pool;
+    std::mutex _mutex;
+
+private:
+    std::optional<ReleaseSlot> _release_slot;
+};
+
+}  // namespace zav
