@@ -4,4 +4,7 @@ namespace zav {
 
 void NBacklog::Reset() {}
 
+// The backlog is never bound to a text box yet, so its view is always unbound.
+float NBacklog::GetScrollFraction() { return 1.0f; }
+
 }  // namespace zav

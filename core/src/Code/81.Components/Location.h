@@ -1,0 +1,30 @@
+// Where something was created: its screen space (name, stack index, creating parser) and the script
+// position as text. Filled from the engine's current state when made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zav {
+
+class CLocation {
+public:
+    // The defaults, then SetToCurrent.
+    CLocation();
+
+    // Fills the members from the current state; what cannot be read keeps its value.
+    void SetToCurrent();
+
+    const std::wstring& GetScreenspaceName() const { return screenspace_name; }
+    const std::wstring& GetCreatedAt() const { return created_at; }
+
+    std::wstring screenspace_name;
+    // Position on the screen-space stack from the bottom; -1 when it is not on the stack.
+    int32_t screenspace_index = -1;
+    // The parser that created the screen space; -1 once it is gone or when never set.
+    int32_t parser_unique_id = -1;
+    // "path:line" of the script position, or "temp. " and the line text for a temporary line.
+    std::wstring created_at;
+};
+
+}  // namespace zav
