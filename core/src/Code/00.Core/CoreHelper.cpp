@@ -11,6 +11,7 @@
 #include "Code/80.Obj/Text/Backlog.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/90.Utility/Check.h"
 
@@ -178,6 +179,20 @@ bool IsVSyncOn()
             return *tracked;
     }
     return CoreVars().vsync;
+}
+
+bool doesSysMsgScriptExist()
+{
+    if (!SysVars_Exists())
+        return false;
+    const NFilepath script = SysVars().sysMsgboxScript.getCurVal();
+    if (script.IsUndefined())
+        return false;
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    // Scripts are assets: looked up in the data directory, kept only while used.
+    return CStreamLoadMgr::GetInstance().get_stream_createIfNone(script, StreamLifetime::temporary,
+                                                                 CStreamLoadMgr::GetPath::data_dir) != nullptr;
 }
 
 bool return_true_predicate() { return true; }

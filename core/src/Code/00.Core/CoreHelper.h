@@ -106,6 +106,9 @@ void RevertVNState();
 // The system variable once a script has set it, else the core variable.
 bool IsVSyncOn();
 
+// True when the system variables name a message-box script and the stream loader finds it.
+bool doesSysMsgScriptExist();
+
 bool return_true_predicate();
 
 // "17.5.0"; a test build (a 't' in the version) appends the build date and time.

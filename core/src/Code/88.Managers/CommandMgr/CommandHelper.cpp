@@ -1,7 +1,117 @@
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+
 namespace zav {
 
-uint8_t CCommandHelper::stringToType(const std::wstring& /*word*/) { return 0; }
+CommandResult CCommandHelper::ExecuteLine(const ParseInfo& info)
+{
+    if (info.line.empty())
+        return CommandResult::success;
+
+    if (CCommandMgr::Exists()) {
+        CCommandMgr& mgr = CCommandMgr::GetInstance();
+        bool tryPrefix = true;
+        if (!info.tokens.empty()) {
+            const auto found = mgr._data.command_equal_map.find(info.tokens.front());
+            if (found != mgr._data.command_equal_map.end()) {
+                tryPrefix = false;
+                if (found->second)
+                    if (const std::optional<CommandResult> result = found->second->try_ExecuteCommand(info))
+                        return *result;
+            }
+        }
+        if (tryPrefix)
+            for (const auto& command : mgr._data.command_prefix_order)
+                if (command)
+                    if (const std::optional<CommandResult> result = command->try_ExecuteCommand(info))
+                        return *result;
+    }
+
+    const bool errorOnNoMatch =
+        CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().errorOnNoCommandMatch.getCurVal() : true;
+    if (errorOnNoMatch) {
+        ZAV_LOG_ERROR(L"unmatched line: '{}'", info.line);
+        return CommandResult::error_unmatched_line;
+    }
+    ZAV_LOG_WARNING(L"unmatched line: '{}'", info.line);
+    return CommandResult::success;
+}
+
+std::wstring CCommandHelper::GetCmdOption(const std::wstring& key)
+{
+    if (CCommandMgr::Exists()) {
+        const auto& cache = CCommandMgr::GetInstance()._data.cmdOptionMap;
+        const auto iter = cache.find(key);
+        CHECK(iter != cache.end(), fmt::format(L"unknown key: '{}'", key));
+        if (iter != cache.end())
+            return iter->second.token;
+    } else {
+        CHECK(CCommandMgr::Exists(), fmt::format(L"unknown key: '{}'", key));
+    }
+    return L"unknown_option";
+}
+
+bool CCommandHelper::tokenIsCmdOption(const std::wstring& token, const std::wstring& key, const std::wstring& suffix)
+{
+    std::wstring word = token;
+    if (!suffix.empty()) {
+        if (!word.ends_with(suffix))
+            return false;
+        word.resize(word.size() - suffix.size());
+    }
+    if (!CCommandMgr::Exists())
+        return false;
+    const auto& cache = CCommandMgr::GetInstance()._data.cmdOptionMap;
+    const auto iter = cache.find(key);
+    if (iter == cache.end())
+        return false;
+    return iter->second.tokens.count(word) != 0;
+}
+
+bool CCommandHelper::tokenIsCmdOption(std::span<const std::wstring> tokens, int32_t index, const std::wstring& key)
+{
+    if (index < 0 || static_cast<size_t>(index) >= tokens.size())
+        return false;
+    return tokenIsCmdOption(tokens[static_cast<size_t>(index)], key);
+}
+
+NType CCommandHelper::stringToType(const std::wstring& word)
+{
+    if (!CCommandMgr::Exists())
+        return NType::undefined;
+    // Without the expression manager (start-up, tools) only the enclosing quotes come off.
+    const std::wstring evaluated = CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(word)
+                                                           : NHelper::RemoveQuotes(word);
+    // Lowest type first, so a word that two types share always names the same one.
+    NType best = NType::undefined;
+    for (const auto& [type, configuration] : CCommandMgr::GetInstance()._data.typeMap)
+        if (configuration.tokens.count(evaluated) != 0 && (best == NType::undefined || type < best))
+            best = type;
+    return best;
+}
+
+std::wstring CCommandHelper::typeToString(NType type)
+{
+    if (CCommandMgr::Exists()) {
+        const auto& typeMap = CCommandMgr::GetInstance()._data.typeMap;
+        const auto iter = typeMap.find(type);
+        if (iter != typeMap.end())
+            return iter->second.token;
+    }
+    return ntype2str(type);
+}
 
 }  // namespace zav

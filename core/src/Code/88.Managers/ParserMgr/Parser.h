@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Code/00.Core/LineTrackVar.h"
+#include "Code/88.Managers/ParserMgr/ParserState.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 
 namespace zav {
@@ -16,10 +17,22 @@ public:
     int32_t readlineno = 0;
     // The parser's index on the manager's stack; 0 is the main parser, -1 before the first push.
     int32_t parserIdx = -1;
+    // Given by the manager; -1 until then.
+    int32_t unique_id = -1;
+
+    ParserState getParserState() const { return _ParserState; }
+    // Only sets the state for now; true when the request was accepted.
+    bool setParserState(ParserState state)
+    {
+        _ParserState = state;
+        return true;
+    }
 
     // The script's TEMP_LOCAL variables, by exact name.
     using Vars = std::unordered_map<std::wstring, VNVar>;
     LineTrackVar<Vars> _script_vars;
+
+    ParserState _ParserState = ParserState::FORBID_READ;
 };
 
 }  // namespace zav

@@ -24,6 +24,16 @@ Parser* CParserMgr::CurParser()
     return _parserDeque[static_cast<size_t>(_cur_parser_index)].get();
 }
 
+std::shared_ptr<Parser> CParserMgr::GetParserWithUniqueId_Optional(int32_t uniqueId) const
+{
+    if (uniqueId < 0)
+        return {};
+    for (const auto& parser : _parserDeque)
+        if (parser && parser->unique_id == uniqueId)
+            return parser;
+    return {};
+}
+
 std::wstring CParserMgr::DumpStack() const { return {}; }
 
 }  // namespace zav

@@ -20,6 +20,8 @@ public:
     // The parser whose line runs; null (after a failed check) when the index is off the stack.
     Parser* CurParser();
     const std::deque<std::shared_ptr<Parser>>& GetParsers() const { return _parserDeque; }
+    // The first parser from the bottom with this unique id; empty for a negative id or none found.
+    std::shared_ptr<Parser> GetParserWithUniqueId_Optional(int32_t uniqueId) const;
     // The current script position, for error reports.
     std::wstring DumpStack() const;
 

@@ -1,0 +1,184 @@
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include <pugixml.hpp>
+
+#include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+// The language of the definition file; no value when "jap" had to be written back and could not be.
+std::optional<std::wstring> ChooseLanguage(NHelperXML::XmlSection& settings)
+{
+    if (!settings.node) {
+        // The settings did not load (already reported): the default language, and nothing is
+        // written over a file that could not be read.
+        return L"jap";
+    }
+    pugi::xml_attribute attribute = NHelperXML::getAttribute(settings.node, L"lang").first;
+    std::wstring lang = NHelperXML::attributeValue(attribute);
+    if (!lang.empty())
+        return lang;
+    attribute.set_value("jap");
+    pugi::xml_document& config = settings.doc;
+    const bool saved = NHelperXML::SaveConfigFile(config);
+    CHECK(saved, "NHelperXML::SaveConfigFile(config)");
+    if (!saved)
+        return std::nullopt;
+    return L"jap";
+}
+
+}  // namespace
+
+CCommandMgr::CCommandMgr() = default;
+
+CCommandMgr::~CCommandMgr()
+{
+    // Logged first: the commands go with the manager.
+    ZAV_LOG(L"[~CCommandMgr] DESTRUCTION COMPLETE");
+}
+
+CommandList& CCommandMgr::Commands()
+{
+    CHECK(_commands);
+    // Asked before Init: the list is built now rather than handing out nothing; Init keeps it.
+    if (!_commands)
+        _commands = RegisterCommandTable();
+    return *_commands;
+}
+
+std::shared_ptr<NCommand> CCommandMgr::createCommand(const std::wstring& name, CommandFunction execfunc,
+                                                     std::vector<std::wstring> suffixes, int32_t min, int32_t max,
+                                                     int32_t symbol)
+{
+    CHECK(CCommandMgr::Exists());
+    if (!CCommandMgr::Exists())
+        return {};
+    Data& data = CCommandMgr::GetInstance()._data;
+    auto command = std::make_shared<NCommand>(name, std::move(execfunc), suffixes, min, max, symbol);
+    data.command_map[name] = command;
+    if (symbol != 0) {
+        if (data.command_prefix_map.emplace(name, command).second)
+            data.command_prefix_order.push_back(command);
+    } else {
+        data.command_equal_map.emplace(name, command);
+        for (const std::wstring& suffix : suffixes)
+            data.command_equal_map.emplace(name + suffix, command);
+    }
+    return command;
+}
+
+bool CCommandMgr::Init()
+{
+    if (!_commands)
+        _commands = RegisterCommandTable();
+
+    NHelperXML::XmlSection settings = NHelperXML::getConfigSettings();
+    const std::optional<std::wstring> lang = ChooseLanguage(settings);
+    if (!lang)
+        return false;
+    _lang = *lang;
+
+    const std::wstring commandFile = NHelperXML::attributeText(settings.node, L"CommandFile");
+    const std::wstring pathText = L"Config/" + commandFile;
+    std::shared_ptr<NStream> stream;
+    if (CStreamLoadMgr::Exists())
+        stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(NFilepath(pathText), StreamLifetime::temporary,
+                                                                       CStreamLoadMgr::GetPath::read_dir);
+    if (!stream) {
+        ZAV_LOG_ERROR(L"cannot open the command definition file '{}' (setting CommandFile=\"{}\")", pathText,
+                      commandFile);
+    }
+    CHECK(stream);
+    if (!stream)
+        return false;
+
+    pugi::xml_document doc;
+    const std::string& bytes = stream->GetData();
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
+    if (!parsed) {
+        // Going on with what the parser kept, but a broken file must not pass unnoticed.
+        ZAV_LOG_ERROR(L"command definition file '{}' is not well-formed: {} at offset {}", pathText,
+                      NHelper::s2ws(parsed.description()), static_cast<int64_t>(parsed.offset));
+    }
+
+    LoadCommandFile(doc, _lang);
+    DeriveTypeWords();
+
+    const bool same = _data.typeStringMap.size() == _data.typeMap.size();
+    CHECK(_data.typeStringMap.size() == _data.typeMap.size());
+    return same;
+}
+
+void CCommandMgr::DeriveTypeWords()
+{
+    static const std::array<std::pair<const wchar_t*, NType>, 5> reserved = {{
+        {L"all", NType::all},
+        {L"camera", NType::sysCamera},
+        {L"backlog", NType::sysBacklog},
+        {L"screenspace", NType::screenspace},
+        {L"screen", NType::screen},
+    }};
+    static const std::array<std::pair<const wchar_t*, NType>, 27> creating = {{
+        {L"cg", NType::cg},
+        {L"bg", NType::bg},
+        {L"model", NType::model},
+        {L"text", NType::text},
+        {L"textbox", NType::textbox},
+        {L"button", NType::button},
+        {L"trackbar", NType::trackbar},
+        {L"soundEffect", NType::sound_effect},
+        {L"voice", NType::sound_voice},
+        {L"bgvoice", NType::sound_bgvoice},
+        {L"syncSound", NType::sound_sync},
+        {L"soundChecker", NType::sound_checker},
+        {L"movie", NType::movie},
+        {L"particleMaker", NType::particle_maker},
+        {L"timer", NType::timer},
+        {L"varChecker", NType::var_checker},
+        {L"mask", NType::mask},
+        {L"ninecg", NType::nine_cg},
+        {L"flow_cg", NType::flow_cg},
+        {L"sound_cg", NType::sound_cg},
+        {L"light", NType::light},
+        {L"tilemap", NType::tilemap},
+        {L"walkAreaTileChar", NType::tilemap_char},
+        {L"colliderRect", NType::collider_rect},
+        {L"stateLoop", NType::state_loop},
+        {L"bgm", NType::sysBackgroundMusic},
+        {L"sky", NType::sysSkybox},
+    }};
+
+    _data.typeMap.clear();
+    for (const auto& [string, type] : reserved) {
+        CHECK(_data.typeStringMap.count(string));
+        _data.typeMap[type] = _data.typeStringMap[string];
+    }
+    for (const auto& [name, type] : creating) {
+        const auto found = _data.command_map.find(name);
+        CHECK(found != _data.command_map.end() && found->second, name);
+        if (found == _data.command_map.end() || !found->second)
+            continue;
+        const NCommand& command = *found->second;
+        StringConfiguration& entry = _data.typeStringMap[command.getCommandTokenOrigin()];
+        entry.token = command.getCommandToken();
+        for (const auto& [lang, word] : command.getStringConfiguration().tokens_by_lang) {
+            entry.tokens.insert(word);
+            entry.tokens_by_lang[lang] = word;
+        }
+        _data.typeMap[type] = entry;
+    }
+}
+
+}  // namespace zav

@@ -1,0 +1,82 @@
+// The registry of script commands: the command list, the name maps through which a line's first
+// token finds its command, and the localised option and object-type words of the definition file.
+// Filled once by Init at engine start; read-only afterwards. Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Code/80.Obj/00/NType.h"
+#include "Code/88.Managers/CommandMgr/Commands/Command.h"
+#include "Code/88.Managers/CommandMgr/StringConfiguration.h"
+#include "Code/90.Utility/Singleton.h"
+
+namespace pugi {
+class xml_document;
+}
+
+namespace zav {
+
+// One shared command per row of the command table, in registration order (CommandTable.h).
+struct CommandList;
+
+class CCommandMgr : public CoreUtility::Singleton<CCommandMgr> {
+public:
+    struct Data {
+        // Built-in option word to its forms.
+        std::unordered_map<std::wstring, StringConfiguration> cmdOptionMap;
+        // Built-in type word to its forms; Init only, to build typeMap.
+        std::unordered_map<std::wstring, StringConfiguration> typeStringMap;
+        // Built-in command name to its command.
+        std::unordered_map<std::wstring, std::shared_ptr<NCommand>> command_map;
+        // Every word (with every suffix) of every command that is not a symbol command.
+        std::unordered_map<std::wstring, std::shared_ptr<NCommand>> command_equal_map;
+        // The symbol commands, by built-in name.
+        std::unordered_map<std::wstring, std::shared_ptr<NCommand>> command_prefix_map;
+        // The same symbol commands in registration order: the order in which a line is offered to them.
+        std::vector<std::shared_ptr<NCommand>> command_prefix_order;
+        std::unordered_map<NType, StringConfiguration> typeMap;
+    };
+
+    CCommandMgr();
+    virtual ~CCommandMgr();
+    CCommandMgr(const CCommandMgr&) = delete;
+    CCommandMgr& operator=(const CCommandMgr&) = delete;
+
+    // Builds the command list, reads the definition file, derives the type words. False stops the
+    // engine's start.
+    bool Init();
+    // The command list; before Init a failed check and an empty list.
+    CommandList& Commands();
+
+    // Makes one command and files it under its name (and name plus each suffix, or as a symbol
+    // command). The first command filed under a key keeps it.
+    static std::shared_ptr<NCommand> createCommand(const std::wstring& name, CommandFunction execfunc,
+                                                   std::vector<std::wstring> suffixes, int32_t min, int32_t max,
+                                                   int32_t symbol);
+
+    // The language Init chose ("jap" when the settings give none).
+    const std::wstring& GetLanguage() const { return _lang; }
+
+    Data _data;
+
+private:
+    // ---- Defined with the command table (CommandTable.cpp) ----
+    // Makes the list: one createCommand per table row, in table order.
+    static std::unique_ptr<CommandList> RegisterCommandTable();
+    // ---- Defined with the definition-file reader (CommandMgr_file.cpp) ----
+    // Fills typeStringMap from Keywords/Types and cmdOptionMap from Keywords/CmdOptions, then applies
+    // each Commands entry to its command (Reset_WithStringConfiguration), for the language lang.
+    void LoadCommandFile(const pugi::xml_document& doc, const std::wstring& lang);
+
+    // The type words: the reserved words and the words of the creating commands.
+    void DeriveTypeWords();
+
+    std::unique_ptr<CommandList> _commands;
+    std::wstring _lang;
+};
+
+}  // namespace zav
