@@ -17,28 +17,9 @@ namespace {
 
 using TT = TokenType;
 
-struct Case {
-    const wchar_t* text;
-    TT type;
-    double number = 0.0;  // compared for INTEGER and FLOAT results
-};
+using Case = Testing::ExpressionCase;
 
-class VarParserEvalTest : public Testing::VarParserFixture {
-protected:
-    void ExpectAll(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(NHelper::ws2s(c.text));
-            const auto value = parser().Parse(c.text, false);
-            ASSERT_TRUE(value);
-            EXPECT_EQ(value->type, c.type) << NHelper::ws2s(value->GetDebugString());
-            if (c.type == TT::INTEGER || c.type == TT::FLOAT) {
-                EXPECT_EQ(value->number, c.number);
-            }
-        }
-    }
-
-};
+using VarParserEvalTest = Testing::VarParserFixture;
 
 TEST_F(VarParserEvalTest, WorkedExamples)
 {

@@ -24,12 +24,7 @@ using TT = TokenType;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kIntMin = INT_MIN;
 
-struct Case {
-    const wchar_t* text;
-    TT type;
-    double number = 0.0;           // for INTEGER and FLOAT
-    const wchar_t* text_ = nullptr;  // GetDebugString, when given
-};
+using Case = Testing::ExpressionCase;
 
 // Calls seen by the test functions; the function table outlives every test.
 int g_argCount = -1;
@@ -75,21 +70,6 @@ protected:
         SetUserVar(L"m", map);
     }
 
-    void ExpectAll(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(NHelper::ws2s(c.text));
-            const auto value = parser().Parse(c.text, false);
-            ASSERT_TRUE(value);
-            EXPECT_EQ(value->type, c.type) << NHelper::ws2s(value->GetDebugString());
-            if (c.type == TT::INTEGER || c.type == TT::FLOAT) {
-                EXPECT_EQ(value->number, c.number);
-            }
-            if (c.text_) {
-                EXPECT_EQ(value->GetDebugString(), c.text_);
-            }
-        }
-    }
 
 };
 
