@@ -14,7 +14,7 @@ namespace zav::Testing {
 const std::string& SampleCommandFile()
 {
     static const std::string bytes = [] {
-        std::ifstream in(ZAVREN_TEST_DATA_DIR "/../../../games/sample/Config/commands.xml", std::ios::binary);
+        std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
