@@ -1,9 +1,13 @@
-// The command record: one command of a script line, evaluated and split into tokens, as the command
-// layer and every command handler receive it.
+// The two records a script line travels in (the raw line record ParseHandler::ParseInfo and the
+// command record ParseInfo handed to command handlers) and the text functions that cut a line into
+// commands and tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
@@ -29,6 +33,62 @@ struct ParseInfo {
     bool is_skippable_line = false;
     // What the command before this one answered.
     CommandResult previous_result = CommandResult::success;
+
+    // A record for code that calls a handler directly: the line without its leading blanks, its
+    // tokens, and the current parser as source (-1 without a parser). Nothing is evaluated.
+    static ParseInfo CreateFromLine(const std::wstring& line);
 };
+
+namespace ParseHandler {
+
+// One raw line on its way from its source to the line runner.
+struct ParseInfo {
+    // Where a non-script line comes from, for reports; empty for script lines.
+    std::wstring source;
+    // The line exactly as read or built.
+    std::wstring line;
+    ParseType parse_type = ParseType::non_script;
+    // The line lies in the already-read part of its script.
+    bool is_skippable_line = false;
+    // Used by the manager's temporaries only.
+    bool suspend_parsers_until_started = false;
+    // The command at which the line's next run starts; only for lines that are not script lines
+    // (a script line keeps this in its parser).
+    std::optional<int32_t> continue_parsing_command_index;
+
+    static ParseInfo CreateFromLine(std::wstring line, ParseType type = ParseType::non_script);
+    // A command line owned by a scene object.
+    static ParseInfo CreateFromLine(const std::wstring& objName, std::wstring line);
+};
+
+struct TokenizeOptions {
+    // A "//" token and the rest of the text become the last token instead of being dropped.
+    bool keep_comment = false;
+    // Quoted parts become tokens of their own.
+    bool split_quotes = false;
+};
+
+// The text's tokens: split at white space (never at line breaks), quoted parts kept whole with
+// their quotes, a token starting with "//" ends the text. An unterminated quote runs to the end.
+std::vector<std::wstring> Line2ZavTokens(std::wstring_view text, TokenizeOptions options = {});
+// The line's commands in order, split at a '|' with white space on both sides (or at the end).
+// An if, elseif or else line is one command, never split.
+std::vector<std::wstring> commands_from_line(std::wstring_view line);
+// The tokens from index first on, joined with single spaces; empty at or past the end.
+std::wstring JoinTokensFrom(const std::vector<std::wstring>& tokens, size_t first);
+// The characters before the first white space; nothing is trimmed.
+std::wstring FirstWord(std::wstring_view text);
+
+// The command line being parsed right now and its source; written by the line runner only.
+extern std::wstring cur_parse_line;
+extern std::wstring cur_parse_source;
+
+std::wstring GetCurParseLine();
+// "cur parse line: …\nscript index: …" and the source when there is one; for the stack dump.
+std::wstring GetCurParseLineReport();
+// "line: …" and the source when there is one.
+std::wstring GetCurParseLineBrief();
+
+}  // namespace ParseHandler
 
 }  // namespace zav

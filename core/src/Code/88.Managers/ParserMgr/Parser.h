@@ -21,18 +21,17 @@ public:
     int32_t unique_id = -1;
 
     ParserState getParserState() const { return _ParserState; }
-    // Only sets the state for now; true when the request was accepted.
-    bool setParserState(ParserState state)
-    {
-        _ParserState = state;
-        return true;
-    }
+    // The only way other code changes the state. Refuses a wait on a parallel script, one wait
+    // straight into another and any change after PARSE_SCRIPT_FIN; outside gameplay mode stops and
+    // waits are accepted but not applied. True when the request was accepted.
+    bool setParserState(ParserState state);
 
     // The script's TEMP_LOCAL variables, by exact name.
     using Vars = std::unordered_map<std::wstring, VNVar>;
     LineTrackVar<Vars> _script_vars;
 
     ParserState _ParserState = ParserState::FORBID_READ;
+    ScriptType _script_type = ScriptType::MAIN_STACK_SCRIPT;
 };
 
 }  // namespace zav

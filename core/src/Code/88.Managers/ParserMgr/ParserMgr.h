@@ -25,10 +25,24 @@ public:
     // The current script position, for error reports.
     std::wstring DumpStack() const;
 
+    // Lines read since the running parser's turn began or it last stopped or began to wait; the
+    // limit catches scripts that never wait.
+    void CountReadLine() { ++_lines_since_wait; }
+    bool ReadLineLimitReached() const { return _lines_since_wait >= GetReadLineLimit(); }
+    static int32_t GetReadLineLimit() { return 5000; }
+    void ResetReadLinesSinceWait()
+    {
+        _lines_since_wait = 0;
+        _line_limit_reported = false;
+    }
+
 private:
     std::deque<std::shared_ptr<Parser>> _parserDeque;
     std::shared_ptr<Parser> _main_parser;
     int32_t _cur_parser_index = 0;
+    int32_t _lines_since_wait = 0;
+    // The line loop reports the limit once per count.
+    bool _line_limit_reported = false;
 };
 
 }  // namespace zav

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zav {
 
@@ -33,6 +34,15 @@ enum class ParserState : uint8_t {
     WAIT_STATE_UPDATE = 28,
     PARALLEL_SCRIPT_YIELD = 30,
     ENGINE_STATE_YIELD = 31,
+};
+
+// The state's name as in the enumeration; a value without a name gives "INVALID: <number>".
+std::wstring ParserStateToString(ParserState state);
+
+// How a script runs beside the others on the stack.
+enum class ScriptType : uint8_t {
+    MAIN_STACK_SCRIPT = 1,  // its starter waits for it; the only type that may stop in PARSE_FIN
+    PARALLEL_SCRIPT = 2,    // runs beside its starter and yields after every working line
 };
 
 }  // namespace zav

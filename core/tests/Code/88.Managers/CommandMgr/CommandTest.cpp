@@ -217,6 +217,8 @@ protected:
     {
         CommandTest::SetUp();
         lines.SetLine(1);
+        // Outside gameplay mode waits are accepted but not applied.
+        lines.SetGameplayMode(true);
         parser = CParserMgr::GetInstance().MainParser();
         parser->unique_id = 5;
         parser->setParserState(ParserState::PARSE_CONT);
@@ -265,7 +267,8 @@ TEST_F(CommandStateTest, ASynchronousCommandThatStartsNoWaitLetsItsScriptGoOn)
         {CommandResult::success, ParserState::WAIT_TIME, ParserState::WAIT_TIME},
     };
     for (const Case& c : cases) {
-        parser->setParserState(c.before);
+        // Written directly: the state rules refuse one wait straight after another.
+        parser->_ParserState = c.before;
         handler.answer = c.answer;
         command->try_ExecuteCommand(Line({L"x"}, ParseType::normal, 5));
         EXPECT_EQ(parser->getParserState(), c.after) << static_cast<int>(c.answer);
