@@ -15,6 +15,9 @@ class NGrid;
 
 class Entities {
 public:
+    // Makes the root; the other slots start empty.
+    Entities();
+
     // A copy shares the objects with its source.
     std::shared_ptr<NRoot> pRoot;
     std::shared_ptr<NCursor> pMouseCursor;

@@ -44,6 +44,10 @@ public:
     // The script that the message-box dialog runs; undefined while none is set.
     LineTrackVar<NFilepath> sysMsgboxScript{NFilepath()};
 
+    // Patterns of the object names left out of saves and of save screenshots; empty leaves none out.
+    LineTrackVar<std::wstring> noSaveRange;
+    LineTrackVar<std::wstring> noSaveScreenshotRange;
+
     // The script variables of every range but TEMP_LOCAL, by exact name. Copying copies each
     // variable, and with it its token.
     struct UserVars {

@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "Code/81.Components/Component.h"
+
 namespace zav {
 
-class CLocation {
+class CLocation : public CComponent {
 public:
     // The defaults, then SetToCurrent.
     CLocation();
+    CLocation(const CLocation&) = default;
+    CLocation& operator=(const CLocation&) = default;
+
+    std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CLocation>(*this); }
 
     // Fills the members from the current state; what cannot be read keeps its value.
     void SetToCurrent();

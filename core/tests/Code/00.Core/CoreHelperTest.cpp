@@ -205,7 +205,8 @@ TEST(CoreHelperWithoutCoreTest, AccessorsReportOnceAndHandBackUsableStandIns)
     } accessors[] = {
         {"SysVars", [] { EXPECT_FALSE(CoreHelper::SysVars().vsync.getCurVal().has_value()); }},
         {"CurVNState", [] { EXPECT_NE(CoreHelper::CurVNState().pSysVars, nullptr); }},
-        {"Entities", [] { EXPECT_EQ(CoreHelper::Entities().pRoot, nullptr); }},
+        {"Entities",
+         [] { EXPECT_NE(CoreHelper::Entities().pRoot, nullptr) << "an entity set always has its root"; }},
         {"App",
          [] {
              CoreApp::MyAppAbstract& shell = CoreHelper::App();

@@ -1,0 +1,265 @@
+#include "Code/80.Obj/00/NObj.h"
+
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/NonDestroyable.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+// A failed check whose text names the object.
+void ReportFrameCheck(const wchar_t* text, const std::wstring& name, int line, const char* function)
+{
+    ReportFailedCheck(NHelper::ws2s(fmt::format(fmt::runtime(text), name)), __FILE__, line, function, "");
+    Os::BreakIfDebuggerPresent(false);
+}
+
+std::vector<ParseHandler::ParseInfo>& DestroyLineQueue()
+{
+    static std::vector<ParseHandler::ParseInfo> queue;
+    return queue;
+}
+
+// Stand-in for queueing a temporary script line (source parser -1, not block-sourced).
+void RunAsTemporary(ParseHandler::ParseInfo info) { DestroyLineQueue().push_back(std::move(info)); }
+
+// True when the whole name matches the pattern; an empty pattern leaves everything out of it.
+bool NameInRange(const std::wstring& name, LineTrackVar<std::wstring>& range)
+{
+    const std::wstring& pattern = range.getCurVal();
+    return !pattern.empty() && NHelper::regexMatch(name, pattern);
+}
+
+}  // namespace
+
+NObj::NObj(NType type, const std::wstring& name) : _nType(type)
+{
+    _name.reset(name);
+    _runState.setCurVal(NRunState::running);
+}
+
+NObj::~NObj() { _runState._onChange = nullptr; }
+
+void NObj::Update(double /*ms*/)
+{
+    _name.trim();
+    _runState.trim();
+}
+
+bool NObj::IsInSaveScreenshot()
+{
+    if (!IsSaveable())
+        return false;
+    if (!CoreHelper::SysVars_Exists())
+        return true;
+    return !NameInRange(getName(), CoreHelper::SysVars().noSaveScreenshotRange);
+}
+
+NState_Abstract& NObj::GetAbstractState(NStateGetMethod /*method*/)
+{
+    // Never freed before exit: objects hand it out until the end.
+    static NState_Abstract* const shared = new NState_Abstract();
+    return *shared;
+}
+
+const std::wstring& NObj::getName() const
+{
+    const auto& history = _name.getMap();
+    return history.empty() ? _name.getDefaultVal() : history.rbegin()->second;
+}
+
+void NObj::setRunState(NRunState state)
+{
+    const NRunState cur = _runState.getCurVal();
+    if (is_terminated_state(cur) && !is_terminated_state(state)) {
+        CHECK(is_terminated_state(state));
+        return;
+    }
+    if (cur == NRunState::terminated_gameplay)
+        return;
+    _runState.setCurVal(state);
+    if (state != NRunState::running && cur == NRunState::running)
+        OnRunStateTerminated();
+    else if (state == NRunState::running && cur != NRunState::not_created)
+        OnRunStateRunning();
+}
+
+void NObj::RefreshRunState()
+{
+    if (_runState.trim())
+        setRunState(_runState.getCurVal());
+}
+
+NRunState NObj::GetRunState() { return _runState.getCurVal(); }
+
+int NObj::getCreatedLineNo() const
+{
+    if (_runState.getMap().empty()) {
+        CHECK(!_runState.getMap().empty());
+        return -1;
+    }
+    return _runState.getMap().begin()->first;
+}
+
+bool NObj::IsTerminatedOrEnding()
+{
+    if (is_terminated_state(GetRunState()))
+        return true;
+    // Only a killing tween ends an object over time; the tween control is not part of records yet.
+    return false;
+}
+
+bool NObj::IsSaveable()
+{
+    if (GetAbstractState(NStateGetMethod::GET).HasComponent<CNonDestroyable>())
+        return true;
+    if (!CoreHelper::SysVars_Exists())
+        return true;
+    return !NameInRange(getName(), CoreHelper::SysVars().noSaveRange);
+}
+
+bool NObj::Destroy(NDestroyCommands commands)
+{
+    if (_runState.getDefaultVal() == NRunState::running ||
+        GetAbstractState(NStateGetMethod::GET).HasComponent<CNonDestroyable>()) {
+        ZAV_LOG_WARNING(L"attempting to destroy un-destroyable entity: '{}'. skipping.", getName());
+        return false;
+    }
+    NState_Abstract& record = GetAbstractState(NStateGetMethod::PUSH);
+    setRunState(LineTrackHelper::IsGameplayMode() ? NRunState::terminated_gameplay : NRunState::terminated);
+
+    CNode* node = record.TryGetComponent<CNode>();
+    if (!node)
+        return true;
+    node->SetParent(nullptr);
+
+    bool allEnded = true;
+    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
+    for (const auto& child : children)
+        if (child && !child->Destroy(commands))
+            allEnded = false;
+
+    if (!node->_on_destroy.empty()) {
+        // Cleared either way, so the line can run at most once.
+        std::wstring line = std::move(node->_on_destroy);
+        node->_on_destroy.clear();
+        if (commands == NDestroyCommands::run) {
+            ParseHandler::ParseInfo info;
+            info.source = fmt::format(L"obj: '{}'", getName());
+            info.line = std::move(line);
+            info.parse_type = ParseType::non_script;
+            RunAsTemporary(std::move(info));
+        }
+    }
+    return allEnded;
+}
+
+std::vector<ParseHandler::ParseInfo> NObj::TakeQueuedDestroyLines()
+{
+    std::vector<ParseHandler::ParseInfo> lines;
+    lines.swap(DestroyLineQueue());
+    return lines;
+}
+
+template <typename Fn>
+void NObj::ForEachChild(Fn&& fn)
+{
+    const CNode* node = GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
+    if (!node)
+        return;
+    // A copy: a child's pass may change this record's list.
+    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
+    for (const auto& child : children)
+        if (child)
+            fn(*child);
+}
+
+void NObj::UpdateObj_First()
+{
+    RefreshRunState();
+    if (GetRunState() != NRunState::running)
+        return;
+    Update_First();
+    ForEachChild([](NObj& child) { child.UpdateObj_First(); });
+}
+
+void NObj::UpdateObj(double ms)
+{
+    if (getName().empty())
+        CHECK(!getName().empty());
+    const CoreVariables& corevars = CoreHelper::CoreVars();
+    if (ms > 0) {
+        const bool fresh = _core_update_delta_frame_id != corevars.core_update_frame_id;
+        if (corevars.check_frame_ids && !fresh) {
+            ReportFrameCheck(L"_core_update_delta_frame_id != corevars.core_update_frame_id. name: '{}'", getName(),
+                             __LINE__, __func__);
+            return;
+        }
+        _core_update_new_frame = fresh;
+        _core_update_delta_frame_id = corevars.core_update_frame_id;
+    } else {
+        _core_update_new_frame = false;
+    }
+    RefreshRunState();
+    if (GetRunState() != NRunState::running)
+        return;
+    Update(ms);
+    ForEachChild([ms](NObj& child) { child.UpdateObj(ms); });
+}
+
+void NObj::UpdateObj_Last()
+{
+    const CoreVariables& corevars = CoreHelper::CoreVars();
+    const bool fresh = _core_render_frame_id != corevars.core_render_frame_id;
+    if (corevars.check_frame_ids && !fresh) {
+        ReportFrameCheck(L"_core_render_frame_id != corevars.core_render_frame_id. name: '{}'", getName(), __LINE__,
+                         __func__);
+        return;
+    }
+    _core_render_new_frame = fresh;
+    _core_render_frame_id = corevars.core_render_frame_id;
+    RefreshRunState();
+    if (GetRunState() != NRunState::running)
+        return;
+    Update_Last();
+    ForEachChild([](NObj& child) { child.UpdateObj_Last(); });
+}
+
+void NObj::UpdateObj_Fixed(double ms)
+{
+    const CoreVariables& corevars = CoreHelper::CoreVars();
+    const int32_t id = corevars.core_fixedupdate_frame_id;
+    if (corevars.check_frame_ids) {
+        if (id < 0) {
+            CHECK(corevars.core_fixedupdate_frame_id >= 0);
+            return;
+        }
+        if (id == _core_fixedupdate_frame_id) {
+            ReportFrameCheck(L"_core_fixedupdate_frame_id != corevars.core_fixedupdate_frame_id. name: '{}'",
+                             getName(), __LINE__, __func__);
+            return;
+        }
+    }
+    _core_fixedupdate_new_frame = id != _core_fixedupdate_frame_id;
+    _core_fixedupdate_frame_id = id;
+    RefreshRunState();
+    if (GetRunState() != NRunState::running)
+        return;
+    Update_Fixed(ms);
+    ForEachChild([ms](NObj& child) { child.UpdateObj_Fixed(ms); });
+}
+
+void NObj::DrawObj(double ms)
+{
+    if (GetRunState() == NRunState::running)
+        Draw(ms);
+}
+
+}  // namespace zav

@@ -1,0 +1,104 @@
+// The base of every scene object: a name and a run state, each kept per script line so the editor can
+// revert the scene, the object kind, and the once-per-frame guards of the object passes. The drivers
+// walk the object's subtree through the node of its current state record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Code/00.Core/LineTrackVar.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/80.Obj/00/NType.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
+
+namespace zav {
+
+enum class NRunState : int32_t {
+    running = 0,
+    terminated = 1,           // ended outside play mode; a move back may erase it
+    terminated_gameplay = 2,  // ended in play mode; final
+    not_created = 3,          // read before the creation line
+};
+
+inline bool is_terminated_state(NRunState state)
+{
+    return state == NRunState::terminated || state == NRunState::terminated_gameplay;
+}
+
+// Whether ending an object queues its destroy command. Replacing a whole scene ends the old objects
+// without running theirs.
+enum class NDestroyCommands : uint8_t { run = 0, skip = 1 };
+
+class NObj {
+public:
+    NObj(NType type, const std::wstring& name);
+    NObj(const NObj&) = delete;
+    NObj& operator=(const NObj&) = delete;
+    virtual ~NObj();
+
+    virtual void Update_First() {}
+    // Cuts the name and run-state histories back; overrides call it.
+    virtual void Update(double ms);
+    virtual void Update_Last() {}
+    virtual void Update_Fixed(double /*ms*/) {}
+    virtual void Draw(double /*ms*/) {}
+    virtual void OnRunStateRunning() {}
+    virtual void OnRunStateTerminated() {}
+    virtual bool IsInSaveScreenshot();
+    // Objects without a record of their own share one empty record.
+    virtual NState_Abstract& GetAbstractState(NStateGetMethod method = NStateGetMethod::GET);
+
+    // The latest name; cut back by Update.
+    const std::wstring& getName() const;
+    NType getNType() const { return _nType; }
+
+    void setRunState(NRunState state);
+    // After a cut-back that erased entries, records the now current run state again.
+    void RefreshRunState();
+    NRunState GetRunState();
+    // The line of creation; -1 after a failed check when the history is empty.
+    int getCreatedLineNo() const;
+    bool IsRunStateUnchanged() const { return _runState.getMap().size() < 2; }
+    bool IsTerminatedOrEnding();
+
+    bool IsSaveable();
+
+    // Ends the object and then its children; false when it or one of them cannot be ended.
+    bool Destroy(NDestroyCommands commands = NDestroyCommands::run);
+
+    void UpdateObj_First();
+    void UpdateObj(double ms);
+    void UpdateObj_Last();
+    void UpdateObj_Fixed(double ms);
+    void DrawObj(double ms);
+
+    // The destroy command lines waiting to run as temporary script lines, taken out in order. They
+    // wait here until the parser manager queues temporaries itself.
+    static std::vector<ParseHandler::ParseInfo> TakeQueuedDestroyLines();
+
+    template <typename T>
+    T& GetObjComponent()
+    {
+        return GetAbstractState(NStateGetMethod::GET).GetComponent<T>();
+    }
+
+    // Whether the last visit of each pass was the first of its frame; read by once-per-frame checks.
+    bool _core_update_new_frame = true;
+    bool _core_fixedupdate_new_frame = true;
+    bool _core_render_new_frame = true;
+
+protected:
+    LineTrackVar<std::wstring> _name;
+    NType _nType = NType::undefined;
+    LineTrackVar<NRunState> _runState{NRunState::not_created};
+    int32_t _core_fixedupdate_frame_id = -1;
+    int32_t _core_update_delta_frame_id = -1;
+    int32_t _core_render_frame_id = -1;
+
+private:
+    template <typename Fn>
+    void ForEachChild(Fn&& fn);
+};
+
+}  // namespace zav

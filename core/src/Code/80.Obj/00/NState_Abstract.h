@@ -1,0 +1,26 @@
+// The base of every object's state record: a component container that starts with the node and the
+// location. Copying a record clones its components.
+#pragma once
+
+#include <cstdint>
+
+#include "Code/81.Components/ComponentContainer.h"
+
+namespace zav {
+
+// How an object hands out its state record.
+enum class NStateGetMethod : int32_t {
+    GET = 0,    // the current record
+    PUSH = 1,   // the current line's own record, copied from the latest when it has none
+    CLEAR = 2,  // drop the history and answer the default record
+};
+
+class NState_Abstract : public CComponentContainer {
+public:
+    NState_Abstract();
+    NState_Abstract(const NState_Abstract&) = default;
+    NState_Abstract& operator=(const NState_Abstract&) = default;
+    ~NState_Abstract() override = default;
+};
+
+}  // namespace zav

@@ -1,0 +1,84 @@
+// A scene object with one whole state record per script line: a change on a line never alters the
+// records of earlier lines, and moving the script back is a cut-back of the history.
+#pragma once
+
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+template <typename sX>
+class StateObj : public NObj {
+public:
+    StateObj(NType type, const std::wstring& name) : NObj(type, name), _state(sX()) { Init(); }
+    ~StateObj() override { _state._onChange = nullptr; }
+
+    void Update_First() override { GetState().Update_First(); }
+
+    void Update(double ms) override
+    {
+        _stateTrimmed = _state.trim();
+        sX& record = GetState();
+        record.Update(ms);
+        const NObj* owner = record.GetOwnerObj();
+        CHECK(owner == this);
+        NObj::Update(ms);
+    }
+
+    void Update_Last() override { GetState().Update_Last(); }
+    void Update_Fixed(double ms) override { GetState().Update_Fixed(ms); }
+    void OnRunStateRunning() override { GetState(NStateGetMethod::PUSH).OnOwnerRunning(); }
+    void OnRunStateTerminated() override { GetState(NStateGetMethod::PUSH).OnOwnerTerminated(); }
+
+    NState_Abstract& GetAbstractState(NStateGetMethod method = NStateGetMethod::GET) override
+    {
+        return GetState(method);
+    }
+
+    // Every change a script line makes takes the record with PUSH first.
+    sX& GetState(NStateGetMethod method = NStateGetMethod::GET)
+    {
+        if (method == NStateGetMethod::CLEAR) {
+            _state.reset(_state.getDefaultVal());
+            return DefaultRecord();
+        }
+        if (method == NStateGetMethod::PUSH) {
+            _state.getCurValMod();
+            NotifyPushed();
+        }
+        return const_cast<sX&>(_state.getCurVal());
+    }
+
+    virtual void OnStatePushed() { _inPush = false; }
+
+protected:
+    LineTrackVar<sX> _state;
+    // The cut-back at the start of the last Update erased records.
+    bool _stateTrimmed = false;
+    bool _inPush = false;
+    bool _notifyPush = true;
+
+private:
+    void Init()
+    {
+        sX initial = _state.getMap().empty() ? _state.getDefaultVal() : _state.getMap().rbegin()->second;
+        initial.SetOwnerObj(this);
+        _state.reset(std::move(initial));
+        _state.getCurValMod();
+        _state._onChange = [this] { NotifyPushed(); };
+    }
+
+    void NotifyPushed()
+    {
+        if (!_notifyPush)
+            return;
+        _inPush = true;
+        OnStatePushed();
+    }
+
+    // Writable: the history hands the default out only for reading, and a cleared object is changed
+    // through it until its next PUSH.
+    sX& DefaultRecord() { return const_cast<sX&>(_state.getDefaultVal()); }
+};
+
+}  // namespace zav

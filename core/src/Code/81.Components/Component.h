@@ -1,0 +1,49 @@
+// The common base of an object's components: each lives in one state record's container, which
+// drives it through the per-frame passes and clones it when the record is copied for a new line.
+#pragma once
+
+#include <memory>
+
+#include <pugixml.hpp>
+
+namespace zav {
+
+class CComponentContainer;
+
+class CComponent {
+public:
+    CComponent() = default;
+    virtual ~CComponent() = default;
+
+    // An independent copy of the component's own state; it carries the source's `_container`
+    // until a container takes it.
+    virtual std::unique_ptr<CComponent> Clone() const = 0;
+    virtual bool IsValid() const { return true; }
+    // Appends this component's element to the record's "components" element.
+    virtual void SaveToData(pugi::xml_node& /*components*/) const {}
+    virtual void Update_First() {}
+    virtual void Update(double /*ms*/) {}
+    virtual void Update_Last() {}
+    virtual void Update_Fixed(double /*ms*/) {}
+    // Runs right after the same component's Update.
+    virtual bool UpdateInput() { return false; }
+    virtual void RenderDebug() {}
+    virtual void OnOwnerRelease() {}
+    virtual void OnOwnerRunning() {}
+    virtual void OnOwnerTerminated() {}
+
+    // Null, after a failed check, while the component belongs to no container.
+    CComponentContainer* GetContainer() const;
+    bool Is_InsideContainer() const { return _container != nullptr; }
+
+protected:
+    CComponent(const CComponent&) = default;
+    CComponent& operator=(const CComponent&) = default;
+
+    // Set by the container that owns the component.
+    CComponentContainer* _container = nullptr;
+
+    friend class CComponentContainer;
+};
+
+}  // namespace zav

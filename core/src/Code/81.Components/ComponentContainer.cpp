@@ -1,0 +1,105 @@
+#include "Code/81.Components/ComponentContainer.h"
+
+#include <algorithm>
+
+namespace zav {
+
+namespace {
+// Reports a failed check under a text of its own, for conditions that cannot be written as the
+// checked expression itself.
+void ReportCheck(const char* text, int line, const char* function)
+{
+    ReportFailedCheck(text, __FILE__, line, function, "");
+    Os::BreakIfDebuggerPresent(false);
+}
+}  // namespace
+
+CComponentContainer::CComponentContainer(const CComponentContainer& other) { CopyFrom(other); }
+
+CComponentContainer& CComponentContainer::operator=(const CComponentContainer& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void CComponentContainer::CopyFrom(const CComponentContainer& other)
+{
+    for (const CComponent* source : other._componentList) {
+        std::unique_ptr<CComponent> copy = source->Clone();
+        if (!copy)
+            continue;  // a component that is never copied with a record
+        copy->_container = nullptr;
+        EmplaceComponent(std::move(copy));
+    }
+    _owner = other._owner;
+}
+
+CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> component)
+{
+    if (!component) {
+        ReportCheck("component || component->_container == nullptr", __LINE__, __func__);
+        return nullptr;
+    }
+    const std::type_index key(typeid(*component));
+    CComponent* stored = component.get();
+    stored->_container = this;
+    auto found = _components.find(key);
+    if (found == _components.end()) {
+        _components.emplace(key, std::move(component));
+        _componentList.push_back(stored);
+    } else {
+        std::replace(_componentList.begin(), _componentList.end(), found->second.get(), stored);
+        found->second = std::move(component);  // destroys the old one
+    }
+    return stored;
+}
+
+void CComponentContainer::Update_First()
+{
+    for (CComponent* component : _componentList)
+        component->Update_First();
+}
+
+void CComponentContainer::Update(double ms)
+{
+    for (CComponent* component : _componentList) {
+        if (component->_container != this) {
+            ReportCheck("&(component->GetContainer()) == this", __LINE__, __func__);
+            return;
+        }
+        const auto iter = _components.find(std::type_index(typeid(*component)));
+        if (!((iter != _components.end()) && (iter->second.get() == component))) {
+            ReportCheck("(iter != _components.end()) && (iter->second.get() == component)", __LINE__, __func__);
+            return;
+        }
+        component->Update(ms);
+        component->UpdateInput();
+    }
+}
+
+void CComponentContainer::Update_Last()
+{
+    for (CComponent* component : _componentList)
+        component->Update_Last();
+}
+
+void CComponentContainer::Update_Fixed(double ms)
+{
+    for (CComponent* component : _componentList)
+        component->Update_Fixed(ms);
+}
+
+void CComponentContainer::OnOwnerRunning()
+{
+    for (CComponent* component : _componentList)
+        component->OnOwnerRunning();
+}
+
+void CComponentContainer::OnOwnerTerminated()
+{
+    for (CComponent* component : _componentList)
+        component->OnOwnerTerminated();
+}
+
+}  // namespace zav
