@@ -200,7 +200,7 @@ std::string ResolveContained(std::string_view base, std::string_view cleaned)
         break;
     }
     if (current.empty())
-        current = ".";
+        return std::string(1, '.');
     return current;
 }
 
