@@ -19,6 +19,8 @@ namespace zav {
 
 void CoreVariables::Reset() { *this = CoreVariables{}; }
 
+bool CoreVariables::IsParseHaltRequested() const { return !gameplaymode.load() && (parse_halt_flag.load() & 1u) != 0; }
+
 namespace {
 
 // Stands in for the shell while no core exists: every request is a no-op answering false or empty.

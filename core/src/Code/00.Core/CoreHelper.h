@@ -78,7 +78,11 @@ struct CoreVariables {
     uint8_t sys_memory_management_type = 0;
     std::wstring project_folder;
     bool save_data_fetched = false;
+    // An editor host asks the reading parser to stop; only the low bit counts.
+    SharedCoreVar<uint8_t> parse_halt_flag{0};
 
+    // False in gameplay mode; otherwise the low bit of the halt flag.
+    bool IsParseHaltRequested() const;
     // Every field back to its default.
     void Reset();
 };

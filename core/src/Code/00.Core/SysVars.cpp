@@ -1,5 +1,9 @@
 #include "Code/00.Core/SysVars.h"
 
+#include <algorithm>
+
+#include "Code/00.Core/Screenspace.h"
+
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -102,6 +106,58 @@ std::wstring to_string(const TextAutoWaitMethod& value)
     }
     CHECK(false);
     return L"undefined";
+}
+
+SysVars::SysVars()
+{
+    screen = std::make_shared<Screenspace>(NType::screen, L"vn_screen", Screenspace::Properties{-1, true});
+    screenSpaceStack.reset(ScreenspaceStack{
+        std::make_shared<Screenspace>(NType::screenspace, L"vn_screenspace_main", Screenspace::Properties{-1, false})});
+}
+
+std::shared_ptr<Screenspace> SysVars::current_screenspace()
+{
+    const ScreenspaceStack& val = screenSpaceStack.getCurVal();
+    CHECK(!val.empty());
+    return val.empty() ? nullptr : val.back();
+}
+
+std::wstring SysVars::GetCurrentScreenspaceName()
+{
+    const std::shared_ptr<Screenspace> current = current_screenspace();
+    return current ? current->getName() : std::wstring();
+}
+
+std::shared_ptr<NObj> SysVars::GetCurrentScreenspaceObj()
+{
+    // Text boxes come with the text objects; until then no screen space has one.
+    return nullptr;
+}
+
+const SysVars::MacroRes::Res* SysVars::MacroRes::find(const std::wstring& key) const
+{
+    const auto it = std::find_if(el.begin(), el.end(), [&](const auto& entry) { return entry.first == key; });
+    return it == el.end() ? nullptr : &it->second;
+}
+
+void SysVars::MacroRes::set(const std::wstring& key, Res res)
+{
+    for (auto& entry : el) {
+        if (entry.first == key) {
+            entry.second = std::move(res);
+            return;
+        }
+    }
+    el.emplace_back(key, std::move(res));
+}
+
+bool SysVars::MacroRes::erase(const std::wstring& key)
+{
+    const auto it = std::find_if(el.begin(), el.end(), [&](const auto& entry) { return entry.first == key; });
+    if (it == el.end())
+        return false;
+    el.erase(it);
+    return true;
 }
 
 }  // namespace zav
