@@ -18,6 +18,14 @@ public:
     // Makes the root; the other slots start empty.
     Entities();
 
+    // The current engine state's set; null without a core or an engine state.
+    static Entities* Current();
+
+    // The system objects beside the tree as plain objects; empty when the slot is.
+    std::shared_ptr<NObj> GetCameraObj() const;
+    std::shared_ptr<NObj> GetMouseCursorObj() const;
+    std::shared_ptr<NObj> GetBacklogObj() const;
+
     // A copy shares the objects with its source.
     std::shared_ptr<NRoot> pRoot;
     std::shared_ptr<NCursor> pMouseCursor;

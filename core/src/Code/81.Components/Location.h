@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include <pugixml.hpp>
 
 #include "Code/81.Components/Component.h"
 
@@ -17,12 +20,26 @@ public:
     CLocation& operator=(const CLocation&) = default;
 
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CLocation>(*this); }
+    // Follows the screen space on the stack while its creating parser lives.
+    void Update_First() override;
+    void SaveToData(pugi::xml_node& components) const override;
+
+    // A location read from a "CLocation" element; null after a failed check for another element.
+    static std::unique_ptr<CLocation> CreateFromData(const pugi::xml_node& component_node);
 
     // Fills the members from the current state; what cannot be read keeps its value.
     void SetToCurrent();
 
     const std::wstring& GetScreenspaceName() const { return screenspace_name; }
     const std::wstring& GetCreatedAt() const { return created_at; }
+    // The camera belongs to every screen space; anything else to the one it names.
+    bool IsInCurrentScreenspace() const;
+
+    // Same screen-space name and parser id; the index and the created-at text are not compared.
+    bool operator==(const CLocation& other) const
+    {
+        return screenspace_name == other.screenspace_name && parser_unique_id == other.parser_unique_id;
+    }
 
     std::wstring screenspace_name;
     // Position on the screen-space stack from the bottom; -1 when it is not on the stack.

@@ -6,7 +6,9 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/NonDestroyable.h"
+#include "Code/81.Components/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 
@@ -21,14 +23,7 @@ void ReportFrameCheck(const wchar_t* text, const std::wstring& name, int line, c
     Os::BreakIfDebuggerPresent(false);
 }
 
-std::vector<ParseHandler::ParseInfo>& DestroyLineQueue()
-{
-    static std::vector<ParseHandler::ParseInfo> queue;
-    return queue;
-}
-
-// Stand-in for queueing a temporary script line (source parser -1, not block-sourced).
-void RunAsTemporary(ParseHandler::ParseInfo info) { DestroyLineQueue().push_back(std::move(info)); }
+NObj::DestroyLineRecorder* g_destroyLineRecorder = nullptr;
 
 // True when the whole name matches the pattern; an empty pattern leaves everything out of it.
 bool NameInRange(const std::wstring& name, LineTrackVar<std::wstring>& range)
@@ -112,8 +107,12 @@ bool NObj::IsTerminatedOrEnding()
 {
     if (is_terminated_state(GetRunState()))
         return true;
-    // Only a killing tween ends an object over time; the tween control is not part of records yet.
-    return false;
+    const NState_Abstract& record = GetAbstractState(NStateGetMethod::GET);
+    if (record.HasComponent<CNonDestroyable>())
+        return false;
+    // Only a killing tween ends an object over time.
+    const CTweenCtrl* tweens = record.TryGetComponent<CTweenCtrl>();
+    return tweens && tweens->HasKillingTween();
 }
 
 bool NObj::IsSaveable()
@@ -151,20 +150,25 @@ bool NObj::Destroy(NDestroyCommands commands)
         std::wstring line = std::move(node->_on_destroy);
         node->_on_destroy.clear();
         if (commands == NDestroyCommands::run) {
-            ParseHandler::ParseInfo info;
-            info.source = fmt::format(L"obj: '{}'", getName());
-            info.line = std::move(line);
-            info.parse_type = ParseType::non_script;
-            RunAsTemporary(std::move(info));
+            ParseHandler::ParseInfo info = ParseHandler::ParseInfo::CreateFromLine(getName(), std::move(line));
+            if (g_destroyLineRecorder)
+                g_destroyLineRecorder->_lines.push_back(info);
+            // Without a parser manager (tools, tests) there is nothing that could run it.
+            if (CParserMgr::Exists())
+                ParseHandler::RunAsTemporary(std::move(info), -1, false);
         }
     }
     return allEnded;
 }
 
-std::vector<ParseHandler::ParseInfo> NObj::TakeQueuedDestroyLines()
+NObj::DestroyLineRecorder::DestroyLineRecorder() : _previous(g_destroyLineRecorder) { g_destroyLineRecorder = this; }
+
+NObj::DestroyLineRecorder::~DestroyLineRecorder() { g_destroyLineRecorder = _previous; }
+
+std::vector<ParseHandler::ParseInfo> NObj::DestroyLineRecorder::Take()
 {
     std::vector<ParseHandler::ParseInfo> lines;
-    lines.swap(DestroyLineQueue());
+    lines.swap(_lines);
     return lines;
 }
 

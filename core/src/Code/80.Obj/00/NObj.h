@@ -73,9 +73,23 @@ public:
     void UpdateObj_Fixed(double ms);
     void DrawObj(double ms);
 
-    // The destroy command lines waiting to run as temporary script lines, taken out in order. They
-    // wait here until the parser manager queues temporaries itself.
-    static std::vector<ParseHandler::ParseInfo> TakeQueuedDestroyLines();
+    // Test hook: while one lives, every destroy command handed to the parser manager is kept in it
+    // too, in order. Recorders nest; the newest one records.
+    class DestroyLineRecorder {
+    public:
+        DestroyLineRecorder();
+        ~DestroyLineRecorder();
+        DestroyLineRecorder(const DestroyLineRecorder&) = delete;
+        DestroyLineRecorder& operator=(const DestroyLineRecorder&) = delete;
+
+        // The lines recorded since the last call.
+        std::vector<ParseHandler::ParseInfo> Take();
+
+    private:
+        friend class NObj;
+        std::vector<ParseHandler::ParseInfo> _lines;
+        DestroyLineRecorder* _previous = nullptr;
+    };
 
     template <typename T>
     T& GetObjComponent()

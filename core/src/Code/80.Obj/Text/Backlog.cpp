@@ -2,6 +2,8 @@
 
 namespace zav {
 
+NBacklog::NBacklog() : NObj(NType::sysBacklog, L"vn_backlog") {}
+
 void NBacklog::Reset() {}
 
 // The backlog is never bound to a text box yet, so its view is always unbound.

@@ -1,10 +1,15 @@
 // The backlog: the history of displayed lines that the player can scroll back through.
 #pragma once
 
+#include "Code/80.Obj/00/NObj.h"
+
 namespace zav {
 
-class NBacklog {
+// A system object beside the tree ("vn_backlog"); it keeps no record history of its own.
+class NBacklog : public NObj {
 public:
+    NBacklog();
+
     // Empties the backlog: its lines, voices, jump points, pending voice and scroll position.
     void Reset();
     // The view's scroll position from 0 (first page) to 1 (newest line in view); 1 while hidden or unbound.

@@ -88,7 +88,7 @@ TEST(NObjRevert, ObjectCutBackBeforeCreationQueuesNoDestroyCommand)
 {
     LineTrackFixture lines;
     lines.SetGameplayMode(false);
-    NObj::TakeQueuedDestroyLines();
+    NObj::DestroyLineRecorder destroyLines;
     lines.SetLine(10);
     TestObj obj(L"x");
     lines.SetLine(12);
@@ -98,21 +98,21 @@ TEST(NObjRevert, ObjectCutBackBeforeCreationQueuesNoDestroyCommand)
     ASSERT_EQ(obj.GetRunState(), NRunState::not_created);
 
     obj.Destroy();
-    EXPECT_TRUE(NObj::TakeQueuedDestroyLines().empty());
+    EXPECT_TRUE(destroyLines.Take().empty());
 }
 
 TEST(NObjDestroy, DestroyCommandIsQueuedOnceUnlessSkipped)
 {
     LineTrackFixture lines;
     lines.SetGameplayMode(false);
-    NObj::TakeQueuedDestroyLines();
+    NObj::DestroyLineRecorder destroyLines;
     lines.SetLine(3);
     for (const bool skip : {false, true}) {
         TestObj obj(L"x");
         obj.Node(NStateGetMethod::PUSH)._on_destroy = L"log bye";
         obj.Destroy(skip ? NDestroyCommands::skip : NDestroyCommands::run);
         obj.Destroy(NDestroyCommands::run);
-        const auto queued = NObj::TakeQueuedDestroyLines();
+        const auto queued = destroyLines.Take();
         EXPECT_EQ(obj.GetRunState(), NRunState::terminated);
         if (skip) {
             EXPECT_TRUE(queued.empty());

@@ -1,0 +1,314 @@
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+
+#include <cstdint>
+#include <limits>
+#include <set>
+// GCC 12 warns falsely inside <regex> when optimising (the sanitizer build uses -O1).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/TweenCtrl.h"
+#include "Code/88.Managers/CommandMgr/CommandHelper.h"
+#include "Code/88.Managers/LogMgr/LogClockPassed.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/Helper.h"
+
+namespace zav {
+
+namespace {
+
+const wchar_t* const kBacklogObjPrefix = L"~vn_backlog_";
+
+std::wstring EvaluateBrackets(const std::wstring& text)
+{
+    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(text, true) : text;
+}
+
+bool IsUserVarName(const std::wstring& name)
+{
+    if (!CoreHelper::SysVars_Exists())
+        return false;
+    return CoreHelper::SysVars().user_vars.getCurVal().el.count(name) != 0;
+}
+
+const std::shared_ptr<NObj>& VariablePlaceholder()
+{
+    static const std::shared_ptr<NObj> placeholder = std::make_shared<NObj>(NType::variable, L"");
+    return placeholder;
+}
+
+const std::vector<std::shared_ptr<NObj>>& ChildrenOf(NObj& obj)
+{
+    static const std::vector<std::shared_ptr<NObj>> none;
+    const CNode* node = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
+    return node ? node->GetChildren() : none;
+}
+
+// Pre-order over the running part of the subtree; `visit` answers true to stop the whole walk.
+// Particle makers' children are left out unless asked for.
+template <typename Visit>
+bool WalkRunning(const std::shared_ptr<NObj>& obj, bool intoParticleMakers, Visit& visit)
+{
+    if (!obj || obj->GetRunState() != NRunState::running)
+        return false;
+    if (visit(obj))
+        return true;
+    if (!intoParticleMakers && obj->getNType() == NType::particle_maker)
+        return false;
+    // A copy: a visitor may change the tree.
+    const std::vector<std::shared_ptr<NObj>> children = ChildrenOf(*obj);
+    for (const auto& child : children)
+        if (WalkRunning(child, intoParticleMakers, visit))
+            return true;
+    return false;
+}
+
+std::shared_ptr<NObj> FindSingle(const std::function<bool(NObj&)>& matches)
+{
+    const Entities* entities = Entities::Current();
+    if (!entities)
+        return {};
+    if (const auto camera = entities->GetCameraObj(); camera && matches(*camera))
+        return camera;
+    std::shared_ptr<NObj> found;
+    auto visit = [&](const std::shared_ptr<NObj>& obj) {
+        if (!matches(*obj))
+            return false;
+        found = obj;
+        return true;
+    };
+    WalkRunning(entities->pRoot, true, visit);
+    return found;
+}
+
+std::wstring EscapeRegex(const std::wstring& text)
+{
+    static const std::wstring special = L"\\^$.|?*+()[]{}/";
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (special.find(c) != std::wstring::npos)
+            escaped += L'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool TreeFinishedTweening(const std::shared_ptr<NObj>& obj, const std::unordered_set<std::wstring>& names)
+{
+    if (!obj || obj->GetRunState() != NRunState::running)
+        return true;
+    if (names.count(obj->getName()) != 0) {
+        const CTweenCtrl* tweens = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CTweenCtrl>();
+        if (tweens && !tweens->HasFinishedTweening())
+            return false;
+    }
+    const std::vector<std::shared_ptr<NObj>> children = ChildrenOf(*obj);
+    for (const auto& child : children)
+        if (!TreeFinishedTweening(child, names))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<NObj> CObjHelper::getObjWithName(const std::wstring& rawName)
+{
+    const std::wstring name = NHelper::RemoveQuotes(rawName);
+    if (name.empty())
+        return {};
+    if (IsUserVarName(name))
+        return VariablePlaceholder();
+    return FindSingle([&name](NObj& obj) { return obj.getName() == name; });
+}
+
+CObjHelper::ObjSearchResult CObjHelper::getObjWithName_andOfType(const std::wstring& rawName, const NTypeSet& allowed,
+                                                                 bool log)
+{
+    const std::wstring name = EvaluateBrackets(rawName);
+    if (allowed.empty() || name.empty())
+        return {{}, false};
+    std::shared_ptr<NObj> found = getObjWithName(name);
+    if (!found)
+        return {{}, true};
+    if (allowed.count(found->getNType()) != 0)
+        return {std::move(found), true};
+    if (log) {
+        std::wstring range;
+        for (const NType type : allowed) {
+            if (!range.empty())
+                range += L", ";
+            range += ntype2str(type);
+        }
+        ZAV_LOG_ERROR(L"name:'{}' is being used by different ntype! (actual: {}) (search_range: {})", name,
+                      ntype2str(found->getNType()), range);
+    }
+    return {{}, false};
+}
+
+std::shared_ptr<NObj> CObjHelper::getObjWithNType(NType type)
+{
+    return FindSingle([type](NObj& obj) { return obj.getNType() == type; });
+}
+
+CObjHelper::ObjList CObjHelper::getObjsWithCondition(const Predicate& predicate)
+{
+    LogClockPassed clock(L"CObjHelper::getObjsWithCondition", 1.0f);
+    ObjList result;
+    const Entities* entities = Entities::Current();
+    if (!entities)
+        return result;
+    for (const auto& system : {entities->GetCameraObj(), entities->GetMouseCursorObj()})
+        if (system && predicate(*system))
+            result.push_back(system);
+    auto visit = [&](const std::shared_ptr<NObj>& obj) {
+        if (predicate(*obj))
+            result.push_back(obj);
+        return false;
+    };
+    WalkRunning(entities->pRoot, false, visit);
+    return result;
+}
+
+CObjHelper::ObjList CObjHelper::getObjsWithNTypes(const NTypeSet& types)
+{
+    const bool all = types.count(NType::all) != 0;
+    return getObjsWithCondition([&types, all](NObj& obj) {
+        return obj.GetRunState() == NRunState::running && !obj.getName().starts_with(kBacklogObjPrefix) &&
+               (all || types.count(obj.getNType()) != 0);
+    });
+}
+
+CObjHelper::ObjList CObjHelper::getObjsWithNType(NType type) { return getObjsWithNTypes({type}); }
+
+CObjHelper::ObjList CObjHelper::getObjsWithNameRegex(const std::wstring& rawPattern, bool log)
+{
+    if (rawPattern.empty())
+        return {};
+    const std::wstring pattern = EvaluateBrackets(rawPattern);
+    std::wregex re;
+    try {
+        re = std::wregex(pattern, std::regex_constants::ECMAScript);
+    } catch (const std::regex_error&) {
+        if (log)
+            ZAV_LOG_ERROR(L"[getObjsWithNameRegex] regex error: {}", pattern);
+        return {};
+    }
+    return getObjsWithCondition([&re](NObj& obj) { return std::regex_match(obj.getName(), re); });
+}
+
+CObjHelper::ObjList CObjHelper::getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types)
+{
+    ObjList result = getObjsWithNameRegex(pattern, false);
+    std::erase_if(result, [&types](const std::shared_ptr<NObj>& obj) { return types.count(obj->getNType()) == 0; });
+    return result;
+}
+
+bool CObjHelper::isValidObjNameFormat(const std::wstring& name)
+{
+    if (name.empty())
+        return false;
+    if (CCommandHelper::stringToType(name) != NType::undefined) {
+        ZAV_LOG_ERROR(L"(isValidObjNameFormat) name:{} overlaps with type name", name);
+        return false;
+    }
+    if (NHelper::checkStringIsNumber(std::wstring_view(name).substr(0, 1)))
+        return false;
+    if (NHelper::checkTokenIsBool(name))
+        return false;
+    if (name.find_first_of(L"./") != std::wstring::npos)
+        return false;
+    if (IsUserVarName(name)) {
+        ZAV_LOG_WARNING(L"(isValidObjNameFormat) name: '{}', is an already existing user var name.", name);
+        return false;
+    }
+    return true;
+}
+
+std::wstring CObjHelper::create_random_obj_name()
+{
+    std::set<std::wstring> used;
+    if (const Entities* entities = Entities::Current()) {
+        auto visit = [&used](const std::shared_ptr<NObj>& obj) {
+            used.insert(obj->getName());
+            return false;
+        };
+        WalkRunning(entities->pRoot, true, visit);
+    }
+    constexpr int32_t last = std::numeric_limits<int32_t>::max();
+    for (int32_t i = 0;; ++i) {
+        if (i == last) {
+            ZAV_LOG_ERROR(L"create_random_obj_name. reached end of possible ids: {}", i);
+            return L"invalid_name";
+        }
+        std::wstring candidate = L"id" + std::to_wstring(i);
+        if (used.count(candidate) == 0)
+            return candidate;
+    }
+}
+
+std::wstring CObjHelper::create_random_obj_name(const std::wstring& prefix)
+{
+    const std::wstring evaluated = EvaluateBrackets(prefix);
+    // Escaped, so a prefix such as "a.b_" or "obj(" stands for itself and never fails to compile.
+    std::set<std::wstring> used;
+    for (const auto& obj : getObjsWithNameRegex(EscapeRegex(evaluated) + L".*", true))
+        used.insert(obj->getName());
+
+    // Without a manager the index is not remembered between calls.
+    int32_t* stored = nullptr;
+    if (CObjMgr::Exists())
+        stored = &CObjMgr::GetInstance()._random_obj_prefix_min_index[prefix];
+    int32_t i = stored ? *stored : 0;
+    constexpr int32_t last = std::numeric_limits<int32_t>::max();
+    while (true) {
+        if (i == last) {
+            ZAV_LOG_ERROR(L"reached maximum possibilities. cannot create random name");
+            return {};
+        }
+        std::wstring candidate = evaluated + std::to_wstring(i);
+        ++i;
+        if (used.count(candidate) == 0) {
+            if (stored)
+                *stored = i;
+            return candidate;
+        }
+    }
+}
+
+std::wstring CObjHelper::create_random_obj_name(const std::wstring& label, const std::wstring& filepath)
+{
+    std::wstring stem = NFilepath(filepath).relative_path_from_zav_top();
+    if (const size_t slash = stem.rfind(L'/'); slash != std::wstring::npos && slash + 1 < stem.size())
+        stem.erase(0, slash + 1);
+    if (const size_t dot = stem.rfind(L'.'); dot != std::wstring::npos)
+        stem.erase(dot);
+    return create_random_obj_name(L"id_" + label + L"_" + stem + L"_");
+}
+
+bool CObjHelper::have_objs_finished_tweening(const std::unordered_set<std::wstring>& names)
+{
+    const Entities* entities = Entities::Current();
+    if (!entities)
+        return true;
+    for (const auto& top : {std::shared_ptr<NObj>(entities->pRoot), entities->GetCameraObj(),
+                            entities->GetMouseCursorObj()})
+        if (!TreeFinishedTweening(top, names))
+            return false;
+    return true;
+}
+
+}  // namespace zav

@@ -1,0 +1,58 @@
+// How the engine finds scene objects (by name, by name within allowed kinds, by pattern, by kind or by
+// any predicate), the rules for names of new objects, and fresh names. Nothing here owns objects.
+// Core thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Code/80.Obj/00/NType.h"
+
+namespace zav {
+
+class NObj;
+
+class CObjHelper {
+public:
+    using NTypeSet = std::unordered_set<NType>;
+    using ObjList = std::vector<std::shared_ptr<NObj>>;
+    using Predicate = std::function<bool(NObj&)>;
+
+    struct ObjSearchResult {
+        std::shared_ptr<NObj> foundEntity;
+        // False when the search itself was void: no name, no kinds, or a name held by another kind.
+        bool is_valid_search = false;
+    };
+
+    // The camera, then the running tree. A user variable's name gives the shared placeholder of
+    // kind 43 with an empty name.
+    static std::shared_ptr<NObj> getObjWithName(const std::wstring& name);
+    static ObjSearchResult getObjWithName_andOfType(const std::wstring& name, const NTypeSet& allowed, bool log);
+    static std::shared_ptr<NObj> getObjWithNType(NType type);
+
+    // The camera and the mouse cursor, then the running tree, not below particle makers.
+    static ObjList getObjsWithCondition(const Predicate& predicate);
+    // Running objects of the kinds (1 matches all), without the backlog's own objects.
+    static ObjList getObjsWithNTypes(const NTypeSet& types);
+    static ObjList getObjsWithNType(NType type);
+    // Objects whose whole name matches the ECMAScript pattern; a bad pattern gives nothing.
+    static ObjList getObjsWithNameRegex(const std::wstring& pattern, bool log);
+    static ObjList getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types);
+
+    static bool isValidObjNameFormat(const std::wstring& name);
+
+    // "id0", "id1", …: the first not used in the tree.
+    static std::wstring create_random_obj_name();
+    // The prefix and the next free index, counting upwards until the manager's table is emptied.
+    static std::wstring create_random_obj_name(const std::wstring& prefix);
+    // "id_" + label + "_" + the file's stem + "_" as the prefix.
+    static std::wstring create_random_obj_name(const std::wstring& label, const std::wstring& filepath);
+
+    // False while a running object bearing one of the names still has tweens to finish.
+    static bool have_objs_finished_tweening(const std::unordered_set<std::wstring>& names);
+};
+
+}  // namespace zav
