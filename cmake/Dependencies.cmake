@@ -13,3 +13,8 @@ add_library(zavren_deps INTERFACE)
 get_target_property(_zdep_inc PkgConfig::ZDEP INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(zavren_deps SYSTEM INTERFACE ${_zdep_inc} /usr/include/stb)
 target_link_libraries(zavren_deps INTERFACE PkgConfig::ZDEP date::date-tz nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})
+
+# Google Benchmark, for the benchmark programs built with the tests.
+if(ZAVREN_TESTS)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

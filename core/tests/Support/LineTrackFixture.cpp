@@ -1,33 +1,11 @@
 #include "Support/LineTrackFixture.h"
 
-#include <deque>
-#include <memory>
-
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 
 namespace zav::Testing {
 
 namespace {
-
-// The manager offers no way yet to push a parser, so the fixture reaches its stack directly. An
-// explicit instantiation may name private members; the friend function hands the pointer out.
-template <typename Tag, typename Tag::type Member>
-struct MemberAccess {
-    friend typename Tag::type MemberOf(Tag) { return Member; }
-};
-
-struct ParserDequeTag {
-    using type = std::deque<std::shared_ptr<Parser>> CParserMgr::*;
-    friend type MemberOf(ParserDequeTag);
-};
-struct MainParserTag {
-    using type = std::shared_ptr<Parser> CParserMgr::*;
-    friend type MemberOf(MainParserTag);
-};
-
-template struct MemberAccess<ParserDequeTag, &CParserMgr::_parserDeque>;
-template struct MemberAccess<MainParserTag, &CParserMgr::_main_parser>;
 
 CParserMgr& ParserMgr()
 {
@@ -60,21 +38,18 @@ LineTrackFixture::~LineTrackFixture()
 void LineTrackFixture::SetLine(int32_t line)
 {
     CParserMgr& mgr = ParserMgr();
-    auto& parsers = mgr.*MemberOf(ParserDequeTag{});
-    auto& mainParser = mgr.*MemberOf(MainParserTag{});
-    if (parsers.empty()) {
-        mainParser = std::make_shared<Parser>();
-        mainParser->parserIdx = 0;
-        parsers.push_back(mainParser);
-    }
-    mainParser->readlineno = line;
+    if (mgr.GetParsers().empty())
+        mgr.PushParser(Parser::CreateWithContent(L"main", L"", ScriptType::MAIN_STACK_SCRIPT));
+    if (!mgr.GetParsers().empty())
+        mgr.GetParsers().front()->readlineno = line;
 }
 
 void LineTrackFixture::RemoveParsers()
 {
-    CParserMgr& mgr = ParserMgr();
-    (mgr.*MemberOf(ParserDequeTag{})).clear();
-    (mgr.*MemberOf(MainParserTag{})).reset();
+    // The main parser never leaves a running manager's stack: a fresh manager stands in.
+    if (CParserMgr::Exists())
+        CParserMgr::Destroy();
+    CParserMgr::Create();
 }
 
 void LineTrackFixture::RemoveParserMgr()

@@ -16,7 +16,7 @@ public:
 
     // The main parser's read line; makes the manager and the main parser when they are missing.
     void SetLine(int32_t line);
-    // Keeps the manager but leaves it without parsers.
+    // A fresh manager without parsers in place of the present one.
     void RemoveParsers();
     // No parser manager at all.
     void RemoveParserMgr();

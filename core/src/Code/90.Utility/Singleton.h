@@ -21,13 +21,21 @@ public:
     template <typename... Args>
     static T& Create(Args&&... args)
     {
+        return CreateDerived<T>(std::forward<Args>(args)...);
+    }
+
+    // Create with an instance of a class derived from T, so tests can stand in a double for a
+    // manager with virtual operations.
+    template <typename U, typename... Args>
+    static U& CreateDerived(Args&&... args)
+    {
         (void)&_exitDeleter;
         std::lock_guard<std::mutex> lock(_instanceMutex);
         if (_instance.load()) {
             Console::Error{} << "!_instance" << " file:" << __FILE__ << " line:" << __LINE__;
             Os::BreakIfDebuggerPresent(false);
         }
-        T* created = new T(std::forward<Args>(args)...);
+        U* created = new U(std::forward<Args>(args)...);
         T* older = _instance.exchange(created);
         delete older;
         return *created;

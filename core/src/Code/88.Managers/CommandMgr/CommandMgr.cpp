@@ -121,6 +121,118 @@ bool CCommandMgr::Init()
     return same;
 }
 
+// ---- Test hooks ----
+
+CCommandMgr::HandlerSwap::HandlerSwap(std::shared_ptr<NCommand> command, CommandFunction previous)
+    : _command(std::move(command)), _previous(std::move(previous))
+{
+}
+
+CCommandMgr::HandlerSwap::~HandlerSwap() { Restore(); }
+
+CCommandMgr::HandlerSwap::HandlerSwap(HandlerSwap&& other) noexcept
+    : _command(std::move(other._command)), _previous(std::move(other._previous))
+{
+    other._command.reset();
+}
+
+CCommandMgr::HandlerSwap& CCommandMgr::HandlerSwap::operator=(HandlerSwap&& other) noexcept
+{
+    if (this != &other) {
+        Restore();
+        _command = std::move(other._command);
+        _previous = std::move(other._previous);
+        other._command.reset();
+    }
+    return *this;
+}
+
+void CCommandMgr::HandlerSwap::Restore()
+{
+    if (!_command)
+        return;
+    _command->_execfunc = std::move(_previous);
+    _command.reset();
+}
+
+CCommandMgr::HandlerSwap CCommandMgr::SwapHandlerForTest(const std::shared_ptr<NCommand>& command,
+                                                         CommandFunction handler)
+{
+    CHECK(command);
+    if (!command)
+        return {};
+    CommandFunction previous = std::exchange(command->_execfunc, std::move(handler));
+    return HandlerSwap(command, std::move(previous));
+}
+
+CCommandMgr::TestCommandRegistration::TestCommandRegistration(std::shared_ptr<NCommand> command)
+    : _command(std::move(command))
+{
+    if (!_command || !CCommandMgr::Exists())
+        return;
+    Data& data = CCommandMgr::GetInstance()._data;
+    if (_command->isSymbol()) {
+        auto& slot = data.command_prefix_map[_command->getCommandTokenOrigin()];
+        _displaced.emplace_back(_command->getCommandTokenOrigin(), std::exchange(slot, _command));
+        data.command_prefix_order.insert(data.command_prefix_order.begin(), _command);
+        return;
+    }
+    for (const std::wstring& word : _command->getAcceptedTokens()) {
+        auto& slot = data.command_equal_map[word];
+        _displaced.emplace_back(word, std::exchange(slot, _command));
+    }
+}
+
+CCommandMgr::TestCommandRegistration::~TestCommandRegistration() { Unregister(); }
+
+CCommandMgr::TestCommandRegistration::TestCommandRegistration(TestCommandRegistration&& other) noexcept
+    : _command(std::move(other._command)), _displaced(std::move(other._displaced))
+{
+    other._command.reset();
+    other._displaced.clear();
+}
+
+CCommandMgr::TestCommandRegistration& CCommandMgr::TestCommandRegistration::operator=(
+    TestCommandRegistration&& other) noexcept
+{
+    if (this != &other) {
+        Unregister();
+        _command = std::move(other._command);
+        _displaced = std::move(other._displaced);
+        other._command.reset();
+        other._displaced.clear();
+    }
+    return *this;
+}
+
+void CCommandMgr::TestCommandRegistration::Unregister()
+{
+    if (_command && CCommandMgr::Exists()) {
+        Data& data = CCommandMgr::GetInstance()._data;
+        auto& map = _command->isSymbol() ? data.command_prefix_map : data.command_equal_map;
+        // Newest first, so a word listed twice gets its oldest entry back.
+        for (auto it = _displaced.rbegin(); it != _displaced.rend(); ++it) {
+            const auto found = map.find(it->first);
+            if (found == map.end() || found->second != _command)
+                continue;
+            if (it->second)
+                found->second = it->second;
+            else
+                map.erase(found);
+        }
+        if (_command->isSymbol())
+            std::erase(data.command_prefix_order, _command);
+    }
+    _command.reset();
+    _displaced.clear();
+}
+
+CCommandMgr::TestCommandRegistration CCommandMgr::RegisterCommandForTest(std::shared_ptr<NCommand> command)
+{
+    CHECK(command);
+    return TestCommandRegistration(std::move(command));
+}
+
 void CCommandMgr::DeriveTypeWords()
 {
     static const std::array<std::pair<const wchar_t*, NType>, 5> reserved = {{

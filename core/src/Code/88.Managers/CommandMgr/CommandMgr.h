@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Code/80.Obj/00/NType.h"
@@ -62,6 +63,49 @@ public:
     const std::wstring& GetLanguage() const { return _lang; }
 
     Data _data;
+
+    // ---- Test hooks: only tests use these ----
+
+    // Puts a test double in place of a command's handler; the handle puts the handler back.
+    class HandlerSwap {
+    public:
+        HandlerSwap() = default;
+        HandlerSwap(std::shared_ptr<NCommand> command, CommandFunction previous);
+        ~HandlerSwap();
+        HandlerSwap(HandlerSwap&& other) noexcept;
+        HandlerSwap& operator=(HandlerSwap&& other) noexcept;
+        HandlerSwap(const HandlerSwap&) = delete;
+        HandlerSwap& operator=(const HandlerSwap&) = delete;
+        // Puts the handler back now.
+        void Restore();
+
+    private:
+        std::shared_ptr<NCommand> _command;
+        CommandFunction _previous;
+    };
+    [[nodiscard]] static HandlerSwap SwapHandlerForTest(const std::shared_ptr<NCommand>& command,
+                                                        CommandFunction handler);
+
+    // Files a test-made command under its accepted words, ahead of whatever is filed there (a symbol
+    // command is offered lines first); the handle files back what it displaced.
+    class TestCommandRegistration {
+    public:
+        TestCommandRegistration() = default;
+        explicit TestCommandRegistration(std::shared_ptr<NCommand> command);
+        ~TestCommandRegistration();
+        TestCommandRegistration(TestCommandRegistration&& other) noexcept;
+        TestCommandRegistration& operator=(TestCommandRegistration&& other) noexcept;
+        TestCommandRegistration(const TestCommandRegistration&) = delete;
+        TestCommandRegistration& operator=(const TestCommandRegistration&) = delete;
+        void Unregister();
+        const std::shared_ptr<NCommand>& Command() const { return _command; }
+
+    private:
+        std::shared_ptr<NCommand> _command;
+        // The word and what was filed under it before (empty for nothing).
+        std::vector<std::pair<std::wstring, std::shared_ptr<NCommand>>> _displaced;
+    };
+    [[nodiscard]] TestCommandRegistration RegisterCommandForTest(std::shared_ptr<NCommand> command);
 
 private:
     // ---- Defined with the command table (CommandTable.cpp) ----

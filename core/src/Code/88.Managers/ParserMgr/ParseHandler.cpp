@@ -192,8 +192,10 @@ std::wstring GetCurParseLineReport()
 {
     // The report goes into failed-check reports, so it asks no lookup that could fail a check.
     int32_t index = -1;
-    if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty()) {
-        if (const Parser* parser = CParserMgr::GetInstance().CurParser())
+    if (CParserMgr::Exists()) {
+        const CParserMgr& mgr = CParserMgr::GetInstance();
+        // The current index may briefly point past the top while a caller pops and restores it.
+        if (const std::shared_ptr<Parser> parser = mgr.GetParserAtIndex_Optional(mgr.GetCurParserIndex()))
             index = parser->parserIdx;
     }
     std::wstring report = fmt::format(L"cur parse line: {}\nscript index: {}", cur_parse_line, index);

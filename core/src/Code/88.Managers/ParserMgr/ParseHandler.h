@@ -1,6 +1,6 @@
 // The two records a script line travels in (the raw line record ParseHandler::ParseInfo and the
-// command record ParseInfo handed to command handlers) and the text functions that cut a line into
-// commands and tokens.
+// command record ParseInfo handed to command handlers), the text functions that cut a line into
+// commands and tokens, and the line runner that turns one line into executed commands.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,8 @@
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 
 namespace zav {
+
+class Parser;
 
 // Where a line comes from; the numbers are written into saves.
 enum class ParseType : int32_t {
@@ -78,6 +80,50 @@ std::vector<std::wstring> commands_from_line(std::wstring_view line);
 std::wstring JoinTokensFrom(const std::vector<std::wstring>& tokens, size_t first);
 // The characters before the first white space; nothing is trimmed.
 std::wstring FirstWord(std::wstring_view text);
+
+// ---- The line runner ----
+// Every run strips the byte-order mark, block and line comments and the trailing carriage return,
+// turns scenario lines into text, applies the line macros, splits the line at " | " and runs its
+// commands in order. A line that must wait or run a command again keeps a resume index (in its
+// parser for a script line, in the record otherwise) and starts there on its next run.
+
+// A script line read by the line loop of the parser with this unique id; previousResult is the
+// result of the line before (4 while a block comment is open).
+CommandResult ParseLine(int32_t uniqueId, ParseInfo& info, CommandResult previousResult);
+// Runs a command line at once for the current parser, or for the parser with this unique id (the
+// current parser stands in when none has it). Never a text line; the record's resume index is
+// read and updated.
+CommandResult ParseCmdLine(ParseInfo& info);
+CommandResult ParseCmdLine(ParseInfo&& info);
+CommandResult ParseCmdLine(int32_t uniqueId, ParseInfo& info);
+CommandResult ParseCmdLine(int32_t uniqueId, ParseInfo&& info);
+// Queues the line as a temporary of the parser manager on behalf of a source parser (-1: the base
+// parser of the current screen space); block makes that parser wait until the line has run to its
+// end. The temporary's id, or none when nothing stays queued (it already ran through, or was
+// refused).
+std::optional<int32_t> PushParseCmdLine(int32_t sourceParserUniqueId, ParseInfo info, bool block);
+std::optional<int32_t> PushParseCmdLine(ParseInfo info);
+// The queueing form the rest of the engine calls.
+std::optional<int32_t> RunAsTemporary(ParseInfo info, int32_t sourceParserUniqueId = -1, bool block = false);
+// The common body: is_cmd_line is false for the line loop's lines only.
+CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_line, CommandResult previousResult);
+
+// The line with every line macro applied, in the order they were defined. Macro definitions and
+// the lines of a script that switched macros off come back unchanged.
+std::wstring ParseScriptLine_withMacros(const std::wstring& line);
+// The tokens with the command macro of their first token applied.
+std::vector<std::wstring> ApplyCommandMacros(std::vector<std::wstring> tokens);
+// Whether the text starts with the lua command's name or token, bare or behind '~'. A plain prefix
+// comparison: "luafoo" counts too.
+bool IsLuaLine(std::wstring_view text);
+// Cuts a "//" comment off the line; slashes inside quotes or right after ':' start none.
+void CutLineComment(std::wstring& line);
+void CutLineComment();
+// Whether the line closes a block comment: trimmed, at least two characters, ending in "*/".
+bool EndsCommentBlock(std::wstring_view line);
+// After command index of count ran with result: true when the line stops here (a rerun, a fetch,
+// or a script line whose parser now waits with commands left). Sets or clears the resume index.
+bool HandleCommandResult(ParseInfo& info, CommandResult result, int32_t index, int32_t count, Parser* parser);
 
 // The command line being parsed right now and its source; written by the line runner only.
 extern std::wstring cur_parse_line;

@@ -9,6 +9,10 @@ class CVNLayerMgr : public CoreUtility::Singleton<CVNLayerMgr> {
 public:
     virtual ~CVNLayerMgr() = default;
 
+    // Makes a new parser manager and opens the game's initial script (the setting "InitialScript")
+    // as its main parser, ready to read. False, after a failed check, when the script cannot run.
+    bool Init();
+
     // The novel layer runs; the core's update step drives the managers only while it is set.
     bool _enabled = true;
 };

@@ -11,7 +11,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
-#include "Code/88.Managers/ParserMgr/Parser.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"

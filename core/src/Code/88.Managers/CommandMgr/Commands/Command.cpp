@@ -118,6 +118,14 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
     return result;
 }
 
+CommandResult NCommand::RunHandler(const ParseInfo& info) const
+{
+    CHECK(_execfunc);
+    if (!_execfunc)
+        return CommandResult::failure_error_handled;
+    return _execfunc(info);
+}
+
 void NCommand::Reset_WithCommandToken(const std::wstring& new_token_name)
 {
     CHECK(!new_token_name.empty());

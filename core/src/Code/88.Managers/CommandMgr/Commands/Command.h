@@ -40,6 +40,9 @@ public:
 
     // No value when the line is not this command's or cannot be run; else the handler's result.
     std::optional<CommandResult> try_ExecuteCommand(const ParseInfo& info) const;
+    // The handler alone: no token check and no follow-up. The line runner reaches the text-line
+    // commands this way, whose records carry no tokens.
+    CommandResult RunHandler(const ParseInfo& info) const;
 
     void Reset_WithCommandToken(const std::wstring& new_token_name);
     void AddCommandToken(const std::wstring& token);
@@ -47,6 +50,9 @@ public:
     void Reset_WithStringConfiguration(const StringConfiguration& configuration);
 
 private:
+    // Its test hooks put a test double in place of the handler.
+    friend class CCommandMgr;
+
     int32_t _min_tokens;
     int32_t _max_tokens;
     std::vector<std::wstring> _suffixes;
