@@ -648,4 +648,9 @@ void ResetFileCachesForTests()
     s_writeDirectoryLoadLogged.store(false);
 }
 
+long long attributeInt64(const pugi::xml_node& node, std::wstring_view attribute)
+{
+    return ReadInteger<long long>(ValueOf(node, attribute));
+}
+
 }  // namespace zav::NHelperXML

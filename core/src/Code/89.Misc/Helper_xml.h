@@ -138,4 +138,8 @@ NFilepath GetGlobalSaveFilepath();
 // Tests: forgets the configuration paths found, the developer-mode answer and the one-time log line.
 void ResetFileCachesForTests();
 
+// As attributeInt, over the 64-bit range: lets a reader tell a value beyond 32 bits from one at
+// the 32-bit limit.
+long long attributeInt64(const pugi::xml_node& node, std::wstring_view attribute);
+
 }  // namespace zav::NHelperXML

@@ -132,16 +132,42 @@ public:
     void PruneTemporaries(PruneMode mode);
     bool Exists_ParseInfo_temporary(int32_t id) const;
     const std::deque<ParseInfo_temporary>& GetTemporaries() const { return _parse_info_temporaries; }
-    // Empties the queue of temporaries outright.
+    // The id the next queued temporary gets.
+    int32_t GetNextTemporaryId() const { return _next_temporary_id; }
+    // Empties the queue of temporaries outright, releasing what they held (see DropTemporariesWhere).
     void DropTemporaries();
 
-    // ---- The unique-script lock.
+    // ---- The unique-script lock: the base script of the current screen space runs alone.
+    // Taken only by that base parser; drops the parsers above it and the other sources' temporaries.
+    // False (and no lock) when refused or when the parsers above could not be dropped.
+    bool unique_script_lock(int32_t uniqueId);
+    // False, with a failed check, when nobody holds the lock.
+    bool unique_script_unlock();
     std::optional<int32_t> unique_script_locked() const { return _unique_script_locked; }
+
+    // ---- Save slots.
+    // Appends "CParserMgr" (parsers, queued temporaries, the lock) to the slot document. False when
+    // a parser could not be written whole.
+    bool SaveToData(pugi::xml_node doc);
+    // Replaces the stack and the queue by those of the slot document. False when the slot cannot be
+    // restored.
+    bool InitFromData(const pugi::xml_node& doc);
 
 private:
     std::shared_ptr<Parser> MakeRemovalRecordAndErase(size_t index, std::vector<RemovalRecord>& records);
     // The parser at _cur_parser_index without any check; null when off the stack.
     Parser* CurParserNoCheck() const;
+
+    // The one way queued temporaries leave the queue: each entry the predicate picks is removed,
+    // its id leaves its source parser's waiting_for_temp_parse_ids, and a suspending entry ends the
+    // suspension. The rest keep their order. Returns how many were removed.
+    template <typename Pred>
+    size_t DropTemporariesWhere(Pred drop);
+    // Whether a temporary from this source may run while the unique-script lock is as it is now.
+    bool TemporaryAllowedByLock(int32_t sourceParserUniqueId) const;
+    // PushParser without the load check: a restored stack may hold one custom id twice or a script
+    // prevented since the save.
+    bool PushParser_restore(std::shared_ptr<Parser> parser);
 
     std::deque<std::shared_ptr<Parser>> _parserDeque;
     std::deque<ParseInfo_temporary> _parse_info_temporaries;

@@ -151,7 +151,15 @@ bool CParserMgr::PushParser(std::shared_ptr<Parser> parser)
     }
     if (!CheckScriptLoadAllowed(parser->getCustomId()))
         return false;
+    return PushParser_restore(std::move(parser));
+}
 
+bool CParserMgr::PushParser_restore(std::shared_ptr<Parser> parser)
+{
+    if (!parser) {
+        ZAV_LOG_ERROR(L"attempting to push null parser");
+        return false;
+    }
     const bool ontoEmptyStack = _parserDeque.empty();
     size_t screenspaceCount = 0;
     if (CoreHelper::SysVars_Exists())

@@ -382,6 +382,9 @@ TEST(LineRunnerTest, QueuedLinesRunForTheirSourceParserAsLinesFromOutsideAScript
     // Even a record made as a script line runs as a line from outside: it may not wait.
     ParseHandler::RunAsTemporary(ScriptLine(L"probe | log a | wait 300 | log b"), game.Main().unique_id);
     ParseHandler::PushParseCmdLine(ParseHandler::ParseInfo::CreateFromLine(L".log c"));
+    // Pushed between frames they are queued and run at the end of the next frame.
+    EXPECT_TRUE(seen.empty());
+    game.Frame();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].parse_type, ParseType::non_script);
     EXPECT_EQ(seen[0].source_parser_unique_id, game.Main().unique_id);

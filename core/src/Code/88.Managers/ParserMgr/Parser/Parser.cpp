@@ -76,9 +76,10 @@ void RestoreSkipOn(std::optional<bool> remembered)
         found->second.SetFromBool(*remembered);
 }
 
-// The offset of the first byte that does not belong to well-formed UTF-8 (no overlongs, no
-// surrogates, nothing above U+10FFFF), or npos.
-size_t FirstInvalidUtf8(std::string_view text)
+}  // namespace
+
+// No overlongs, no surrogates, nothing above U+10FFFF.
+size_t Parser::FirstInvalidUtf8(std::string_view text)
 {
     const size_t n = text.size();
     size_t i = 0;
@@ -121,8 +122,6 @@ size_t FirstInvalidUtf8(std::string_view text)
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 Parser::Parser(const std::wstring& customId)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -133,11 +134,38 @@ public:
     // ---- Jumps.
     // Makes line n the current line (0 is before the first line).
     bool jump_to_line(int32_t n);
+    // Makes the first bookmark of that name (from the top, outside comment blocks and text) the
+    // current line. False, with the position unchanged, when there is none.
+    bool warp_to_bookmark(const std::wstring& bookmark);
+    // Creates the current bookmark line's variables (TEMP_LOCAL) from the jump's values; names
+    // without a value are undefined. True when every name was created (or no value was given).
+    bool PushScriptVarValues(const std::vector<std::wstring>& values);
+    // Replaces the script by another file, at the bookmark when one is given (else before line 1).
+    // False, with the parser unchanged, when the file cannot be read, is not UTF-8 or lacks the
+    // bookmark.
+    bool warp_to_script(const NFilepath& filepath, const std::wstring& bookmark);
 
     // ---- Read-line tracker.
     // The range nearest the current line and whether the current line counts as read.
     std::pair<std::optional<ReadRange>, bool> GetReadRange();
+    // Extends the read ranges for the current line and chooses the text read method.
     void UpdateSkipRange();
+    // Replaces the ranges by those stored for this script in the global data; true when found.
+    bool LoadCurReadlineTracker();
+    // Writes the ranges into the global data; true when written or outside gameplay mode, false
+    // for a parser other than the main one.
+    bool SaveCurReadlineTracker();
+
+    // Offset of the first byte that is not well-formed UTF-8, or npos.
+    static size_t FirstInvalidUtf8(std::string_view text);
+
+    // ---- Save slots.
+    // Appends one "Parser" element to parsersNode. False when a script variable could not be written
+    // (the rest of them are then left out).
+    bool SaveToData(pugi::xml_node& parsersNode);
+    // The parser made again from its script file and moved to its saved line, with its saved ids,
+    // waits and variables; empty, after one logged failure, when the element cannot be restored.
+    static std::shared_ptr<Parser> CreateFromData(const pugi::xml_node& parser_node);
 
     // Members in the order the script data is laid out; line-tracked ones keep a per-line history.
     int32_t _readDestLine = 0;

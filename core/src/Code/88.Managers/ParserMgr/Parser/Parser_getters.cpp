@@ -37,12 +37,4 @@ void Parser::reset_with_content(const NFilepath& filepath, const std::wstring& c
     ZAV_LOG(L"[Parser::reset_with_content] filename: '{}'", filepath.GetFilepathFromTop());
 }
 
-std::pair<std::optional<Parser::ReadRange>, bool> Parser::GetReadRange()
-{
-    // No read-line tracking yet: no line counts as read.
-    return {std::nullopt, false};
-}
-
-void Parser::UpdateSkipRange() {}
-
 }  // namespace zav

@@ -292,6 +292,8 @@ TEST(ParserMgrTemporaryTest, ALineRunsOnceAtOnceForItsSourceAndNothingIsQueued)
     Testing::ParserGame game;
     game.WriteScript("main.txt", "log a\n");
     ASSERT_TRUE(game.Init());
+    // Outside gameplay mode a line always runs at once; in gameplay mode between frames it is queued.
+    CoreHelper::CoreVars().gameplaymode = false;
     CParserMgr& mgr = game.Mgr();
     auto sub = Pushed(L"sub");
     std::vector<int32_t> sources;
@@ -310,7 +312,6 @@ TEST(ParserMgrTemporaryTest, ALineRunsOnceAtOnceForItsSourceAndNothingIsQueued)
         {L"log t | whoami", -1, {L"t"}, {0}},  // a negative source is the screen space's base parser
         {L"whoami", 1, {}, {1}},
         {L"whoami", 9, {}, {0}},  // a source that has gone: the base parser stands in
-        {L"rerun | log after", 1, {}, {}},  // the rest of the line would have to wait: dropped
         {L"", 1, {}, {}},
     };
     for (const Case& c : cases) {

@@ -58,6 +58,12 @@ TEST_F(ParserReadTest, TimedWaitEndsWhenItsTimeHasPassed)
         local.WriteScript("main.txt", "wait 300\nlog after\n");
         ASSERT_TRUE(local.Init());
         CoreHelper::SysVars().sysTextReadMethod = c.method;
+        if (c.method == TextReadMethod::read_skip) {
+            // Skipping that runs on through unread lines, so each line keeps the method.
+            CoreHelper::SysVars().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysTextSkipOn",
+                                                                                VNVar(true, VNVarRange::SYSTEM));
+            CoreHelper::SysVars().sysTextSkipMethod = 0;
+        }
         local.Frame(100.0);
         ASSERT_EQ(local.Main().getParserState(), ParserState::WAIT_TIME);
         for (int frame = 1; frame < c.framesUntilNextLine; ++frame) {

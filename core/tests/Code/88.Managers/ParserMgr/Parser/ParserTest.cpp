@@ -135,8 +135,8 @@ TEST_F(ParserTest, JumpToLineStaysWithinTheScript)
         bool ok;
         int32_t readlineno;
     };
-    // Three lines: 0 is before the first, 4 is the end.
-    const Case cases[] = {{-3, true, 0}, {0, true, 0}, {2, true, 2}, {4, true, 4}, {9, false, 4}};
+    // Three lines: 0 is before the first, 4 is the end; a refused jump leaves the position.
+    const Case cases[] = {{-3, true, 0}, {0, true, 0}, {2, true, 2}, {4, true, 4}, {9, false, 3}};
     for (const Case& c : cases) {
         auto parser = Parser::CreateWithContent(L"id", L"a\nb\nc\n", ScriptType::MAIN_STACK_SCRIPT);
         parser->readlineno = 3;
