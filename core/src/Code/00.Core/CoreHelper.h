@@ -35,8 +35,22 @@ public:
     }
 };
 
+// Where an editor host's object manipulation ended: the object's script position and layer at the
+// main script's create origin, and its scale in percent. The host reads it once `ready` is set and
+// clears it; a new manipulation clears it too.
+struct ManipulationResult {
+    bool ready = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float r = 0.0f;
+    int32_t scale = 0;
+
+    void Clear() { *this = ManipulationResult{}; }
+};
+
 // Written on the core thread. The fields that worker threads read are atomic.
 struct CoreVariables {
+    ManipulationResult manipulation;
     bool vsync = false;
     bool background_throttle = false;
     std::wstring novel_title;

@@ -83,6 +83,10 @@ public:
     LineTrackVar<std::wstring> noSaveScreenshotRange;
     LineTrackVar<AutoApplyMask> autoApplyMask;
 
+    // The texture smoothing of objects that set none: true filters linearly, false takes the nearest
+    // pixel.
+    LineTrackVar<bool> imageDefaultQuality{true};
+
     // The root screen reference, drawn over all screen spaces.
     std::shared_ptr<Screenspace> screen;
     // Bottom first; the back is the current screen space.

@@ -1,8 +1,31 @@
 #include "Code/81.Components/Mask.h"
 
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav {
+
+void CMask::SaveToData(pugi::xml_node& components) const
+{
+    pugi::xml_node node = NHelperXML::appendChild(components, L"CMask");
+    NHelperXML::appendAttribute(node, L"mask_name", mask_name);
+    NHelperXML::appendAttribute(node, L"apply_type", static_cast<int>(apply_type));
+}
+
+std::unique_ptr<CMask> CMask::CreateFromData(const pugi::xml_node& component_node)
+{
+    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
+    CHECK(tstring(component_node.name()) == L"CMask");
+    if (tstring(component_node.name()) != L"CMask")
+        return nullptr;
+
+    auto mask = std::make_unique<CMask>();
+    mask->mask_name = NHelperXML::attributeText(component_node, L"mask_name");
+    mask->apply_type = NHelperXML::attributeInt(component_node, L"apply_type");
+    return mask;
+}
 
 bool CMask::ApplyMask(const std::shared_ptr<NObj>& mask, int32_t type)
 {

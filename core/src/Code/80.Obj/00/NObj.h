@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
 #include "Code/80.Obj/00/NType.h"
@@ -63,6 +65,16 @@ public:
     bool IsTerminatedOrEnding();
 
     bool IsSaveable();
+
+    // Fills the "obj" element the caller appended: "name", "nType", an empty "obj_properties" and the
+    // current record's "components". Object classes call this first and, when it is true, append their
+    // "properties". False means the object could not be written; the scene save then leaves it out.
+    virtual bool SaveObjToData(pugi::xml_node obj_node);
+    // Restores a freshly created object from its "obj" element: the saved kind replaces the object's
+    // (so cg/bg and the text-box kinds come back), and each known component element replaces the
+    // component of its type in the current record; unknown ones are logged and skipped. False for an
+    // element that is not "obj" and when a component is not valid afterwards.
+    static bool InitFromData(NObj& obj, const pugi::xml_node& obj_node);
 
     // Ends the object and then its children; false when it or one of them cannot be ended.
     bool Destroy(NDestroyCommands commands = NDestroyCommands::run);

@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <pugixml.hpp>
+
 #include "Code/90.Utility/Singleton.h"
 
 namespace zav {
@@ -36,6 +38,20 @@ public:
     void RemoveEntities();
     // Name rules, unique names, the automatic mask, one zero-delta update, then under the root.
     bool AddToEntities(const std::shared_ptr<NObj>& add_entity);
+
+    // Scene save: appends "Entities" holding the root's "obj" element, each saved object followed by a
+    // "children" element with its saved children. False when the parent is empty or any object could
+    // not be written (the rest is still written), so a slot writer can keep the previous slot.
+    bool SaveToData(pugi::xml_node parent_node);
+    // Writes one object and its saved subtree into parent_node. An object that is not running or not
+    // saveable is left out with its subtree (true); one whose own save fails is left out (false).
+    bool SaveObjToDataDFS(NObj& obj, pugi::xml_node parent_node);
+    // Scene load from the node holding "Entities": ends the root's children without their destroy
+    // commands, then rebuilds the saved children in document order. Without "Entities" nothing
+    // changes. False when any saved object could not be rebuilt; the others still are.
+    bool CreateFromData(const pugi::xml_node& node);
+    // Rebuilds obj_node through its kind's registered reader, hangs it under parent, then its children.
+    bool CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node);
 
     // Next index to try per name prefix, as the caller passed it (see CObjHelper).
     std::unordered_map<std::wstring, int32_t> _random_obj_prefix_min_index;

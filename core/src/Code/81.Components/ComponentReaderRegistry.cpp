@@ -1,0 +1,71 @@
+#include "Code/81.Components/ComponentReaderRegistry.h"
+
+#include <map>
+
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Location.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/State_Animation.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Volume.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+using ReaderTable = std::map<std::wstring, CComponentReaderRegistry::Reader, std::less<>>;
+
+// The scene core's components are known before any later subsystem registers its own.
+ReaderTable& Table()
+{
+    static ReaderTable table = [] {
+        ReaderTable builtin;
+        const auto add = [&builtin]<typename T>(const wchar_t* name, T*) {
+            builtin.emplace(name, [](const pugi::xml_node& node) -> std::unique_ptr<CComponent> {
+                return T::CreateFromData(node);
+            });
+        };
+        add(L"CNode", static_cast<CNode*>(nullptr));
+        add(L"CLocation", static_cast<CLocation*>(nullptr));
+        add(L"CTransform", static_cast<CTransform*>(nullptr));
+        add(L"CRenderable", static_cast<CRenderable*>(nullptr));
+        add(L"CPlayable", static_cast<CPlayable*>(nullptr));
+        add(L"CColour", static_cast<CColour*>(nullptr));
+        add(L"CMask", static_cast<CMask*>(nullptr));
+        add(L"CVolume", static_cast<CVolume*>(nullptr));
+        add(L"CState_Animation", static_cast<CState_Animation*>(nullptr));
+        return builtin;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void CComponentReaderRegistry::Register(std::wstring element_name, Reader reader)
+{
+    if (element_name.empty() || !reader) {
+        CHECK(!element_name.empty() && reader);
+        return;
+    }
+    Table()[std::move(element_name)] = std::move(reader);
+}
+
+void CComponentReaderRegistry::Unregister(std::wstring_view element_name)
+{
+    ReaderTable& table = Table();
+    if (const auto found = table.find(element_name); found != table.end())
+        table.erase(found);
+}
+
+const CComponentReaderRegistry::Reader* CComponentReaderRegistry::Find(std::wstring_view element_name)
+{
+    const ReaderTable& table = Table();
+    const auto found = table.find(element_name);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+}  // namespace zav

@@ -1,0 +1,42 @@
+// Rebuilds saved components: maps a component element's name ("CTransform", "CRenderable" …) to the
+// reader of that component class. The components of the scene core are known from the start; the
+// components of later subsystems ("CShaderCtrl", "CClickable" …) register their reader themselves.
+//
+// A reader takes the component's own element and returns a new component, or null after a failed
+// check. Component classes keep the usual form
+//     static std::unique_ptr<CFoo> CreateFromData(const pugi::xml_node& component_node);
+// and register it wrapped as a Reader (see RegisterReader below).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "Code/81.Components/Component.h"
+
+namespace zav {
+
+class CComponentReaderRegistry {
+public:
+    using Reader = std::function<std::unique_ptr<CComponent>(const pugi::xml_node& component_node)>;
+
+    // Installs or replaces the reader of that element name; an empty name or reader fails a check.
+    static void Register(std::wstring element_name, Reader reader);
+    // Drops the reader of that name (tests restore the table with it).
+    static void Unregister(std::wstring_view element_name);
+    // The reader of that element name, or null when none is known ("CTerrain" never is).
+    static const Reader* Find(std::wstring_view element_name);
+
+    // Registers T::CreateFromData under that element name.
+    template <typename T>
+    static void RegisterReader(std::wstring element_name)
+    {
+        Register(std::move(element_name),
+                 [](const pugi::xml_node& node) -> std::unique_ptr<CComponent> { return T::CreateFromData(node); });
+    }
+};
+
+}  // namespace zav

@@ -1,0 +1,148 @@
+// The scene tree in saves: CObjMgr::SaveToData / SaveObjToDataDFS and CreateFromData / CreateFromData_DFS.
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/81.Components/Node.h"
+#include "Code/88.Managers/ObjMgr/LocationLock.h"
+#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+// A failed check under a text of its own, for conditions not written as the checked expression.
+void ReportCheck(const char* text, int line, const char* function, const std::wstring& info = {})
+{
+    ReportFailedCheck(text, __FILE__, line, function, CheckDetail::InfoText(info));
+    Os::BreakIfDebuggerPresent(false);
+}
+
+// The kind's word for the not-loaded message; numbers past the table read "undefined".
+std::wstring TypeWord(int type)
+{
+    if (type < 0 || type > static_cast<int>(NType::screen))
+        return L"undefined";
+    return ntype2str(static_cast<NType>(type));
+}
+
+}  // namespace
+
+bool CObjMgr::SaveToData(pugi::xml_node parent_node)
+{
+    if (!parent_node) {
+        CHECK(parent_node);
+        return false;
+    }
+    pugi::xml_node entities = NHelperXML::appendChild(parent_node, L"Entities");
+    const Entities* current = Entities::Current();
+    if (!current || !current->pRoot) {
+        CHECK(current && current->pRoot);
+        return false;
+    }
+    // A slot missing objects must not pass for a complete save.
+    return SaveObjToDataDFS(*current->pRoot, entities);
+}
+
+bool CObjMgr::SaveObjToDataDFS(NObj& obj, pugi::xml_node parent_node)
+{
+    if (!parent_node) {
+        CHECK(parent_node);
+        return false;
+    }
+    if (obj.GetRunState() != NRunState::running || !obj.IsSaveable())
+        return true;
+
+    pugi::xml_node obj_node = NHelperXML::appendChild(parent_node, L"obj");
+    if (!obj.SaveObjToData(obj_node)) {
+        // Its siblings are still written, but the caller learns the save is incomplete.
+        parent_node.remove_child(obj_node);
+        return false;
+    }
+
+    pugi::xml_node children_node = NHelperXML::appendChild(obj_node, L"children");
+    const CNode* node = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
+    if (!node)
+        return true;
+    bool allSaved = true;
+    // A copy: an object's save must not see the list change under it.
+    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
+    for (const auto& child : children)
+        if (child && !SaveObjToDataDFS(*child, children_node))
+            allSaved = false;
+    return allSaved;
+}
+
+bool CObjMgr::CreateFromData(const pugi::xml_node& node)
+{
+    const pugi::xml_node entities_node = NHelperXML::childNamed(node, L"Entities");
+    if (!entities_node) {
+        ReportCheck("node", __LINE__, __func__);
+        return false;
+    }
+    const Entities* current = Entities::Current();
+    if (!current || !current->pRoot) {
+        CHECK(current && current->pRoot);
+        return false;
+    }
+    const auto lock = LocationLock::Create(L"CObjMgr::CreateFromData");
+    if (!lock)
+        return false;
+
+    NRoot& root = *current->pRoot;
+    // The old objects' destroy commands would run on top of the restored scene.
+    root.GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().RemoveAllChildren(NDestroyCommands::skip);
+
+    bool allLoaded = true;
+    const pugi::xml_node saved_root = NHelperXML::childNamed(entities_node, L"obj");
+    for (const pugi::xml_node& child : NHelperXML::childNamed(saved_root, L"children").children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (!CreateFromData_DFS(root, child))
+            allLoaded = false;
+    }
+    return allLoaded;
+}
+
+bool CObjMgr::CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node)
+{
+    if (!obj_node.attribute("name")) {
+        ReportCheck("obj_node.attribute(L\"name\")", __LINE__, __func__);
+        return false;
+    }
+    const int type = NHelperXML::attributeInt(obj_node, L"nType");
+    const bool inTable = type >= 0 && type <= static_cast<int>(NType::screen);
+    const CObjTypeRegistry::Reader* reader = inTable ? CObjTypeRegistry::Find(static_cast<NType>(type)) : nullptr;
+    if (!reader) {
+        ReportCheck("false", __LINE__, __func__,
+                    fmt::format(L"obj of type: {} not loaded! (name: '{}')", TypeWord(type),
+                                NHelperXML::attributeText(obj_node, L"name")));
+        return false;
+    }
+
+    // The reader has reported its own failure.
+    const std::shared_ptr<NObj> obj = (*reader)(obj_node);
+    if (!obj)
+        return false;
+
+    if (!parent.GetAbstractState(NStateGetMethod::GET).GetComponent<CNode>().AddChild(obj)) {
+        ReportCheck("parent.GetObjComponent<CNode>().AddChild(obj)", __LINE__, __func__);
+        return false;
+    }
+
+    bool allLoaded = true;
+    for (const pugi::xml_node& child : NHelperXML::childNamed(obj_node, L"children").children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (!CreateFromData_DFS(*obj, child))
+            allLoaded = false;
+    }
+    return allLoaded;
+}
+
+}  // namespace zav
