@@ -15,4 +15,7 @@ std::string Encode(std::wstring_view text);
 // UTF-8 to engine text; false on malformed input (overlongs, surrogates, truncation, stray bytes).
 bool Decode(std::string_view text, std::wstring& out);
 
+// The byte offset of the first malformed sequence, by the rules of Decode; npos when there is none.
+size_t FirstInvalid(std::string_view text);
+
 }  // namespace zav::Utf8

@@ -151,13 +151,4 @@ void SysVars::MacroRes::set(const std::wstring& key, Res res)
     el.emplace_back(key, std::move(res));
 }
 
-bool SysVars::MacroRes::erase(const std::wstring& key)
-{
-    const auto it = std::find_if(el.begin(), el.end(), [&](const auto& entry) { return entry.first == key; });
-    if (it == el.end())
-        return false;
-    el.erase(it);
-    return true;
-}
-
 }  // namespace zav

@@ -51,7 +51,6 @@ public:
         const Res* find(const std::wstring& key) const;
         // A new key goes last; an existing one keeps its place.
         void set(const std::wstring& key, Res res);
-        bool erase(const std::wstring& key);
     };
 
     struct AutoApplyMask {

@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -78,51 +79,6 @@ void RestoreSkipOn(std::optional<bool> remembered)
 
 }  // namespace
 
-// No overlongs, no surrogates, nothing above U+10FFFF.
-size_t Parser::FirstInvalidUtf8(std::string_view text)
-{
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF)
-            len = 2;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        }
-        else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        }
-        else
-            return i;
-        for (size_t k = 1; k < len; ++k) {
-            if (i + k >= n)
-                return i;
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            const unsigned char kLo = k == 1 ? lo : 0x80;
-            const unsigned char kHi = k == 1 ? hi : 0xBF;
-            if (c < kLo || c > kHi)
-                return i;
-        }
-        i += len;
-    }
-    return std::string_view::npos;
-}
-
 Parser::Parser(const std::wstring& customId)
 {
     // A script path given as id is stored in path form, so every spelling of it names one script.
@@ -156,7 +112,7 @@ std::shared_ptr<Parser> Parser::Create(const std::wstring& customId, const NFile
         return {};
     }
     // A script that is not UTF-8 would run as some placeholder text; refuse it like a missing one.
-    if (const size_t bad = FirstInvalidUtf8(stream->GetData()); bad != std::string_view::npos) {
+    if (const size_t bad = Utf8::FirstInvalid(stream->GetData()); bad != std::string_view::npos) {
         ZAV_LOG_ERROR(L"script: {} is not valid UTF-8 text (byte offset: {})", path, bad);
         return {};
     }

@@ -156,9 +156,6 @@ public:
     // for a parser other than the main one.
     bool SaveCurReadlineTracker();
 
-    // Offset of the first byte that is not well-formed UTF-8, or npos.
-    static size_t FirstInvalidUtf8(std::string_view text);
-
     // ---- Save slots.
     // Appends one "Parser" element to parsersNode. False when a script variable could not be written
     // (the rest of them are then left out).

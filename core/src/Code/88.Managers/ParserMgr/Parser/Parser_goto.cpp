@@ -16,6 +16,7 @@
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -207,7 +208,7 @@ bool Parser::warp_to_script(const NFilepath& filepath, const std::wstring& bookm
                       path, bookmark);
         return false;
     }
-    if (const size_t bad = FirstInvalidUtf8(stream->GetData()); bad != std::string_view::npos) {
+    if (const size_t bad = Utf8::FirstInvalid(stream->GetData()); bad != std::string_view::npos) {
         ZAV_LOG_ERROR(L"[Parser::warp_to_script] FAILED! dest-script:{}, dest-bookmark:{} (not valid UTF-8 text, "
                       L"byte offset: {})",
                       path, bookmark, bad);
