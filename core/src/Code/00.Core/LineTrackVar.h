@@ -55,6 +55,14 @@ public:
         return entry;
     }
 
+    // The current value to change in place (after the trim): the newest entry, or the default while
+    // the history is empty. No entry is added and nobody is notified, so rollback does not undo it.
+    T& getCurValInPlace()
+    {
+        trim();
+        return _history.empty() ? _defaultVal : _history.rbegin()->second;
+    }
+
     // Drops the entries above the current line; true when any went. Play mode keeps everything.
     bool trim()
     {

@@ -1,8 +1,11 @@
 #include "Code/00.Core/SysVars.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Screenspace.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 
 #include "Code/90.Utility/Check.h"
 
@@ -110,9 +113,20 @@ std::wstring to_string(const TextAutoWaitMethod& value)
 
 SysVars::SysVars()
 {
+    // Every other member already holds its default from its declaration.
     screen = std::make_shared<Screenspace>(NType::screen, L"vn_screen", Screenspace::Properties{-1, true});
     screenSpaceStack.reset(ScreenspaceStack{
         std::make_shared<Screenspace>(NType::screenspace, L"vn_screenspace_main", Screenspace::Properties{-1, false})});
+
+    // The settings loader replaces these the same way later.
+    textDrawMethod.reset(0);
+    textAutoWaitMethod.reset(TextAutoWaitMethod::on_text_newline);
+    resourceTransitionDuration_ms.reset(300);
+    tweenMethodDefault.reset(TweenMethod::OutBack);
+    tweenMethodDefaultColour.reset(TweenMethod::OutQuad);
+    tweenMethodDefaultCamera.reset(TweenMethod::OutQuad);
+    rollbackPointAutoAddMethod.reset(RollbackPointAutoAdd::none);
+    rollbackPointsMax.reset(0);
 }
 
 std::shared_ptr<Screenspace> SysVars::current_screenspace()
@@ -124,14 +138,157 @@ std::shared_ptr<Screenspace> SysVars::current_screenspace()
 
 std::wstring SysVars::GetCurrentScreenspaceName()
 {
-    const std::shared_ptr<Screenspace> current = current_screenspace();
+    if (!CoreHelper::SysVars_Exists())
+        return {};
+    const std::shared_ptr<Screenspace> current = CoreHelper::SysVars().current_screenspace();
     return current ? current->getName() : std::wstring();
 }
 
+namespace {
+
+std::unordered_set<std::wstring> NamesOf(const SysVars::ScreenspaceStack& stack)
+{
+    std::unordered_set<std::wstring> names;
+    for (const auto& screenspace : stack)
+        if (screenspace)
+            names.insert(screenspace->getName());
+    return names;
+}
+
+// Drops, in place, the entries of screen spaces no longer on the stack; an empty set prunes nothing.
+template <typename Map>
+void KeepOnlyScreenspaces(Map& map, const std::unordered_set<std::wstring>& names)
+{
+    if (names.empty())
+        return;
+    std::erase_if(map, [&names](const auto& entry) { return names.count(entry.first) == 0; });
+}
+
+}  // namespace
+
+std::unordered_set<std::wstring> SysVars::GetCurrentScreenspaceNameSet()
+{
+    if (!CoreHelper::SysVars_Exists())
+        return {};
+    return NamesOf(CoreHelper::SysVars().screenSpaceStack.getCurVal());
+}
+
+std::wstring CurrentScreenspaceNameForValue() { return SysVars::GetCurrentScreenspaceName(); }
+
+void SysVars::Update(double delta_ms)
+{
+    title_suffix.trim();
+    sysMsgboxScript.trim();
+    errorOnNoCommandMatch.trim();
+    errorOnSameLayerObjects.trim();
+    mouseCursorAutoHide_ms.trim();
+    render_fps_script_defined.trim();
+    update_fps_max_mode.trim();
+    releaseUnusedMemoryAutoBound.trim();
+    windowClearColour.trim();
+    clear.trim();
+    allow_render.trim();
+    use_depth_test.trim();
+    object_sort_by_camera_z.trim();
+    object_sort_on_camera_to_front.trim();
+    light_mode.trim();
+    render_filter_from_obj.trim();
+    shader_auto_applied.trim();
+    autoApplyMask.trim();
+    collision_filter_from_obj.trim();
+    run_physics.trim();
+    physics_entry_allowance.trim();
+    default_walk_speed_ms_per_unit.trim();
+
+    if (screen)
+        screen->UpdateObj(delta_ms);
+
+    screenSpaceStack.trim();
+    // A copy: an update may change the stack, and every screen space it held gets its step.
+    const ScreenspaceStack stack = screenSpaceStack.getCurVal();
+    for (const auto& screenspace : stack)
+        if (screenspace)
+            screenspace->UpdateObj(delta_ms);
+
+    prevent_scripts_under_unique_id.trim();
+    scripts_to_prevent_load.trim();
+    keyTriggers.trim();
+    // In place: pruning is bookkeeping, not a change a line should record.
+    const std::unordered_set<std::wstring> currentNames = GetCurrentScreenspaceNameSet();
+    KeepOnlyScreenspaces(keyTriggers.getCurValInPlace().map(), currentNames);
+
+    input_locked.trim();
+    KeepOnlyScreenspaces(input_locked.getCurValInPlace().map(), currentNames);
+
+    keyTriggersActive.trim();
+
+    btn_wait_group_prefixes.trim();
+    const auto isEmptyGroup = [](const auto& entry) { return entry.second.names.empty(); };
+    if (std::ranges::any_of(btn_wait_group_prefixes.getCurVal(), isEmptyGroup))
+        std::erase_if(btn_wait_group_prefixes.getCurValMod(), isEmptyGroup);
+
+    touchFilterRange.trim();
+    const std::unordered_set<std::wstring> ownNames = NamesOf(screenSpaceStack.getCurVal());
+    const TouchFilterRangeStates& ranges = touchFilterRange.getCurVal();
+    if (ranges.size() != ownNames.size()) {
+        TouchFilterRangeStates kept;
+        for (const auto& [name, range] : ranges)
+            if (ownNames.count(name) != 0)
+                kept.emplace(name, range);
+        touchFilterRange.getCurValMod() = std::move(kept);
+    }
+
+    sysVoicePlayConfig.trim();
+    voiceAutoRes.trim();
+    bgmAutoContinue.trim();
+    logAmplitude.trim();
+    resourceTransitionDuration_ms.trim();
+    tweenMethodDefault.trim();
+    tweenMethodDefaultColour.trim();
+    imageDefaultQuality.trim();
+    customTextures.trim();
+    animationRes.trim();
+    macros.trim();
+    commandMacros.trim();
+    stringMacros.trim();
+    backlog_showing.trim();
+    backlog_current_speaker.trim();
+    backlog_new_page_prefix.trim();
+    backlog_button_offset_voice.trim();
+    backlog_button_offset_jump.trim();
+    backlog_overwrite_playing_voices.trim();
+    backlog_jump_active.trim();
+    curBacklogUseTextboxName.trim();
+    curUseTextboxName.trim();
+    textDrawMethod.trim();
+    textOverflowAutoWait.trim();
+    textAutoWaitMethod.trim();
+    textAutoNewline.trim();
+    restoreReadOnContinue.trim();
+    events.trim();
+    save_text_method.trim();
+    noSaveRange.trim();
+    noSaveScreenshotRange.trim();
+    rollbackPointAutoAddMethod.trim();
+    rollbackPointsMax.trim();
+    user_vars.trim();
+
+    // Scripts read these as variables; written in place so they never enter the history.
+    auto& vars = user_vars.getCurValInPlace().el;
+    const auto publish = [&vars](const wchar_t* name, int number) {
+        vars.insert_or_assign(name, VNVar(static_cast<float>(number), VNVarRange::SYSTEM_NON_MODIFIABLE));
+    };
+    publish(L"vn_sysTextSkipMethod", sysTextSkipMethod);
+    publish(L"vn_sysTextReadMethod", static_cast<int>(sysTextReadMethod));
+    publish(L"vn_sysVoicePlayType", static_cast<int>(sysVoicePlayConfig.getCurVal().method));
+}
+
+std::wstring SysVars::curUseTextareaName() { return curUseTextboxName.getCurVal(); }
+
 std::shared_ptr<NObj> SysVars::GetCurrentScreenspaceObj()
 {
-    // Text boxes come with the text objects; until then no screen space has one.
-    return nullptr;
+    return CObjHelper::getObjWithName_andOfType(curUseTextboxName.getCurVal(), {NType::textbox, NType::text}, true)
+        .foundEntity;
 }
 
 const SysVars::MacroRes::Res* SysVars::MacroRes::find(const std::wstring& key) const

@@ -10,11 +10,16 @@ namespace zav {
 
 class VNState {
 public:
+    // Fresh system variables, then a fresh entity set.
     VNState();
-    // The system variables are copied deeply, so dropping the copy brings the source's record back;
-    // the entity set is a new record that shares the source's objects.
+    // What an editor's play mode runs on. The system variables are copied deeply, so dropping the
+    // copy brings the source's record back; the objects are shared, and the tree and the camera each
+    // get a state entry of their own at the current write key, which ending play mode trims away.
     VNState(const VNState& other);
     VNState& operator=(const VNState& other);
+
+    // Once per frame on the current state.
+    void Update(double ms);
 
     std::shared_ptr<SysVars> pSysVars;
     std::shared_ptr<Entities> pEntities;

@@ -121,7 +121,7 @@ bool CRenderable::GetTextureSmooth() const
     // Without an engine state, the variable's default: smooth.
     if (!CoreHelper::SysVars_Exists())
         return true;
-    return CoreHelper::SysVars().imageDefaultQuality.getCurVal();
+    return CoreHelper::SysVars().imageDefaultQuality.getCurVal() == ImageQuality::smooth;
 }
 
 CRenderable::CameraWord CRenderable::ParseCameraRelationship(std::span<const std::wstring> tokens, int32_t index)

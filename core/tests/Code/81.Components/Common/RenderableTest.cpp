@@ -26,7 +26,7 @@ TEST(RenderableTest, NewRenderableIsNormalAndSavesBlendAlpha)
 
     // Unset smoothing follows the system default, whichever way it points.
     for (const bool quality : {false, true}) {
-        scene.sysVars().imageDefaultQuality.setCurVal(quality);
+        scene.sysVars().imageDefaultQuality.setCurVal(quality ? ImageQuality::smooth : ImageQuality::as_is);
         EXPECT_EQ(renderable.GetTextureSmooth(), quality);
     }
 
@@ -40,7 +40,7 @@ TEST(RenderableTest, NewRenderableIsNormalAndSavesBlendAlpha)
 TEST(RenderableTest, RoundTripKeepsSettingsButNotTheRenderType)
 {
     SceneFixture scene;
-    scene.sysVars().imageDefaultQuality.setCurVal(true);
+    scene.sysVars().imageDefaultQuality.setCurVal(ImageQuality::smooth);
 
     CRenderable smooth;
     smooth._render_type_raw = RenderType::render_parent;

@@ -106,6 +106,8 @@ TEST_F(GetVariableValueTest, BacklogPositionHidesAVariableOfThatName)
 {
     CoreHelper::SysVars().user_vars.getCurValMod().el.insert_or_assign(L"vn_backlog_pos",
                                                                         VNVar(0.5f, VNVarRange::GLOBAL));
+    // A new entity set comes with its backlog.
+    CoreHelper::Entities().pBacklog.reset();
     auto value = Mgr().getVariableValue(L"vn_backlog_pos", false);
     EXPECT_EQ(value->type, TokenType::FLOAT);
     EXPECT_EQ(value->number, 0.0) << "no backlog object";

@@ -1,0 +1,43 @@
+// The shader effects applied to one scene object, in the order they apply. A record copied for a new
+// script line shares the effect objects with the record it came from. Advancing and drawing the
+// effects comes with the shader manager; here they are held, asked by name and saved.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "Code/81.Components/Component.h"
+
+namespace zav {
+
+class NShader;
+
+class CShaderCtrl : public CComponent {
+public:
+    CShaderCtrl() = default;
+    CShaderCtrl(const CShaderCtrl&) = default;
+    CShaderCtrl& operator=(const CShaderCtrl&) = default;
+
+    // The copy holds the same effect objects.
+    std::unique_ptr<CComponent> Clone() const override;
+    // "CShaderCtrl" holding each effect's own element, in list order.
+    void SaveToData(pugi::xml_node& components) const override;
+
+    // Null, after a failed check, for an element that is not "CShaderCtrl". Each child the effect
+    // factory can rebuild is appended in document order; the others are left out.
+    static std::unique_ptr<CShaderCtrl> CreateFromData(const pugi::xml_node& component_node);
+
+    // Appends the effect; an empty one logs the error and is refused (false).
+    bool AddShader(std::shared_ptr<NShader> shader);
+    void ClearShaders();
+    // Exact, case-sensitive comparison with each effect's name.
+    bool HasShaderNamed(const std::wstring& name) const;
+
+private:
+    std::vector<std::shared_ptr<NShader>> _shaders;
+};
+
+}  // namespace zav

@@ -1,0 +1,64 @@
+// The collision manager: the registered collision checks and the collision groups, kept per script
+// line like the system variables. Only the tables and their clearing are here yet; registering,
+// detection and the collision events come with the collision subsystem.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Code/00.Core/LineTrackVar.h"
+#include "Code/90.Utility/Singleton.h"
+
+namespace zav {
+
+class CColliderMgr : public CoreUtility::Singleton<CColliderMgr> {
+public:
+    // Which contact event a check waits for; saves store the number.
+    enum class CollisionType : uint8_t {
+        collision_start = 0,
+        collision_exit = 1,
+        collision_continue = 2,
+        face_collision = 3,
+    };
+
+    // A script command run when objects of two groups meet.
+    struct CollisionCheck {
+        int32_t obj_lhs_group_id = 0;
+        int32_t obj_rhs_group_id = 0;
+        CollisionType type = CollisionType::collision_start;
+        std::wstring command;
+        // An expression that must be true for the check to fire; empty: always.
+        std::wstring trigger_condition;
+        // Face checks only: 1 left, 2 right, 3 up, 4 down.
+        std::unordered_set<int32_t> restrict_to_directions;
+        // The screen space current at registration; the check fires only there.
+        std::wstring screenspace_name;
+        int32_t source_parser_unique_id = -1;
+    };
+
+    CColliderMgr() = default;
+    virtual ~CColliderMgr() = default;
+
+    // Stores an empty check list for the current script line; the groups stay.
+    void ClearCollisionChecks();
+    // Stores empty group tables for the current script line, so new names count from id 1 again.
+    void ClearGroups();
+
+    // The per-step passes of the core. No collider takes part yet, so there are no contacts to
+    // carry over, no colliders to gather and no collisions to detect.
+    void BeginFrame() {}
+    void CollectColliders() {}
+    // The fixed step's collision update.
+    void UpdateAll() {}
+
+protected:
+    LineTrackVar<std::vector<CollisionCheck>> _collision_checks;
+    // Group name to id and back; both always hold the same pairs.
+    LineTrackVar<std::unordered_map<std::wstring, int32_t>> _collidergroup2id;
+    LineTrackVar<std::unordered_map<int32_t, std::wstring>> _id2collidergroup;
+};
+
+}  // namespace zav
