@@ -13,17 +13,6 @@ CoreMgr::CoreMgr(CoreApp::MyAppAbstract* app) : _app(app) {}
 
 CoreMgr::~CoreMgr() { vnstates.clear(); }
 
-void CoreMgr::ClearEventFunctions(const std::set<EventFunctionKind>& kindsToKeep)
-{
-    (void)kindsToKeep;  // no queues yet
-}
-
-bool CoreMgr::HasQueuedEventOfKind(EventFunctionKind kind) const
-{
-    (void)kind;  // no queues yet
-    return false;
-}
-
 void CoreMgr::RemoveEntitiesFromLine(int32_t line)
 {
     if (CoreHelper::CoreVars().engineState != EngineState::normal) {
