@@ -32,6 +32,15 @@ public:
     void SetFreeCameraMode(int32_t mode) { _free_camera_mode = mode; }
     CTransform& GetEditorTransform() { return _editor_transform; }
 
+    // The per-step camera update: the free camera's controls, which come with the editor camera.
+    void Update(double /*delta_ms*/) {}
+    // Recomputes the camera matrices for the frame about to be drawn (they come with the renderer)
+    // and clears the pending flag.
+    void RecomputeMatrices() { _recompute_pending = false; }
+
+    // Set by the core's tick and draw; the next RecomputeMatrices clears it.
+    bool _recompute_pending = false;
+
 private:
     CoreMath::Vector2i _backbuffer_size;
     int32_t _free_camera_mode = 0;

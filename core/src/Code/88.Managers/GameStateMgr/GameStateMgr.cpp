@@ -1,13 +1,48 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/89.Misc/Helper_xml.h"
+
 namespace zav {
 
 pugi::xml_document& CGameStateMgr::getGlobalData()
 {
-    if (!_global_doc)
+    if (!_global_doc) {
         _global_doc = std::make_shared<pugi::xml_document>();
+        LoadGlobalDataFromDisk();
+    }
     _global_dirty = true;
     return *_global_doc;
+}
+
+bool CGameStateMgr::saveGlobalData(bool force)
+{
+    if (!_global_doc)
+        return true;
+    if (!force && !_global_dirty)
+        return true;
+    return NHelperXML::SaveFile(*_global_doc, NHelperXML::GetGlobalSaveFilepath());
+}
+
+void CGameStateMgr::LoadGlobalDataFromDisk()
+{
+    if (!CStreamLoadMgr::Exists())
+        return;
+    const NFilepath path = NHelperXML::GetGlobalSaveFilepath();
+    if (NHelperXML::LoadFile_FromWriteDirectory(*_global_doc, path))
+        return;
+    _global_doc->reset();
+    // An unreadable file is kept beside the new one: the next save would otherwise replace the
+    // player's read history and global variables for good.
+    const NFilepath onDisk = NHelperXML::GetSaveFilepath(path);
+    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
+        onDisk, StreamLifetime::temporary, CStreamLoadMgr::GetPath::write_dir, false);
+    if (!stream)
+        return;
+    const NFilepath kept(onDisk.GetFilepathFromTop() + L".bad");
+    if (CStreamLoadMgr::GetInstance().write_string(kept, CStreamLoadMgr::GetPath::write_dir, stream->GetData()))
+        ZAV_LOG_ERROR(L"global data unreadable; kept as '{}' and started anew", kept.GetFilepathFromTop());
 }
 
 }  // namespace zav

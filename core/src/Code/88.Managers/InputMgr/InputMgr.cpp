@@ -19,6 +19,36 @@ void CInputMgr::ResetAllKeyStates()
     }
 }
 
+void CInputMgr::EndFrame()
+{
+    _frame_started = false;
+}
+
+void CInputMgr::StartFrame()
+{
+    if (_frame_started) {
+        CHECK(!_frame_started);
+        return;
+    }
+    FrameData& data = CurFrameData();
+    data.click_taken = false;
+    data.wheel_delta = 0;
+    for (auto& [name, info] : data.zavkey_states) {
+        info.changed = false;
+        info.consumed = false;
+    }
+    _frame_started = true;
+}
+
+void CInputMgr::ReleaseAllKeys()
+{
+    for (auto& [name, info] : CurFrameData().zavkey_states) {
+        if (info.state == KeyState::down || info.state == KeyState::pressed_start || info.state == KeyState::pressed)
+            info.state = KeyState::up;
+        info.changed = true;
+    }
+}
+
 CInputMgr::FrameData& CInputMgr::CurFrameData()
 {
     if (_frame_data.zavkey_states.empty()) {

@@ -36,6 +36,18 @@ public:
     // Every engine key of the current input frame back to idle.
     void ResetAllKeyStates();
 
+    // The collection frame around each update step's manager pass: EndFrame closes it before the
+    // managers run, StartFrame opens the next one after them and clears the step's marks (taken
+    // click, wheel, changed and consumed keys). Opening an open frame is a failed check that
+    // changes nothing. Raw device flags come with the key events.
+    void EndFrame();
+    void StartFrame();
+    // Every held or pressed key of the current input frame becomes up; every key is marked changed.
+    void ReleaseAllKeys();
+    // The key-trigger passes of the update step and of the fixed step. No trigger can be bound yet.
+    void ExecuteTriggers() {}
+    void ExecuteTriggers_Pressed() {}
+
     // Filled with every engine key name on first use.
     FrameData& CurFrameData();
     // An unknown name fails its check and hands out an idle record that belongs to no frame.
@@ -47,6 +59,8 @@ public:
 
 private:
     FrameData _frame_data;
+    // A collection frame is open.
+    bool _frame_started = false;
 };
 
 }  // namespace zav

@@ -22,4 +22,10 @@ bool CVNLayerMgr::Init()
     return true;
 }
 
+void CVNLayerMgr::Update(double frameTimeMs)
+{
+    if (CParserMgr::Exists())
+        CParserMgr::GetInstance().Continue(frameTimeMs);
+}
+
 }  // namespace zav

@@ -1,0 +1,150 @@
+// The global-data document written back to its file in the write directory.
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Support/LogCapture.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+
+namespace zav {
+namespace {
+
+using namespace NHelperXML;
+
+class GameStateMgrGlobalDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoreHelper::CoreVars(true);
+        ResetFileCachesForTests();
+    }
+
+    void TearDown() override
+    {
+        loader.reset();
+        ResetFileCachesForTests();
+        CoreHelper::CoreVars(true);
+    }
+
+    // Fresh game and player folders, the player's being written.
+    void StartLoader(bool developerMode)
+    {
+        loader.reset();
+        ResetFileCachesForTests();
+        game.emplace();
+        user.emplace();
+        game->Write("Config/settings.xml",
+                    "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" />\n"
+                    "\t<GameSettings />\n</BrindleNovel>\n");
+        if (developerMode)
+            game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+        loader.emplace(game->WPath(), user->WPath());
+        ASSERT_TRUE(loader->Initialised());
+    }
+
+    // What the read-line tracker keeps in the document.
+    static void AddTrackedScript(CGameStateMgr& mgr, const wchar_t* name)
+    {
+        pugi::xml_node script = appendChild(getChildOrAdd(mgr.getGlobalData(), L"ReadTracker"), L"Script");
+        appendAttribute(script, L"name", name);
+    }
+
+    static std::wstring TrackedScripts(const pugi::xml_document& doc)
+    {
+        std::wstring names;
+        for (pugi::xml_node script = childNamed(childNamed(doc, L"ReadTracker"), L"Script"); script;
+             script = script.next_sibling())
+            names += attributeText(script, L"name") + L";";
+        return names;
+    }
+
+    std::optional<Testing::TempGameDir> game;
+    std::optional<Testing::TempGameDir> user;
+    std::optional<Testing::ScopedStreamLoadMgr> loader;
+};
+
+TEST_F(GameStateMgrGlobalDataTest, NothingIsWrittenWhileNoDocumentIsHeld)
+{
+    StartLoader(true);
+    CGameStateMgr mgr;
+    EXPECT_TRUE(mgr.saveGlobalData(false));
+    EXPECT_TRUE(mgr.saveGlobalData(true));
+    EXPECT_TRUE(user->List("SaveData").empty());
+}
+
+TEST_F(GameStateMgrGlobalDataTest, TheHeldDocumentIsWrittenWholeAtEverySave)
+{
+    struct Case {
+        bool developerMode;
+        const char* written;
+        const char* notWritten;
+    };
+    for (const Case c : {Case{true, "SaveData/global0.xml", "SaveData/global0.mcdat"},
+                         Case{false, "SaveData/global0.mcdat", "SaveData/global0.xml"}}) {
+        SCOPED_TRACE(c.developerMode ? "developer mode" : "player");
+        StartLoader(c.developerMode);
+
+        CGameStateMgr mgr;
+        AddTrackedScript(mgr, L"/scripts/start.txt");
+        ASSERT_TRUE(mgr.saveGlobalData(false));
+        EXPECT_TRUE(user->Exists(c.written));
+        EXPECT_FALSE(user->Exists(c.notWritten));
+        if (c.developerMode) {
+            // The plain document.
+            EXPECT_NE(user->Read(c.written).value_or("").find("<Script name=\"/scripts/start.txt\""),
+                      std::string::npos);
+        }
+
+        AddTrackedScript(mgr, L"/scripts/next.txt");
+        ASSERT_TRUE(mgr.saveGlobalData(true));
+        pugi::xml_document loaded;
+        ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, GetGlobalSaveFilepath()));
+        EXPECT_EQ(TrackedScripts(loaded), L"/scripts/start.txt;/scripts/next.txt;");
+    }
+}
+
+// A later run must add to the earlier runs' read history, never replace it.
+TEST_F(GameStateMgrGlobalDataTest, TheFileOfAnEarlierRunIsReadOnFirstUse)
+{
+    StartLoader(true);
+    {
+        CGameStateMgr earlier;
+        AddTrackedScript(earlier, L"/scripts/start.txt");
+        ASSERT_TRUE(earlier.saveGlobalData(true));
+    }
+    CGameStateMgr later;
+    AddTrackedScript(later, L"/scripts/next.txt");
+    ASSERT_TRUE(later.saveGlobalData(true));
+    pugi::xml_document loaded;
+    ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, GetGlobalSaveFilepath()));
+    EXPECT_EQ(TrackedScripts(loaded), L"/scripts/start.txt;/scripts/next.txt;");
+}
+
+TEST_F(GameStateMgrGlobalDataTest, AnUnreadableFileIsKeptAsideAndTheDocumentStartsEmpty)
+{
+    StartLoader(true);
+    user->Write("SaveData/global0.xml", "<ReadTracker><Script");
+    Testing::LogCapture log;
+    CGameStateMgr mgr;
+    EXPECT_FALSE(mgr.getGlobalData().first_child());
+    EXPECT_EQ(user->Read("SaveData/global0.xml.bad").value_or(""), "<ReadTracker><Script");
+    EXPECT_EQ(log.Count("global data unreadable"), 1) << log.Text();
+}
+
+TEST_F(GameStateMgrGlobalDataTest, WithoutTheStreamLoaderTheWriteFailsWithOneError)
+{
+    CGameStateMgr mgr;
+    AddTrackedScript(mgr, L"/scripts/start.txt");
+    Testing::LogCapture log;
+    EXPECT_FALSE(mgr.saveGlobalData(true));
+    EXPECT_EQ(log.Count("NHelperXML requires CStreamLoadMgr"), 1) << log.Text();
+}
+
+}  // namespace
+}  // namespace zav
