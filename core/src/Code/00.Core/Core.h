@@ -1,11 +1,14 @@
 // The engine core: holds the shell, the stack of engine states and the queues of deferred work.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Code/00.Core/EventFunction.h"
@@ -23,6 +26,54 @@ public:
     // The shell is not owned; it outlives the core.
     explicit CoreMgr(CoreApp::MyAppAbstract* app);
     virtual ~CoreMgr();
+
+    // Starts the engine: the managers (not for a headless host), the first engine state, the core
+    // variables, the camera and the mouse cursor, then the layer manager with the initial script.
+    bool Init();
+    // Creates the managers in their fixed order; false when one of them cannot start.
+    bool InitManagers();
+    // The orderly shutdown; runs once per process and never for a headless host.
+    void CloseEngine();
+
+    // One pass of the shell's loop. Mode 0 paces the update steps; mode 1 runs one step with delta 0
+    // and mode 2 one with the previous delta. True when an update step ran.
+    bool Tick(int mode);
+    // One update step.
+    void Update(int mode);
+    // The per-step pass over the managers.
+    void UpdateManagers(double delta);
+    // Runs the fixed-update steps that are due.
+    void IsTimeToFixedUpdate();
+    // Draws and presents one frame when one is due; force draws regardless (save screenshots).
+    void Draw(bool force);
+    // Sets the player's window title; nothing for other hosts.
+    void UpdateWindowTitle();
+
+    // What the window title is made of.
+    struct WindowTitleInfo {
+        std::wstring novel_title;
+        std::wstring title_suffix;
+        bool display_fps = false;
+        bool display_ram = false;
+        bool display_script = false;
+        bool display_patch_source = true;
+        uint32_t render_fps = 0;
+        uint32_t update_fps = 0;
+        uint64_t ram_mb = 0;
+        // The main script's path as stored (leading '/'); empty without a parser manager.
+        std::optional<std::wstring> script_path;
+        // The overlay folder the main script came from ("Patch/"); empty for none.
+        std::wstring patch_source;
+    };
+    // The title as UTF-8 text.
+    static std::string MakeWindowTitle(const WindowTitleInfo& info);
+
+    // Elapsed time the vsync pacing has not yet consumed.
+    static double GetVsyncAccumulatorMs() { return s_vsyncAccumulatorMs; }
+    // Tests run many engines in one process: forgets the tick's state and the close guard.
+    static void ResetProcessStateForTests();
+
+    bool IsInitialised() const { return _initialised; }
 
     // An event function waiting in a queue, with the main script's read line at its push.
     struct QueuedEventFunction {
@@ -62,6 +113,22 @@ public:
 
 private:
     CoreApp::MyAppAbstract* _app;
+    bool _initialised = false;
+
+    // The vsync pacing of a mode-0 tick; justApplied: the vsync value was set on this tick.
+    bool TickVSync(int mode, bool justApplied);
+
+    // The tick's state, kept between ticks for the whole process.
+    static inline bool s_lastVSync = false;
+    static inline bool s_vsyncApplied = false;
+    // Both stamps are now at their first use.
+    static inline std::optional<int64_t> s_idleStamp;
+    static inline bool s_idleSlept = false;
+    static inline std::optional<int64_t> s_vsyncStamp;
+    static inline double s_vsyncAccumulatorMs = 0.0;
+    static inline int s_longFrameSkips = 0;
+    // Set by the first CloseEngine that does its work; never cleared.
+    static inline std::atomic<bool> s_closeGuard{false};
 
     // The queue-side steps; the caller holds _eventFunctionMutex.
     static void PushLocked(EventFunctionQueue& queue, const EventFunction& function, EventFunctionPushMode mode,
@@ -81,5 +148,9 @@ private:
     // Guards the three queues and the batches.
     mutable std::mutex _eventFunctionMutex;
 };
+
+// The step size of the vsync pacing: 1000/60 ms outside play mode, 1000/120 ms in play mode with the
+// low-CPU mode, else 2 ms.
+double GetUpdateStepMs();
 
 }  // namespace zav

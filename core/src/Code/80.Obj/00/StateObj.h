@@ -51,6 +51,14 @@ public:
 
     virtual void OnStatePushed() { _inPush = false; }
 
+    // The line key of the newest record once the history is cut back to the current line; -1 when
+    // there is none.
+    int32_t GetStateCurLine()
+    {
+        _state.trim();
+        return _state.getMap().empty() ? -1 : _state.getMap().rbegin()->first;
+    }
+
 protected:
     LineTrackVar<sX> _state;
     // The cut-back at the start of the last Update erased records.

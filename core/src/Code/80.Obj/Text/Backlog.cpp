@@ -1,10 +1,20 @@
 #include "Code/80.Obj/Text/Backlog.h"
 
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+
 namespace zav {
 
 NBacklog::NBacklog() : NObj(NType::sysBacklog, L"vn_backlog") {}
 
 void NBacklog::Reset() {}
+
+void NBacklog::Clear()
+{
+    if (CoreHelper::SysVars_Exists())
+        CoreHelper::SysVars().curBacklogUseTextboxName.setCurVal(std::wstring());
+    Reset();
+}
 
 // The backlog is never bound to a text box yet, so its view is always unbound.
 float NBacklog::GetScrollFraction() { return 1.0f; }

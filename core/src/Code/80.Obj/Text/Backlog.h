@@ -12,6 +12,8 @@ public:
 
     // Empties the backlog: its lines, voices, jump points, pending voice and scroll position.
     void Reset();
+    // Unbinds the backlog's text box, then empties it as Reset does.
+    void Clear();
     // The view's scroll position from 0 (first page) to 1 (newest line in view); 1 while hidden or unbound.
     float GetScrollFraction();
 };

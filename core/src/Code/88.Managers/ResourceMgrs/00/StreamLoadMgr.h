@@ -129,6 +129,8 @@ public:
     static std::optional<CommandResult> TriggerResultToCommandResult(TriggerResult result);
     bool IsLoading();
     bool IsIdle();
+    // The fetch jobs' worker queue; the engine's shutdown stops it before the caches go.
+    CoreUtility::ConcurrentJobQueue& GetJobQueue() { return _concurrent_queue; }
 
     // ---- Loading a stream, data layout and catalogue (StreamLoadMgr_load.cpp) ----
     void DetectDataLayout();

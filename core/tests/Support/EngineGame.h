@@ -1,0 +1,58 @@
+// A whole engine for tests of the core's start, frame and shutdown: a temporary game folder (the
+// settings, the sample's command definitions and Data/Scripts/ for the test's scripts), a player's
+// write folder, the stream loader, optionally the log manager made before the core as the player
+// does, a recording shell of the given application type, and a fake clock the test moves.
+// CoreMgr::Init is the test's to call. Whatever the engine made is destroyed when the game goes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Support/FakeClock.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/ShellHost.h"
+#include "Support/TempGameDir.h"
+
+namespace zav {
+class CoreMgr;
+class Parser;
+}  // namespace zav
+
+namespace zav::Testing {
+
+class EngineGame {
+public:
+    struct Options {
+        int appType = 1;
+        // The player makes its log manager before the core.
+        bool logMgrFirst = true;
+        // A developer settings file: save data is written plain.
+        bool devSettings = true;
+        std::string initialScript = "start.txt";
+    };
+
+    EngineGame() : EngineGame(Options{}) {}
+    explicit EngineGame(const Options& options);
+    ~EngineGame();
+    EngineGame(const EngineGame&) = delete;
+    EngineGame& operator=(const EngineGame&) = delete;
+
+    // Writes Data/Scripts/<name>: the script "Scripts/<name>".
+    void WriteScript(std::string_view name, std::string_view text) const;
+
+    CoreMgr& Core() const;
+    // The main parser, or null.
+    Parser* Main() const;
+
+    // First, so it is installed before any manager reads the time and outlives them all.
+    FakeClock clock;
+    TempGameDir game;
+    TempGameDir user;
+    ShellHost host;
+
+private:
+    std::optional<ScopedStreamLoadMgr> _loader;
+};
+
+}  // namespace zav::Testing
