@@ -10,6 +10,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
@@ -147,6 +148,8 @@ ParserGame::~ParserGame()
         CVNLayerMgr::Destroy();
     if (CParserMgr::Exists())
         CParserMgr::Destroy();
+    if (_ownsGameState && CGameStateMgr::Exists())
+        CGameStateMgr::Destroy();
     _registrations.clear();
     _swaps.clear();
     CTimeMgr::Destroy();
@@ -166,6 +169,10 @@ bool ParserGame::Init(std::string_view initialScript)
 {
     game.Write("Config/settings.xml", Settings(initialScript));
     NHelperXML::ResetFileCachesForTests();
+    if (!CGameStateMgr::Exists()) {
+        CGameStateMgr::Create();
+        _ownsGameState = true;
+    }
     if (!CVNLayerMgr::Exists())
         CVNLayerMgr::Create();
     return CVNLayerMgr::GetInstance().Init();

@@ -81,6 +81,8 @@ private:
     std::vector<CCommandMgr::HandlerSwap> _swaps;
     std::vector<CCommandMgr::TestCommandRegistration> _registrations;
     bool _rerunAnswered = false;
+    // Init made the game-state manager (the settings load reads the global variables through it).
+    bool _ownsGameState = false;
 };
 
 }  // namespace zav::Testing

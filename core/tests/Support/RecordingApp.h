@@ -30,6 +30,15 @@ public:
     std::vector<Box> Boxes() const;
     size_t CountOf(BoxKind kind) const;
 
+    // The render sizes asked for, in order, and what the shell answers (the render manager's verdict).
+    std::vector<CoreMath::Vector2i> resolutions;
+    bool resolutionAnswer = true;
+    bool setAppResolution(CoreMath::Vector2i size) override
+    {
+        resolutions.push_back(size);
+        return resolutionAnswer;
+    }
+
     void Exit() override {}
     void setWindowTitle(const std::string&) override {}
     void setWindowSize(CoreMath::Vector2i) override {}

@@ -1,31 +1,81 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/MyAppAbstract.h"
+#include "Code/80.Obj/UI/Dialog/NDialog.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
 
-bool CVNLayerMgr::Init()
+namespace {
+
+// Any other text would become extra tokens of the screen command.
+bool IsWholeNumber(const std::wstring& text)
 {
-    // A fresh manager: an earlier one and its parsers go.
-    CParserMgr& parserMgr = CParserMgr::Exists() ? CParserMgr::Recreate() : CParserMgr::Create();
-    const NHelperXML::XmlSection settings = NHelperXML::getConfigSettings_FromReadDirectory();
-    const std::wstring initialScript = NHelperXML::attributeValue(settings.node.attribute("InitialScript"));
-    const bool created = parserMgr.Init(CoreHelper::SysVars(), initialScript);
-    CHECK(created);
-    if (!created)
+    size_t first = (!text.empty() && (text.front() == L'-' || text.front() == L'+')) ? 1 : 0;
+    if (first == text.size())
         return false;
-    if (Parser* mainParser = parserMgr.MainParser())
-        mainParser->setParserState(ParserState::PARSE_CONT);
+    for (size_t i = first; i < text.size(); ++i)
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
     return true;
 }
 
-void CVNLayerMgr::Update(double frameTimeMs)
+}  // namespace
+
+bool CVNLayerMgr::Init()
 {
-    if (CParserMgr::Exists())
-        CParserMgr::GetInstance().Continue(frameTimeMs);
+    if (!LoadSettings(true))
+        return false;
+
+    const NHelperXML::XmlSection settings = NHelperXML::getConfigSettings();
+    const pugi::xml_node gameSettings = settings.doc.child("BrindleNovel").child("GameSettings");
+
+    // A fresh manager: an earlier one and its parsers go.
+    CParserMgr& parserMgr = CParserMgr::Exists() ? CParserMgr::Recreate() : CParserMgr::Create();
+    const std::wstring initial_script = NHelperXML::attributeText(settings.node, L"InitialScript");
+    if (!parserMgr.Init(CoreHelper::SysVars(), initial_script)) {
+        // The parser manager has logged its reason; the report names the step that failed.
+        ReportFailedCheck("CParserMgr::GetInstance().Init(CoreHelper::SysVars(), initial_script)", __FILE__,
+                          __LINE__, __func__, {});
+        return false;
+    }
+    if (Parser* mainParser = parserMgr.MainParser())
+        mainParser->setParserState(ParserState::PARSE_CONT);
+
+    const int32_t appType = CoreHelper::CoreVars().app_type.load();
+    if (appType == 1 || appType == 2) {
+        const CoreMath::Vector2i size(NHelperXML::attributeInt(settings.node, L"Width"),
+                                      NHelperXML::attributeInt(settings.node, L"Height"));
+        if (!CoreHelper::App().setAppResolution(size))
+            return false;
+        const std::wstring windowMode = NHelperXML::attributeText(gameSettings, L"vn_sysWindowMode");
+        const std::wstring line = fmt::format(L"screen {}", IsWholeNumber(windowMode) ? windowMode : L"1");
+        RunCommandHandler(L"screen", ParseInfo::CreateFromLine(line));
+    }
+
+    if (NDialog::Exists())
+        NDialog::Recreate();
+    else
+        NDialog::Create();
+    return true;
+}
+
+void CVNLayerMgr::RunCommandHandler(const std::wstring& builtInName, const ParseInfo& info)
+{
+    if (!CCommandMgr::Exists())
+        return;
+    const auto& commands = CCommandMgr::GetInstance()._data.command_map;
+    const auto found = commands.find(builtInName);
+    CHECK(found != commands.end() && found->second, fmt::format(L"command: '{}'", builtInName));
+    if (found != commands.end() && found->second)
+        found->second->RunHandler(info);
 }
 
 }  // namespace zav

@@ -14,6 +14,9 @@ public:
     // The dialog script is running; a second dialog is ignored meanwhile. Cleared when the dialog
     // script's parser goes.
     bool _active = false;
+
+    // The layer's step for a dialog whose parser an editor may have dropped; nothing to track yet.
+    void ClearIfTracking() {}
 };
 
 }  // namespace zav
