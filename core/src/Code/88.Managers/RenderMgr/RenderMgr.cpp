@@ -3,6 +3,8 @@
 #include <sstream>
 #include <string>
 
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/90.Utility/Check.h"
@@ -12,11 +14,25 @@
 
 namespace zav {
 
+bool CRenderMgr::Init(CoreMath::Vector2i size)
+{
+    if (size.x() <= 0 || size.y() <= 0)
+        return false;
+    _render_size = size;
+    return true;
+}
+
+Gfx::DefaultFramebuffer& CRenderMgr::GetWindowFramebuffer() { return Gfx::defaultFramebuffer; }
+
 void CRenderMgr::Render()
 {
     if (!Gfx::Context::hasCurrent())
         return;
-    Gfx::defaultFramebuffer.clearColor({0.0f, 0.0f, 0.0f, 1.0f});
+    CoreMath::Colour colour(0, 0, 0, CoreMath::Colour::ValOne);
+    if (CoreHelper::SysVars_Exists())
+        colour = CoreHelper::SysVars().windowClearColour.getCurVal();
+    const float one = CoreMath::Colour::ValOne;
+    Gfx::defaultFramebuffer.clearColor({colour.r / one, colour.g / one, colour.b / one, colour.a / one});
 }
 
 void TVCORE_CHECK_RENDERER_STATUS_IMPL(const char* file, int line)

@@ -3,6 +3,11 @@
 #pragma once
 
 #include "Code/90.Utility/Singleton.h"
+#include "Code/90.Utility/Vector.h"
+
+namespace zav::Gfx {
+class DefaultFramebuffer;
+}
 
 namespace zav {
 
@@ -10,10 +15,22 @@ class CRenderMgr : public CoreUtility::Singleton<CRenderMgr> {
 public:
     CRenderMgr() = default;
 
+    // Sizes the rendering for a render size in pixels. A size with a component of 0 or less is
+    // refused (false): no render target can have it. The targets themselves come with the renderer.
+    bool Init(CoreMath::Vector2i size);
+    // The size of the last successful Init; (0, 0) before.
+    CoreMath::Vector2i GetRenderSize() const { return _render_size; }
+    // The window's framebuffer; the shell sets its viewport to the window's framebuffer size.
+    Gfx::DefaultFramebuffer& GetWindowFramebuffer();
+
     // Advances the automatic layer-range shader; there is none to advance yet.
     void UpdateAutoShader() {}
-    // Clears the window to black. Without a current GL context (headless hosts, tests) it does nothing.
+    // Clears the window to the system variable windowClearColour (black without system variables).
+    // Without a current GL context (headless hosts, tests) it does nothing.
     void Render();
+
+private:
+    CoreMath::Vector2i _render_size{0, 0};
 };
 
 // Drains GL's error queue: each pending error is one failed check naming the calling file and line;

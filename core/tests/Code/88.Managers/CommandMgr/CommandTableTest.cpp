@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,15 @@ struct Row {
     int32_t max;
     std::wstring suffix;
     int32_t symbol;
+    // The row still answers "not implemented".
+    bool stub;
 };
 
 const std::vector<Row>& TableRows()
 {
     static const std::vector<Row> rows = {
-#define ZAV_COMMAND(member, name, min, max, suffix, symbol, mark) {name, min, max, suffix, symbol},
+#define ZAV_COMMAND(member, name, min, max, suffix, symbol, mark) \
+    {name, min, max, suffix, symbol, std::string_view(#mark) == "stub"},
 #include "Code/88.Managers/CommandMgr/CommandTable.def"
 #undef ZAV_COMMAND
     };
@@ -166,7 +170,11 @@ TEST(CommandTable, EveryStubAnswersNotImplemented)
     Testing::CommandMgrGame game;
     ASSERT_TRUE(game.Init());
     Testing::LogCapture log;
+    int stubs = 0;
     for (const Row& row : TableRows()) {
+        if (!row.stub)
+            continue;
+        ++stubs;
         ParseInfo info;
         info.parse_type = ParseType::non_script;
         info.tokens.assign(static_cast<std::size_t>(std::max(row.min, 1)), L"x");
@@ -176,7 +184,7 @@ TEST(CommandTable, EveryStubAnswersNotImplemented)
         EXPECT_EQ(command->try_ExecuteCommand(info), CommandResult::error_not_implemented)
             << NHelper::ws2s(row.name);
     }
-    EXPECT_EQ(log.Count("is not_implemented."), 335);
+    EXPECT_EQ(log.Count("is not_implemented."), stubs);
     EXPECT_EQ(log.Count("Command: textureCreateRect is not_implemented.\n("), 1) << log.Text();
 }
 

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/00.Core/VNState.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
+#include "Support/RecordingApp.h"
 
 namespace zav {
 namespace {
@@ -33,6 +38,24 @@ TEST_F(RenderMgrGlTest, RenderClearsTheWindowToBlack)
         EXPECT_EQ(pixel[2], 0);
         EXPECT_EQ(pixel[3], 255);
     }
+}
+
+TEST_F(RenderMgrGlTest, RenderClearsTheWindowToTheWindowClearColour)
+{
+    Testing::RecordingApp app;
+    CoreMgr::Create(&app).vnstates.push_back(std::make_shared<VNState>());
+    CoreHelper::SysVars().windowClearColour.setCurVal(CoreMath::Colour(255, 0, 51, 255));
+    CRenderMgr render;
+    render.Render();
+    CoreMgr::Destroy();
+
+    const Image::Image2D image = Gfx::defaultFramebuffer.read(Gfx::defaultFramebuffer.viewport());
+    const std::uint8_t* pixel = image.pixel(1, 1);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 51);
+    EXPECT_EQ(pixel[3], 255);
 }
 
 // GL keeps one error until it is read, so each case leaves one pending.
@@ -80,6 +103,25 @@ TEST(RenderMgrNoContextTest, RenderAndTheStatusCheckDoNothing)
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     CRenderMgr::Destroy();
     EXPECT_EQ(capture.Checks(), 0);
+}
+
+TEST(RenderMgrInitTest, RefusesASizeWithASideOfZeroOrLessAndKeepsTheLastGoodOne)
+{
+    CRenderMgr render;
+    EXPECT_EQ(render.GetRenderSize(), CoreMath::Vector2i(0, 0));
+    ASSERT_TRUE(render.Init({320, 180}));
+    EXPECT_EQ(render.GetRenderSize(), CoreMath::Vector2i(320, 180));
+
+    for (const CoreMath::Vector2i size : {CoreMath::Vector2i(0, 180), CoreMath::Vector2i(320, 0),
+                                          CoreMath::Vector2i(-1, 180), CoreMath::Vector2i(320, -180),
+                                          CoreMath::Vector2i(0, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.x() << "x" << size.y());
+        EXPECT_FALSE(render.Init(size));
+        EXPECT_EQ(render.GetRenderSize(), CoreMath::Vector2i(320, 180));
+    }
+    // Sizing again later is allowed.
+    EXPECT_TRUE(render.Init({1, 1}));
+    EXPECT_EQ(render.GetRenderSize(), CoreMath::Vector2i(1, 1));
 }
 
 }  // namespace

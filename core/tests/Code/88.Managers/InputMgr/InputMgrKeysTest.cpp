@@ -1,0 +1,173 @@
+// Engine key names for SDL key codes and mouse numbers, and raw flags on their way to key states.
+#include "Code/88.Managers/InputMgr/InputMgr.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Support/CheckCapture.h"
+
+namespace zav {
+namespace {
+
+TEST(InputMgrKeyNamesTest, KeyboardCodesMapToTheirEngineNames)
+{
+    struct Case {
+        int32_t keycode;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, L"enter"},     {SDLK_KP_ENTER, L"enter"}, {SDLK_BACKSPACE, L"backspace"},
+        {SDLK_SPACE, L"space"},      {SDLK_ESCAPE, L"esc"},     {SDLK_LCTRL, L"ctrl.l"},
+        {SDLK_RSHIFT, L"shift.r"},   {SDLK_SLASH, L"/"},        {SDLK_PLUS, L"+"},
+        {SDLK_MINUS, L"-"},          {SDLK_KP_MULTIPLY, L"*"},  {SDLK_UP, L"up"},
+        {SDLK_RIGHT, L"right"},      {SDLK_F1, L"f1"},          {SDLK_F12, L"f12"},
+        {SDLK_0, L"0"},              {SDLK_KP_0, L"0"},         {SDLK_KP_1, L"1"},
+        {SDLK_9, L"9"},              {SDLK_KP_9, L"9"},         {SDLK_a, L"a"},
+        {SDLK_z, L"z"},
+    };
+    CInputMgr input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keycode);
+        const std::wstring* name = input.ImplKeyName(c.keycode);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(*name, c.name);
+    }
+    for (const int32_t keycode : {SDLK_TAB, SDLK_LALT, SDLK_DELETE, SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP_DIVIDE,
+                                  SDLK_KP_PERIOD, SDLK_PERIOD, SDLK_F13}) {
+        SCOPED_TRACE(keycode);
+        EXPECT_EQ(input.ImplKeyName(keycode), nullptr);
+    }
+}
+
+TEST(InputMgrKeyNamesTest, MouseNumbersMapToTheMouseNamesAndEveryNameHasAFrameEntry)
+{
+    CInputMgr input;
+    const wchar_t* mouse[] = {L"l.click", L"r.click", L"wheel.up", L"wheel.down", L"wheel.click"};
+    for (int32_t number = 0; number < 5; ++number) {
+        const std::wstring* name = input.MouseKeyName(number);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(*name, mouse[number]);
+    }
+    EXPECT_EQ(input.MouseKeyName(5), nullptr);
+    EXPECT_EQ(input.MouseKeyName(-1), nullptr);
+
+    // 64 keyboard names and 5 mouse names, each idle.
+    const auto& states = input.CurFrameData().zavkey_states;
+    EXPECT_EQ(states.size(), 69u);
+    for (const wchar_t* name : {L"enter", L"f12", L"*", L"q", L"7", L"wheel.click"}) {
+        const auto iter = states.find(name);
+        ASSERT_NE(iter, states.end());
+        EXPECT_EQ(iter->second.state, KeyState::none);
+    }
+}
+
+// One update step as the core runs it: raw flags into states, then a new collection frame.
+void Step(CInputMgr& input)
+{
+    input.EndFrame();
+    input.StartFrame();
+}
+
+TEST(InputMgrRawStatesTest, AKeyEventSetsTheRawFlagAndTheStepsAdvanceTheState)
+{
+    CInputMgr input;
+    input.StartFrame();
+    input.UpdateImplKeyState(SDLK_KP_ENTER, TriggerKeyState::down);
+    const CInputMgr::RawKeyState& raw = input.GetKeyUpdateTable().at(L"enter");
+    EXPECT_EQ(raw.raw, TriggerKeyState::down);
+    EXPECT_TRUE(raw.changed);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"enter").state, KeyState::none);
+
+    const KeyState held[] = {KeyState::down, KeyState::pressed_start, KeyState::pressed, KeyState::pressed};
+    for (const KeyState expected : held) {
+        Step(input);
+        EXPECT_EQ(input.GetZavKeyStateInfo(L"enter").state, expected);
+    }
+    input.UpdateImplKeyState(SDLK_RETURN, TriggerKeyState::up);
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"enter").state, KeyState::up);
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"enter").state, KeyState::none);
+    // Keys nobody touched stay idle, with their raw flag up.
+    EXPECT_EQ(input.GetKeyUpdateTable().at(L"space").raw, TriggerKeyState::up);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"space").state, KeyState::none);
+}
+
+TEST(InputMgrRawStatesTest, AWheelNotchIsDownForExactlyOneStep)
+{
+    CInputMgr input;
+    input.StartFrame();
+    input.UpdateZavKeyState(L"wheel.down", TriggerKeyState::down);
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::down);
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::none);
+    EXPECT_EQ(input.GetKeyUpdateTable().at(L"wheel.down").raw, TriggerKeyState::up);
+}
+
+TEST(InputMgrRawStatesTest, ReleasingAllKeysAlsoLetsGoOfTheRawFlags)
+{
+    CInputMgr input;
+    input.StartFrame();
+    input.UpdateZavKeyState(L"l.click", TriggerKeyState::down);
+    input.UpdateImplKeyState(SDLK_SPACE, TriggerKeyState::down);
+    Step(input);
+    Step(input);
+    ASSERT_EQ(input.GetZavKeyStateInfo(L"space").state, KeyState::pressed_start);
+
+    input.ReleaseAllKeys();
+    for (const wchar_t* name : {L"l.click", L"space"}) {
+        EXPECT_EQ(input.GetZavKeyStateInfo(name).state, KeyState::up);
+        EXPECT_EQ(input.GetKeyUpdateTable().at(name).raw, TriggerKeyState::up);
+    }
+    // Up for one step, then idle: the key does not stay held when the focus returns.
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"space").state, KeyState::up);
+    Step(input);
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"space").state, KeyState::none);
+}
+
+TEST(InputMgrRawStatesTest, UnknownNamesAndCodesChangeNothing)
+{
+    CInputMgr input;
+    input.StartFrame();
+    {
+        Testing::CheckCapture capture;
+        input.UpdateZavKeyState(L"tab", TriggerKeyState::down);
+        EXPECT_EQ(capture.Checks(), 1);
+        EXPECT_EQ(capture.Count("FAILED CHECK: iter != data.zavkey_states.end()"), 1) << capture.Text();
+    }
+    {
+        Testing::CheckCapture capture;
+        input.UpdateImplKeyState(SDLK_TAB, TriggerKeyState::down);
+        EXPECT_EQ(capture.Checks(), 0);
+        EXPECT_EQ(capture.Count("[UpdateImplKeyState] unhandled impl key: 'Tab', impl_keycode: '9'"), 1)
+            << capture.Text();
+    }
+    EXPECT_EQ(input.GetKeyUpdateTable().count(L"tab"), 0u);
+    for (const auto& [name, raw] : input.GetKeyUpdateTable())
+        EXPECT_EQ(raw.raw, TriggerKeyState::up) << std::string(name.begin(), name.end());
+}
+
+TEST(InputMgrRawStatesTest, ASecondChangeWithinOneFrameWaitsAndKeepsTheFirst)
+{
+    CInputMgr input;
+    input.StartFrame();
+    input.UpdateZavKeyState(L"r.click", TriggerKeyState::down);
+    Testing::CheckCapture capture;
+    input.UpdateZavKeyState(L"r.click", TriggerKeyState::up);
+    EXPECT_EQ(capture.Count("delegating. UpdateZavKeyState. key: r.click state: "), 1) << capture.Text();
+    EXPECT_EQ(input.GetKeyUpdateTable().at(L"r.click").raw, TriggerKeyState::down);
+}
+
+TEST(InputMgrRawStatesTest, ThePointerPositionIsStored)
+{
+    CInputMgr input;
+    input.UpdateMouseZavPosition({12.0f, 34.0f});
+    EXPECT_EQ(input._mouse_zav_position, CoreMath::Vector2f(12.0f, 34.0f));
+}
+
+}  // namespace
+}  // namespace zav
