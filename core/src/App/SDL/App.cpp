@@ -1,0 +1,235 @@
+#include "App/SDL/App.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include <SDL.h>
+#include <fmt/core.h>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/87.CmdHandlers/CmdHandlers.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+#include "Platform/Console.h"
+#include "Platform/Os.h"
+
+namespace zav::CoreApp {
+
+namespace {
+
+// Set by the first start-up of the process: the engine's singletons start only once.
+bool s_started = false;
+
+// The window keys count only in these two spellings.
+bool IsTrueWord(const std::wstring& text)
+{
+    return text == L"true" || text == L"True";
+}
+
+// The settings loader's reading of a boolean.
+bool ReadsAsTrue(const std::wstring& text)
+{
+    if (text.empty())
+        return false;
+    const wchar_t first = text.front();
+    return first == L'1' || first == L't' || first == L'T' || first == L'y' || first == L'Y';
+}
+
+bool IsEmbeddingHost(int appType)
+{
+    return appType == 2 || appType == 4;
+}
+
+}  // namespace
+
+MyApp::MyApp(const std::vector<std::string>& arguments, int appType)
+    : MyAppAbstract(appType), _shellThread(std::this_thread::get_id())
+{
+    // Installed before anything else starts, so a crash during start-up still leaves a report.
+    Os::InstallCrashHandler(CoreHelper::GetCoreVersion());
+    // No text or composition events until a script asks for text input.
+    stopTextInput();
+    CoreHelper::CoreVars().app_type = appType;
+    if (IsEmbeddingHost(appType))
+        return;
+    if (!Init(arguments)) {
+        _startFailed = true;
+        Exit();
+    }
+}
+
+MyApp::~MyApp() = default;
+
+int MyApp::GetDefaultMemoryAutoBound()
+{
+    return SDL_GetSystemRAM() / 4;
+}
+
+bool MyApp::Init(const std::vector<std::string>& arguments)
+{
+    if (s_started) {
+        CHECK(!s_started);
+        return false;
+    }
+    s_started = true;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        fmt::print("argv{}: {}\n", i, arguments[i]);
+    std::fflush(stdout);
+
+    if (!CStreamLoadMgr::Exists()) {
+        CStreamLoadMgr& loader = CStreamLoadMgr::Create(static_cast<uint8_t>(1));
+        if (!loader.Init(std::wstring(), std::wstring())) {
+            ShowNativeMessageBoxFatal(
+                "CStreamLoadMgr init failed, most likely non-writeable directory. exiting application");
+            return false;
+        }
+    }
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    Os::SetCrashReportFolder(NHelper::ws2s(loader.GetWriteDirectory()));
+    if (!CLogMgr::Exists())
+        CLogMgr::Create(loader);
+
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    ZAV_LOG("extern compiled: {}.{}.{}", SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+    ZAV_LOG("extern linked: {}.{}.{}", linked.major, linked.minor, linked.patch);
+    ZAV_LOG("system RAM: {} mbs\n", SDL_GetSystemRAM());
+
+    ZAV_LOG("checking ConfigFileExists");
+    if (!NHelperXML::ConfigFileExists()) {
+        ShowNativeMessageBoxFatal(fmt::format("{} file does not exist, exiting application. (read directory: {})",
+                                              "settings.xml", NHelper::ws2s(loader.GetReadDirectory())));
+        return false;
+    }
+
+    const bool adjustable = IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowSizeAdjustable"));
+    const bool freeRatio = IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowSizeAllowFreeRatio"));
+    const bool borderless = GetAppType() == 1 &&
+                            IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowBorderless"));
+    // Read once: every box would read the file again, and a broken file's errors raise more boxes.
+    _disallowPopups = ReadsAsTrue(NHelperXML::getOrAddAttribute_fromConfigSetting(L"disallowPopups"));
+
+    App::Configuration configuration;
+    configuration.setTitle("Zavren")
+        .setSize({0, 0})
+        .setWindowFlag(App::WindowFlag::Resizable, adjustable)
+        .setWindowFlag(App::WindowFlag::Borderless, borderless);
+    if (!tryCreate(configuration, App::GLConfiguration())) {
+        ShowNativeMessageBoxFatal("tryCreate window failed: most likely graphics card too old.");
+        return false;
+    }
+
+    if (char* basePath = SDL_GetBasePath()) {
+        ZAV_LOG("path: {}", basePath);
+        SDL_free(basePath);
+    }
+    const glm::ivec2 window = windowSize();
+    const glm::ivec2 framebuffer = framebufferSize();
+    Console::Debug() << "Initial sizes. window:" << window.x << window.y << "framebuffer:" << framebuffer.x
+                     << framebuffer.y;
+    ZAV_LOG("start CoreMgr");
+
+    if (!setAppIcon())
+        return false;
+
+    CoreMgr& core = CoreMgr::Create(static_cast<MyAppAbstract*>(this));
+    if (!core.Init()) {
+        ShowNativeMessageBoxFatal("CoreMgr Init failed");
+        return false;
+    }
+    // The core's start reset the core variables.
+    CoreVariables& coreVars = CoreHelper::CoreVars();
+    if (adjustable)
+        coreVars.window_size_adjustable = true;
+    if (freeRatio)
+        coreVars.window_size_allow_free_ratio = true;
+    const std::wstring useVSync = NHelperXML::getOrAddAttribute_fromConfigSetting(L"UseVSync");
+    if (useVSync.empty() || IsTrueWord(useVSync))
+        coreVars.vsync = true;
+
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0)
+        mode.refresh_rate = 0;
+    ZAV_LOG("refresh rate: {} Hz", mode.refresh_rate);
+    // A display without a rate (offscreen) reports 0; the time manager takes that as 60 Hz.
+    CTimeMgr::GetInstance().SetDisplayRefreshRate(mode.refresh_rate);
+
+    if (!setSwapInterval(coreVars.vsync) && coreVars.vsync) {
+        CLogMgr::LogAt(CLogMgr::error, std::string_view("vsync cannot be set"), __FILE__, __LINE__, "Init");
+        coreVars.vsync = false;
+    }
+    setMinimalLoopPeriod(std::chrono::milliseconds(0));
+    if (coreVars.vsync)
+        ZAV_LOG("using vsync");
+
+    const int bound = GetDefaultMemoryAutoBound();
+    if (bound != 0) {
+        ParseInfo info;
+        info.tokens = {std::wstring(), std::to_wstring(bound)};
+        info.line = L" " + info.tokens[1];
+        info.line_non_parsed = info.line;
+        NCommands::Execute_releaseUnusedMemoryAutoBound(info);
+    }
+    if (GetAppType() == 1)
+        SDL_SetHint("SDL_IME_SHOW_UI", "1");
+    stopTextInput();
+    ZAV_LOG("reached end of constructor");
+    return true;
+}
+
+void MyApp::tickEvent()
+{
+    // Nothing to drive after a failed start, or once the engine is closing down.
+    if (!CoreMgr::Exists() || isExitRequested())
+        return;
+    CoreMgr::GetInstance().Tick(0);
+    redraw();
+}
+
+void MyApp::drawEvent()
+{
+    if (!CoreMgr::Exists() || isExitRequested() || CoreHelper::CoreVars().gameover.load())
+        return;
+    CoreMgr::GetInstance().Draw(false);
+}
+
+void MyApp::exitEvent(App::ExitEvent& event)
+{
+    // Never accepted: the loop ends only through Exit, when the engine has closed.
+    event.setAccepted(false);
+    // Without system variables nothing can lock the request.
+    if (CoreHelper::SysVars_Exists()) {
+        ScreenspaceType<bool> locked = CoreHelper::SysVars().input_locked.getCurVal();
+        if (locked.value())
+            return;
+    }
+    ZAV_LOG("exitEvent");
+    if (CVNLayerMgr::Exists())
+        CVNLayerMgr::GetInstance().PushEvent(1);
+    else
+        Exit();
+}
+
+void MyApp::Exit()
+{
+    ZAV_LOG("exiting zav application");
+    if (CoreMgr::Exists())
+        CoreMgr::GetInstance().CloseEngine();
+    exit(_startFailed ? 1 : 0);
+}
+
+bool MyApp::OnCoreThread() const
+{
+    const std::thread::id core = CoreHelper::CoreVars().core_thread_id.load();
+    return std::this_thread::get_id() == (core == std::thread::id() ? _shellThread : core);
+}
+
+}  // namespace zav::CoreApp

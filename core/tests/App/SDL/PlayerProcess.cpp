@@ -1,0 +1,108 @@
+#include "App/SDL/PlayerProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace zav::Testing {
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+PlayerProcess::PlayerProcess(std::optional<std::string> settingsAttributes)
+{
+    if (settingsAttributes)
+        game.Write("Config/settings.xml",
+                   "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" "
+                   "CommandFile=\"commands.xml\" lang=\"eng\" "
+                       + *settingsAttributes + " />\n\t<GameSettings />\n</BrindleNovel>\n");
+    game.Write("Config/commands.xml", ReadFile(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml"));
+    game.Write("Data/Scripts/start.txt", "// the fixture's start script\nprobe_line\n");
+    std::filesystem::copy_file(ZAVREN_APP_PATH, game.Full("ZavrenApp"));
+}
+
+PlayerProcess::~PlayerProcess()
+{
+    if (_pid > 0 && !_exited) {
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+    }
+}
+
+bool PlayerProcess::Start()
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = _output.Full("out.txt");
+    const std::string err = _output.Full("err.txt");
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string program = game.Full("ZavrenApp");
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const int result = posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0;
+}
+
+bool PlayerProcess::WaitForLog(std::string_view text, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (Log().find(text) != std::string::npos)
+            return true;
+        // Ended already: looked at without reaping, so WaitExit still gets the status.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == _pid)
+            return Log().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void PlayerProcess::Signal(int signal) const
+{
+    if (_pid > 0 && !_exited)
+        kill(_pid, signal);
+}
+
+std::optional<int> PlayerProcess::WaitExit(std::chrono::milliseconds timeout)
+{
+    if (_exited)
+        return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid) {
+            _exited = true;
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::string PlayerProcess::Log() const { return ReadFile(game.Full("debug.txt")); }
+std::string PlayerProcess::StandardError() const { return ReadFile(_output.Full("err.txt")); }
+std::string PlayerProcess::StandardOutput() const { return ReadFile(_output.Full("out.txt")); }
+
+}  // namespace zav::Testing

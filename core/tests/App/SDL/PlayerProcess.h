@@ -1,0 +1,47 @@
+// The built player run as a child process in a temporary copy of a small fixture game: the
+// settings, the sample's command definitions and a start script with a line no command matches.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Support/TempGameDir.h"
+
+namespace zav::Testing {
+
+class PlayerProcess {
+public:
+    // The fixture's Settings attributes beyond InitialScript and CommandFile.
+    static constexpr std::string_view kDefaultSettings = "Width=\"320\" Height=\"180\"";
+
+    // Writes the fixture game with these Settings attributes (no settings file for nullopt) and
+    // copies the player into it.
+    explicit PlayerProcess(std::optional<std::string> settingsAttributes = std::string(kDefaultSettings));
+    ~PlayerProcess();
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    bool Start();
+    // Polls debug.txt until it holds the text; false on timeout or when the player ended first.
+    bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void Signal(int signal) const;
+    // The exit code, or nothing when the player did not exit in time (it is then killed).
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    std::string Log() const;
+    std::string StandardError() const;
+    std::string StandardOutput() const;
+
+    TempGameDir game;
+
+private:
+    TempGameDir _output;
+    pid_t _pid = -1;
+    bool _exited = false;
+};
+
+}  // namespace zav::Testing

@@ -1,0 +1,146 @@
+// The built player as a process: start-up, clean close on a signal, and failed starts.
+#include <signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "App/SDL/PlayerProcess.h"
+#include "Platform/Image/Codec.h"
+
+namespace zav::Testing {
+namespace {
+
+// Each text appears after the one before it.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts)
+{
+    std::size_t from = 0;
+    for (const std::string& text : texts) {
+        const std::size_t at = log.find(text, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: '" << text << "'\nlog:\n" << log;
+        from = at + text.size();
+    }
+}
+
+class PlayerStopsOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
+{
+    PlayerProcess player;
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log() << player.StandardError();
+    player.Signal(GetParam());
+    const std::optional<int> code = player.WaitExit();
+    ASSERT_TRUE(code.has_value()) << "no exit within 10 s";
+    EXPECT_EQ(*code, 0) << player.StandardError();
+    ExpectInOrder(player.Log(), {"log created (d-m-y): ", "Core Version: 17.5.0", "Engine Usage: 1",
+                                 "checking ConfigFileExists", "start CoreMgr",
+                                 "(warning) CoreMgr::InitManagers: logmgr created before here!",
+                                 "zav read directory: '", "zav write directory: '", "CoreMgr::Init complete",
+                                 "refresh rate: 0 Hz", "setting releaseUnusedMemoryAutoBound: ",
+                                 "reached end of constructor", "unmatched line: 'probe_line'", "exitEvent",
+                                 "CloseEngine", "destroying CLogMgr"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlayerStopsOnSignal, ::testing::Values(SIGTERM, SIGINT));
+
+struct FailedStart {
+    const char* name;
+    // Settings attributes; nullptr: no settings file at all.
+    const char* settings;
+    // The fatal text, on standard error and in the log.
+    const char* fatal;
+    // A further text the log holds; nullptr: no log file (the log needs the settings).
+    const char* alsoLogged;
+};
+
+void PrintTo(const FailedStart& param, std::ostream* out) { *out << param.name; }
+
+class PlayerFailedStart : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(PlayerFailedStart, ExitsWithCodeOneAndSaysWhy)
+{
+    const FailedStart& param = GetParam();
+    PlayerProcess player(param.settings ? std::optional<std::string>(param.settings) : std::nullopt);
+    ASSERT_TRUE(player.Start());
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    // Under the sanitizers a leak report would also exit with 1.
+    EXPECT_EQ(player.StandardError().find("LeakSanitizer"), std::string::npos) << player.StandardError();
+    std::string fatal = param.fatal;
+    if (fatal.find("{dir}") != std::string::npos)
+        fatal.replace(fatal.find("{dir}"), 5, player.game.Path());
+    EXPECT_NE(player.StandardError().find(fatal), std::string::npos) << player.StandardError();
+    EXPECT_NE(player.StandardError().find("Zavren FATAL (17.5.0)"), std::string::npos);
+    if (param.alsoLogged == nullptr)
+        return;
+    EXPECT_NE(player.Log().find(fatal), std::string::npos) << player.Log();
+    EXPECT_NE(player.Log().find(param.alsoLogged), std::string::npos) << player.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, PlayerFailedStart,
+    ::testing::Values(
+        FailedStart{"NoSettings", nullptr,
+                    "settings.xml file does not exist, exiting application. (read directory: {dir})",
+                    nullptr},
+        FailedStart{"MissingIcon", "Width=\"320\" Height=\"180\" Icon=\"missing.png\"",
+                    "setAppIcon: get icon file: 'Images/missing.png' failed (set in: settings.xml)",
+                    "start CoreMgr"},
+        // The render manager refuses a zero size and the shell passes that on.
+        FailedStart{"ZeroWidth", "Width=\"0\" Height=\"180\"", "CoreMgr Init failed", "FAILED CHECK: "}),
+    [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
+
+TEST(PlayerIcon, ATwoByTwoPngIconStarts)
+{
+    Image::Image2D pixels(Image::packedStorage(Image::PixelFormat::RGBA8, 2), Image::PixelFormat::RGBA8, {2, 2},
+                          std::vector<std::uint8_t>(16, 200));
+    const std::optional<std::vector<std::uint8_t>> png = Image::encodePng(pixels.view());
+    ASSERT_TRUE(png.has_value());
+    PlayerProcess player("Width=\"320\" Height=\"180\" Icon=\"icon.png\"");
+    player.game.Write("Data/Images/icon.png", std::string(png->begin(), png->end()));
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitForLog("reached end of constructor")) << player.Log() << player.StandardError();
+    player.Signal(SIGTERM);
+    const std::optional<int> code = player.WaitExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
+// The start script's unmatched line is an error, and errors raise a box in play mode, unless the
+// game disallows popups: then the script event "disallow_popups" stands in for the box.
+struct PopupCase {
+    const char* name;
+    const char* settings;
+    bool boxShown;
+};
+
+void PrintTo(const PopupCase& param, std::ostream* out) { *out << param.name; }
+
+class PlayerPopups : public ::testing::TestWithParam<PopupCase> {};
+
+TEST_P(PlayerPopups, AnErrorBoxIsShownUnlessPopupsAreDisallowed)
+{
+    PlayerProcess player(GetParam().settings);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log();
+    const bool shown = player.WaitForLog("Zavren ERROR (17.5.0)", std::chrono::seconds(GetParam().boxShown ? 10 : 1));
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(), std::optional<int>(0));
+    EXPECT_EQ(shown, GetParam().boxShown) << player.Log();
+    EXPECT_EQ(player.StandardError().find("Zavren ERROR (17.5.0)") != std::string::npos, GetParam().boxShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlayerPopups,
+    ::testing::Values(PopupCase{"Allowed", "Width=\"320\" Height=\"180\"", true},
+                      PopupCase{"Disallowed", "Width=\"320\" Height=\"180\" disallowPopups=\"yes\"", false}),
+    [](const ::testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zav::Testing

@@ -1,0 +1,105 @@
+#include "App/SDL/ShellTest.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/SDL/App.h"
+#include "Support/FakeClock.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+
+namespace zav::Testing {
+
+namespace {
+
+std::string SampleCommands()
+{
+    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// As the player does: the GL driver stays loaded after SDL's video subsystem shuts down, so what
+// it holds is not reported as leaked by an unknown module.
+void KeepLoadedLibraries()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// Built on first use and kept until the last test has run.
+struct ShellProcess {
+    FakeClock clock;
+    TempGameDir game;
+    std::unique_ptr<ScopedStreamLoadMgr> loader;
+    std::unique_ptr<CoreApp::MyApp> shell;
+    bool closed = false;
+
+    ShellProcess()
+    {
+        game.Write("Config/settings.xml",
+                   "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" "
+                   "CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" Height=\"180\" />\n"
+                   "\t<GameSettings />\n</BrindleNovel>\n");
+        game.Write("Config/commands.xml", SampleCommands());
+        game.Write("Data/Scripts/start.txt", "// the shell fixture's start script\n");
+        loader = std::make_unique<ScopedStreamLoadMgr>(game.WPath(), game.WPath());
+        shell = std::make_unique<CoreApp::MyApp>(std::vector<std::string>{"test"}, 1);
+        KeepLoadedLibraries();
+    }
+    ~ShellProcess()
+    {
+        if (!closed && !shell->StartFailed())
+            shell->Exit();
+        shell.reset();
+        loader.reset();
+    }
+};
+
+std::unique_ptr<ShellProcess> s_process;
+
+ShellProcess& Process()
+{
+    if (!s_process)
+        s_process = std::make_unique<ShellProcess>();
+    return *s_process;
+}
+
+// Closes the engine after the last test, while every singleton still exists.
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { s_process.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const s_environment =
+    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+}  // namespace
+
+void ShellTest::SetUp()
+{
+    if (Process().closed)
+        GTEST_SKIP() << "an earlier test of this process closed the engine";
+    ASSERT_FALSE(Process().shell->StartFailed());
+}
+
+CoreApp::MyApp& ShellTest::Shell() { return *Process().shell; }
+
+void ShellTest::MarkClosed() { Process().closed = true; }
+
+}  // namespace zav::Testing

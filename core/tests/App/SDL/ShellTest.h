@@ -1,0 +1,23 @@
+// The player's shell started in this process, once: the engine starts only once per process.
+// It plays a small fixture game (Width 320, Height 180, a start script) on a fake clock that
+// stands still, so update steps run only when a test asks for them. A test that closes the engine
+// marks it; later tests of the same process are then skipped (ctest runs each test on its own).
+#pragma once
+
+#include <gtest/gtest.h>
+
+namespace zav::CoreApp {
+class MyApp;
+}
+
+namespace zav::Testing {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    static CoreApp::MyApp& Shell();
+    // The engine was closed by a test; the shell can no longer be used in this process.
+    static void MarkClosed();
+};
+
+}  // namespace zav::Testing
