@@ -32,4 +32,9 @@ void InstallCrashHandler(std::string_view engineVersion);
 bool SetCrashReportFolder(std::string_view folder);
 inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
 
+// Marks every loaded library as never to be unloaded. The GL driver comes with the first context and
+// goes when SDL's video subsystem shuts down; what it still holds would then look to leak checkers
+// like leaks of an unknown module, hiding nothing but adding noise to real reports.
+void KeepLoadedLibrariesResident();
+
 }  // namespace zav::Os

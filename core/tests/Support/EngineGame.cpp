@@ -1,8 +1,5 @@
 #include "Support/EngineGame.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "Code/00.Core/Core.h"
@@ -31,24 +28,11 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Support/SampleGameFiles.h"
 
 namespace zav::Testing {
 
 namespace {
-
-std::string SampleCommands()
-{
-    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Settings(std::string_view initialScript)
-{
-    return "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"" + std::string(initialScript)
-           + "\" CommandFile=\"commands.xml\" lang=\"eng\" />\n\t<GameSettings />\n</BrindleNovel>\n";
-}
 
 constexpr const char* kDevSettings =
     "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<EditorSettings />\n</BrindleNovel>\n";
@@ -91,8 +75,8 @@ EngineGame::EngineGame(const Options& options) : host(options.appType)
     // The shell records its type before the engine starts.
     CoreHelper::CoreVars().app_type = options.appType;
     NHelperXML::ResetFileCachesForTests();
-    game.Write("Config/commands.xml", SampleCommands());
-    game.Write("Config/settings.xml", Settings(options.initialScript));
+    game.Write("Config/commands.xml", SampleCommandsXml());
+    game.Write("Config/settings.xml", MinimalSettingsXml(options.initialScript));
     if (options.devSettings)
         game.Write("Config/settings_dev.xml", kDevSettings);
     game.MakeDir("Data/Scripts");

@@ -2,42 +2,14 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Renderer.h"
+#include "Platform/Os.h"
 
 namespace zav::Test {
-
-namespace {
-
-// The GL driver (Mesa's DRI driver, LLVM) is loaded with the first context and unloaded when the
-// video subsystem shuts down. Allocations it keeps until process exit would then be reported by
-// LeakSanitizer as leaks of unknown modules. Marking everything loaded at that point as never to
-// be unloaded keeps the driver's memory reachable, so real leaks in the engine stay visible.
-void KeepLoadedLibraries()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-}  // namespace
 
 GlContext::GlContext()
 {
@@ -67,7 +39,8 @@ GlContext::GlContext()
         destroy();
         return;
     }
-    KeepLoadedLibraries();
+    // Mesa unloads its driver when the video subsystem ends; leak checkers must not see that memory.
+    Os::KeepLoadedLibrariesResident();
     Gfx::defaultFramebuffer.setViewport({{0, 0}, {Size, Size}});
 }
 

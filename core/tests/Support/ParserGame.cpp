@@ -1,8 +1,6 @@
 #include "Support/ParserGame.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -18,24 +16,11 @@
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Support/SampleGameFiles.h"
 
 namespace zav::Testing {
 
 namespace {
-
-std::string SampleCommands()
-{
-    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Settings(std::string_view initialScript)
-{
-    return "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"" + std::string(initialScript)
-           + "\" CommandFile=\"commands.xml\" lang=\"eng\" />\n\t<GameSettings />\n</BrindleNovel>\n";
-}
 
 // The parser a command runs for: its source, else the current one.
 Parser* SourceParser(const ParseInfo& info)
@@ -110,8 +95,8 @@ ParserGame::ParserGame()
     CoreHelper::CoreVars().gameplaymode = true;
     CoreHelper::CoreVars().app_type = 1;
     NHelperXML::ResetFileCachesForTests();
-    game.Write("Config/commands.xml", SampleCommands());
-    game.Write("Config/settings.xml", Settings("main.txt"));
+    game.Write("Config/commands.xml", SampleCommandsXml());
+    game.Write("Config/settings.xml", MinimalSettingsXml("main.txt"));
     game.MakeDir("Data/Scripts");
     _loader.emplace(game.WPath(), user.WPath());
     EXPECT_TRUE(_loader->Initialised());
@@ -167,7 +152,7 @@ void ParserGame::WriteScript(std::string_view name, std::string_view text) const
 
 bool ParserGame::Init(std::string_view initialScript)
 {
-    game.Write("Config/settings.xml", Settings(initialScript));
+    game.Write("Config/settings.xml", MinimalSettingsXml(initialScript));
     NHelperXML::ResetFileCachesForTests();
     if (!CGameStateMgr::Exists()) {
         CGameStateMgr::Create();

@@ -1,46 +1,19 @@
 #include "App/SDL/ShellTest.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/SDL/App.h"
+#include "Platform/Os.h"
 #include "Support/FakeClock.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
+#include "Support/SampleGameFiles.h"
 
 namespace zav::Testing {
 
 namespace {
-
-std::string SampleCommands()
-{
-    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// As the player does: the GL driver stays loaded after SDL's video subsystem shuts down, so what
-// it holds is not reported as leaked by an unknown module.
-void KeepLoadedLibraries()
-{
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // Built on first use and kept until the last test has run.
 struct ShellProcess {
@@ -56,11 +29,11 @@ struct ShellProcess {
                    "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" "
                    "CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" Height=\"180\" />\n"
                    "\t<GameSettings />\n</BrindleNovel>\n");
-        game.Write("Config/commands.xml", SampleCommands());
+        game.Write("Config/commands.xml", SampleCommandsXml());
         game.Write("Data/Scripts/start.txt", "// the shell fixture's start script\n");
         loader = std::make_unique<ScopedStreamLoadMgr>(game.WPath(), game.WPath());
         shell = std::make_unique<CoreApp::MyApp>(std::vector<std::string>{"test"}, 1);
-        KeepLoadedLibraries();
+        Os::KeepLoadedLibrariesResident();
     }
     ~ShellProcess()
     {

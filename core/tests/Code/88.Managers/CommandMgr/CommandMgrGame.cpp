@@ -1,8 +1,5 @@
 #include "CommandMgrGame.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -10,17 +7,6 @@
 #include "Code/89.Misc/Helper_xml.h"
 
 namespace zav::Testing {
-
-const std::string& SampleCommandFile()
-{
-    static const std::string bytes = [] {
-        std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Config/commands.xml", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }();
-    return bytes;
-}
 
 std::string CommandSettingsFile(std::string_view commandFile, std::string_view lang)
 {

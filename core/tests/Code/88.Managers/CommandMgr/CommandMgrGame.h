@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "Support/SampleGameFiles.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 
 namespace zav::Testing {
-
-// The project's definition file, games/sample/Config/commands.xml.
-const std::string& SampleCommandFile();
 
 // A settings file naming the definition file; lang is left out when empty.
 std::string CommandSettingsFile(std::string_view commandFile = "commands.xml", std::string_view lang = "eng");
@@ -20,7 +18,7 @@ std::string CommandSettingsFile(std::string_view commandFile = "commands.xml", s
 class CommandMgrGame {
 public:
     // Writes Config/<file> and Config/settings.xml into the game folder and starts the loader.
-    explicit CommandMgrGame(std::string_view commandsXml = SampleCommandFile(),
+    explicit CommandMgrGame(std::string_view commandsXml = SampleCommandsXml(),
                             std::string_view settingsXml = CommandSettingsFile());
     // Destroys the manager, then the loader.
     ~CommandMgrGame();

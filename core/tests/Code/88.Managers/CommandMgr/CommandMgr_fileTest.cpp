@@ -47,7 +47,7 @@ TEST(CommandFileTest, FilesThatCannotBeOpenedStopInit)
         {"no CommandFile", Testing::CommandSettingsFile(""), "Config/"},
     };
     for (const Case& c : cases) {
-        Testing::CommandMgrGame game(Testing::SampleCommandFile(), c.settings);
+        Testing::CommandMgrGame game(Testing::SampleCommandsXml(), c.settings);
         Testing::CheckCapture log;
         EXPECT_FALSE(game.Init()) << c.what;
         EXPECT_EQ(log.Count("CommandFile"), 1) << c.what << log.Text();
@@ -87,7 +87,7 @@ TEST(CommandFileTest, TypeWords)
 
 TEST(CommandFileTest, TruncatedFileIsReportedAndWhatWasReadIsKept)
 {
-    const std::string& sample = Testing::SampleCommandFile();
+    const std::string& sample = Testing::SampleCommandsXml();
     const std::size_t cut = sample.find("cmd=\"move\"");
     ASSERT_NE(cut, std::string::npos);
     Testing::CommandMgrGame game(sample.substr(0, cut));

@@ -12,7 +12,7 @@ namespace {
 
 TEST(CommandMgrSettingsTest, AMissingLanguageBecomesJapAndIsSaved)
 {
-    Testing::CommandMgrGame game(Testing::SampleCommandFile(), Testing::CommandSettingsFile("commands.xml", ""));
+    Testing::CommandMgrGame game(Testing::SampleCommandsXml(), Testing::CommandSettingsFile("commands.xml", ""));
     ASSERT_TRUE(game.Init());
     EXPECT_EQ(CCommandMgr::GetInstance().GetLanguage(), L"jap");
     const auto saved = game.user.Read("Config/settings.xml");
@@ -32,7 +32,7 @@ TEST(CommandMgrSettingsTest, AGivenLanguageIsUsedAndNothingIsWritten)
 
 TEST(CommandMgrSettingsTest, SettingsThatDoNotLoadAreNotWrittenBack)
 {
-    Testing::CommandMgrGame game(Testing::SampleCommandFile(), "<BrindleNovel><Settings");
+    Testing::CommandMgrGame game(Testing::SampleCommandsXml(), "<BrindleNovel><Settings");
     Testing::CheckCapture log;
     EXPECT_FALSE(game.Init());  // without settings there is no CommandFile either
     EXPECT_EQ(CCommandMgr::GetInstance().GetLanguage(), L"jap");

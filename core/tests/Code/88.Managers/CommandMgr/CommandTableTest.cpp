@@ -87,7 +87,7 @@ TEST(CommandTable, RowsBoundsSuffixesAndSymbols)
 TEST(CommandTable, ProjectFileAgreesWithTheTable)
 {
     pugi::xml_document doc;
-    const std::string& bytes = Testing::SampleCommandFile();
+    const std::string& bytes = Testing::SampleCommandsXml();
     ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size()));
     const pugi::xml_node root = NHelperXML::childNamed(doc, L"ScriptStrings");
     const pugi::xml_node keywords = NHelperXML::childNamed(root, L"Keywords");
