@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "App/SDL/PlayerProcess.h"
 #include "Platform/Image/Codec.h"
+#include "Support/ScopedEnv.h"
 
 namespace zav::Testing {
 namespace {
@@ -24,6 +29,32 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: '" << text << "'\nlog:\n" << log;
         from = at + text.size();
     }
+}
+
+// The player's settings copy after a first start: every setting written back in its own form,
+// and each player variable at its default.
+void ExpectCompleteSettingsCopy(const std::optional<std::string>& text)
+{
+    ASSERT_TRUE(text.has_value()) << "no settings copy";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text->c_str())) << *text;
+    const pugi::xml_node settings = doc.child("BrindleNovel").child("Settings");
+    const std::pair<const char*, const char*> written[] = {
+        {"Version", "17.5.0"},          {"displayFPS", "true"},         {"displayScript", "false"},
+        {"render_fps", "120"},          {"sysMemoryManagementType", "2"}, {"tweenMethodDefault", "a12"},
+        {"tweenMethodDefaultColour", "a3"},
+    };
+    for (const auto& [key, value] : written)
+        EXPECT_STREQ(settings.attribute(key).value(), value) << key;
+
+    const pugi::xml_node gameSettings = doc.child("BrindleNovel").child("GameSettings");
+    for (const char* name : {"vn_sysMasterVolume", "vn_sysBgmVolume", "vn_sysSfxVolume", "vn_sysVoiceVolume",
+                             "vn_sysMasterVolumeOn", "vn_sysBgmVolumeOn", "vn_sysSfxVolumeOn", "vn_sysVoiceVolumeOn",
+                             "vn_sysTextSpeed", "vn_sysAutoSpeed", "vn_sysAutoWait", "vn_sysTextAutoOn"})
+        EXPECT_TRUE(gameSettings.find_child_by_attribute("vnvar", "name", name)) << name;
+    std::ostringstream autoWait;
+    gameSettings.find_child_by_attribute("vnvar", "name", "vn_sysAutoWait").print(autoWait, "", pugi::format_raw);
+    EXPECT_NE(autoWait.str().find("4500"), std::string::npos) << autoWait.str();
 }
 
 class PlayerStopsOnSignal : public ::testing::TestWithParam<int> {};
@@ -44,9 +75,35 @@ TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
                                  "refresh rate: 0 Hz", "setting releaseUnusedMemoryAutoBound: ",
                                  "reached end of constructor", "unmatched line: 'probe_line'", "exitEvent",
                                  "CloseEngine", "destroying CLogMgr"});
+    // With writeDirectoryType 0 the copy is the game folder's own file.
+    ExpectCompleteSettingsCopy(player.game.Read("Config/settings.xml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerStopsOnSignal, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched)
+{
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
+    PlayerProcess player("Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"");
+    const std::optional<std::string> before = player.game.Read("Config/settings.xml");
+    const std::string copy = "Zavren/Fixture/Config/settings.xml";
+    ASSERT_TRUE(player.Start());
+    // The probe line in the log (in the write directory) says the start is over.
+    const auto started = [&] {
+        return (home.Read("Zavren/Fixture/debug.txt").value_or("") + player.Log()).find("unmatched line: 'probe_line'")
+               != std::string::npos;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!started() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(started()) << player.StandardError();
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+
+    EXPECT_EQ(player.game.Read("Config/settings.xml"), before);
+    ExpectCompleteSettingsCopy(home.Read(copy));
+}
 
 struct FailedStart {
     const char* name;

@@ -145,6 +145,19 @@ struct KindCase {
     VNVar value;
 };
 
+struct PlayerDefault {
+    const wchar_t* name;
+    bool flag;  // the switches default to on
+    double number;
+};
+
+const PlayerDefault kPlayerDefaults[] = {
+    {L"vn_sysMasterVolume", false, 100.0}, {L"vn_sysBgmVolume", false, 100.0},    {L"vn_sysSfxVolume", false, 100.0},
+    {L"vn_sysVoiceVolume", false, 100.0},  {L"vn_sysMasterVolumeOn", true, 0.0}, {L"vn_sysBgmVolumeOn", true, 0.0},
+    {L"vn_sysSfxVolumeOn", true, 0.0},     {L"vn_sysVoiceVolumeOn", true, 0.0},  {L"vn_sysTextSpeed", false, 30.0},
+    {L"vn_sysAutoSpeed", false, 50.0},     {L"vn_sysAutoWait", false, 4500.0},
+};
+
 // Any of the eleven with a wrong kind resets them all, not only the first of each group.
 TEST_F(VNLayerMgrSettingsTest, AWrongKindResetsEveryPlayerVariable)
 {
@@ -162,11 +175,14 @@ TEST_F(VNLayerMgrSettingsTest, AWrongKindResetsEveryPlayerVariable)
         EXPECT_EQ(log.Count("vnvars in settings.xml have incorrect types. likely due to update. resetting to "
                             "default values"),
                   1);
-        EXPECT_DOUBLE_EQ(UserVar(L"vn_sysAutoSpeed").GetNumber(), 50.0);
-        EXPECT_DOUBLE_EQ(UserVar(L"vn_sysMasterVolume").GetNumber(), 100.0);
-        EXPECT_DOUBLE_EQ(UserVar(L"vn_sysAutoWait").GetNumber(), 4500.0);
-        EXPECT_TRUE(UserVar(L"vn_sysVoiceVolumeOn").GetBool());
-        EXPECT_DOUBLE_EQ(UserVar(L"vn_sysTextSpeed").GetNumber(), 30.0);
+        for (const PlayerDefault& d : kPlayerDefaults) {
+            SCOPED_TRACE(NHelper::ws2s(d.name));
+            const VNVar& var = UserVar(d.name);
+            if (d.flag)
+                EXPECT_TRUE(var.GetBool());
+            else
+                EXPECT_DOUBLE_EQ(var.GetNumber(), d.number);
+        }
         game.user.Remove("Config/settings.xml");
     }
 }
