@@ -28,6 +28,8 @@ public:
     static int GetDefaultMemoryAutoBound();
     // "disallowPopups" as the settings read it when they loaded.
     bool PopupsDisallowed() const { return _disallowPopups; }
+    // Tests: the in-process shell starts once, with one settings file.
+    void SetPopupsDisallowedForTests(bool disallowed) { _disallowPopups = disallowed; }
     // Message boxes go to standard error and the log instead of a window: offscreen or dummy
     // video driver, or ZAVREN_NO_MSGBOX set.
     static bool MessageBoxesSuppressed();

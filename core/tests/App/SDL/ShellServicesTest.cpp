@@ -10,7 +10,9 @@
 #include "App/SDL/ShellTest.h"
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 
 namespace zav::Testing {
 namespace {
@@ -52,6 +54,29 @@ TEST_F(ShellServicesTest, AFatalBoxOffTheCoreThreadIsOnlyWrittenOut)
     worker.join();
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("Zavren FATAL (17.5.0)          \nfrom a worker"), std::string::npos) << shown;
+}
+
+// The game asked for no boxes: they become the script event "disallow_popups" and the error box
+// still reports that it was handled.
+TEST_F(ShellServicesTest, DisallowedPopupsRaiseTheScriptEventInstead)
+{
+    CVNLayerMgr::GetInstance().SetScriptEvent(L"disallow_popups", 1, L"probe_popups");
+    Shell().SetPopupsDisallowedForTests(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Shell().ShowNativeMessageBoxError("broken"));
+    Shell().ShowNativeMessageBox("note", "T");
+    CoreMgr::GetInstance().RunEventFunctions(true);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    Shell().SetPopupsDisallowedForTests(false);
+    CVNLayerMgr::GetInstance().SetScriptEvent(L"disallow_popups", 1, L"");
+
+    EXPECT_EQ(shown.find("Zavren ERROR"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("T - Zavren"), std::string::npos) << shown;
+    int raised = 0;
+    for (const auto& temporary : CParserMgr::GetInstance().GetTemporaries())
+        raised += temporary.source == L"event: 'disallow_popups' type: '1'" ? 1 : 0;
+    CParserMgr::GetInstance().DropTemporaries();
+    EXPECT_EQ(raised, 2);
 }
 
 TEST_F(ShellServicesTest, ScreenModeFourCoversTheDesktop)
