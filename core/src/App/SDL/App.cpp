@@ -33,15 +33,6 @@ bool IsTrueWord(const std::wstring& text)
     return text == L"true" || text == L"True";
 }
 
-// The settings loader's reading of a boolean.
-bool ReadsAsTrue(const std::wstring& text)
-{
-    if (text.empty())
-        return false;
-    const wchar_t first = text.front();
-    return first == L'1' || first == L't' || first == L'T' || first == L'y' || first == L'Y';
-}
-
 bool IsEmbeddingHost(int appType)
 {
     return appType == 2 || appType == 4;
@@ -115,7 +106,8 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     const bool borderless = GetAppType() == 1 &&
                             IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowBorderless"));
     // Read once: every box would read the file again, and a broken file's errors raise more boxes.
-    _disallowPopups = ReadsAsTrue(NHelperXML::getOrAddAttribute_fromConfigSetting(L"disallowPopups"));
+    _disallowPopups =
+        NHelperXML::textReadsAsTrue(NHelperXML::getOrAddAttribute_fromConfigSetting(L"disallowPopups"));
 
     App::Configuration configuration;
     configuration.setTitle("Zavren")

@@ -302,6 +302,13 @@ bool attributeBool(const pugi::xml_node& node, std::wstring_view attribute)
     return ReadBool(ValueOf(node, attribute));
 }
 
+bool textReadsAsTrue(std::wstring_view text)
+{
+    // Only the first character counts, and only an ASCII one can make the text true.
+    const char first = text.empty() || text.front() > 0x7f ? '\0' : static_cast<char>(text.front());
+    return ReadBool(std::string_view(&first, 1));
+}
+
 }  // namespace zav::NHelperXML
 
 // ---- Documents on disk ----

@@ -54,6 +54,8 @@ unsigned attributeUint(const pugi::xml_node& node, std::wstring_view attribute);
 float attributeFloat(const pugi::xml_node& node, std::wstring_view attribute);
 double attributeDouble(const pugi::xml_node& node, std::wstring_view attribute);
 bool attributeBool(const pugi::xml_node& node, std::wstring_view attribute);
+// The same reading of a boolean for a text already taken from the settings.
+bool textReadsAsTrue(std::wstring_view text);
 
 // The text of an attribute handle; empty for an empty handle.
 std::wstring attributeValue(const pugi::xml_attribute& attribute);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "Code/89.Misc/Helper.h"
+
 namespace zav {
 namespace {
 
@@ -73,7 +75,11 @@ TEST(HelperXmlTest, NumbersAndBooleansComeFromTheLeadingPart)
         EXPECT_EQ(attributeDouble(element, L"v"), c.asDouble);
         EXPECT_EQ(attributeFloat(element, L"v"), static_cast<float>(c.asDouble));
         EXPECT_EQ(attributeBool(element, L"v"), c.asBool);
+        // A text already read from the settings reads the same way.
+        EXPECT_EQ(textReadsAsTrue(NHelper::s2ws(c.text)), c.asBool);
     }
+    // A non-ASCII first character never reads as true, whatever its low byte.
+    EXPECT_FALSE(textReadsAsTrue(std::wstring(1, static_cast<wchar_t>(0x179))));
 }
 
 // In the "C" locale pugixml's own conversions are the reference for every reader.
