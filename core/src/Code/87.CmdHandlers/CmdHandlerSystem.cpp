@@ -6,6 +6,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/MyAppAbstract.h"
+#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -29,8 +30,8 @@ bool IsUsableSize(CoreMath::Vector2i size) { return size.x() > 0 && size.y() > 0
 
 CommandResult Execute_screen(const ParseInfo& info)
 {
-    if (CoreHelper::CoreVars().app_type.load() != 1)
-        return CommandResult::failure_app_mode_only;
+    if (auto refused = CmdHandlers::RequirePlayerProgram())
+        return *refused;
     const std::vector<std::wstring>& tokens = info.tokens;
     if (tokens.size() < 2 || !NHelper::checkStringIsNumber(tokens[1]))
         return CommandResult::error_invalid_input;

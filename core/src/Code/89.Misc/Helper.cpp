@@ -386,6 +386,15 @@ std::wstring s2ws(std::string_view text)
 
 std::string ws2s(std::wstring_view text) { return Utf8::Encode(text); }
 
+std::wstring AppendSourceLocation(std::string_view location, std::wstring_view message)
+{
+    std::wstring text(message);
+    text += L"\n(";
+    text += s2ws(location);
+    text += L')';
+    return text;
+}
+
 // ---- regular expressions ----
 
 bool strIsValidRegex(std::wstring_view pattern)

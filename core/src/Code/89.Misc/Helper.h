@@ -78,6 +78,9 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
 std::wstring s2ws(std::string_view text);
 // Engine text to UTF-8; a value that is not a code point becomes U+FFFD.
 std::string ws2s(std::wstring_view text);
+// The message, a line break and the place of the report in parentheses; the location is
+// "file:line:function".
+std::wstring AppendSourceLocation(std::string_view location, std::wstring_view message);
 
 // ECMAScript patterns, compiled on every call. A pattern that does not compile is logged.
 bool strIsValidRegex(std::wstring_view pattern);

@@ -436,7 +436,7 @@ void CLogMgr::Log(LogType type, std::string_view utf8Text)
 
 void CLogMgr::LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function)
 {
-    Log(type, text + NHelper::s2ws(fmt::format("\n({}:{}:{})", file, line, function)));
+    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function), text));
 }
 
 void CLogMgr::LogAt(LogType type, std::string_view utf8Text, const char* file, int line, const char* function)

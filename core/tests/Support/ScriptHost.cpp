@@ -1,0 +1,200 @@
+#include "Support/ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/TweenMgr/TweenMgr.h"
+#include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+
+namespace zav::Testing {
+
+namespace {
+
+EngineGame::Options HeadlessOptions()
+{
+    EngineGame::Options options;
+    options.appType = 3;
+    options.initialScript = "main.txt";
+    return options;
+}
+
+}  // namespace
+
+ScriptHost::ScriptHost(const Options& options) : engine(HeadlessOptions())
+{
+    engine.game.Write("Config/settings.xml",
+                      "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
+                      "CommandFile=\"commands.xml\" lang=\"eng\" "
+                          + options.settingsAttributes + " />\n\t<GameSettings " + options.gameSettingsAttributes
+                          + " />\n</BrindleNovel>\n");
+    NHelperXML::ResetFileCachesForTests();
+    _playMode = options.playMode;
+}
+
+ScriptHost::~ScriptHost() = default;
+
+void ScriptHost::WriteScript(std::string_view name, std::string_view text) const { engine.WriteScript(name, text); }
+
+void ScriptHost::WriteFile(std::string_view relativePath, std::string_view bytes) const
+{
+    engine.game.Write(std::string(relativePath), bytes);
+}
+
+bool ScriptHost::Start(std::string_view mainScript)
+{
+    WriteScript("main.txt", mainScript);
+    if (!engine.Core().Init()) {
+        ADD_FAILURE() << "CoreMgr::Init failed";
+        return false;
+    }
+    CoreHelper::CoreVars().gameplaymode = _playMode;
+    // The headless host starts no managers: these are the ones the commands reach.
+    CTimeMgr::Create();
+    CCommandMgr::Create();
+    if (!CCommandMgr::GetInstance().Init()) {
+        ADD_FAILURE() << "CCommandMgr::Init failed";
+        return false;
+    }
+    CObjMgr::Create();
+    CInputMgr::Create();
+    CCameraMgr::Create(CoreHelper::Entities().pCamera);
+    CGameStateMgr::Create();
+    CColliderMgr::Create();
+    CPathfinderMgr::Create();
+    CVarParserMgr::Create();
+    CTweenMgr::Create();
+    CExternScriptMgr::Create();
+    CVNLayerMgr::Create();
+    if (!CVNLayerMgr::GetInstance().Init()) {
+        ADD_FAILURE() << "CVNLayerMgr::Init failed";
+        return false;
+    }
+    // The first step measures from here.
+    CTimeMgr::GetInstance().AddUpdateFrame();
+    return true;
+}
+
+void ScriptHost::Step(double ms)
+{
+    engine.clock.AdvanceMs(ms);
+    CTimeMgr::GetInstance().AddUpdateFrame();
+    engine.Core().Tick(2);
+}
+
+void ScriptHost::Steps(int count, double ms)
+{
+    for (int i = 0; i < count; ++i)
+        Step(ms);
+}
+
+CommandResult ScriptHost::Run(const std::wstring& line)
+{
+    return ParseHandler::ParseCmdLine(0, ParseHandler::ParseInfo::CreateFromLine(line));
+}
+
+namespace {
+
+// Entries are written by the log manager's worker: wait until it has written those queued so far.
+void FlushLog()
+{
+    if (CLogMgr::Exists())
+        CLogMgr::GetInstance().RunOnWorkerForTests([] {}, true);
+}
+
+}  // namespace
+
+std::string ScriptHost::Log()
+{
+    FlushLog();
+    return _log.Text();
+}
+
+int ScriptHost::LogCount(std::string_view text)
+{
+    const std::string all = Log();
+    if (text.empty())
+        return 0;
+    int count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+void ScriptHost::ClearLog()
+{
+    FlushLog();
+    _log.Clear();
+}
+
+Parser* ScriptHost::Main() const { return engine.Main(); }
+
+Parser* ScriptHost::Top() const
+{
+    if (!CParserMgr::Exists() || !CParserMgr::GetInstance().HasMainParser())
+        return nullptr;
+    return CParserMgr::GetInstance().GetParsers().back().get();
+}
+
+Parser* ScriptHost::ById(int32_t uniqueId) const
+{
+    if (!CParserMgr::Exists())
+        return nullptr;
+    return CParserMgr::GetInstance().GetParserWithUniqueId_Optional(uniqueId).get();
+}
+
+std::optional<VNVar> ScriptHost::ScriptVar(const std::wstring& name, Parser* parser) const
+{
+    if (!parser)
+        parser = Main();
+    if (!parser)
+        return std::nullopt;
+    const Parser::Vars& vars = parser->_script_vars.getCurVal();
+    const auto found = vars.find(name);
+    if (found == vars.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<VNVar> ScriptHost::UserVar(const std::wstring& name) const
+{
+    const auto& vars = Sys().user_vars.getCurVal().el;
+    const auto found = vars.find(name);
+    if (found == vars.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string ScriptHost::VarText(const std::wstring& name, Parser* parser) const
+{
+    std::optional<VNVar> var = ScriptVar(name, parser);
+    if (!var)
+        var = UserVar(name);
+    if (!var || !var->value)
+        return "<missing>";
+    return NHelper::ws2s(var->value->GetDebugString());
+}
+
+SysVars& ScriptHost::Sys() const { return CoreHelper::SysVars(); }
+
+CoreVariables& ScriptHost::Core() const { return CoreHelper::CoreVars(); }
+
+}  // namespace zav::Testing

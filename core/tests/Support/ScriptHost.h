@@ -1,0 +1,94 @@
+// A headless engine that plays real scripts for command tests: the engine game of EngineGame as the
+// headless host (application type 3), with the log manager, the core, the managers commands use and
+// the layer manager that opens "Scripts/main.txt". Steps run CoreMgr::Tick(2) on the fake clock.
+// Play mode is on unless the options say otherwise; a test may switch it at any time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Code/88.Managers/CommandMgr/CommandResult.h"
+#include "Code/88.Managers/VarParserMgr/VNVar.h"
+#include "Support/EngineGame.h"
+#include "Support/LogCapture.h"
+
+namespace zav {
+class Parser;
+class SysVars;
+struct CoreVariables;
+}  // namespace zav
+
+namespace zav::Testing {
+
+class ScriptHost {
+public:
+    struct Options {
+        bool playMode = true;
+        // Written into the "Settings" element after InitialScript, CommandFile and lang.
+        std::string settingsAttributes;
+        // Written into the "GameSettings" element as its attributes.
+        std::string gameSettingsAttributes;
+    };
+
+    ScriptHost() : ScriptHost(Options{}) {}
+    explicit ScriptHost(const Options& options);
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // Data/Scripts/<name>.
+    void WriteScript(std::string_view name, std::string_view text) const;
+    // Any file of the game folder, by its path below the game folder ("Data/Manual.PDF").
+    void WriteFile(std::string_view relativePath, std::string_view bytes) const;
+
+    // Writes main.txt with the text, then starts the engine; false (with the test failed) when a
+    // start step fails. The main script has read nothing yet: the first Step reads it.
+    bool Start(std::string_view mainScript);
+
+    // One update step of ms milliseconds: the fake clock moves, the time manager measures the step,
+    // then CoreMgr::Tick(2).
+    void Step(double ms = 2.0);
+    void Steps(int count, double ms = 2.0);
+
+    // Runs one command line now, as a line of the main parser (ParseInfo::CreateFromLine, then the
+    // command layer), and gives its result.
+    CommandResult Run(const std::wstring& line);
+
+    // Everything logged since the start or the last ClearLog, as UTF-8, each entry with its kind's
+    // prefix ("(error) "); waits for the log worker. Read from the debugger output: the headless
+    // host keeps no log text of its own.
+    std::string Log();
+    int LogCount(std::string_view text);
+    void ClearLog();
+
+    // The main parser (unique id 0), the topmost parser, one by unique id; null when missing.
+    Parser* Main() const;
+    Parser* Top() const;
+    Parser* ById(int32_t uniqueId) const;
+
+    // A script variable of the parser (the main parser when none is given), or of the user
+    // variables; empty when it does not exist.
+    std::optional<VNVar> ScriptVar(const std::wstring& name, Parser* parser = nullptr) const;
+    std::optional<VNVar> UserVar(const std::wstring& name) const;
+    // The text form of a variable's value, script variables first; "<missing>" when neither holds it.
+    std::string VarText(const std::wstring& name, Parser* parser = nullptr) const;
+
+    SysVars& Sys() const;
+    CoreVariables& Core() const;
+    ShellHost& Shell() { return engine.host; }
+    FakeClock& Clock() { return engine.clock; }
+
+private:
+    // First, so it sees the engine's first entry and outlives its last.
+    LogCapture _log;
+
+public:
+    EngineGame engine;
+
+private:
+    bool _playMode = true;
+};
+
+}  // namespace zav::Testing
