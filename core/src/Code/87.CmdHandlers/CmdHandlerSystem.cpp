@@ -74,4 +74,34 @@ CommandResult Execute_screen(const ParseInfo& info)
     return CommandResult::success;
 }
 
+CommandResult Execute_allowRender(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_async_resource_load_use_sync(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_breakpoint(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_collisionFilterObj(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_cpu_low_usage_mode(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_errorOnNoCommandMatch(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_errorOnSameLayerObjects(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_filepathPrefix(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_objectDepthTest(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_objectSortByCameraZ(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_onCameraToFront(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_renderFilterObj(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_render_fps(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_update_fps_max_mode(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_vsync(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
 }  // namespace zav::NCommands

@@ -29,4 +29,18 @@ CommandResult Execute_releaseUnusedMemoryAutoBound(const ParseInfo& info)
     return CommandResult::success;
 }
 
+CommandResult Execute_SystemDialog(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_SystemError(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_SystemLog(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_SystemMessage(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_createDummyCG(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_releaseUnusedMemory(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
+CommandResult Execute_setTitleSuffix(const ParseInfo&) { return CommandResult::error_not_implemented; }
+
 }  // namespace zav::NCommands
