@@ -48,6 +48,13 @@ int CountOf(const std::string& haystack, const std::string& needle)
     return count;
 }
 
+TEST(HelperText, AppendSourceLocationPutsThePlaceOnItsOwnLineInParentheses)
+{
+    EXPECT_EQ(AppendSourceLocation("a/b.cpp:12:Run", L"bad value"), L"bad value\n(a/b.cpp:12:Run)");
+    // Wide text in the message and UTF-8 in the location both survive.
+    EXPECT_EQ(AppendSourceLocation("d\xC3\xA9j\xC3\xA0.cpp:1:f", L"\u00FCber"), L"\u00FCber\n(d\u00E9j\u00E0.cpp:1:f)");
+}
+
 TEST(HelperNumbers, NumberSyntax)
 {
     const struct {
