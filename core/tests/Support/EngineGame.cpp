@@ -76,7 +76,8 @@ EngineGame::EngineGame(const Options& options) : host(options.appType)
     CoreHelper::CoreVars().app_type = options.appType;
     NHelperXML::ResetFileCachesForTests();
     game.Write("Config/commands.xml", SampleCommandsXml());
-    game.Write("Config/settings.xml", MinimalSettingsXml(options.initialScript));
+    game.Write("Config/settings.xml",
+               options.settingsXml.empty() ? MinimalSettingsXml(options.initialScript) : options.settingsXml);
     if (options.devSettings)
         game.Write("Config/settings_dev.xml", kDevSettings);
     game.MakeDir("Data/Scripts");

@@ -30,6 +30,8 @@ public:
         // A developer settings file: save data is written plain.
         bool devSettings = true;
         std::string initialScript = "start.txt";
+        // The whole Config/settings.xml; empty for the minimal one with initialScript.
+        std::string settingsXml;
     };
 
     EngineGame() : EngineGame(Options{}) {}

@@ -29,26 +29,23 @@ namespace zav::Testing {
 
 namespace {
 
-EngineGame::Options HeadlessOptions()
+// The settings are written before the engine game makes its log manager, which copies them into
+// the player's write folder.
+EngineGame::Options HeadlessOptions(const ScriptHost::Options& hostOptions)
 {
     EngineGame::Options options;
     options.appType = 3;
     options.initialScript = "main.txt";
+    options.settingsXml = "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
+                          "CommandFile=\"commands.xml\" lang=\"eng\" "
+                          + hostOptions.settingsAttributes + " />\n\t<GameSettings "
+                          + hostOptions.gameSettingsAttributes + " />\n</BrindleNovel>\n";
     return options;
 }
 
 }  // namespace
 
-ScriptHost::ScriptHost(const Options& options) : engine(HeadlessOptions())
-{
-    engine.game.Write("Config/settings.xml",
-                      "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
-                      "CommandFile=\"commands.xml\" lang=\"eng\" "
-                          + options.settingsAttributes + " />\n\t<GameSettings " + options.gameSettingsAttributes
-                          + " />\n</BrindleNovel>\n");
-    NHelperXML::ResetFileCachesForTests();
-    _playMode = options.playMode;
-}
+ScriptHost::ScriptHost(const Options& options) : engine(HeadlessOptions(options)), _playMode(options.playMode) {}
 
 ScriptHost::~ScriptHost() = default;
 
@@ -97,6 +94,9 @@ void ScriptHost::Step(double ms)
 {
     engine.clock.AdvanceMs(ms);
     CTimeMgr::GetInstance().AddUpdateFrame();
+    // Tick(2) runs a step without counting a frame; each host step is a frame of its own, as the
+    // paced tick counts it, so objects see a fresh frame id.
+    ++CoreHelper::CoreVars().core_update_frame_id;
     engine.Core().Tick(2);
 }
 

@@ -48,7 +48,7 @@ public:
     bool Start(std::string_view mainScript);
 
     // One update step of ms milliseconds: the fake clock moves, the time manager measures the step,
-    // then CoreMgr::Tick(2).
+    // the frame id moves on, then CoreMgr::Tick(2).
     void Step(double ms = 2.0);
     void Steps(int count, double ms = 2.0);
 

@@ -182,6 +182,7 @@ void CoreMgr::ResetProcessStateForTests()
     s_vsyncAccumulatorMs = 0.0;
     s_longFrameSkips = 0;
     s_closeGuard = false;
+    CLogMgr::ResetProcessStateForTests();
 }
 
 void CoreMgr::RemoveEntitiesFromLine(int32_t line)

@@ -70,7 +70,8 @@ public:
 
     // Elapsed time the vsync pacing has not yet consumed.
     static double GetVsyncAccumulatorMs() { return s_vsyncAccumulatorMs; }
-    // Tests run many engines in one process: forgets the tick's state and the close guard.
+    // Tests run many engines in one process: forgets the tick's state, the close guard and the
+    // log's switch to plain output.
     static void ResetProcessStateForTests();
 
     bool IsInitialised() const { return _initialised; }

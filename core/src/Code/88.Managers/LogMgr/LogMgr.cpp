@@ -396,6 +396,8 @@ void CLogMgr::DebugOutput(LogType type, std::string_view utf8Text)
     Os::DebugOutput(line);
 }
 
+void CLogMgr::ResetProcessStateForTests() { s_logInitialised.store(false); }
+
 void CLogMgr::EchoToConsole(LogType type, std::string_view utf8Text)
 {
     if (!s_logInitialised.load()) {

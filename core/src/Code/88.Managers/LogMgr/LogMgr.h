@@ -67,6 +67,9 @@ public:
 
     // Console fallback while no log manager exists.
     static void EchoToConsole(LogType type, std::string_view utf8Text);
+    // Tests run many engines in one process: the console fallback uses its channels again, as
+    // before the first log manager started.
+    static void ResetProcessStateForTests();
     // The kind's prefix and the text, to the debugger output.
     static void DebugOutput(LogType type, const std::wstring& text);
     static void DebugOutput(LogType type, std::string_view utf8Text);
