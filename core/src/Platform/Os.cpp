@@ -11,14 +11,19 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "Platform/Console.h"
 
@@ -35,6 +40,18 @@ std::mutex& SinkMutex()
 DebugOutputSink& Sink()
 {
     static DebugOutputSink sink;
+    return sink;
+}
+
+std::mutex& OpenerSinkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+OpenerSink& OpenerSinkRef()
+{
+    static OpenerSink sink;
     return sink;
 }
 
@@ -253,6 +270,40 @@ void SetDebugOutputSink(DebugOutputSink sink)
 {
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink() = std::move(sink);
+}
+
+bool OpenWithDesktop(std::string_view target)
+{
+    // A leading '-' would be read as an option, and a NUL would cut the argument short.
+    if (target.empty() || target.front() == '-' || target.find('\0') != std::string_view::npos)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(OpenerSinkMutex());
+        if (OpenerSinkRef()) {
+            OpenerSinkRef()(target);
+            return true;
+        }
+    }
+    std::string program = "xdg-open";
+    std::string argument(target);
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // The opener may stay until the document's program is up; its caller must not wait for that,
+    // and nothing may be left behind as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+void SetOpenerSink(OpenerSink sink)
+{
+    std::lock_guard<std::mutex> lock(OpenerSinkMutex());
+    OpenerSinkRef() = std::move(sink);
 }
 
 std::string ExecutablePath()

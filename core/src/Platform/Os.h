@@ -1,5 +1,5 @@
 // Operating-system services: debugger detection and trap, debugger output, the executable's
-// location and the crash handler.
+// location, the desktop's opener for documents and addresses, and the crash handler.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,14 @@ void BreakIfDebuggerPresent(bool condition);
 using DebugOutputSink = std::function<void(std::string_view)>;
 void DebugOutput(std::string_view text);
 void SetDebugOutputSink(DebugOutputSink sink);
+
+// Hands the target, as one argument, to the desktop's opener ("xdg-open", found through PATH; no
+// shell). False when the opener could not be started, or for a target it would take as an option
+// or could not pass whole. The opener is reaped in the background; its own outcome is not known.
+bool OpenWithDesktop(std::string_view target);
+// Tests: a sink that receives each target instead of the opener (an empty sink restores it).
+using OpenerSink = std::function<void(std::string_view)>;
+void SetOpenerSink(OpenerSink sink);
 
 // The running program's file and folder (the folder ends with '/').
 std::string ExecutablePath();
