@@ -1,9 +1,147 @@
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <lua.hpp>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+
 namespace zav {
 
-bool CExternScriptMgr::Load(int32_t, const std::wstring&, const std::wstring&) { return false; }
+namespace {
 
-bool CExternScriptMgr::LoadFile(const std::wstring&) { return false; }
+// Cut toward zero into the 32-bit range; NaN names no parser.
+int32_t ToParserId(lua_Number number)
+{
+    if (std::isnan(number))
+        return -1;
+    const double cut = std::trunc(static_cast<double>(number));
+    if (cut <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (cut >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(cut);
+}
+
+// zeSignalExternalParseComplete(id): one number, or a text Lua reads as one.
+int LuaSignalExternalParseComplete(lua_State* L)
+{
+    if (lua_gettop(L) != 1 || !lua_isnumber(L, 1))
+        return luaL_error(L, "input error");
+    CExternScriptMgr::ZeSignalExternalParseComplete(ToParserId(lua_tonumber(L, 1)));
+    return 0;
+}
+
+std::shared_ptr<Parser> WaitingParser(int32_t uniqueId)
+{
+    if (!CParserMgr::Exists())
+        return nullptr;
+    std::shared_ptr<Parser> parser = CParserMgr::GetInstance().GetParserWithUniqueId_Optional(uniqueId);
+    if (!parser || parser->getParserState() != ParserState::WAIT_EXTERNAL_SCRIPT_FINISH)
+        return nullptr;
+    return parser;
+}
+
+}  // namespace
+
+CExternScriptMgr::CExternScriptMgr() { InitLuaState(); }
+
+CExternScriptMgr::~CExternScriptMgr() { CloseLuaState(); }
+
+void CExternScriptMgr::InitLuaState()
+{
+    CloseLuaState();
+    p_lua = luaL_newstate();
+    if (!p_lua) {
+        ZAV_LOG_ERROR("lua state could not be created");
+        return;
+    }
+    luaL_openlibs(p_lua);
+    lua_register(p_lua, "zeSignalExternalParseComplete", LuaSignalExternalParseComplete);
+}
+
+void CExternScriptMgr::CloseLuaState()
+{
+    if (p_lua)
+        lua_close(p_lua);
+    p_lua = nullptr;
+}
+
+bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std::wstring& name)
+{
+    if (!p_lua) {
+        CHECK(p_lua);
+        return false;
+    }
+    std::wstring script = text;
+    // The line break ends a trailing comment of the script, so the call always runs.
+    if (waitId >= 0)
+        script += fmt::format(L";\nzeSignalExternalParseComplete({});", waitId);
+
+    const std::string source = NHelper::ws2s(script);
+    bool ok = luaL_loadbuffer(p_lua, source.data(), source.size(), source.c_str()) == LUA_OK;
+    if (ok)
+        ok = lua_pcall(p_lua, 0, LUA_MULTRET, 0) == LUA_OK;
+    if (!ok) {
+        // Any value may be raised; its text form is never null.
+        const std::wstring error = NHelper::s2ws(luaL_tolstring(p_lua, -1, nullptr));
+        ZAV_LOG_ERROR(
+            L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
+            name.empty() ? script : name, error);
+        // A failed run may have left the state half changed: every later script starts clean.
+        InitLuaState();
+        if (!p_lua)
+            return false;
+    }
+    lua_settop(p_lua, 0);
+    ZAV_LOG("Lua memory used:{}KB", lua_gc(p_lua, LUA_GCCOUNT, 0));
+    lua_gc(p_lua, LUA_GCCOLLECT, 0);
+    return ok;
+}
+
+bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)
+{
+    const NFilepath path = EvalZavPath(L"Scripts/", NHelper::RemoveQuotes(name));
+    std::shared_ptr<NStream> stream;
+    if (CStreamLoadMgr::Exists())
+        stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(path, StreamLifetime::temporary,
+                                                                      CStreamLoadMgr::GetPath::data_dir);
+    if (!stream) {
+        ZAV_LOG_ERROR(L"[CExternScriptMgr::LoadFile] FAILED! script: {}", path.GetFilepathFromTop());
+        return false;
+    }
+    return Load(waitId, NHelper::s2ws(stream->GetData()), name);
+}
+
+void CExternScriptMgr::ZeSignalExternalParseComplete(int32_t uniqueId)
+{
+    const std::shared_ptr<Parser> parser = WaitingParser(uniqueId);
+    if (!parser)
+        return;
+    if (!CoreHelper::CoreVars().gameplaymode.load() || !CoreMgr::Exists()) {
+        parser->setParserState(ParserState::PARSE_CONT);
+        return;
+    }
+    // The script's own lines go on after the commands its Lua code queued have run.
+    CoreMgr::GetInstance().PushEventFunction(
+        EventFunction::Persistent(fmt::format(L"lua: ZeSignalExternalParseComplete({});", uniqueId),
+                                  [uniqueId] {
+                                      if (const std::shared_ptr<Parser> waiting = WaitingParser(uniqueId))
+                                          waiting->setParserState(ParserState::PARSE_CONT);
+                                  }),
+        EventFunctionPushMode::unique_id);
+}
 
 }  // namespace zav
