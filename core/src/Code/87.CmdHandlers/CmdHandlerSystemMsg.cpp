@@ -1,11 +1,18 @@
 // Handlers of the system-message and memory commands.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
+#include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 
 namespace zav::NCommands {
@@ -14,6 +21,23 @@ namespace {
 
 // A megabyte of the bound is a decimal one.
 constexpr uint64_t kBytesPerMb = 1000000;
+
+// A text token without its enclosing quotes and with its {{ }} expressions filled in. The script
+// functions reach these handlers too, possibly before the expression language exists.
+std::wstring EvaluatedText(const std::wstring& token)
+{
+    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(token)
+                                   : NHelper::RemoveQuotes(token);
+}
+
+// The text, a blank line, then the parser stack when there is one: where the script stood.
+std::wstring WithStackListing(const std::wstring& text)
+{
+    std::wstring out = text + L"\n\n";
+    if (CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
+        out += CParserMgr::GetInstance().DumpStack();
+    return out;
+}
 
 }  // namespace
 
@@ -29,18 +53,67 @@ CommandResult Execute_releaseUnusedMemoryAutoBound(const ParseInfo& info)
     return CommandResult::success;
 }
 
-CommandResult Execute_SystemDialog(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_SystemDialog(const ParseInfo& info)
+{
+    if (auto refused = CmdHandlers::RequirePlayMode())
+        return *refused;
+    if (info.tokens.size() < 2)
+        return CommandResult::error_invalid_input;
+    const std::wstring message = EvaluatedText(info.tokens[1]);
+    // Only a quoted title counts; the shell names an untitled box itself.
+    std::wstring title;
+    if (NHelper::checkArgsAreQuotes(info.tokens, {2}))
+        title = EvaluatedText(info.tokens[2]);
+    CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(message), NHelper::ws2s(title));
+    return CommandResult::success;
+}
 
-CommandResult Execute_SystemError(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_SystemError(const ParseInfo& info)
+{
+    if (auto refused = CmdHandlers::RequirePlayMode())
+        return *refused;
+    if (info.tokens.size() < 2)
+        return CommandResult::error_invalid_input;
+    // The script's own error: the engine's place would only mislead.
+    CLogMgr::Log(CLogMgr::error, EvaluatedText(info.tokens[1]));
+    return CommandResult::success;
+}
 
-CommandResult Execute_SystemLog(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_SystemLog(const ParseInfo& info)
+{
+    if (info.tokens.size() < 2)
+        return CommandResult::error_invalid_input;
+    CLogMgr::Log(CLogMgr::normal, WithStackListing(EvaluatedText(info.tokens[1])));
+    return CommandResult::success;
+}
 
-CommandResult Execute_SystemMessage(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_SystemMessage(const ParseInfo& info)
+{
+    if (auto refused = CmdHandlers::RequirePlayMode())
+        return *refused;
+    if (info.tokens.size() < 2)
+        return CommandResult::error_invalid_input;
+    CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(WithStackListing(EvaluatedText(info.tokens[1]))),
+                                           std::string());
+    return CommandResult::success;
+}
 
-CommandResult Execute_createDummyCG(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_createDummyCG(const ParseInfo&) { return CommandResult::error_deprecated; }
 
-CommandResult Execute_releaseUnusedMemory(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_releaseUnusedMemory(const ParseInfo& info)
+{
+    if (auto refused = CmdHandlers::RequirePlayMode())
+        return *refused;
+    Release_UnusedResources(CCommandHelper::tokenIsCmdOption(info.tokens, 1, L"all"));
+    return CommandResult::success;
+}
 
-CommandResult Execute_setTitleSuffix(const ParseInfo&) { return CommandResult::error_not_implemented; }
+CommandResult Execute_setTitleSuffix(const ParseInfo& info)
+{
+    if (info.tokens.size() < 2)
+        return CommandResult::error_invalid_input;
+    CoreHelper::SysVars().title_suffix.setCurVal(EvaluatedText(info.tokens[1]));
+    return CommandResult::success;
+}
 
 }  // namespace zav::NCommands
