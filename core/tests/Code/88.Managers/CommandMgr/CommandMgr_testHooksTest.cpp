@@ -14,6 +14,9 @@
 namespace zav {
 namespace {
 
+// A table command whose answer never changes: it is deprecated.
+const std::wstring kDeprecated = L"createDummyCG a b c d e";
+
 CommandResult RunLine(const std::wstring& line)
 {
     ParseInfo info;
@@ -28,22 +31,22 @@ TEST(CommandMgrTestHooksTest, ASwappedHandlerIsPutBackByItsHandle)
     ASSERT_TRUE(game.Init());
     Testing::LogCapture log;
     CommandList& commands = CCommandMgr::GetInstance().Commands();
-    ASSERT_EQ(RunLine(L"wait 3"), CommandResult::error_not_implemented);
+    ASSERT_EQ(RunLine(kDeprecated), CommandResult::error_deprecated);
     {
-        auto swap = CCommandMgr::SwapHandlerForTest(commands.wait,
+        auto swap = CCommandMgr::SwapHandlerForTest(commands.createDummyCG,
                                                     [](const ParseInfo&) { return CommandResult::success; });
-        EXPECT_EQ(RunLine(L"wait 3"), CommandResult::success);
+        EXPECT_EQ(RunLine(kDeprecated), CommandResult::success);
         // Moved, the handle still puts the handler back once.
         std::vector<CCommandMgr::HandlerSwap> kept;
         kept.push_back(std::move(swap));
-        EXPECT_EQ(RunLine(L"wait 3"), CommandResult::success);
+        EXPECT_EQ(RunLine(kDeprecated), CommandResult::success);
     }
-    EXPECT_EQ(RunLine(L"wait 3"), CommandResult::error_not_implemented);
+    EXPECT_EQ(RunLine(kDeprecated), CommandResult::error_deprecated);
 
-    auto swap = CCommandMgr::SwapHandlerForTest(commands.wait,
+    auto swap = CCommandMgr::SwapHandlerForTest(commands.createDummyCG,
                                                 [](const ParseInfo&) { return CommandResult::success; });
     swap.Restore();
-    EXPECT_EQ(RunLine(L"wait 3"), CommandResult::error_not_implemented);
+    EXPECT_EQ(RunLine(kDeprecated), CommandResult::error_deprecated);
 
     // The handler alone runs without tokens: the text-line commands are reached that way.
     ParseInfo text;
@@ -69,17 +72,17 @@ TEST(CommandMgrTestHooksTest, ARegisteredCommandIsFiledAheadOfTheTableUntilItsHa
     };
     {
         auto added = mgr.RegisterCommandForTest(make(L"log", 0));
-        auto overTable = mgr.RegisterCommandForTest(make(L"wait", 0));
+        auto overTable = mgr.RegisterCommandForTest(make(L"createDummyCG", 0));
         auto symbol = mgr.RegisterCommandForTest(make(L"/", 1));
         EXPECT_EQ(RunLine(L"log a"), CommandResult::success);
-        EXPECT_EQ(RunLine(L"wait 3"), CommandResult::success);
+        EXPECT_EQ(RunLine(kDeprecated), CommandResult::success);
         // A symbol command is offered lines before the table's symbol commands.
         EXPECT_EQ(RunLine(L"/* x"), CommandResult::success);
-        EXPECT_EQ(seen, (std::vector<std::wstring>{L"log: log a", L"wait: wait 3", L"/: /* x"}));
+        EXPECT_EQ(seen, (std::vector<std::wstring>{L"log: log a", L"createDummyCG: createDummyCG a b c d e", L"/: /* x"}));
     }
     EXPECT_EQ(RunLine(L"log a"), CommandResult::error_unmatched_line);
-    EXPECT_EQ(RunLine(L"wait 3"), CommandResult::error_not_implemented);
-    EXPECT_EQ(RunLine(L"/* x"), CommandResult::error_not_implemented);
+    EXPECT_EQ(RunLine(kDeprecated), CommandResult::error_deprecated);
+    EXPECT_EQ(RunLine(L"/* x"), CommandResult::success_no_action);
     EXPECT_EQ(seen.size(), 3u);
 }
 
