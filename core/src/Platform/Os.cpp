@@ -31,28 +31,37 @@ namespace zav::Os {
 
 namespace {
 
-std::mutex& SinkMutex()
+// A text sink a test may install, and the lock its callers share.
+struct SinkSlot {
+    std::mutex mutex;
+    std::function<void(std::string_view)> sink;
+
+    // True when a sink took the text.
+    bool Offer(std::string_view text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!sink)
+            return false;
+        sink(text);
+        return true;
+    }
+    void Install(std::function<void(std::string_view)> next)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sink = std::move(next);
+    }
+};
+
+SinkSlot& DebugSinkSlot()
 {
-    static std::mutex mutex;
-    return mutex;
+    static SinkSlot slot;
+    return slot;
 }
 
-DebugOutputSink& Sink()
+SinkSlot& OpenerSinkSlot()
 {
-    static DebugOutputSink sink;
-    return sink;
-}
-
-std::mutex& OpenerSinkMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-OpenerSink& OpenerSinkRef()
-{
-    static OpenerSink sink;
-    return sink;
+    static SinkSlot slot;
+    return slot;
 }
 
 // Crash handler state. The handler may not allocate or lock, so everything it reads is fixed
@@ -257,19 +266,15 @@ void BreakIfDebuggerPresent(bool condition)
 
 void DebugOutput(std::string_view text)
 {
-    std::lock_guard<std::mutex> lock(SinkMutex());
-    if (Sink()) {
-        Sink()(text);
+    if (DebugSinkSlot().Offer(text))
         return;
-    }
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
 void SetDebugOutputSink(DebugOutputSink sink)
 {
-    std::lock_guard<std::mutex> lock(SinkMutex());
-    Sink() = std::move(sink);
+    DebugSinkSlot().Install(std::move(sink));
 }
 
 bool OpenWithDesktop(std::string_view target)
@@ -277,13 +282,8 @@ bool OpenWithDesktop(std::string_view target)
     // A leading '-' would be read as an option, and a NUL would cut the argument short.
     if (target.empty() || target.front() == '-' || target.find('\0') != std::string_view::npos)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(OpenerSinkMutex());
-        if (OpenerSinkRef()) {
-            OpenerSinkRef()(target);
-            return true;
-        }
-    }
+    if (OpenerSinkSlot().Offer(target))
+        return true;
     std::string program = "xdg-open";
     std::string argument(target);
     char* argv[] = {program.data(), argument.data(), nullptr};
@@ -302,8 +302,7 @@ bool OpenWithDesktop(std::string_view target)
 
 void SetOpenerSink(OpenerSink sink)
 {
-    std::lock_guard<std::mutex> lock(OpenerSinkMutex());
-    OpenerSinkRef() = std::move(sink);
+    OpenerSinkSlot().Install(std::move(sink));
 }
 
 std::string ExecutablePath()

@@ -112,6 +112,20 @@ bool ChainOpen(CommandResult previous)
            || previous == CommandResult::rerun_next_frame;
 }
 
+// elseif and else act only while the chain before them is open: after a taken branch they pass the
+// 2 on, and after anything but a condition they are misplaced.
+std::optional<CommandResult> ChainClosed(const ParseInfo& info)
+{
+    if (info.previous_result == CommandResult::success_if_true)
+        return CommandResult::success_if_true;
+    if (!ChainOpen(info.previous_result)) {
+        ZAV_LOG_ERROR(L"previous command not an 'if' or 'elseif'. value: '{}' ",
+                      static_cast<int32_t>(info.previous_result));
+        return CommandResult::failure_error_handled;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CommandResult Execute_vif(const ParseInfo& info)
@@ -158,13 +172,8 @@ CommandResult Execute_vif(const ParseInfo& info)
 
 CommandResult Execute_velseif(const ParseInfo& info)
 {
-    if (info.previous_result == CommandResult::success_if_true)
-        return CommandResult::success_if_true;
-    if (!ChainOpen(info.previous_result)) {
-        ZAV_LOG_ERROR(L"previous command not an 'if' or 'elseif'. value: '{}' ",
-                      static_cast<int32_t>(info.previous_result));
-        return CommandResult::failure_error_handled;
-    }
+    if (const std::optional<CommandResult> closed = ChainClosed(info))
+        return *closed;
 
     // Only the condition is evaluated: the command is evaluated when it runs as the branch.
     const std::wstring& line = info.line;
@@ -190,13 +199,8 @@ CommandResult Execute_velseif(const ParseInfo& info)
 
 CommandResult Execute_velse(const ParseInfo& info)
 {
-    if (info.previous_result == CommandResult::success_if_true)
-        return CommandResult::success_if_true;
-    if (!ChainOpen(info.previous_result)) {
-        ZAV_LOG_ERROR(L"previous command not an 'if' or 'elseif'. value: '{}' ",
-                      static_cast<int32_t>(info.previous_result));
-        return CommandResult::failure_error_handled;
-    }
+    if (const std::optional<CommandResult> closed = ChainClosed(info))
+        return *closed;
 
     const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(info.line);
     if (tokens.size() < 2)

@@ -16,6 +16,7 @@
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/CommandResultRecorder.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -32,9 +33,9 @@ public:
         if (!host.Start(script))
             return;
         CommandList& commands = CCommandMgr::GetInstance().Commands();
-        Record(commands.vif, NCommands::Execute_vif);
-        Record(commands.velseif, NCommands::Execute_velseif);
-        Record(commands.velse, NCommands::Execute_velse);
+        _recorder.Record(commands.vif, NCommands::Execute_vif);
+        _recorder.Record(commands.velseif, NCommands::Execute_velseif);
+        _recorder.Record(commands.velse, NCommands::Execute_velse);
         host.Steps(steps);
     }
 
@@ -43,19 +44,12 @@ public:
     int Logged(const std::string& text) { return host.LogCount(text + "\n\n"); }
 
     Testing::ScriptHost host;
-    std::vector<CommandResult> results;
 
 private:
-    void Record(const std::shared_ptr<NCommand>& command, CommandResult (*handler)(const ParseInfo&))
-    {
-        _swaps.push_back(CCommandMgr::SwapHandlerForTest(command, [this, handler](const ParseInfo& info) {
-            const CommandResult result = handler(info);
-            results.push_back(result);
-            return result;
-        }));
-    }
+    Testing::CommandResultRecorder _recorder;
 
-    std::vector<CCommandMgr::HandlerSwap> _swaps;
+public:
+    std::vector<CommandResult>& results = _recorder.results;
 };
 
 struct Case {
@@ -186,7 +180,8 @@ TEST(ConditionsTest, ErrorsCarryTheHandlersPlace)
     ConditionScript play("if 1 SystemLog \"x\"\nvar v = 1\nelse SystemLog \"x\"");
     EXPECT_EQ(play.host.LogCount("(error) condition expression: '1' is not a boolean.\n("), 1) << play.host.Log();
     EXPECT_EQ(play.host.LogCount(":Execute_vif)"), 1) << play.host.Log();
-    EXPECT_EQ(play.host.LogCount(":Execute_velse)"), 1) << play.host.Log();
+    EXPECT_EQ(play.host.LogCount("(error) previous command not an 'if' or 'elseif'. value: '0' \n("), 1)
+        << play.host.Log();
 }
 
 TEST(ConditionsTest, BranchesRunAsLinesOfTheConditionsScript)

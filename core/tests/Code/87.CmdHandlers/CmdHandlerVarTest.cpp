@@ -20,6 +20,7 @@
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/CheckCapture.h"
+#include "Support/CommandResultRecorder.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -37,11 +38,11 @@ public:
         if (!host.Start(script))
             return;
         CommandList& commands = CCommandMgr::GetInstance().Commands();
-        Record(commands.var, NCommands::Execute_var);
-        Record(commands.temp_globalvar, NCommands::Execute_temp_globalvar);
-        Record(commands.datavar, NCommands::Execute_datavar);
-        Record(commands.globalvar, NCommands::Execute_globalvar);
-        Record(commands.systemvar, NCommands::Execute_systemvar);
+        _recorder.Record(commands.var, NCommands::Execute_var);
+        _recorder.Record(commands.temp_globalvar, NCommands::Execute_temp_globalvar);
+        _recorder.Record(commands.datavar, NCommands::Execute_datavar);
+        _recorder.Record(commands.globalvar, NCommands::Execute_globalvar);
+        _recorder.Record(commands.systemvar, NCommands::Execute_systemvar);
         if (prepare)
             prepare(host);
         host.Steps(2);
@@ -59,19 +60,12 @@ public:
     }
 
     Testing::ScriptHost host;
-    std::vector<CommandResult> results;
 
 private:
-    void Record(const std::shared_ptr<NCommand>& command, CommandResult (*handler)(const ParseInfo&))
-    {
-        _swaps.push_back(CCommandMgr::SwapHandlerForTest(command, [this, handler](const ParseInfo& info) {
-            const CommandResult result = handler(info);
-            results.push_back(result);
-            return result;
-        }));
-    }
+    Testing::CommandResultRecorder _recorder;
 
-    std::vector<CCommandMgr::HandlerSwap> _swaps;
+public:
+    std::vector<CommandResult>& results = _recorder.results;
 };
 
 TEST(VarTest, StoresTheValueOfTheRightHandSide)
