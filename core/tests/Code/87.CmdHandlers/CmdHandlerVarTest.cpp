@@ -68,6 +68,28 @@ public:
     std::vector<CommandResult>& results = _recorder.results;
 };
 
+// A script, what its variable commands answer in order, the line it logs once (nullptr: none
+// asked for), and the variable's text afterwards (nullopt: it does not exist).
+struct ResultCase {
+    const char* script;
+    std::vector<CommandResult> results;
+    const char* logged;
+    const wchar_t* name;
+    std::optional<std::string> text;
+};
+
+void ExpectResultCase(const ResultCase& c)
+{
+    SCOPED_TRACE(c.script);
+    VarScript play(c.script);
+    EXPECT_EQ(play.results, c.results);
+    if (c.logged) {
+        EXPECT_EQ(play.host.LogCount(c.logged), 1) << play.host.Log();
+    }
+    const auto value = play.Value(c.name);
+    EXPECT_EQ(value ? std::optional<std::string>(value->first) : std::nullopt, c.text);
+}
+
 TEST(VarTest, StoresTheValueOfTheRightHandSide)
 {
     struct Case {
@@ -108,15 +130,7 @@ TEST(VarTest, StoresTheValueOfTheRightHandSide)
 
 TEST(VarTest, RefusesAndLeavesTheVariablesAsTheyWere)
 {
-    struct Case {
-        const char* script;
-        std::vector<CommandResult> results;
-        const char* logged;
-        // The variable to look at, and its text afterwards (nullopt: it does not exist).
-        const wchar_t* name;
-        std::optional<std::string> text;
-    };
-    const Case cases[] = {
+    const ResultCase cases[] = {
         {"var x = 1\nglobalvar x = 2", {R::success, R::failure_error_handled},
          "[ExecuteVarSet] existing var range: TEMP_LOCAL != wanted range: GLOBAL", L"x", "1"},
         {"globalvar g = 1\ndatavar g = 2", {R::success, R::failure_error_handled},
@@ -136,14 +150,8 @@ TEST(VarTest, RefusesAndLeavesTheVariablesAsTheyWere)
         {"var true = 1", {R::failure_error_handled}, "variable name is of invalid format. name: true", L"true",
          std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        VarScript play(c.script);
-        EXPECT_EQ(play.results, c.results);
-        EXPECT_EQ(play.host.LogCount(c.logged), 1) << play.host.Log();
-        const auto value = play.Value(c.name);
-        EXPECT_EQ(value ? std::optional<std::string>(value->first) : std::nullopt, c.text);
-    }
+    for (const ResultCase& c : cases)
+        ExpectResultCase(c);
 }
 
 TEST(VarTest, EachCommandFilesItsVariableUnderItsScope)
@@ -185,14 +193,7 @@ TEST(VarTest, RecordsWhereTheScriptLastStoredTheVariable)
 
 TEST(SystemvarTest, ChangesOnlyTheSystemVariablesOfTheEngine)
 {
-    struct Case {
-        const char* script;
-        std::vector<CommandResult> results;
-        const char* logged;
-        const wchar_t* name;
-        std::optional<std::string> text;
-    };
-    const Case cases[] = {
+    const ResultCase cases[] = {
         {"systemvar vn_sysTextSpeed = 40", {R::success}, nullptr, L"vn_sysTextSpeed", "40"},
         {"globalvar g = 1\nsystemvar g = 2", {R::success, R::failure_error_handled}, "g is not a system variable",
          L"g", "1"},
@@ -200,16 +201,8 @@ TEST(SystemvarTest, ChangesOnlyTheSystemVariablesOfTheEngine)
         {"systemvar fresh = 1", {R::failure_error_handled}, "fresh is not a system variable", L"fresh",
          std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        VarScript play(c.script);
-        EXPECT_EQ(play.results, c.results);
-        if (c.logged) {
-            EXPECT_EQ(play.host.LogCount(c.logged), 1) << play.host.Log();
-        }
-        const std::optional<VNVar> var = play.host.UserVar(c.name);
-        EXPECT_EQ(var ? std::optional<std::string>(NHelper::ws2s(var->GetString())) : std::nullopt, c.text);
-    }
+    for (const ResultCase& c : cases)
+        ExpectResultCase(c);
     VarScript play("systemvar vn_sysTextSpeed = 40");
     const std::optional<VNVar> speed = play.host.UserVar(L"vn_sysTextSpeed");
     ASSERT_TRUE(speed);
