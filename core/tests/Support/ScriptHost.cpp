@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
@@ -104,6 +107,35 @@ void ScriptHost::Steps(int count, double ms)
 {
     for (int i = 0; i < count; ++i)
         Step(ms);
+}
+
+namespace {
+
+constexpr auto kFetchPatience = std::chrono::seconds(10);
+
+}  // namespace
+
+bool ScriptHost::StepUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kFetchPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step();
+    }
+    return true;
+}
+
+CommandResult ScriptHost::RunFetched(const std::wstring& line, int32_t uniqueId)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kFetchPatience;
+    CommandResult result = ParseHandler::ParseCmdLine(uniqueId, ParseHandler::ParseInfo::CreateFromLine(line));
+    while (result == CommandResult::async_resource_loading && std::chrono::steady_clock::now() <= deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        result = ParseHandler::ParseCmdLine(uniqueId, ParseHandler::ParseInfo::CreateFromLine(line));
+    }
+    return result;
 }
 
 CommandResult ScriptHost::Run(const std::wstring& line)

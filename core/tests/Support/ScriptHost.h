@@ -4,6 +4,7 @@
 // Play mode is on unless the options say otherwise; a test may switch it at any time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,13 @@ public:
     // the frame id moves on, then CoreMgr::Tick(2).
     void Step(double ms = 2.0);
     void Steps(int count, double ms = 2.0);
+
+    // Script files come from the loader's worker thread, so these give it real time between tries,
+    // for at most ten seconds. Steps until done() holds; done()'s last answer.
+    bool StepUntil(const std::function<bool()>& done);
+    // The line as a command line of that parser, run again while a file it needs is still fetched,
+    // as a waiting parser would.
+    CommandResult RunFetched(const std::wstring& line, int32_t uniqueId = 0);
 
     // Runs one command line now, as a line of the main parser (ParseInfo::CreateFromLine, then the
     // command layer), and gives its result.

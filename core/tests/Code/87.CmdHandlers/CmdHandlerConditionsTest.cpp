@@ -2,13 +2,11 @@
 // that carry a chain, which branch runs, and that a branch not taken leaves no trace.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "Code/87.CmdHandlers/CmdHandlers.h"
@@ -210,10 +208,7 @@ TEST(ConditionsTest, ABranchRunsForTheScriptOfItsLine)
     ConditionScript play("script sub.txt\nSystemLog \"main done\"\n", 0);
     play.host.WriteScript("sub.txt", "if true var local = 7\nSystemLog \"sub sees {{local}}\"\n");
     // The called script is fetched on the loader's own thread: steps wait a little in real time.
-    for (int i = 0; i < 3000 && play.Logged("main done") == 0; ++i) {
-        play.host.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    play.host.StepUntil([&play] { return play.Logged("main done") > 0; });
     EXPECT_EQ(play.Logged("main done"), 1) << play.host.Log();
     EXPECT_EQ(play.Logged("sub sees 7"), 1) << play.host.Log();
     EXPECT_FALSE(play.host.ScriptVar(L"local"));

@@ -2,12 +2,10 @@
 // finaljump out of the screen spaces above the floor, and srcScriptJump on a parser picked by index.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -52,30 +50,6 @@ void WriteFixtures(const ScriptHost& host)
     host.WriteScript("other.txt", kOtherScript);
 }
 
-// Steps (letting the loader's worker run in between) until the condition holds.
-bool StepUntil(ScriptHost& host, const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        host.Step();
-    }
-    return done();
-}
-
-// The line as a command line of that parser; a script file still loading is waited for.
-CommandResult RunFor(int32_t uniqueId, const std::wstring& line)
-{
-    CommandResult result = CommandResult::async_resource_loading;
-    for (int i = 0; i < 2000 && result == CommandResult::async_resource_loading; ++i) {
-        result = ParseHandler::ParseCmdLine(uniqueId, ParseHandler::ParseInfo::CreateFromLine(line));
-        if (result == CommandResult::async_resource_loading)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return result;
-}
-
 // How often a SystemLog line logged its text (the stack listing after it quotes the line again).
 int Said(ScriptHost& host, const std::string& text) { return host.LogCount("\n" + text + "\n"); }
 
@@ -96,7 +70,7 @@ void StartInJumpScript(ScriptHost& host)
 {
     WriteFixtures(host);
     ASSERT_TRUE(host.Start("jump jump.txt\n"));
-    ASSERT_TRUE(StepUntil(host, [&] { return Said(host, "jump: at target") == 1; }));
+    ASSERT_TRUE(host.StepUntil([&] { return Said(host, "jump: at target") == 1; }));
     ASSERT_EQ(PathOf(host.Main()), L"/scripts/jump.txt");
     EXPECT_EQ(host.LogCount("\njump: fufu is"), 0) << "jump end skips target3";
     host.ClearLog();
@@ -183,8 +157,8 @@ TEST(JumpCmd, ValuesFillTheBookmarksVariablesInOrder)
         ASSERT_TRUE(host.Start("SystemLog \"main\"\n"));
         host.Step();
         for (const std::wstring& line : c.before)
-            ASSERT_EQ(RunFor(0, line), CommandResult::success) << NHelper::ws2s(line);
-        EXPECT_EQ(RunFor(0, c.line), c.result);
+            ASSERT_EQ(host.RunFetched(line, 0), CommandResult::success) << NHelper::ws2s(line);
+        EXPECT_EQ(host.RunFetched(c.line, 0), c.result);
         EXPECT_EQ(PathOf(host.Main()), L"/scripts/sub.txt");
         EXPECT_EQ(host.Main()->readlineno, 2);
         EXPECT_EQ(VarShown(host, L"_v1"), c.v1);
@@ -222,7 +196,7 @@ TEST(JumpCmd, JumpToAFileStillLoadingWaitsAndThenHappens)
     EXPECT_EQ(main->getParserState(), ParserState::WAIT_THREADED_RESOURCE_FETCH);
     EXPECT_EQ(PathOf(main), L"/scripts/main.txt");
 
-    ASSERT_TRUE(StepUntil(host, [&] { return Said(host, "other: at target") == 1; }));
+    ASSERT_TRUE(host.StepUntil([&] { return Said(host, "other: at target") == 1; }));
     EXPECT_EQ(PathOf(main), L"/scripts/other.txt");
     EXPECT_EQ(Said(host, "main: top"), 1);
     EXPECT_EQ(Said(host, "main: after the jump"), 0);
@@ -257,7 +231,7 @@ TEST(JumpCmd, JumpIntoAnotherFileReleasesMemoryOnlyWhenOneScriptRuns)
             PushParser(L"sub.txt");
         host.ClearLog();
 
-        EXPECT_EQ(RunFor(0, c.line), CommandResult::success);
+        EXPECT_EQ(host.RunFetched(c.line, 0), CommandResult::success);
         EXPECT_EQ(host.LogCount("\nReleaseUnusedMemory: 2 (on jump)."), c.released ? 1 : 0);
         EXPECT_EQ(host.LogCount("Release_UnusedResources."), c.released ? 1 : 0);
     }
@@ -408,7 +382,7 @@ TEST(JumpCmd, FinaljumpLeavesTheScreenSpacesAboveTheFloor)
         ASSERT_TRUE(upper->setParserState(ParserState::PARSE_FIN));
         PushScreenspace(L"upper_space", upper->unique_id, true);
 
-        EXPECT_EQ(RunFor(upper->unique_id, L"finaljump target"), CommandResult::success);
+        EXPECT_EQ(host.RunFetched(L"finaljump target", upper->unique_id), CommandResult::success);
         const auto& screenspaces = host.Sys().screenSpaceStack.getCurVal();
         EXPECT_EQ(upper->getParserState(), ParserState::PARSE_SCRIPT_FIN);
         if (c.mainIsTarget) {
@@ -477,7 +451,7 @@ TEST(JumpCmd, SrcScriptJumpMovesTheParserAtAStackIndex)
         ASSERT_TRUE(main->setParserState(ParserState::WAIT_BTNSEL));
         const int32_t mainLine = main->readlineno;
 
-        EXPECT_EQ(RunFor(0, c.line), c.result);
+        EXPECT_EQ(host.RunFetched(c.line, 0), c.result);
         if (!c.logged.empty()) {
             EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();
         }

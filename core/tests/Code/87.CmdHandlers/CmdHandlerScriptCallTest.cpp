@@ -49,30 +49,6 @@ void WriteFixtures(const ScriptHost& host)
     host.WriteScript("other.txt", kOther);
 }
 
-// Script files come from the loader's worker thread: steps need real time between them.
-bool StepUntil(ScriptHost& host, const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        host.Step();
-        if (!done())
-            std::this_thread::sleep_for(1ms);
-    }
-    return done();
-}
-
-// One command line for the parser with that unique id, run again while its script file is fetched,
-// as a waiting parser would.
-CommandResult RunFetched(const std::wstring& line, int32_t uniqueId = 0)
-{
-    CommandResult result = CommandResult::async_resource_loading;
-    for (int i = 0; i < 2000 && result == CommandResult::async_resource_loading; ++i) {
-        if (i > 0)
-            std::this_thread::sleep_for(1ms);
-        result = ParseHandler::ParseCmdLine(uniqueId, ParseHandler::ParseInfo::CreateFromLine(line));
-    }
-    return result;
-}
-
 // How often a script's SystemLog line showed the text (the stack listing after it repeats the line).
 int Shown(ScriptHost& host, const std::string& text) { return host.LogCount(text + "\n\n[Stack]"); }
 
@@ -94,7 +70,7 @@ TEST(ScriptCallTest, ABranchHoldsItsCallerUntilItHasLeftAndAParallelScriptDoesNo
         ScriptHost host;
         WriteFixtures(host);
         ASSERT_TRUE(host.Start(std::string(c.command) + " sub.txt target5 7\nvar after = 1\n"));
-        ASSERT_TRUE(StepUntil(host, [&] { return host.Top() != host.Main(); })) << host.Log();
+        ASSERT_TRUE(host.StepUntil([&] { return host.Top() != host.Main(); })) << host.Log();
 
         Parser* sub = host.Top();
         EXPECT_EQ(sub->getCurScriptFilepath().GetFilepathFromTop(), L"/scripts/sub.txt");
@@ -146,7 +122,7 @@ TEST(ScriptCallTest, ACustomIdNamesTheScriptAndCurrentRestartsTheCallersOwnFile)
 
     // The id is taken while that script runs, whatever file the second call names.
     host.ClearLog();
-    EXPECT_EQ(RunFetched(L"script menu other.txt"), CommandResult::failure_no_error);
+    EXPECT_EQ(host.RunFetched(L"script menu other.txt"), CommandResult::failure_no_error);
     EXPECT_EQ(host.LogCount("script id: 'menu' already exists + running. prevent load"), 1) << host.Log();
     EXPECT_EQ(Shown(host, "other read"), 0) << host.Log();
     const NCommands::ScriptStart refused = NCommands::Handle_script(
@@ -154,7 +130,7 @@ TEST(ScriptCallTest, ACustomIdNamesTheScriptAndCurrentRestartsTheCallersOwnFile)
     EXPECT_EQ(refused.result, CommandResult::failure_no_error);
     EXPECT_EQ(refused.uniqueId, -1);
 
-    EXPECT_EQ(RunFetched(L"script current top 5"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.RunFetched(L"script current top 5"), CommandResult::success) << host.Log();
     Parser* again = host.Top();
     ASSERT_NE(again, menu);
     EXPECT_EQ(again->getCurScriptFilepath().GetFilepathFromTop(), L"/scripts/main.txt");
@@ -206,7 +182,7 @@ TEST(ScriptCallTest, UniqueScriptComparesThePathTheCallWouldStart)
         ScriptHost host;
         WriteFixtures(host);
         ASSERT_TRUE(host.Start("parallel_script sub.txt\n" + std::string(c.line) + "\nvar after = 1\n"));
-        ASSERT_TRUE(StepUntil(host, [&] { return host.VarText(L"after") == "1"; })) << host.Log();
+        ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") == "1"; })) << host.Log();
 
         EXPECT_EQ(host.LogCount(std::string("Execute_unique_script. preventing load of already existing script: ")
                                 + c.name),
@@ -229,7 +205,7 @@ TEST(ScriptCallTest, UniqueScriptWaitsForANewFileThenStartsIt)
     EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_THREADED_RESOURCE_FETCH);
     EXPECT_EQ(ParserCount(), 1);
 
-    ASSERT_TRUE(StepUntil(host, [&] { return host.Top() != host.Main(); })) << host.Log();
+    ASSERT_TRUE(host.StepUntil([&] { return host.Top() != host.Main(); })) << host.Log();
     EXPECT_EQ(Shown(host, "sub top"), 1) << host.Log();
     EXPECT_EQ(host.VarText(L"after"), "<missing>");
     host.Step();
@@ -252,7 +228,7 @@ TEST(ScriptCallTest, APreventedPathIsRefusedUnderAnyIdUntilItIsAllowed)
                                 L"unique_script other sub.txt"}) {
         SCOPED_TRACE(testing::Message() << line);
         host.ClearLog();
-        EXPECT_EQ(RunFetched(line), CommandResult::failure_no_error);
+        EXPECT_EQ(host.RunFetched(line), CommandResult::failure_no_error);
         EXPECT_EQ(host.LogCount("script path: '/scripts/sub.txt"), 1) << host.Log();
         EXPECT_EQ(host.LogCount("prevented by pattern: '/scripts/sub'"), 1) << host.Log();
         EXPECT_EQ(ParserCount(), 1);
@@ -264,16 +240,16 @@ TEST(ScriptCallTest, APreventedPathIsRefusedUnderAnyIdUntilItIsAllowed)
 
     EXPECT_EQ(host.Run(L"scriptAllow scripts/SUB"), CommandResult::success);
     EXPECT_TRUE(host.Sys().scripts_to_prevent_load.getCurVal().empty());
-    EXPECT_EQ(RunFetched(L"parallel_script myid sub.txt"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.RunFetched(L"parallel_script myid sub.txt"), CommandResult::success) << host.Log();
     EXPECT_EQ(host.Top()->getCustomId(), L"myid");
 
     // Allow-all empties every pattern at once.
     EXPECT_EQ(host.Run(L"scriptPrevent Scripts/other"), CommandResult::success);
     EXPECT_EQ(host.Run(L"scriptPrevent Scripts/"), CommandResult::success);
-    EXPECT_EQ(RunFetched(L"parallel_script other.txt"), CommandResult::failure_no_error);
+    EXPECT_EQ(host.RunFetched(L"parallel_script other.txt"), CommandResult::failure_no_error);
     EXPECT_EQ(host.Run(L"scriptAllowAll"), CommandResult::success);
     EXPECT_TRUE(host.Sys().scripts_to_prevent_load.getCurVal().empty());
-    EXPECT_EQ(RunFetched(L"parallel_script other.txt"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.RunFetched(L"parallel_script other.txt"), CommandResult::success) << host.Log();
 }
 
 TEST(ScriptCallTest, CallsThatCannotStartLeaveNoParser)
@@ -297,7 +273,7 @@ TEST(ScriptCallTest, CallsThatCannotStartLeaveNoParser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         host.ClearLog();
-        EXPECT_EQ(RunFetched(c.line), c.result);
+        EXPECT_EQ(host.RunFetched(c.line), c.result);
         EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();
         EXPECT_EQ(ParserCount(), 1);
         EXPECT_TRUE(host.Main()->waiting_for_branch_script_ids.empty());
@@ -307,11 +283,11 @@ TEST(ScriptCallTest, CallsThatCannotStartLeaveNoParser)
     host.Sys().sysMsgboxScript.setCurVal(NFilepath(L"Scripts/sub.txt"));
     NDialog::GetInstance()._active = true;
     host.ClearLog();
-    EXPECT_EQ(RunFetched(L"script sub.txt"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.RunFetched(L"script sub.txt"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.LogCount("(error) dialog script attempting to be created when already active"), 1) << host.Log();
     EXPECT_EQ(ParserCount(), 1);
     NDialog::GetInstance()._active = false;
-    EXPECT_EQ(RunFetched(L"script sub.txt"), CommandResult::success);
+    EXPECT_EQ(host.RunFetched(L"script sub.txt"), CommandResult::success);
     EXPECT_TRUE(host.Top()->is_dialog_script);
 }
 
@@ -343,7 +319,7 @@ TEST(ScriptCallTest, OnlyTheBaseScriptTakesTheLockAndOnlyItCallsScriptsOrRelease
     WriteFixtures(host);
     ASSERT_TRUE(host.Start("var ready = 1\n"));
     host.Step();
-    ASSERT_EQ(RunFetched(L"parallel_script sub.txt"), CommandResult::success);
+    ASSERT_EQ(host.RunFetched(L"parallel_script sub.txt"), CommandResult::success);
     const int32_t sub = host.Top()->unique_id;
     ASSERT_EQ(sub, 1);
     CParserMgr& mgr = CParserMgr::GetInstance();
@@ -374,7 +350,7 @@ TEST(ScriptCallTest, OnlyTheBaseScriptTakesTheLockAndOnlyItCallsScriptsOrRelease
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "from " << s.from << (s.logged ? s.logged : " (no log)"));
         host.ClearLog();
-        EXPECT_EQ(RunFetched(s.line, s.from), s.result);
+        EXPECT_EQ(host.RunFetched(s.line, s.from), s.result);
         if (s.logged) {
             EXPECT_EQ(host.LogCount(s.logged), 1) << host.Log();
         }
@@ -429,7 +405,7 @@ TEST(ScriptCallTest, ScriptFinEndsABranchButNotTheBaseScript)
         << host.Log();
     EXPECT_EQ(host.VarText(L"main_on"), "1");
 
-    ASSERT_TRUE(StepUntil(host, [&] { return host.VarText(L"after") == "1"; })) << host.Log();
+    ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") == "1"; })) << host.Log();
     EXPECT_EQ(host.LogCount("[Execute_Script] loading new script:/scripts/sub.txt"), 1) << host.Log();
     EXPECT_EQ(Shown(host, "after fin"), 0) << host.Log();
     EXPECT_EQ(host.Top(), host.Main());
@@ -448,15 +424,15 @@ TEST(ScriptCallTest, ReturnToMainEndsEveryScriptAboveTheFloorScreenspace)
         WriteFixtures(host);
         ASSERT_TRUE(host.Start("var ready = 1\n"));
         host.Step();
-        ASSERT_EQ(RunFetched(L"parallel_script sub.txt"), CommandResult::success);
+        ASSERT_EQ(host.RunFetched(L"parallel_script sub.txt"), CommandResult::success);
         const int32_t menuScript = host.Top()->unique_id;
         host.Sys().screenSpaceStack.getCurValMod().push_back(std::make_shared<Screenspace>(
             NType::screenspace, L"menu", Screenspace::Properties{menuScript, c.menuIgnorable}));
-        ASSERT_EQ(RunFetched(L"parallel_script other.txt", menuScript), CommandResult::success);
+        ASSERT_EQ(host.RunFetched(L"parallel_script other.txt", menuScript), CommandResult::success);
         const int32_t above = host.Top()->unique_id;
         ASSERT_NE(above, menuScript);
 
-        EXPECT_EQ(RunFetched(L"script_fin_return_to_main", above), CommandResult::success) << host.Log();
+        EXPECT_EQ(host.RunFetched(L"script_fin_return_to_main", above), CommandResult::success) << host.Log();
         EXPECT_EQ(host.ById(above)->getParserState(), ParserState::PARSE_SCRIPT_FIN);
         EXPECT_EQ(host.ById(menuScript)->getParserState() == ParserState::PARSE_SCRIPT_FIN, c.menuScriptEnds);
         EXPECT_NE(host.Main()->getParserState(), ParserState::PARSE_SCRIPT_FIN);
