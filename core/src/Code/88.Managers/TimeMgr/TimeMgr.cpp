@@ -59,19 +59,27 @@ bool CTimeMgr::SetFixedUpdateFPS(int fps)
     return true;
 }
 
-bool CTimeMgr::SetUpdateFPS(int fps)
+std::optional<double> CTimeMgr::CheckedUpdatePeriod(int fps) const
 {
     // A negative rate would store a negative period.
     if (fps <= 0) {
         CHECK(fps > 0);
-        return false;
+        return std::nullopt;
     }
     const double result = 1000.0 / fps;
     if (!(_fixed_update_lapse_ai_ms > result)) {
         CHECK(result < _fixed_update_lapse_ai_ms);
-        return false;
+        return std::nullopt;
     }
-    _update_lapse_ai_ms = result;
+    return result;
+}
+
+bool CTimeMgr::SetUpdateFPS(int fps)
+{
+    const std::optional<double> period = CheckedUpdatePeriod(fps);
+    if (!period)
+        return false;
+    _update_lapse_ai_ms = *period;
     return true;
 }
 
@@ -79,15 +87,8 @@ void CTimeMgr::ResetUpdateFPS() { SetUpdateFPS(s_defaultUpdateFps); }
 
 bool CTimeMgr::SetDefaultUpdateFPS(int fps)
 {
-    if (fps <= 0) {
-        CHECK(fps > 0);
+    if (!CheckedUpdatePeriod(fps))
         return false;
-    }
-    const double result = 1000.0 / fps;
-    if (!(_fixed_update_lapse_ai_ms > result)) {
-        CHECK(result < _fixed_update_lapse_ai_ms);
-        return false;
-    }
     s_defaultUpdateFps = fps;
     return true;
 }

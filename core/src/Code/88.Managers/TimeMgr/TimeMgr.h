@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "Code/90.Utility/Singleton.h"
 
@@ -65,6 +66,9 @@ public:
     void ApplyHostRates();
 
 private:
+    // The update period of a rate: positive and shorter than the fixed-step period, else a failed
+    // check and nothing.
+    std::optional<double> CheckedUpdatePeriod(int fps) const;
     double _render_lapse_ai_ms = 1000.0 / 60.0;
     double _update_lapse_ai_ms = 1000.0 / 500.0;
     double _fixed_update_lapse_ai_ms = 1000.0 / 50.0;
