@@ -44,40 +44,12 @@ size_t NamePosition(const std::vector<std::wstring>& tokens)
     return first.find(L'.') != std::wstring::npos || IsCurrentOption(first) ? 1 : 2;
 }
 
-// Quotes off, "{{ }}" expressions evaluated.
-std::wstring EvaluateToken(const std::wstring& token)
-{
-    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(token)
-                                   : NHelper::RemoveQuotes(token);
-}
-
 // The game path a call names: the caller's own script for `current`, else the name under "Scripts/".
 NFilepath ResolveScriptPath(const std::wstring& nameToken, const Parser& caller)
 {
     if (IsCurrentOption(nameToken))
         return caller.getCurScriptFilepath();
     return EvalZavPath(L"Scripts/", nameToken);
-}
-
-// The id as the parser stores it, so the running-id check compares like with like.
-std::wstring StoredId(const std::wstring& id)
-{
-    return id.find(L'.') != std::wstring::npos ? NFilepath(id).GetFilepathFromTop() : id;
-}
-
-// A custom id hides the script's path from the id check: the path is tested on its own.
-bool IsPathPrevented(const NFilepath& path)
-{
-    if (!CoreHelper::SysVars_Exists())
-        return false;
-    const std::wstring& text = path.GetFilepathFromTop();
-    for (const std::wstring& pattern : CoreHelper::SysVars().scripts_to_prevent_load.getCurVal()) {
-        if (text.starts_with(NFilepath::Normalise(pattern))) {
-            ZAV_LOG_WARNING(L"script path: '{}' prevented by pattern: '{}'", text, pattern);
-            return true;
-        }
-    }
-    return false;
 }
 
 bool IsActiveDialogScript(const NFilepath& path)
@@ -88,7 +60,7 @@ bool IsActiveDialogScript(const NFilepath& path)
 }
 
 // The prefix scriptPrevent and scriptAllow work with.
-std::wstring PreventPrefix(const std::wstring& token) { return NFilepath::Normalise(EvaluateToken(token)); }
+std::wstring PreventPrefix(const std::wstring& token) { return NFilepath::Normalise(CVarParserMgr::EvaluateArgument(token)); }
 
 // The screen space a return to the main script stops at: from the top, the first one that may not
 // be passed over, or the bottom one.
@@ -164,7 +136,7 @@ ScriptStart Handle_script(const ParseInfo& info, ScriptType type)
     }
 
     const NFilepath path = ResolveScriptPath(tokens[namePos], *caller);
-    const std::wstring bookmark = tokens.size() > namePos + 1 ? EvaluateToken(tokens[namePos + 1]) : std::wstring();
+    const std::wstring bookmark = tokens.size() > namePos + 1 ? CVarParserMgr::EvaluateArgument(tokens[namePos + 1]) : std::wstring();
     std::vector<std::wstring> values;
     if (tokens.size() > namePos + 2)
         values.assign(tokens.begin() + static_cast<std::ptrdiff_t>(namePos + 2), tokens.end());
@@ -175,8 +147,10 @@ ScriptStart Handle_script(const ParseInfo& info, ScriptType type)
     }
 
     const std::wstring callText = Parser::JoinCommandLine(path.GetFilepathFromTop(), bookmark, values);
-    const std::wstring id = StoredId(namePos == 2 ? tokens[1] : callText);
-    if (!mgr.CheckScriptLoadAllowed(id) || IsPathPrevented(path))
+    // Stored as the parser stores it, so the running-id check compares like with like.
+    const std::wstring id = Parser::StoredCustomId(namePos == 2 ? tokens[1] : callText);
+    // A custom id hides the script's path from the id check: the path is tested on its own.
+    if (!mgr.CheckScriptLoadAllowed(id) || mgr.IsScriptPathPrevented(path.GetFilepathFromTop()))
         return {CommandResult::failure_no_error, -1};
 
     if (CStreamLoadMgr::Exists()) {

@@ -35,14 +35,6 @@ struct JumpTarget {
     std::vector<std::wstring> values;
 };
 
-// Enclosing quotes off and "{{ }}" expressions replaced.
-std::wstring Evaluated(const std::wstring& token)
-{
-    if (CVarParserMgr::Exists())
-        return CVarParserMgr::GetInstance().EvaluateBrackets(token);
-    return NHelper::RemoveQuotes(token);
-}
-
 std::vector<std::wstring> TokensFrom(const std::vector<std::wstring>& tokens, size_t first)
 {
     if (first >= tokens.size())
@@ -189,7 +181,7 @@ CommandResult HandleJump(const ParseInfo& info, bool finaljump)
     const std::vector<std::wstring>& tokens = info.tokens;
     if (tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    const std::wstring targetText = Evaluated(tokens[1]);
+    const std::wstring targetText = CVarParserMgr::EvaluateArgument(tokens[1]);
 
     JumpTarget jump;
     if (CCommandHelper::tokenIsCmdOption(targetText, L"current")) {
@@ -205,7 +197,7 @@ CommandResult HandleJump(const ParseInfo& info, bool finaljump)
     }
     if (jump.scriptJump) {
         if (tokens.size() >= 3)
-            jump.bookmark = Evaluated(tokens[2]);
+            jump.bookmark = CVarParserMgr::EvaluateArgument(tokens[2]);
         jump.values = TokensFrom(tokens, 3);
     }
     const std::wstring callText = Parser::JoinCommandLine(jump.path.GetFilepathFromTop(), jump.bookmark, jump.values);
@@ -256,13 +248,13 @@ CommandResult Execute_srcScriptJump(const ParseInfo& info)
     if (WaitsForStateUpdate(*target))
         return CommandResult::failure_error_handled;
 
-    const std::wstring targetText = Evaluated(tokens[2]);
+    const std::wstring targetText = CVarParserMgr::EvaluateArgument(tokens[2]);
     JumpTarget jump;
     if (NamesScriptFile(targetText)) {
         if (auto fetching = PrepareScriptJump(*target, jump, targetText))
             return *fetching;
         if (tokens.size() == 4)
-            jump.bookmark = Evaluated(tokens[3]);
+            jump.bookmark = CVarParserMgr::EvaluateArgument(tokens[3]);
     } else {
         jump.bookmark = targetText;
     }

@@ -216,8 +216,7 @@ CommandResult Execute_lua(const ParseInfo& info)
     const Tokens& tokens = info.tokens;
     if (tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    const std::wstring name = CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(tokens[1])
-                                                      : NHelper::RemoveQuotes(tokens[1]);
+    const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     // Checked before any wait: nothing would ever end one for a refused name.
     if (name.ends_with(L".txt"))
         return CommandResult::error_invalid_input;

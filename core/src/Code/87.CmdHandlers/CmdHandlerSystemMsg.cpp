@@ -22,14 +22,6 @@ namespace {
 // A megabyte of the bound is a decimal one.
 constexpr uint64_t kBytesPerMb = 1000000;
 
-// A text token without its enclosing quotes and with its {{ }} expressions filled in. The script
-// functions reach these handlers too, possibly before the expression language exists.
-std::wstring EvaluatedText(const std::wstring& token)
-{
-    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(token)
-                                   : NHelper::RemoveQuotes(token);
-}
-
 // The text, a blank line, then the parser stack when there is one: where the script stood.
 std::wstring WithStackListing(const std::wstring& text)
 {
@@ -59,11 +51,11 @@ CommandResult Execute_SystemDialog(const ParseInfo& info)
         return *refused;
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    const std::wstring message = EvaluatedText(info.tokens[1]);
+    const std::wstring message = CVarParserMgr::EvaluateArgument(info.tokens[1]);
     // Only a quoted title counts; the shell names an untitled box itself.
     std::wstring title;
     if (NHelper::checkArgsAreQuotes(info.tokens, {2}))
-        title = EvaluatedText(info.tokens[2]);
+        title = CVarParserMgr::EvaluateArgument(info.tokens[2]);
     CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(message), NHelper::ws2s(title));
     return CommandResult::success;
 }
@@ -75,7 +67,7 @@ CommandResult Execute_SystemError(const ParseInfo& info)
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
     // The script's own error: the engine's place would only mislead.
-    CLogMgr::Log(CLogMgr::error, EvaluatedText(info.tokens[1]));
+    CLogMgr::Log(CLogMgr::error, CVarParserMgr::EvaluateArgument(info.tokens[1]));
     return CommandResult::success;
 }
 
@@ -83,7 +75,7 @@ CommandResult Execute_SystemLog(const ParseInfo& info)
 {
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CLogMgr::Log(CLogMgr::normal, WithStackListing(EvaluatedText(info.tokens[1])));
+    CLogMgr::Log(CLogMgr::normal, WithStackListing(CVarParserMgr::EvaluateArgument(info.tokens[1])));
     return CommandResult::success;
 }
 
@@ -93,7 +85,7 @@ CommandResult Execute_SystemMessage(const ParseInfo& info)
         return *refused;
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(WithStackListing(EvaluatedText(info.tokens[1]))),
+    CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(WithStackListing(CVarParserMgr::EvaluateArgument(info.tokens[1]))),
                                            std::string());
     return CommandResult::success;
 }
@@ -112,7 +104,7 @@ CommandResult Execute_setTitleSuffix(const ParseInfo& info)
 {
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CoreHelper::SysVars().title_suffix.setCurVal(EvaluatedText(info.tokens[1]));
+    CoreHelper::SysVars().title_suffix.setCurVal(CVarParserMgr::EvaluateArgument(info.tokens[1]));
     return CommandResult::success;
 }
 

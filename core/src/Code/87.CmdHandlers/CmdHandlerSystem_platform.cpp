@@ -56,8 +56,7 @@ CommandResult Execute_open(const ParseInfo& info)
         return CommandResult::success;
     }
 
-    const std::wstring target = CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(info.tokens[1])
-                                                        : NHelper::RemoveQuotes(info.tokens[1]);
+    const std::wstring target = CVarParserMgr::EvaluateArgument(info.tokens[1]);
     std::string opened;
     if (IsWebAddress(target)) {
         opened = NHelper::ws2s(target);

@@ -92,9 +92,7 @@ NType CCommandHelper::stringToType(const std::wstring& word)
 {
     if (!CCommandMgr::Exists())
         return NType::undefined;
-    // Without the expression manager (start-up, tools) only the enclosing quotes come off.
-    const std::wstring evaluated = CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(word)
-                                                           : NHelper::RemoveQuotes(word);
+    const std::wstring evaluated = CVarParserMgr::EvaluateArgument(word);
     // Lowest type first, so a word that two types share always names the same one.
     NType best = NType::undefined;
     for (const auto& [type, configuration] : CCommandMgr::GetInstance()._data.typeMap)

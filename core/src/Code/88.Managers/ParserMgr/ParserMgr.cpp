@@ -274,19 +274,23 @@ bool CParserMgr::CheckScriptLoadAllowed(const std::wstring& scriptId) const
             return false;
         }
     }
+    return !IsScriptPathPrevented(scriptId);
+}
+
+bool CParserMgr::IsScriptPathPrevented(const std::wstring& path) const
+{
     if (!CoreHelper::SysVars_Exists())
-        return true;
-    const std::wstring normalisedId = NFilepath::Normalise(scriptId);
+        return false;
+    const std::wstring normalisedId = NFilepath::Normalise(path);
     // Every pattern normalises to a text with a leading slash: an empty one blocks every script.
     for (const std::wstring& pattern : CoreHelper::SysVars().scripts_to_prevent_load.getCurVal()) {
         const std::wstring normalisedPattern = NFilepath::Normalise(pattern);
-        if (normalisedId.compare(0, normalisedPattern.size(), normalisedPattern) == 0
-            && normalisedId.size() >= normalisedPattern.size()) {
-            ZAV_LOG_WARNING(L"script path: '{}' prevented by pattern: '{}'", scriptId, pattern);
-            return false;
+        if (normalisedId.starts_with(normalisedPattern)) {
+            ZAV_LOG_WARNING(L"script path: '{}' prevented by pattern: '{}'", path, pattern);
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 }  // namespace zav

@@ -101,6 +101,8 @@ public:
     std::wstring DumpStack() const;
     // False (with a warning) when a parser with this id runs or the id matches a prevented pattern.
     bool CheckScriptLoadAllowed(const std::wstring& scriptId) const;
+    // True (with the warning) when the path, normalised, begins with a prevented pattern.
+    bool IsScriptPathPrevented(const std::wstring& path) const;
 
     // ---- Per frame, push and pop.
     // Removes finished parsers, then gives every parser its turn and runs the temporaries.

@@ -76,6 +76,11 @@ std::wstring CVarParserMgr::EvaluateBrackets(const std::wstring& text)
     return EvaluateBrackets(NHelper::RemoveQuotes(text), true);
 }
 
+std::wstring CVarParserMgr::EvaluateArgument(const std::wstring& text)
+{
+    return Exists() ? GetInstance().EvaluateBrackets(text) : NHelper::RemoveQuotes(text);
+}
+
 std::wstring CVarParserMgr::EvaluateParentheses(const std::wstring& text, bool reportErrors, int32_t maxTokens,
                                                 int32_t& stopIndex)
 {

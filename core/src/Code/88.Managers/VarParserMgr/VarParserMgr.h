@@ -42,6 +42,9 @@ public:
     std::wstring EvaluateBrackets(const std::wstring& text, bool reportErrors);
     // For argument texts: one pair of enclosing quotes goes first, so a quoted argument is expanded too.
     std::wstring EvaluateBrackets(const std::wstring& text);
+    // The same through the manager when it exists; before it does (start-up, tools, direct calls)
+    // only the enclosing quotes come off.
+    static std::wstring EvaluateArgument(const std::wstring& text);
 
     // Replaces each parenthesised group that starts the text or follows white space or a sign by its
     // value (strings quoted); "{{ }}" groups met on the way are expanded too. With maxTokens > 0 it

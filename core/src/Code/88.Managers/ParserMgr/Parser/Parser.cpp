@@ -79,10 +79,14 @@ void RestoreSkipOn(std::optional<bool> remembered)
 
 }  // namespace
 
+std::wstring Parser::StoredCustomId(const std::wstring& customId)
+{
+    return customId.find(L'.') != std::wstring::npos ? NFilepath(customId).GetFilepathFromTop() : customId;
+}
+
 Parser::Parser(const std::wstring& customId)
 {
-    // A script path given as id is stored in path form, so every spelling of it names one script.
-    _custom_id.reset(customId.find(L'.') != std::wstring::npos ? NFilepath(customId).GetFilepathFromTop() : customId);
+    _custom_id.reset(StoredCustomId(customId));
     created_at = CLocation().GetCreatedAt();
     obj_create_origin.reset(CoreHelper::CoreVars().origin_default);
 }

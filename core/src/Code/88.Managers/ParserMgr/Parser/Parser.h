@@ -101,6 +101,9 @@ public:
     void PauseParserForTime(double ms);
     bool ResetForJump(bool full);
     void ResetLineTracking();
+    // The id as a parser stores it: a script path given as id in path form, so every spelling of it
+    // names one script; any other id as given.
+    static std::wstring StoredCustomId(const std::wstring& customId);
     // word, then target and tokens each after a blank (an empty target adds nothing).
     static std::wstring JoinCommandLine(const std::wstring& word, const std::wstring& target,
                                         const std::vector<std::wstring>& tokens);
