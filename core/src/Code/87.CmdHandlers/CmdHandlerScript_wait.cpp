@@ -119,8 +119,9 @@ std::wstring LuaSource(const Tokens& tokens)
     for (size_t i = 1; i < tokens.size(); ++i) {
         std::wstring token = tokens[i];
         if (token.size() >= 2 && token.front() == L'"' && token.back() == L'"') {
+            // Backslash-quote pairs stay: Lua reads them as quotes inside its string, while a bare
+            // quote would end the string there.
             std::wstring inner = token.substr(1, token.size() - 2);
-            NHelper::replaceAll(inner, L"\\\"", L"\"");
             if (CVarParserMgr::Exists())
                 inner = CVarParserMgr::GetInstance().EvaluateBrackets(inner, true);
             token = L'"' + inner + L'"';

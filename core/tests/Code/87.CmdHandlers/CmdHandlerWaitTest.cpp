@@ -358,6 +358,9 @@ TEST(CmdHandlerLua, GlobalsLastUntilARunFailsAndQuotedTextIsEvaluated)
     EXPECT_EQ(host.Run(L"lua assert(greeting == 'hello')"), CommandResult::success);
     EXPECT_EQ(host.Run(L"lua v = \"n is {{n}}\""), CommandResult::success);
     EXPECT_EQ(host.Run(L"lua assert(v == 'n is 5')"), CommandResult::success);
+    // An escaped quote reaches Lua escaped, so the string holds a quote instead of ending there.
+    EXPECT_EQ(host.Run(L"lua q = \"say \\\"hi\\\" {{n}}\""), CommandResult::success);
+    EXPECT_EQ(host.Run(L"lua assert(q == 'say \"hi\" 5')"), CommandResult::success);
     EXPECT_EQ(host.Run(L"lua assert(v == 'elsewise')"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.LogCount("[WARNING: will restart lua VM]"), 1) << host.Log();
     // The fresh state knows nothing of the globals before.
