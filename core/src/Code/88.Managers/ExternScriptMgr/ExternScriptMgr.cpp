@@ -81,16 +81,19 @@ void CExternScriptMgr::CloseLuaState()
 
 bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std::wstring& name)
 {
+    return Run(waitId, NHelper::ws2s(text), name);
+}
+
+bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstring& name)
+{
     if (!p_lua) {
         CHECK(p_lua);
         return false;
     }
-    std::wstring script = text;
     // The line break ends a trailing comment of the script, so the call always runs.
     if (waitId >= 0)
-        script += fmt::format(L";\nzeSignalExternalParseComplete({});", waitId);
+        source += fmt::format(";\nzeSignalExternalParseComplete({});", waitId);
 
-    const std::string source = NHelper::ws2s(script);
     bool ok = luaL_loadbuffer(p_lua, source.data(), source.size(), source.c_str()) == LUA_OK;
     if (ok)
         ok = lua_pcall(p_lua, 0, LUA_MULTRET, 0) == LUA_OK;
@@ -99,7 +102,7 @@ bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std:
         const std::wstring error = NHelper::s2ws(luaL_tolstring(p_lua, -1, nullptr));
         ZAV_LOG_ERROR(
             L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
-            name.empty() ? script : name, error);
+            name.empty() ? NHelper::s2ws(source) : name, error);
         // A failed run may have left the state half changed: every later script starts clean.
         InitLuaState();
         if (!p_lua)
@@ -122,7 +125,7 @@ bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)
         ZAV_LOG_ERROR(L"[CExternScriptMgr::LoadFile] FAILED! script: {}", path.GetFilepathFromTop());
         return false;
     }
-    return Load(waitId, NHelper::s2ws(stream->GetData()), name);
+    return Run(waitId, stream->GetData(), name);
 }
 
 void CExternScriptMgr::ZeSignalExternalParseComplete(int32_t uniqueId)

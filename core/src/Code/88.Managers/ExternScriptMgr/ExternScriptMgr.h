@@ -35,6 +35,9 @@ public:
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
 
 private:
+    // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the
+    // source when empty).
+    bool Run(int32_t waitId, std::string source, const std::wstring& name);
     lua_State* p_lua = nullptr;
 };
 
