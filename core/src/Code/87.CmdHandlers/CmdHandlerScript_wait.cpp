@@ -118,7 +118,7 @@ std::wstring LuaSource(const Tokens& tokens)
     std::wstring source;
     for (size_t i = 1; i < tokens.size(); ++i) {
         std::wstring token = tokens[i];
-        if (token.size() >= 2 && token.front() == L'"' && token.back() == L'"') {
+        if (NHelper::isQuotedText(token)) {
             // Backslash-quote pairs stay: Lua reads them as quotes inside its string, while a bare
             // quote would end the string there.
             std::wstring inner = token.substr(1, token.size() - 2);

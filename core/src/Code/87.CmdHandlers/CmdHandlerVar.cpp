@@ -87,8 +87,6 @@ Assignment SplitAssignment(const std::wstring& rest)
     return parts;
 }
 
-bool IsQuoted(const std::wstring& text) { return !text.empty() && text.front() == L'"' && text.back() == L'"'; }
-
 // A value that an assignment may store.
 bool IsUsableValue(const Calc::Token& token)
 {
@@ -249,7 +247,7 @@ CommandResult ExecuteVarSet(const ParseInfo& source, VNVarRange var_range)
     std::wstring caseText =
         operatorStandsAlone ? ParseHandler::JoinTokensFrom(source.tokens, 3) : NHelper::trim(parts.rhs);
     // The line runner leaves "{{ }}" inside quotes alone: a string value fills them in here.
-    if (IsQuoted(caseText))
+    if (NHelper::isQuotedText(caseText))
         caseText = L"\"" + mgr.EvaluateBrackets(NHelper::RemoveQuotes(caseText), true) + L"\"";
     const TokenPtr case_parsed = varParser.Parse(caseText, false);
     if (!case_parsed) {

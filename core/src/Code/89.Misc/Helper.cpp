@@ -57,11 +57,6 @@ int ReadIntegerPart(std::wstring_view text)
     return value;
 }
 
-bool IsQuotedArg(std::wstring_view text)
-{
-    return text.size() >= 2 && text.front() == kQuote && text.back() == kQuote;
-}
-
 template <typename Pred>
 bool CheckArgs(const Args& args, const ArgIndices& indices, Pred pred)
 {
@@ -119,6 +114,11 @@ bool checkStringIsScaleToken(std::wstring_view text)
 bool checkTokenIsBool(std::wstring_view text) { return text == L"true" || text == L"false"; }
 
 bool isTrueToken(std::wstring_view text) { return text == L"true"; }
+
+bool isQuotedText(std::wstring_view text)
+{
+    return text.size() >= 2 && text.front() == kQuote && text.back() == kQuote;
+}
 
 bool isValidFilepathFormat(std::wstring_view text) { return text.find(L'.') != std::wstring_view::npos; }
 
@@ -199,7 +199,7 @@ bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices)
 
 bool checkArgsAreQuotes(const Args& args, const ArgIndices& indices)
 {
-    return CheckArgs(args, indices, IsQuotedArg);
+    return CheckArgs(args, indices, isQuotedText);
 }
 
 bool checkArgsAreBool(const Args& args, const ArgIndices& indices)
@@ -267,7 +267,7 @@ ColourArg getColourFromArg(const Args& args, int index)
 
 std::wstring RemoveQuotes(std::wstring_view text)
 {
-    if (!IsQuotedArg(text))
+    if (!isQuotedText(text))
         return std::wstring(text);
     std::wstring out;
     out.reserve(text.size());

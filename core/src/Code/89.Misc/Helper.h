@@ -22,6 +22,8 @@ bool checkStringIsNumber(std::wstring_view text);
 bool checkStringIsScaleToken(std::wstring_view text);
 bool checkTokenIsBool(std::wstring_view text);
 bool isTrueToken(std::wstring_view text);
+// At least two characters, a double quote at each end.
+bool isQuotedText(std::wstring_view text);
 bool isValidFilepathFormat(std::wstring_view text);
 bool checkStringEndsInZero(std::wstring_view text);
 bool checkStringEndsInTwo(std::wstring_view text);

@@ -125,6 +125,12 @@ TEST(HelperChecks, SingleTextChecks)
     EXPECT_FALSE(isTrueToken(L"True"));
     EXPECT_FALSE(isTrueToken(L"false"));
 
+    EXPECT_TRUE(isQuotedText(L"\"\""));
+    EXPECT_TRUE(isQuotedText(L"\"a b\""));
+    // A lone quote is an opening quote, not a quoted text.
+    EXPECT_FALSE(isQuotedText(L"\""));
+    EXPECT_FALSE(isQuotedText(L"\"a"));
+
     EXPECT_TRUE(isValidFilepathFormat(L"my_file.txt"));
     EXPECT_FALSE(isValidFilepathFormat(L"my_file"));
 
