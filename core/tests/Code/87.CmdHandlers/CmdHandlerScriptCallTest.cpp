@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/89.Misc/Helper.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -359,6 +360,39 @@ TEST(ScriptCallTest, OnlyTheBaseScriptTakesTheLockAndOnlyItCallsScriptsOrRelease
     EXPECT_FALSE(mgr.unique_script_locked());
     // Taking the lock ended the scripts above the base script.
     EXPECT_EQ(host.ById(sub)->getParserState(), ParserState::PARSE_SCRIPT_FIN);
+}
+
+TEST(ScriptCallTest, UnderTheLockTheHoldersConditionBranchRunsAndALineNoScriptGaveDoesNot)
+{
+    ScriptHost host;
+    ASSERT_TRUE(host.Start("unique_script_lock true\n"
+                           "if (1 == 1) SystemLog \"inside\"\n"
+                           "if (1 == 2) SystemLog \"never\"\n"
+                           "SystemLog \"after\"\n"
+                           "wait\n"));
+    host.Steps(4);
+    ASSERT_EQ(CParserMgr::GetInstance().unique_script_locked(), 0);
+    EXPECT_EQ(Shown(host, "inside"), 1) << host.Log();
+    EXPECT_EQ(Shown(host, "never"), 0) << host.Log();
+    EXPECT_EQ(Shown(host, "after"), 1) << host.Log();
+    EXPECT_TRUE(host.Main()->waiting_for_temp_parse_ids.empty());
+
+    // A line with no source (a key trigger, an object's end) runs for the base script, the holder,
+    // but is not its own: it neither runs nor waits in the queue. The holder's own line runs.
+    struct Case {
+        const char* text;
+        int32_t source;
+        bool runs;
+    };
+    const Case cases[] = {{"nobody", -1, false}, {"own", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<int32_t> id = ParseHandler::RunAsTemporary(
+            ParseHandler::ParseInfo::CreateFromLine(L"SystemLog \"" + NHelper::s2ws(c.text) + L"\""), c.source);
+        EXPECT_EQ(id.has_value(), c.runs);
+        host.Steps(2);
+        EXPECT_EQ(Shown(host, c.text), c.runs ? 1 : 0) << host.Log();
+    }
 }
 
 TEST(ScriptCallTest, PlayModeOnlyCommandsAreRefusedInTheEditor)

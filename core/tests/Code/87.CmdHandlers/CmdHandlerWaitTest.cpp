@@ -1,4 +1,5 @@
-// Waiting, reading on, comment blocks and Lua, played through real scripts in the script host.
+// Waiting, reading on and Lua, played through real scripts in the script host. Comment blocks are
+// the line runner's (LineRunnerTest).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -98,30 +99,65 @@ TEST(CmdHandlerWait, EachFormSetsItsWaitOrReadsOn)
     }
 }
 
-TEST(CmdHandlerWait, ATimedWaitEndsWhenItsTimeHasPassedOrAtOnceWhileSkipping)
+// The wait begins in the step that reads its line; the steps after it add their time, and the step
+// that reaches it reads on.
+TEST(CmdHandlerWait, ATimedWaitEndsInTheStepThatReachesItsTimeOrAtOnceWhileSkipping)
 {
-    for (const bool skipping : {false, true}) {
-        SCOPED_TRACE(skipping ? "read_skip" : "normal");
+    enum class Skip { no, fromTheStart, onceWaiting };
+    struct Case {
+        const char* name;
+        const char* wait;
+        double stepMs;
+        Skip skip;
+        // Steps after the first until the line after the wait is read; 0 when there is no wait.
+        int steps;
+        // The end's log entry; none when there is no wait.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"500 ms in steps of 2 ms", "wait 500", 2.0, Skip::no, 250,
+         "[Parser:Continue] WAIT TIME COMPLETE. duration:500ms (actual:500ms)"},
+        {"300 ms in steps of 100 ms", "wait 300", 100.0, Skip::no, 3,
+         "[Parser:Continue] WAIT TIME COMPLETE. duration:300ms (actual:300ms)"},
+        {"0 ms: the next step", "wait 0", 16.0, Skip::no, 1,
+         "[Parser:Continue] WAIT TIME COMPLETE. duration:0ms (actual:16ms)"},
+        {"skipping from before the wait: it still begins, and ends in the next step", "wait 300", 100.0,
+         Skip::fromTheStart, 1, "[Parser:Continue] WAIT TIME COMPLETE. duration:300ms (actual:100ms)"},
+        {"skipping once waiting ends it in the next step", "wait 500", 2.0, Skip::onceWaiting, 1,
+         "[Parser:Continue] WAIT TIME COMPLETE. duration:500ms (actual:2ms)"},
+        {"a negative time is no wait", "wait -5", 2.0, Skip::no, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Testing::ScriptHost host;
-        ASSERT_TRUE(host.Start("wait 500\nvar after = 1\n"));
-        host.Step();
-        ASSERT_EQ(host.Main()->_ParserState, ParserState::WAIT_TIME);
-        if (skipping) {
-            // Skipping that runs on into lines not read before.
+        ASSERT_TRUE(host.Start(std::string(c.wait) + "\nvar after = 1\n"));
+        // Skipping that runs on into lines not read before.
+        const auto skip = [&host] {
             host.Sys().sysTextSkipMethod = 0;
             host.Sys().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysTextSkipOn",
                                                                    VNVar(true, VNVarRange::SYSTEM));
             host.Sys().sysTextReadMethod = TextReadMethod::read_skip;
-            host.Step();
+        };
+        if (c.skip == Skip::fromTheStart)
+            skip();
+        host.Step(c.stepMs);
+        Parser& main = *host.Main();
+        if (c.steps == 0) {
             EXPECT_TRUE(Has(host, L"after"));
+            EXPECT_EQ(host.LogCount("WAIT TIME COMPLETE"), 0) << host.Log();
             continue;
         }
-        host.Steps(249);
-        EXPECT_EQ(host.Main()->_ParserState, ParserState::WAIT_TIME);
+        ASSERT_EQ(main._ParserState, ParserState::WAIT_TIME);
+        if (c.skip == Skip::onceWaiting)
+            skip();
+        host.Steps(c.steps - 1, c.stepMs);
+        EXPECT_EQ(main._ParserState, ParserState::WAIT_TIME);
         EXPECT_FALSE(Has(host, L"after"));
-        host.Step();
+        host.Step(c.stepMs);
         EXPECT_TRUE(Has(host, L"after"));
-        EXPECT_EQ(host.LogCount("[Parser:Continue] WAIT TIME COMPLETE. duration:500ms"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();
+        EXPECT_EQ(main._script_delay_ms_total, 0);
+        EXPECT_EQ(main._script_delay_ms_passed, 0);
     }
 }
 
@@ -277,27 +313,6 @@ TEST(CmdHandlerContinueRead, ATransparentTextBoxHoldsTheScriptUnlessTheBacklogSh
             << host.Log();
         host.Step();
         EXPECT_EQ(Has(host, L"after"), c.readsOn);
-    }
-}
-
-// ---- comment blocks ----
-
-TEST(CmdHandlerCommentBlock, LinesUpToOneEndingInTheCloserAreIgnored)
-{
-    const char* const scripts[] = {
-        "/* a block\nvar a = 1\nvar b = 2\nme. */\nvar after = 1\n",
-        // A block opened on a line that also ends in the closer lasts to a later closing line.
-        "/* one line */\nvar a = 1\n  var b = 2 */  \r\nvar after = 1\n",
-    };
-    for (const char* script : scripts) {
-        SCOPED_TRACE(script);
-        Testing::ScriptHost host;
-        ASSERT_TRUE(host.Start(script));
-        host.Step();
-        EXPECT_FALSE(Has(host, L"a"));
-        EXPECT_FALSE(Has(host, L"b"));
-        EXPECT_TRUE(Has(host, L"after"));
-        EXPECT_EQ(host.LogCount("unmatched line"), 0) << host.Log();
     }
 }
 

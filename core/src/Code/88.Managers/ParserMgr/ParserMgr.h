@@ -139,8 +139,10 @@ public:
     // Empties the queue of temporaries outright, releasing what they held (see DropTemporariesWhere).
     void DropTemporaries();
 
-    // ---- The unique-script lock: the base script of the current screen space runs alone.
-    // Taken only by that base parser; drops the parsers above it and the other sources' temporaries.
+    // ---- The unique-script lock: the base script of the current screen space runs alone; no line
+    // given by another script or by no script (a key trigger, an object's end) runs or is queued
+    // while it is held. Taken only by that base parser; drops the parsers above it and every queued
+    // temporary but the holder's own unfinished ones.
     // False (and no lock) when refused or when the parsers above could not be dropped.
     bool unique_script_lock(int32_t uniqueId);
     // False, with a failed check, when nobody holds the lock.
@@ -165,8 +167,10 @@ private:
     // suspension. The rest keep their order. Returns how many were removed.
     template <typename Pred>
     size_t DropTemporariesWhere(Pred drop);
-    // Whether a temporary from this source may run while the unique-script lock is as it is now.
-    bool TemporaryAllowedByLock(int32_t sourceParserUniqueId) const;
+    // Whether the temporary may run or stay queued while the unique-script lock is as it is now:
+    // always without the lock; under it only when its given source is the holder (a line that no
+    // script gave is nobody's own, even though the base parser, the holder, stands in for it).
+    bool TemporaryAllowedByLock(const ParseInfo_temporary& temporary) const;
     // PushParser without the load check: a restored stack may hold one custom id twice or a script
     // prevented since the save.
     bool PushParser_restore(std::shared_ptr<Parser> parser);

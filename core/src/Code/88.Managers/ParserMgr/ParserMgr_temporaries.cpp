@@ -50,10 +50,11 @@ size_t CParserMgr::DropTemporariesWhere(Pred drop)
     return removed;
 }
 
-bool CParserMgr::TemporaryAllowedByLock(int32_t sourceParserUniqueId) const
+bool CParserMgr::TemporaryAllowedByLock(const ParseInfo_temporary& temporary) const
 {
     // The lock holder's own lines (its condition branches among them) run as if there were no lock.
-    return !_unique_script_locked || *_unique_script_locked == sourceParserUniqueId;
+    return !_unique_script_locked ||
+           (!temporary.source_substituted && *_unique_script_locked == temporary.source_parser_unique_id);
 }
 
 std::optional<int32_t> CParserMgr::PushParseInfo_temporary(ParseInfo_temporary info, bool run_now)
@@ -65,15 +66,18 @@ std::optional<int32_t> CParserMgr::PushParseInfo_temporary(ParseInfo_temporary i
         info.continue_parsing_command_index = 0;
 
     // A negative source, or one that has left the stack, stands for the base parser of the current
-    // screen space. Only a source found as given counts as existing for a blocking line.
+    // screen space. Only a source found as given counts as existing for a blocking line. The lock
+    // looks at the source as given: a line that no script gave is not the holder's.
     const Parser* base = _parserDeque.empty() ? nullptr : BaseParser();
-    if (info.source_parser_unique_id < 0 && base)
+    const bool givenNegative = info.source_parser_unique_id < 0;
+    if (givenNegative && base)
         info.source_parser_unique_id = base->unique_id;
     const std::shared_ptr<Parser> source_parser = GetParserWithUniqueId_Optional(info.source_parser_unique_id);
     if (!source_parser && base)
         info.source_parser_unique_id = base->unique_id;
+    info.source_substituted = givenNegative || !source_parser;
 
-    if (!TemporaryAllowedByLock(info.source_parser_unique_id))
+    if (!TemporaryAllowedByLock(info))
         return std::nullopt;
 
     const bool parsingNow =
@@ -150,7 +154,7 @@ void CParserMgr::Continue_temporary()
         ParseInfo_temporary& temporary = _parse_info_temporaries_temp[i];
         if (_parsers_suspended != 0 && !temporary.suspend_parsers_until_started)
             continue;
-        if (!TemporaryAllowedByLock(temporary.source_parser_unique_id))
+        if (!TemporaryAllowedByLock(temporary))
             continue;
         // A finished line stays queued until the next prune; it does not run twice.
         if (!temporary.continue_parsing_command_index)
@@ -189,8 +193,8 @@ void CParserMgr::PruneTemporaries(PruneMode mode)
         if (finished || mode == PruneMode::finished)
             return finished;
         // Taking the lock keeps the holder's own unfinished lines: they still belong to the one
-        // script that runs.
-        return !(_unique_script_locked && *_unique_script_locked == temporary.source_parser_unique_id);
+        // script that runs. Lines that no script gave go, though the holder stood in for them.
+        return !(_unique_script_locked && TemporaryAllowedByLock(temporary));
     });
 }
 

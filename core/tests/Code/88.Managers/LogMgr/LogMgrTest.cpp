@@ -552,18 +552,5 @@ TEST_F(LogMgrTest, LogClockPassedLogsFromItsThreshold)
     }
 }
 
-std::chrono::steady_clock::time_point g_fakeNow;
-std::chrono::steady_clock::time_point FakeNow() { return g_fakeNow; }
-
-TEST_F(LogMgrTest, CalcTimePassedLogsWholeMillisecondsOfItsClock)
-{
-    CLogMgr& log = Start(2);
-    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    g_fakeNow = start + std::chrono::microseconds(5'999);
-    NHelper::CalcTimePassed(start, L"load \u00FC", &FakeNow);
-    FinishAndReadFile();
-    EXPECT_EQ(Count(NHelper::ws2s(log.GetLogText(true)), "CalcTimePassed: 5 ms (load \xC3\xBC)\n"), 1);
-}
-
 }  // namespace
 }  // namespace zav

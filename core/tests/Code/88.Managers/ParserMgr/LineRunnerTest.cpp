@@ -84,12 +84,7 @@ TEST(LineRunnerTest, LinesRunTheSameThroughParseCmdLineAndAScript)
         CommandResult result;
         Texts logged;
     } cases[] = {
-        {"comment only", L"  // log x  ", CommandResult::success_blank_command_line, {}},
         {"blank", L" \t ", CommandResult::success_blank_command_line, {}},
-        {"comment cut before splitting", L" log a  // | log x  ", CommandResult::success, {L"a"}},
-        {"slashes after ':' are no comment", L"log a://b | log c", CommandResult::success, {L"a://b", L"c"}},
-        {"slashes inside quotes are no comment", L"log \"x // y\" | log z // w", CommandResult::success,
-         {L"\"x // y\"", L"z"}},
         {"byte-order mark dropped", L"\uFEFFlog a", CommandResult::success, {L"a"}},
         {"carriage return dropped", L"log b\r", CommandResult::success, {L"b"}},
         {"expression statements run nothing", L"log a | (1 + 2) | (3) | log b", CommandResult::success,
@@ -102,6 +97,44 @@ TEST(LineRunnerTest, LinesRunTheSameThroughParseCmdLineAndAScript)
             Testing::LogCapture log;
             EXPECT_EQ(game.Run(form, c.line), c.result) << c.what << " / " << FormName(form);
             EXPECT_EQ(game.logged, c.logged) << c.what << " / " << FormName(form);
+        }
+    }
+}
+
+TEST(LineRunnerTest, ALineCommentIsCutBeforeTheLineIsSplit)
+{
+    struct Case {
+        const char* what;
+        std::wstring line;
+        std::wstring cut;  // what CutLineComment leaves
+        CommandResult result;
+        Texts logged;
+    } cases[] = {
+        {"comment only", L"  // log x  ", L"  ", CommandResult::success_blank_command_line, {}},
+        {"a comment from the first character", L"// log x", L"", CommandResult::success_blank_command_line, {}},
+        {"cut before splitting", L" log a  // | log x  ", L" log a  ", CommandResult::success, {L"a"}},
+        {"cut at the first of two", L"log a //b // c", L"log a ", CommandResult::success, {L"a"}},
+        {"slashes after ':' are no comment", L"log a://b | log c", L"log a://b | log c", CommandResult::success,
+         {L"a://b", L"c"}},
+        // The line keeps the later comment; tokenising ends at its "//" word instead.
+        {"slashes after ':' end the search", L"log http://x // c", L"log http://x // c", CommandResult::success,
+         {L"http://x"}},
+        {"slashes inside quotes are no comment", L"log \"x // y\" | log z // w", L"log \"x // y\" | log z ",
+         CommandResult::success, {L"\"x // y\"", L"z"}},
+        {"quoted slashes, then a comment", L"log \"//\" b // c", L"log \"//\" b ", CommandResult::success,
+         {L"\"//\" b"}},
+        {"single slashes are no comment", L"log a/b/ /c", L"log a/b/ /c", CommandResult::success, {L"a/b/ /c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring line = c.line;
+        ParseHandler::CutLineComment(line);
+        EXPECT_EQ(line, c.cut);
+        for (Form form : {Form::cmdLine, Form::script}) {
+            SCOPED_TRACE(FormName(form));
+            LineRunnerGame game;
+            EXPECT_EQ(game.Run(form, c.line), c.result);
+            EXPECT_EQ(game.logged, c.logged);
         }
     }
 }
@@ -227,20 +260,46 @@ TEST(LineRunnerTest, CommandRecordsCarryTokensSourceAndPreviousResult)
 
 TEST(LineRunnerTest, BlockCommentsLastUntilALineEndsWithTheCloser)
 {
-    LineRunnerGame game;
-    game.RunScript(L"log a\n/* open */\nlog hidden\n   still hidden */  \nlog b\n/*\n*/\nlog c\n");
-    EXPECT_EQ(game.logged, (Texts{L"a", L"b", L"c"}));
+    struct Script {
+        const char* what;
+        std::wstring text;
+        Texts logged;
+    } scripts[] = {
+        {"two blocks, one empty", L"log a\n/* open */\nlog hidden\n   still hidden */  \nlog b\n/*\n*/\nlog c\n",
+         {L"a", L"b", L"c"}},
+        {"a closer at the end of a line of text", L"/* a block\nlog a\nlog b\nme. */\nlog after\n", {L"after"}},
+        // A block opened on a line that also ends in the closer lasts to a later closing line.
+        {"opened on a line ending in the closer", L"/* one line */\nlog a\n  log b */  \r\nlog after\n",
+         {L"after"}},
+    };
+    for (const Script& c : scripts) {
+        SCOPED_TRACE(c.what);
+        LineRunnerGame game;
+        Testing::LogCapture log;
+        game.RunScript(c.text);
+        EXPECT_EQ(game.logged, c.logged);
+        EXPECT_EQ(log.Count("unmatched line"), 0) << log.Text();
+    }
 
-    // Inside a block nothing runs, not even the parser lookup.
-    auto inside = ScriptLine(L"log x");
-    EXPECT_EQ(ParseHandler::ParseLine(12345, inside, CommandResult::success_no_action),
-              CommandResult::success_no_action);
-    auto closer = ScriptLine(L"log x */\r");
-    EXPECT_EQ(ParseHandler::ParseLine(12345, closer, CommandResult::success_no_action), CommandResult::success);
-    auto tooShort = ScriptLine(L" / ");
-    EXPECT_EQ(ParseHandler::ParseLine(12345, tooShort, CommandResult::success_no_action),
-              CommandResult::success_no_action);
-    EXPECT_EQ(game.logged, (Texts{L"a", L"b", L"c"}));
+    // Inside a block nothing runs, not even the parser lookup: a line only says whether it closes it.
+    struct Line {
+        std::wstring text;
+        bool closes;
+    } lines[] = {
+        {L"log x", false}, {L"log x */\r", true}, {L"  end */ \r", true}, {L"*/", true},
+        {L"*/ x", false},  {L" / ", false},       {L"/", false},
+    };
+    LineRunnerGame game;
+    game.WriteScript("main.txt", "\n");
+    ASSERT_TRUE(game.Init());
+    for (const Line& c : lines) {
+        SCOPED_TRACE(NHelper::ws2s(c.text));
+        EXPECT_EQ(ParseHandler::EndsCommentBlock(c.text), c.closes);
+        auto line = ScriptLine(c.text);
+        EXPECT_EQ(ParseHandler::ParseLine(12345, line, CommandResult::success_no_action),
+                  c.closes ? CommandResult::success : CommandResult::success_no_action);
+    }
+    EXPECT_TRUE(game.logged.empty());
 }
 
 TEST(LineRunnerTest, SyncPrefix)
@@ -453,30 +512,6 @@ TEST(LineRunnerTest, LuaLinesAreAPrefixMatch)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseHandler::IsLuaLine(c.text), c.lua) << NHelper::ws2s(c.text);
-}
-
-TEST(LineRunnerTest, CommentCutAndBlockEnd)
-{
-    struct Case {
-        std::wstring line;
-        std::wstring cut;
-    } cases[] = {
-        {L"a // b", L"a "},
-        {L"// b", L""},
-        {L"a \"//\" b // c", L"a \"//\" b "},
-        {L"http://x // c", L"http://x // c"},
-        {L"a/b/ /c", L"a/b/ /c"},
-        {L"a //b // c", L"a "},
-    };
-    for (const Case& c : cases) {
-        std::wstring line = c.line;
-        ParseHandler::CutLineComment(line);
-        EXPECT_EQ(line, c.cut) << NHelper::ws2s(c.line);
-    }
-    EXPECT_TRUE(ParseHandler::EndsCommentBlock(L"  end */ \r"));
-    EXPECT_TRUE(ParseHandler::EndsCommentBlock(L"*/"));
-    EXPECT_FALSE(ParseHandler::EndsCommentBlock(L"*/ x"));
-    EXPECT_FALSE(ParseHandler::EndsCommentBlock(L"/"));
 }
 
 TEST(LineRunnerTest, WithoutAParserNothingRuns)

@@ -1,5 +1,5 @@
 // Parsers reading their scripts frame by frame in a headless game: waits, yields, the line limit,
-// sub-scripts whose last line waits, and opening script files.
+// sub-scripts whose last line waits, reading to a destination line, and opening script files.
 
 #include <gtest/gtest.h>
 
@@ -43,37 +43,6 @@ TEST_F(ParserReadTest, ScriptWithoutWaitsReadsToItsEndInOneFrame)
     EXPECT_TRUE(main._eof_flag);
     EXPECT_TRUE(main.IsFinished());
     EXPECT_EQ(log.Count("[Parser::ReadScriptBreak] end of file"), 1);
-}
-
-TEST_F(ParserReadTest, TimedWaitEndsWhenItsTimeHasPassed)
-{
-    struct Case {
-        TextReadMethod method;
-        int framesUntilNextLine;
-    };
-    // 300 ms in frames of 100 ms: the third frame after the wait began; skipping ends it at once.
-    const Case cases[] = {{TextReadMethod::normal, 3}, {TextReadMethod::read_skip, 1}};
-    for (const Case& c : cases) {
-        Testing::ParserGame local;
-        local.WriteScript("main.txt", "wait 300\nlog after\n");
-        ASSERT_TRUE(local.Init());
-        CoreHelper::SysVars().sysTextReadMethod = c.method;
-        if (c.method == TextReadMethod::read_skip) {
-            // Skipping that runs on through unread lines, so each line keeps the method.
-            CoreHelper::SysVars().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysTextSkipOn",
-                                                                                VNVar(true, VNVarRange::SYSTEM));
-            CoreHelper::SysVars().sysTextSkipMethod = 0;
-        }
-        local.Frame(100.0);
-        ASSERT_EQ(local.Main().getParserState(), ParserState::WAIT_TIME);
-        for (int frame = 1; frame < c.framesUntilNextLine; ++frame) {
-            local.Frame(100.0);
-            EXPECT_TRUE(local.logged.empty()) << "frame " << frame;
-        }
-        local.Frame(100.0);
-        EXPECT_EQ(local.logged, Logged{L"after"}) << static_cast<int>(c.method);
-        EXPECT_EQ(local.Main()._script_delay_ms_total, 0);
-    }
 }
 
 TEST_F(ParserReadTest, ParallelScriptReadsOneWorkingLinePerFrame)
@@ -120,6 +89,47 @@ TEST_F(ParserReadTest, HeadlessHostNeverYields)
     game.Frame();
     EXPECT_EQ(game.logged, (Logged{L"a", L"b"}));
     EXPECT_TRUE(game.Main().IsFinished());
+}
+
+// An editor host brings the main script to a line: reading passes over every wait and stops with
+// the destination as the current line, so the next read begins after it.
+TEST(ParserDestinationReadTest, ReadingToADestinationLineReadsThroughWaitsUpToItAndNoFurther)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> destinations;  // one read after another
+        bool forbidden;
+        Logged logged;
+        int32_t readlineno;
+    };
+    // The second line waits 300 ms and the fourth for a click.
+    const Case cases[] = {
+        {"to 3, across a timed wait", {3}, false, {L"1", L"3"}, 3},
+        {"to 0: nothing", {0}, false, {}, 0},
+        {"to 1: the first line and not the second", {1}, false, {L"1"}, 1},
+        {"to 2: the wait line is the last read", {2}, false, {L"1"}, 2},
+        {"to 3 and to 3 again: the second reads nothing", {3, 3}, false, {L"1", L"3"}, 3},
+        {"to 3, then to 5: line 3 is not read twice", {3, 5}, false, {L"1", L"3", L"5"}, 5},
+        {"past the end: to the last line", {9}, false, {L"1", L"3", L"5"}, 5},
+        {"a parser that may not read", {3}, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::ParserGame local;
+        local.WriteScript("main.txt", "log 1\nwait 300\nlog 3\nwait\nlog 5\n");
+        ASSERT_TRUE(local.Init());
+        CoreHelper::CoreVars().gameplaymode = false;
+        Parser& main = local.Main();
+        if (c.forbidden)
+            main._ParserState = ParserState::FORBID_READ;
+        for (const int32_t destination : c.destinations)
+            EXPECT_EQ(main.ReadScript(destination), !c.forbidden) << "to " << destination;
+        EXPECT_EQ(local.logged, c.logged);
+        EXPECT_EQ(main.readlineno, c.readlineno);
+        if (c.forbidden) {
+            EXPECT_EQ(main.getParserState(), ParserState::FORBID_READ);
+        }
+    }
 }
 
 TEST_F(ParserReadTest, ScriptThatNeverWaitsStopsAtTheLineLimit)

@@ -1,10 +1,13 @@
-// Restoring the parser stack from a save slot: a full round trip, changed scripts, loaded
-// temporaries, and slots that once could not be loaded or came back wrong.
+// Restoring the parser stack from a save slot: a full round trip, every saved value of a parser in
+// each kind of wait, changed scripts, loaded temporaries (under a loaded lock too), and slots that
+// once could not be loaded or came back wrong.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +20,8 @@
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/89.Misc/Helper.h"
 #include "Support/CheckCapture.h"
 #include "Support/ParserGame.h"
 #include "SlotHelpers.h"
@@ -121,6 +126,179 @@ TEST(ParserRestoreTest, ATwoParserStackWithAQueuedTemporaryAndTheLockComesBackWh
     EXPECT_EQ(game.logged, (Words{L"q1", L"q2"}));
 }
 
+// Every value a "Parser" element of a save slot holds, by its attribute or child name, as text.
+using Fields = std::map<std::string, std::string>;
+
+std::string Bool(bool value) { return value ? "true" : "false"; }
+
+std::string Joined(std::vector<std::string> items)
+{
+    std::sort(items.begin(), items.end());
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ",") + item;
+    return text;
+}
+
+template <typename Set>
+std::string JoinedIds(const Set& ids)
+{
+    std::vector<std::string> items;
+    for (const int32_t id : ids)
+        items.push_back(std::to_string(id));
+    return Joined(std::move(items));
+}
+
+Fields SavedFields(Parser& p)
+{
+    const CoreMath::Vector3f origin = p.obj_create_origin.getCurVal();
+    const UIBasicRes res = p.touchable_res.getCurVal();
+    std::vector<std::string> objNames;
+    for (const std::wstring& name : p._wait_obj_names.getCurVal())
+        objNames.push_back(NHelper::ws2s(name));
+    std::vector<std::string> vars;
+    for (const auto& [name, var] : p._script_vars.getCurVal())
+        vars.push_back(NHelper::ws2s(name) + "=" + NHelper::ws2s(var.GetString()) + " (" +
+                       NHelper::ws2s(GetVNVarRangeString(var.range)) + ", type " +
+                       (var.value ? std::to_string(static_cast<int>(var.value->type)) : "none") + ")");
+    return {
+        {"starting_point", NHelper::ws2s(p.starting_point)},
+        {"allow_parse", Bool(p.allow_parse.getCurVal())},
+        {"using_macros", Bool(p.using_macros.getCurVal())},
+        {"auto_on_camera", Bool(p.auto_on_camera.getCurVal())},
+        {"obj_create_origin", fmt::format("{} {} {}", origin.x(), origin.y(), origin.z())},
+        {"last_line_tried_blank_autowait", std::to_string(p.last_line_tried_blank_autowait.getCurVal())},
+        {"UIBasicRes", NHelper::ws2s(res.image_untouched + L"|" + res.image_touched + L"|" + res.image_clicked + L"|" +
+                                     res.sound_touched + L"|" + res.sound_clicked + L"|" + res.image_highlighted +
+                                     L"|" + res.image_disabled)},
+        {"script_custom_id", NHelper::ws2s(p.getCustomId())},
+        {"script_filepath", NHelper::ws2s(p.getCurScriptFilepath().GetFilepathFromTop())},
+        {"readlineno", std::to_string(p.readlineno)},
+        {"_previous_command_result", std::to_string(static_cast<int>(p._previous_command_result.getCurVal()))},
+        {"script_type", std::to_string(static_cast<int>(p._script_type))},
+        {"parser_state", NHelper::ws2s(ParserStateToString(p.getParserState()))},
+        {"parsing_scenario", Bool(p.parsing_scenario.getCurVal())},
+        {"wait_btn_prefix", NHelper::ws2s(p.wait_btn_prefix.getCurVal())},
+        {"_wait_obj_names", Joined(objNames)},
+        {"_script_delay_ms_total", fmt::format("{}", p._script_delay_ms_total)},
+        {"_script_delay_ms_passed", fmt::format("{}", p._script_delay_ms_passed)},
+        {"source_script_id", std::to_string(p.source_script_id)},
+        {"unique_id", std::to_string(p.unique_id)},
+        {"created_at", NHelper::ws2s(p.created_at)},
+        {"is_dialog_script", Bool(p.is_dialog_script)},
+        {"waiting_for_branch_script_ids", JoinedIds(p.waiting_for_branch_script_ids)},
+        {"waiting_for_temp_parse_ids", JoinedIds(p.waiting_for_temp_parse_ids)},
+        {"continue_parsing_command_index",
+         p.continue_parsing_command_index ? std::to_string(*p.continue_parsing_command_index) : "none"},
+        {"Variables", Joined(vars)},
+    };
+}
+
+TEST(ParserRestoreTest, AParserInEachKindOfWaitComesBackFieldByField)
+{
+    struct Case {
+        const char* name;
+        // Puts the main parser, which waits 300 ms inside line 2 after 100 ms, into the case's state.
+        std::function<void(Parser&)> setUp;
+        // Values the main parser must hold before the save: the case is what it says.
+        Fields expected;
+    };
+    const Case cases[] = {
+        {"a timed wait part-way",
+         [](Parser&) {},
+         {{"parser_state", "WAIT_TIME"}, {"_script_delay_ms_total", "300"}, {"_script_delay_ms_passed", "100"}}},
+        {"an object wait with two names",
+         [](Parser& p) {
+             p._ParserState = ParserState::WAIT_OBJECT_DESTRUCTION;
+             p._wait_obj_names.setCurVal({L"box", L"lamp"});
+         },
+         {{"parser_state", "WAIT_OBJECT_DESTRUCTION"}, {"_wait_obj_names", "box,lamp"}}},
+        {"a button wait with a prefix",
+         [](Parser& p) {
+             p._ParserState = ParserState::WAIT_BTNSEL;
+             p.wait_btn_prefix.setCurVal(L"choice_");
+         },
+         {{"parser_state", "WAIT_BTNSEL"}, {"wait_btn_prefix", "choice_"}}},
+        {"reading not allowed", [](Parser& p) { p.allow_parse.setCurVal(false); }, {{"allow_parse", "false"}}},
+        {"macros off", [](Parser& p) { p.using_macros.setCurVal(false); }, {{"using_macros", "false"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::ParserGame game;
+        game.WriteScript("main.txt", "log a\nlog b | wait 300 | log c\nlog d\n");
+        game.WriteScript("sub.txt", "log s\nwait\n");
+        ASSERT_TRUE(game.Init());
+        game.Frame(16.0);
+        game.Frame(100.0);
+        CParserMgr& before = game.Mgr();
+        Parser& main = game.Main();
+
+        // Every other saved value away from its default as well.
+        main.starting_point = L"script main.txt start";
+        main.auto_on_camera.setCurVal(true);
+        main.obj_create_origin.setCurVal(CoreMath::Vector3f(1.5f, -2.0f, 0.25f));
+        main.last_line_tried_blank_autowait.setCurVal(2);
+        main.touchable_res.setCurVal(
+            UIBasicRes{L"up.png", L"over.png", L"down.png", L"over.ogg", L"click.ogg", L"lit.png", L"off.png"});
+        main._custom_id.setCurVal(L"/scripts/main.txt start");
+        main._previous_command_result.setCurVal(CommandResult::success_if_true);
+        main.parsing_scenario.setCurVal(true);
+        main.created_at = L"/scripts/boot.txt:7";
+        main.is_dialog_script = true;
+        main._script_vars.getCurValMod().insert_or_assign(L"_text", VNVar(L"a value", VNVarRange::TEMP_LOCAL));
+        main._script_vars.getCurValMod().insert_or_assign(L"_number", VNVar(5.0f, VNVarRange::TEMP_LOCAL));
+        // A branch script it waits for, and a queued line that holds it.
+        const std::shared_ptr<Parser> sub =
+            Parser::Create(L"Scripts/sub.txt", NFilepath(L"Scripts/sub.txt"), ScriptType::MAIN_STACK_SCRIPT);
+        ASSERT_TRUE(sub && before.PushParser(sub));
+        sub->setParserState(ParserState::PARSE_CONT);
+        sub->source_script_id = main.unique_id;
+        main.waiting_for_branch_script_ids.insert(sub->unique_id);
+        ParseInfo_temporary held;
+        held.line = L"log held";
+        held.source_parser_unique_id = main.unique_id;
+        held.block_source_parser_until_finished = true;
+        ASSERT_EQ(before.PushParseInfo_temporary(held, false), 0);
+        c.setUp(main);
+
+        std::vector<Fields> parsers;
+        for (const std::shared_ptr<Parser>& p : before.GetParsers())
+            parsers.push_back(SavedFields(*p));
+        ASSERT_EQ(parsers.size(), 2u);
+        for (const auto& [field, value] : c.expected)
+            EXPECT_EQ(parsers[0][field], value) << field;
+        EXPECT_EQ(parsers[0]["readlineno"], "1");
+        EXPECT_EQ(parsers[0]["continue_parsing_command_index"], "2");
+        EXPECT_EQ(parsers[0]["waiting_for_branch_script_ids"], "1");
+        EXPECT_EQ(parsers[0]["waiting_for_temp_parse_ids"], "0");
+        EXPECT_EQ(parsers[1]["source_script_id"], "0");
+
+        pugi::xml_document slot;
+        ASSERT_TRUE(Testing::WriteSlot(slot));
+        // The comparison covers every value the slot holds of a parser, and nothing else.
+        const pugi::xml_node saved = slot.child("CParserMgr").child("Parsers").child("Parser");
+        std::vector<std::string> savedNames = Testing::AttributeNames(saved);
+        for (const std::string& child : Testing::ChildNames(saved))
+            savedNames.push_back(child);
+        std::sort(savedNames.begin(), savedNames.end());
+        std::vector<std::string> comparedNames;
+        for (const auto& [field, value] : parsers[0])
+            comparedNames.push_back(field);
+        EXPECT_EQ(comparedNames, savedNames);
+
+        Testing::CheckCapture checks;
+        ASSERT_TRUE(Testing::LoadSlot(slot));
+        EXPECT_EQ(checks.Checks(), 0) << checks.Text();
+        const auto& restored = CParserMgr::GetInstance().GetParsers();
+        ASSERT_EQ(restored.size(), parsers.size());
+        for (size_t i = 0; i < parsers.size(); ++i) {
+            const Fields after = SavedFields(*restored[i]);
+            for (const auto& [field, value] : parsers[i])
+                EXPECT_EQ(after.at(field), value) << "parser " << i << ": " << field;
+        }
+    }
+}
+
 TEST(ParserRestoreTest, AChangedScriptResumesAtTheSavedLineOfItsNewText)
 {
     struct Case {
@@ -182,6 +360,37 @@ TEST(ParserRestoreTest, LoadedTemporariesWithoutACommandIndexArePrunedAndTheOthe
     EXPECT_TRUE(mgr.Exists_ParseInfo_temporary(5));
     game.Frame();
     EXPECT_FALSE(mgr.Exists_ParseInfo_temporary(5));
+}
+
+TEST(ParserRestoreTest, UnderARestoredLockALoadedLineRunsOnlyWhenItsSavedSourceIsTheHolder)
+{
+    Testing::ParserGame game;
+    game.WriteScript("main.txt", "log one\nwait\n");
+    game.WriteScript("sub.txt", "log sub\nwait\n");
+    ASSERT_TRUE(game.Init());
+    std::string slot = Testing::Slot(
+        Testing::ParserElement(0, "main.txt", R"(parser_state="1")") +
+            Testing::ParserElement(1, "sub.txt", R"(parser_state="1" source_script_id="-1")"),
+        R"(<info source="b" line="log own" parse_type="1" continue_parsing_command_index="0")"
+        R"( source_parser_unique_id="0" unique_id="0"/>)"
+        R"(<info source="b" line="log other" parse_type="1" continue_parsing_command_index="0")"
+        R"( source_parser_unique_id="1" unique_id="1"/>)");
+    slot.insert(std::string("<CParserMgr").size(), R"( _unique_script_locked="0")");
+    ASSERT_TRUE(Testing::LoadSlotText(slot));
+    CParserMgr& mgr = CParserMgr::GetInstance();
+    ASSERT_EQ(mgr.unique_script_locked(), 0);
+
+    // The other script's line waits in the queue with its script.
+    game.Frame();
+    EXPECT_EQ(game.logged, (Words{L"one", L"own"}));
+    game.Frame();
+    EXPECT_EQ(game.logged, (Words{L"one", L"own"}));
+    EXPECT_FALSE(mgr.Exists_ParseInfo_temporary(0));
+    EXPECT_TRUE(mgr.Exists_ParseInfo_temporary(1));
+
+    ASSERT_TRUE(mgr.unique_script_unlock());
+    game.Frame();
+    EXPECT_EQ(game.logged, (Words{L"one", L"own", L"sub", L"other"}));
 }
 
 TEST(ParserRestoreTest, BrokenSlotsFailWithTheirCheck)

@@ -83,10 +83,10 @@ struct TemporaryTestGame {
         return temporary;
     }
 
-    // A ticking parser on top of the stack.
-    std::shared_ptr<Parser> PushParser(const std::wstring& id)
+    // A parser on top of the stack, ticking unless given other lines.
+    std::shared_ptr<Parser> PushParser(const std::wstring& id, const std::wstring& content = L"tick\n")
     {
-        auto parser = Parser::CreateWithContent(id, L"tick\n", ScriptType::MAIN_STACK_SCRIPT);
+        auto parser = Parser::CreateWithContent(id, content, ScriptType::MAIN_STACK_SCRIPT);
         Mgr().PushParser(parser);
         parser->setParserState(ParserState::PARSE_CONT);
         return parser;

@@ -1,12 +1,16 @@
-// The unique-script lock: who may take it, who runs while it is held, and that the holder's own
-// condition branches still run inside its locked section.
+// The unique-script lock: who may take it, who runs while it is held (only lines the holder gave:
+// never one that no script gave, though the holder stands in for its missing source), what taking it
+// drops, and that the holder's own condition branches still run inside its locked section.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/00/StateObj.h"
+#include "Code/81.Components/Node.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/CheckCapture.h"
@@ -18,6 +22,9 @@ namespace {
 using Ids = std::vector<int32_t>;
 using Words = std::vector<std::wstring>;
 using Testing::TemporaryTestGame;
+
+// An object with nothing but the components every object has.
+class sPlain : public NState_Abstract {};
 
 TEST(UniqueScriptLockTest, OnlyTheCurrentScreenspaceBaseTakesIt)
 {
@@ -35,39 +42,110 @@ TEST(UniqueScriptLockTest, OnlyTheCurrentScreenspaceBaseTakesIt)
     EXPECT_EQ(log.Checks(), 1);
 }
 
-TEST(UniqueScriptLockTest, WhileHeldOnlyTheHolderRunsAndOtherSourcesLinesAreRefused)
+TEST(UniqueScriptLockTest, WhileHeldOnlyLinesTheHolderGaveRunOrAreQueued)
 {
     TemporaryTestGame t;
     ASSERT_TRUE(t.initialised);
     const int32_t holder = t.PushParser(L"a")->unique_id;
     t.AddScreenspace(L"ss", holder);
-    t.PushParser(L"b");
+    const int32_t above = t.PushParser(L"b")->unique_id;
     ASSERT_TRUE(t.Mgr().unique_script_lock(holder));
     // Parsers above the holder leave; the one below waits.
     EXPECT_EQ(t.Frame(), Ids{holder});
     EXPECT_EQ(t.Mgr().getParserCount(), 2);
+    // The holder is the base parser that stands in for a missing source.
+    ASSERT_EQ(t.Mgr().BaseParser()->unique_id, holder);
 
     struct Case {
-        int32_t source;
+        const char* name;
+        int32_t source;  // as the caller gives it
         bool runNow;
-        bool runs;
+        bool block;
+        bool runs;  // at once
+        bool queued;
     };
     const Case cases[] = {
-        {0, true, false},  // a key trigger of another script
-        {0, false, false},
-        {holder, true, true},
-        {-1, true, true},  // the base parser, which holds the lock
+        // Key triggers push with no source and run now.
+        {"a key trigger: no source, run now", -1, true, false, false, false},
+        {"no source (an object's end, a button)", -1, false, false, false, false},
+        {"no source, blocking", -1, false, true, false, false},
+        {"another script's line, run now", 0, true, false, false, false},
+        {"another script's line", 0, false, false, false, false},
+        {"a source that has left the stack", above, false, false, false, false},
+        {"the holder's line, run now", holder, true, false, true, false},
+        {"the holder's line between frames", holder, false, false, false, true},
+        {"the holder's line, blocking", holder, false, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source << " run now " << c.runNow);
+        SCOPED_TRACE(c.name);
         t.game.logged.clear();
-        EXPECT_EQ(t.Push(L"log key", c.source, false, false, c.runNow), std::nullopt);
-        EXPECT_EQ(t.game.logged, c.runs ? Words{L"key"} : Words{});
-        EXPECT_TRUE(t.QueuedIds().empty());
+        const int32_t nextId = t.Mgr().GetNextTemporaryId();
+        const std::optional<int32_t> id = t.Push(L"log line", c.source, c.block, false, c.runNow);
+        EXPECT_EQ(t.game.logged, c.runs ? Words{L"line"} : Words{});
+        EXPECT_EQ(id, c.queued ? std::optional<int32_t>(nextId) : std::nullopt);
+        EXPECT_EQ(t.QueuedIds(), c.queued ? Ids{nextId} : Ids{});
+        // A refused line takes no id and makes nobody wait.
+        EXPECT_EQ(t.Mgr().GetNextTemporaryId(), c.queued ? nextId + 1 : nextId);
+        EXPECT_EQ(t.Mgr().GetParserWithUniqueId_Optional(holder)->waiting_for_temp_parse_ids.size(),
+                  c.queued && c.block ? 1u : 0u);
+        EXPECT_TRUE(t.game.Main().waiting_for_temp_parse_ids.empty());
+        t.Mgr().DropTemporaries();
     }
 
     EXPECT_TRUE(t.Mgr().unique_script_unlock());
     EXPECT_EQ(t.Frame(), (Ids{0, holder}));
+    // Without the lock a line with no source is the base parser's again.
+    t.game.logged.clear();
+    EXPECT_EQ(t.Push(L"log free", -1, false, false, true), std::nullopt);
+    EXPECT_EQ(t.game.logged, Words{L"free"});
+}
+
+TEST(UniqueScriptLockTest, AnObjectsEndLineRunsOnlyWhileNobodyHoldsIt)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        TemporaryTestGame t;
+        ASSERT_TRUE(t.initialised);
+        if (locked) {
+            ASSERT_TRUE(t.Mgr().unique_script_lock(0));
+        }
+        StateObj<sPlain> obj(NType::cg, L"box");
+        obj.GetState(NStateGetMethod::PUSH).GetComponent<CNode>()._on_destroy = L"log destroyed";
+        // Between frames in play mode the line is queued, with no source.
+        EXPECT_TRUE(obj.Destroy());
+        EXPECT_EQ(t.QueuedIds(), locked ? Ids{} : Ids{0});
+        EXPECT_EQ(t.Mgr().GetNextTemporaryId(), locked ? 0 : 1);
+        t.Frame();
+        EXPECT_EQ(t.game.logged, locked ? Words{} : Words{L"destroyed"});
+    }
+}
+
+TEST(UniqueScriptLockTest, TakingItDropsEveryQueuedLineButTheHoldersOwn)
+{
+    TemporaryTestGame t;
+    ASSERT_TRUE(t.initialised);
+    const int32_t holder = t.PushParser(L"a")->unique_id;
+    t.AddScreenspace(L"ss", holder);
+    // Queued between frames; the first takes the lock in the walk of the next frame.
+    ASSERT_EQ(t.Push(L"unique_script_lock true", holder), 0);
+    ASSERT_EQ(t.Push(L"log other", 0, true), 1);  // the main parser waits for it
+    ASSERT_EQ(t.Push(L"log nobody", -1), 2);
+    ASSERT_EQ(t.Push(L"log gone", 9), 3);
+    ASSERT_EQ(t.Push(L"log own", holder), 4);
+    ASSERT_EQ(t.game.Main().waiting_for_temp_parse_ids, (std::unordered_set<int32_t>{1}));
+
+    // The walk stops at the line that took the lock; the prune drops the rest but the holder's.
+    EXPECT_EQ(t.Frame(), Ids{holder});
+    EXPECT_EQ(t.Mgr().unique_script_locked(), holder);
+    EXPECT_TRUE(t.game.logged.empty());
+    EXPECT_EQ(t.QueuedIds(), Ids{4});
+    EXPECT_TRUE(t.game.Main().waiting_for_temp_parse_ids.empty());
+
+    EXPECT_EQ(t.Frame(), Ids{holder});
+    EXPECT_EQ(t.game.logged, Words{L"own"});
+    EXPECT_EQ(t.Frame(), Ids{holder});
+    EXPECT_EQ(t.game.logged, Words{L"own"});
+    EXPECT_TRUE(t.QueuedIds().empty());
 }
 
 TEST(UniqueScriptLockTest, TheHoldersConditionBranchRunsInsideItsLockedSection)
