@@ -102,6 +102,7 @@ public:
     bool HasQueuedEventOfKind(EventFunctionKind kind) const;
     // The main queue, for inspection on the core thread.
     const EventFunctionQueue& get_eventFunctionQueue() const { return _eventFunctionQueue; }
+    const EventFunctionQueue& get_eventFunctionQueue_immediate() const { return _eventFunctionQueue_immediate; }
 
     CoreApp::MyAppAbstract* GetApp() const { return _app; }
 
