@@ -132,10 +132,10 @@ bool CClickable::UpdateInput()
         return false;
     switch (_data.touch_mode) {
     case TouchMode::mouse:
-        UpdateMouse();
+        UpdatePointer(false);
         return true;
     case TouchMode::touch:
-        UpdateTouch();
+        UpdatePointer(true);
         return true;
     }
     CHECK(false);
@@ -167,33 +167,7 @@ bool CClickable::CanTouch()
     return true;
 }
 
-void CClickable::UpdateMouse()
-{
-    const bool hit = _data.touch_test && _data.touch_test();
-    const bool down = ClickDown();
-    const State before = _data.state;
-    const bool pressing = before == State::pressed || before == State::held;
-    if (hit && down) {
-        TakeClick();
-        // A press that starts off the object does not touch it until released.
-        if (pressing)
-            UpdateState(State::held);
-        else if (before == State::touched)
-            UpdateState(State::pressed);
-        else
-            UpdateState(State::untouched);
-    } else if (hit) {
-        UpdateState(pressing ? State::clicked_up : State::touched);
-    } else if (pressing && _data.keep_pressed_outside) {
-        if (down)
-            TakeClick();
-        UpdateState(down ? State::held : State::clicked_up);
-    } else {
-        UpdateState(State::untouched);
-    }
-}
-
-void CClickable::UpdateTouch()
+void CClickable::UpdatePointer(bool touch)
 {
     const bool hit = _data.touch_test && _data.touch_test();
     const bool down = ClickDown();
@@ -203,14 +177,18 @@ void CClickable::UpdateTouch()
         TakeClick();
         if (pressing) {
             UpdateState(State::held);
-        } else if (before == State::untouched) {
+        } else if (touch && before == State::untouched) {
             UpdateState(State::touched);
             UpdateState(State::pressed);
+        } else if (!touch && before == State::touched) {
+            UpdateState(State::pressed);
         } else {
+            // A press that starts off the object does not touch it until released.
             UpdateState(State::untouched);
         }
-    } else if (hit && pressing) {
-        UpdateState(State::clicked_up);
+    } else if (hit && (pressing || !touch)) {
+        // Without a touch there is no hovering.
+        UpdateState(pressing ? State::clicked_up : State::touched);
     } else if (pressing && _data.keep_pressed_outside) {
         if (down)
             TakeClick();

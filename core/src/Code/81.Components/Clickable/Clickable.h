@@ -79,8 +79,8 @@ public:
     bool CanTouch();
 
 private:
-    void UpdateMouse();
-    void UpdateTouch();
+    // The mouse step, or with touch the touch step: the two state tables.
+    void UpdatePointer(bool touch);
     // Offers the state's command (already chosen, maybe empty) to the picking manager.
     void OfferCandidate(const std::wstring& command, bool clicked_up);
 

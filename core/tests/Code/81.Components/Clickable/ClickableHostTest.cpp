@@ -2,6 +2,7 @@
 // picking manager, the guards that freeze it, and the release of a script waiting for a button.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,24 @@ protected:
         EXPECT_TRUE(CObjMgr::GetInstance().AddToEntities(obj));
         return obj;
     }
+    // Each move: a click event (or none) and whether the pointer is on the object, then a step and
+    // the state it leaves.
+    struct Move {
+        std::optional<TriggerKeyState> click;
+        bool hit;
+        State expected;
+    };
+    void Play(Testing::ClickableObj& obj, const std::vector<Move>& moves)
+    {
+        for (size_t i = 0; i < moves.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (moves[i].click)
+                Click(*moves[i].click);
+            obj.hit = moves[i].hit;
+            host.Step();
+            EXPECT_EQ(obj.Data().state, moves[i].expected);
+        }
+    }
     // Hover, press and release, one step each.
     void ClickOn(Testing::ClickableObj& obj)
     {
@@ -74,22 +93,16 @@ TEST_F(ClickableHostTest, AMouseClickStepByStep)
     auto obj = Add(L"btn");
     int held = 0;
     obj->Clickable().SetOnHeld([&held] { ++held; });
-
-    obj->hit = true;
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::touched);
-    host.Step();
-    Click(TriggerKeyState::down);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::pressed);
-    host.Steps(2);
-    EXPECT_EQ(obj->Data().state, State::held);
+    Play(*obj, {
+                   {std::nullopt, true, State::touched},
+                   {std::nullopt, true, State::touched},
+                   {TriggerKeyState::down, true, State::pressed},
+                   {std::nullopt, true, State::held},
+                   {std::nullopt, true, State::held},
+                   {TriggerKeyState::up, true, State::clicked_up},
+                   {std::nullopt, true, State::touched},
+               });
     EXPECT_EQ(held, 2);
-    Click(TriggerKeyState::up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::clicked_up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::touched);
     EXPECT_EQ(log->Texts(), (Texts{L"start", L"click"}));
     EXPECT_EQ(log->entries[0].source, L"obj: 'btn'");
 }
@@ -98,39 +111,27 @@ TEST_F(ClickableHostTest, APressMustStartOnTheObjectAndEndOnItUnlessKeptPressed)
 {
     Start();
     auto obj = Add(L"btn");
-    // Pressed elsewhere and moved on: nothing until the release, which only touches.
-    Click(TriggerKeyState::down);
-    host.Step();
-    obj->hit = true;
-    host.Steps(2);
-    EXPECT_EQ(obj->Data().state, State::untouched);
-    Click(TriggerKeyState::up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::touched);
-
-    // Pressed on it and moved off: no click.
-    Click(TriggerKeyState::down);
-    host.Step();
-    ASSERT_EQ(obj->Data().state, State::pressed);
-    obj->hit = false;
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::untouched);
-    Click(TriggerKeyState::up);
-    host.Step();
+    // Pressed elsewhere and moved on: nothing until the release, which only touches. Then pressed
+    // on it and moved off: no click.
+    Play(*obj, {
+                   {TriggerKeyState::down, false, State::untouched},
+                   {std::nullopt, true, State::untouched},
+                   {std::nullopt, true, State::untouched},
+                   {TriggerKeyState::up, true, State::touched},
+                   {TriggerKeyState::down, true, State::pressed},
+                   {std::nullopt, false, State::untouched},
+                   {TriggerKeyState::up, false, State::untouched},
+               });
     EXPECT_EQ(log->Texts(), (Texts{L"start", L"exit"}));
 
     // Kept pressed, the release anywhere is a click.
     obj->Clickable().SetKeepPressedOutside(true);
-    obj->hit = true;
-    host.Step();
-    Click(TriggerKeyState::down);
-    host.Step();
-    obj->hit = false;
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::held);
-    Click(TriggerKeyState::up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::clicked_up);
+    Play(*obj, {
+                   {std::nullopt, true, State::touched},
+                   {TriggerKeyState::down, true, State::pressed},
+                   {std::nullopt, false, State::held},
+                   {TriggerKeyState::up, false, State::clicked_up},
+               });
     EXPECT_EQ(log->Texts(), (Texts{L"start", L"exit", L"start", L"click"}));
 }
 
@@ -163,17 +164,12 @@ TEST_F(ClickableHostTest, ATouchTapAndAForcedPress)
     Start();
     auto obj = Add(L"btn");
     obj->Data().touch_mode = TouchMode::touch;
-    obj->hit = true;
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::untouched);
-    Click(TriggerKeyState::down);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::pressed);
-    Click(TriggerKeyState::up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::clicked_up);
-    host.Step();
-    EXPECT_EQ(obj->Data().state, State::untouched);
+    Play(*obj, {
+                   {std::nullopt, true, State::untouched},
+                   {TriggerKeyState::down, true, State::pressed},
+                   {TriggerKeyState::up, true, State::clicked_up},
+                   {std::nullopt, true, State::untouched},
+               });
     EXPECT_EQ(log->Texts(), (Texts{L"start", L"click", L"exit"}));
 
     log->entries.clear();
