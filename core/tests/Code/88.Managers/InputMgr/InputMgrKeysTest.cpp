@@ -101,19 +101,22 @@ TEST(InputMgrRawStatesTest, AKeyEventSetsTheRawFlagAndTheStepsAdvanceTheState)
 
 TEST(InputMgrRawStatesTest, AWheelNotchIsDownForExactlyOneStep)
 {
-    CInputMgr input;
-    input.StartFrame();
-    // As the shell's scroll handler does: the notches, then the key.
-    input.CurFrameData().wheel_delta = -1;
-    input.UpdateZavKeyState(L"wheel.down", TriggerKeyState::down);
-    input.EndFrame();
-    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::down);
-    EXPECT_EQ(input.GetWheelDelta(), -1);
-    input.StartFrame();
-    EXPECT_EQ(input.GetWheelDelta(), 0);
-    Step(input);
-    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::none);
-    EXPECT_EQ(input.GetKeyUpdateTable().at(L"wheel.down").raw, TriggerKeyState::up);
+    for (const auto& [key, notches] : {std::pair<const wchar_t*, int32_t>{L"wheel.up", 1}, {L"wheel.down", -1}}) {
+        SCOPED_TRACE(notches);
+        CInputMgr input;
+        input.StartFrame();
+        // As the shell's scroll handler does: the notches, then the key.
+        input.CurFrameData().wheel_delta = notches;
+        input.UpdateZavKeyState(key, TriggerKeyState::down);
+        input.EndFrame();
+        EXPECT_EQ(input.GetZavKeyStateInfo(key).state, KeyState::down);
+        EXPECT_EQ(input.GetWheelDelta(), notches);
+        input.StartFrame();
+        EXPECT_EQ(input.GetWheelDelta(), 0);
+        Step(input);
+        EXPECT_EQ(input.GetZavKeyStateInfo(key).state, KeyState::none);
+        EXPECT_EQ(input.GetKeyUpdateTable().at(key).raw, TriggerKeyState::up);
+    }
 }
 
 TEST(InputMgrRawStatesTest, ReleasingAllKeysAlsoLetsGoOfTheRawFlags)
