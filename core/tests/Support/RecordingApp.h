@@ -42,7 +42,9 @@ public:
     void Exit() override {}
     void setWindowTitle(const std::string&) override {}
     void setWindowSize(CoreMath::Vector2i) override {}
-    CoreMath::Vector2i getWindowSize() override { return {}; }
+    // What getWindowSize answers.
+    CoreMath::Vector2i windowSize;
+    CoreMath::Vector2i getWindowSize() override { return windowSize; }
     CoreMath::Vector2i getWindowSizeScaled() override { return {}; }
     void swapBuffers() override {}
     void setScreenMode(int, CoreMath::Vector2i) override {}

@@ -20,6 +20,7 @@
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
+#include "Code/88.Managers/PickingMgr/PickingMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
@@ -76,6 +77,7 @@ bool ScriptHost::Start(std::string_view mainScript)
     }
     CObjMgr::Create();
     CInputMgr::Create();
+    CPickingMgr::Create();
     CCameraMgr::Create(CoreHelper::Entities().pCamera);
     CGameStateMgr::Create();
     CColliderMgr::Create();

@@ -100,8 +100,9 @@ public:
     void RemoveEventFunctions(const std::set<EventFunctionKind>& kinds);
     // True when an event function of this kind is queued.
     bool HasQueuedEventOfKind(EventFunctionKind kind) const;
-    // The main queue, for inspection on the core thread.
+    // The main and the immediate queue, for inspection on the core thread.
     const EventFunctionQueue& get_eventFunctionQueue() const { return _eventFunctionQueue; }
+    const EventFunctionQueue& get_eventFunctionQueue_immediate() const { return _eventFunctionQueue_immediate; }
 
     CoreApp::MyAppAbstract* GetApp() const { return _app; }
 

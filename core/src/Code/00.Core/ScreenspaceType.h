@@ -26,6 +26,17 @@ public:
         return _map.try_emplace(name, T{}).first->second;
     }
 
+    // The current screen space's entry without creating it: null when missing; the default while
+    // no screen space is current.
+    const T* find() const
+    {
+        const std::wstring name = CurrentScreenspaceNameForValue();
+        if (name.empty())
+            return &_default;
+        const auto found = _map.find(name);
+        return found == _map.end() ? nullptr : &found->second;
+    }
+
     std::unordered_map<std::wstring, T>& map() { return _map; }
     const std::unordered_map<std::wstring, T>& map() const { return _map; }
     T& defaultValue() { return _default; }

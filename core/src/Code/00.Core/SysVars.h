@@ -14,6 +14,7 @@
 
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/00.Core/ScreenspaceType.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/TweenMgr/TweenMethod.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
@@ -82,10 +83,7 @@ public:
     };
 
     // One command bound to a key state.
-    struct KeyTriggerRecord {
-        std::wstring trigger_function;
-        std::wstring created_at;
-    };
+    using KeyTriggerRecord = CInputMgr::TriggerRecord;
     // Key name, then key state, then the bound command.
     using KeyTable = std::unordered_map<std::wstring, std::unordered_map<KeyState, KeyTriggerRecord>>;
     // Per screen space; the default table is used while no screen space is current.

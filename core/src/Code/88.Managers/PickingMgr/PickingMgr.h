@@ -1,5 +1,10 @@
-// Picking: the touch candidates an update step collects and settles. No object offers itself yet.
+// Picking: the touch candidates that clickable objects offer during an update step, settled once
+// per step after the object pass. Every candidate's action runs, in the order offered.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Code/90.Utility/Singleton.h"
 
@@ -7,10 +12,23 @@ namespace zav {
 
 class CPickingMgr : public CoreUtility::Singleton<CPickingMgr> {
 public:
+    struct Candidate {
+        // The offering object's name.
+        std::wstring name;
+        float depth = 0.0f;
+        std::function<void()> action;
+    };
+
     CPickingMgr() = default;
 
-    // Settles this step's touch candidates and clears the list; the list is always empty yet.
-    void Evaluate() {}
+    void AddCandidate(Candidate candidate);
+    // Runs the actions of this step's candidates and empties the list; candidates offered while
+    // they run wait for the next step.
+    void Evaluate();
+    const std::vector<Candidate>& GetCandidates() const { return _candidates; }
+
+private:
+    std::vector<Candidate> _candidates;
 };
 
 }  // namespace zav

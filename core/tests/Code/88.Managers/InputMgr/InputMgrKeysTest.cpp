@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/InputMgr/InputDeviceState.h"
 #include "Support/CheckCapture.h"
 
 namespace zav {
@@ -97,14 +101,22 @@ TEST(InputMgrRawStatesTest, AKeyEventSetsTheRawFlagAndTheStepsAdvanceTheState)
 
 TEST(InputMgrRawStatesTest, AWheelNotchIsDownForExactlyOneStep)
 {
-    CInputMgr input;
-    input.StartFrame();
-    input.UpdateZavKeyState(L"wheel.down", TriggerKeyState::down);
-    Step(input);
-    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::down);
-    Step(input);
-    EXPECT_EQ(input.GetZavKeyStateInfo(L"wheel.down").state, KeyState::none);
-    EXPECT_EQ(input.GetKeyUpdateTable().at(L"wheel.down").raw, TriggerKeyState::up);
+    for (const auto& [key, notches] : {std::pair<const wchar_t*, int32_t>{L"wheel.up", 1}, {L"wheel.down", -1}}) {
+        SCOPED_TRACE(notches);
+        CInputMgr input;
+        input.StartFrame();
+        // As the shell's scroll handler does: the notches, then the key.
+        input.CurFrameData().wheel_delta = notches;
+        input.UpdateZavKeyState(key, TriggerKeyState::down);
+        input.EndFrame();
+        EXPECT_EQ(input.GetZavKeyStateInfo(key).state, KeyState::down);
+        EXPECT_EQ(input.GetWheelDelta(), notches);
+        input.StartFrame();
+        EXPECT_EQ(input.GetWheelDelta(), 0);
+        Step(input);
+        EXPECT_EQ(input.GetZavKeyStateInfo(key).state, KeyState::none);
+        EXPECT_EQ(input.GetKeyUpdateTable().at(key).raw, TriggerKeyState::up);
+    }
 }
 
 TEST(InputMgrRawStatesTest, ReleasingAllKeysAlsoLetsGoOfTheRawFlags)
@@ -162,11 +174,86 @@ TEST(InputMgrRawStatesTest, ASecondChangeWithinOneFrameWaitsAndKeepsTheFirst)
     EXPECT_EQ(input.GetKeyUpdateTable().at(L"r.click").raw, TriggerKeyState::down);
 }
 
-TEST(InputMgrRawStatesTest, ThePointerPositionIsStored)
+// The devices as the player reads them.
+class FakeDevice : public CInputDeviceState {
+public:
+    uint32_t MouseButtons() const override { return buttons; }
+    bool IsKeyDown(int32_t keycode) const override { return keys.count(keycode) != 0; }
+
+    uint32_t buttons = 0;
+    std::set<int32_t> keys;
+};
+
+// The player's input manager, reading a fake device.
+class DeviceRefreshTest : public ::testing::Test {
+protected:
+    DeviceRefreshTest()
+    {
+        CoreHelper::CoreVars().app_type = 1;
+        auto owned = std::make_unique<FakeDevice>();
+        device = owned.get();
+        input.SetDeviceState(std::move(owned));
+        input.StartFrame();
+    }
+    ~DeviceRefreshTest() override { CoreHelper::CoreVars().app_type = _appType; }
+
+    KeyState Step(const wchar_t* key)
+    {
+        input.EndFrame();
+        input.StartFrame();
+        return input.GetZavKeyStateInfo(key).state;
+    }
+
+    int32_t _appType = CoreHelper::CoreVars().app_type;
+    CInputMgr input;
+    FakeDevice* device = nullptr;
+};
+
+TEST_F(DeviceRefreshTest, AKeyWhoseReleaseWasLostGoesUpOnTheNextStep)
+{
+    device->keys = {SDLK_SPACE};
+    input.UpdateImplKeyState(SDLK_SPACE, TriggerKeyState::down);
+    EXPECT_EQ(Step(L"space"), KeyState::down);
+    EXPECT_EQ(Step(L"space"), KeyState::pressed_start);
+    device->keys.clear();
+    EXPECT_EQ(Step(L"space"), KeyState::up);
+    EXPECT_EQ(Step(L"space"), KeyState::none);
+}
+
+TEST_F(DeviceRefreshTest, APressAndReleaseWithinOneFrameStillClicks)
+{
+    // The release waits for the next frame; the device already reads the button up.
+    input.UpdateZavKeyState(L"l.click", TriggerKeyState::down);
+    input.UpdateZavKeyState(L"l.click", TriggerKeyState::up);
+    EXPECT_EQ(Step(L"l.click"), KeyState::down);
+    EXPECT_EQ(Step(L"l.click"), KeyState::up);
+}
+
+TEST_F(DeviceRefreshTest, EitherKeyOfANameHoldsIt)
+{
+    device->keys = {SDLK_KP_ENTER};
+    device->buttons = 4;
+    input.UpdateImplKeyState(SDLK_KP_ENTER, TriggerKeyState::down);
+    input.UpdateZavKeyState(L"r.click", TriggerKeyState::down);
+    for (const KeyState expected : {KeyState::down, KeyState::pressed_start, KeyState::pressed}) {
+        EXPECT_EQ(Step(L"enter"), expected);
+        EXPECT_EQ(input.GetZavKeyStateInfo(L"r.click").state, expected);
+    }
+    // A key nobody pressed follows the device too.
+    device->keys.insert(SDLK_a);
+    EXPECT_EQ(Step(L"a"), KeyState::down);
+}
+
+TEST(InputMgrRawStatesTest, OutsideThePlayerTheDeviceIsNotRead)
 {
     CInputMgr input;
-    input.UpdateMouseZavPosition({12.0f, 34.0f});
-    EXPECT_EQ(input._mouse_zav_position, CoreMath::Vector2f(12.0f, 34.0f));
+    auto device = std::make_unique<FakeDevice>();
+    device->keys = {SDLK_b};
+    input.SetDeviceState(std::move(device));
+    input.StartFrame();
+    input.EndFrame();
+    input.StartFrame();
+    EXPECT_EQ(input.GetZavKeyStateInfo(L"b").state, KeyState::none);
 }
 
 }  // namespace

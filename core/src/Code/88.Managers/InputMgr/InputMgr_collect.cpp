@@ -1,41 +1,19 @@
-#include "Code/88.Managers/InputMgr/InputMgr.h"
-
 #include <SDL.h>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include <cmath>
-
 #include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/EventFunction.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/InputMgr/InputDeviceState.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 namespace {
-
-// The mouse table, by number.
-constexpr const wchar_t* kMouseKeyNames[] = {L"l.click", L"r.click", L"wheel.up", L"wheel.down", L"wheel.click"};
-
-struct ImplKey {
-    int32_t keycode;
-    const wchar_t* name;
-};
-
-// The keyboard table: SDL key codes to engine names; "enter" and the digits have two codes each.
-constexpr ImplKey kImplKeys[] = {
-    {SDLK_RETURN, L"enter"}, {SDLK_KP_ENTER, L"enter"}, {SDLK_SPACE, L"space"}, {SDLK_BACKSPACE, L"backspace"},
-    {SDLK_ESCAPE, L"esc"}, {SDLK_LCTRL, L"ctrl.l"}, {SDLK_RCTRL, L"ctrl.r"}, {SDLK_LSHIFT, L"shift.l"},
-    {SDLK_RSHIFT, L"shift.r"}, {SDLK_SLASH, L"/"}, {SDLK_PLUS, L"+"}, {SDLK_MINUS, L"-"},
-    {SDLK_KP_MULTIPLY, L"*"}, {SDLK_UP, L"up"}, {SDLK_DOWN, L"down"}, {SDLK_LEFT, L"left"},
-    {SDLK_RIGHT, L"right"}, {SDLK_F1, L"f1"}, {SDLK_F2, L"f2"}, {SDLK_F3, L"f3"}, {SDLK_F4, L"f4"},
-    {SDLK_F5, L"f5"}, {SDLK_F6, L"f6"}, {SDLK_F7, L"f7"}, {SDLK_F8, L"f8"}, {SDLK_F9, L"f9"},
-    {SDLK_F10, L"f10"}, {SDLK_F11, L"f11"}, {SDLK_F12, L"f12"}, {SDLK_0, L"0"}, {SDLK_KP_0, L"0"},
-    {SDLK_1, L"1"}, {SDLK_KP_1, L"1"}, {SDLK_2, L"2"}, {SDLK_KP_2, L"2"}, {SDLK_3, L"3"}, {SDLK_KP_3, L"3"},
-    {SDLK_4, L"4"}, {SDLK_KP_4, L"4"}, {SDLK_5, L"5"}, {SDLK_KP_5, L"5"}, {SDLK_6, L"6"}, {SDLK_KP_6, L"6"},
-    {SDLK_7, L"7"}, {SDLK_KP_7, L"7"}, {SDLK_8, L"8"}, {SDLK_KP_8, L"8"}, {SDLK_9, L"9"}, {SDLK_KP_9, L"9"},
-};
 
 // The raw-to-state step of a key: rows by state before, columns raw down and raw up.
 KeyState NextState(KeyState state, TriggerKeyState raw)
@@ -54,33 +32,22 @@ KeyState NextState(KeyState state, TriggerKeyState raw)
     return state;
 }
 
+TriggerKeyState RawOf(bool down) { return down ? TriggerKeyState::down : TriggerKeyState::up; }
+
 }  // namespace
 
-CInputMgr::CInputMgr()
+void CInputMgr::SetDeviceState(std::unique_ptr<CInputDeviceState> device)
 {
-    for (int32_t number = 0; number < static_cast<int32_t>(std::size(kMouseKeyNames)); ++number)
-        _mouse_key_names.emplace(number, kMouseKeyNames[number]);
-    for (const ImplKey& key : kImplKeys)
-        _impl_key_names.emplace(key.keycode, key.name);
-    // Letters: the lower-case codes are the characters themselves.
-    for (wchar_t letter = L'a'; letter <= L'z'; ++letter)
-        _impl_key_names.emplace(static_cast<int32_t>(letter), std::wstring(1, letter));
-}
-
-const std::wstring* CInputMgr::ImplKeyName(int32_t impl_keycode) const
-{
-    const auto iter = _impl_key_names.find(impl_keycode);
-    return iter == _impl_key_names.end() ? nullptr : &iter->second;
-}
-
-const std::wstring* CInputMgr::MouseKeyName(int32_t number) const
-{
-    const auto iter = _mouse_key_names.find(number);
-    return iter == _mouse_key_names.end() ? nullptr : &iter->second;
+    if (device)
+        _device = std::move(device);
 }
 
 void CInputMgr::UpdateZavKeyState(const std::wstring& key, const TriggerKeyState& raw)
 {
+    if (_keyriggers_triggered_this_frame) {
+        CHECK(!_keyriggers_triggered_this_frame);
+        return;
+    }
     FrameData& data = CurFrameData();
     const auto iter = data.zavkey_states.find(key);
     if (iter == data.zavkey_states.end()) {
@@ -111,6 +78,10 @@ void CInputMgr::UpdateZavKeyState(const std::wstring& key, const TriggerKeyState
 
 void CInputMgr::UpdateImplKeyState(int32_t impl_keycode, TriggerKeyState raw)
 {
+    if (_keyriggers_triggered_this_frame) {
+        CHECK(!_keyriggers_triggered_this_frame);
+        return;
+    }
     if (const std::wstring* name = ImplKeyName(impl_keycode)) {
         UpdateZavKeyState(*name, raw);
         return;
@@ -121,12 +92,47 @@ void CInputMgr::UpdateImplKeyState(int32_t impl_keycode, TriggerKeyState raw)
 
 void CInputMgr::UpdateMouseZavPosition(const CoreMath::Vector2f& window_position)
 {
-    // The render size comes with the camera manager; until then render and window pixels coincide.
-    _mouse_zav_position = window_position;
+    if (_keyriggers_triggered_this_frame) {
+        CHECK(!_keyriggers_triggered_this_frame);
+        return;
+    }
+    // A minimised window or an unset render size maps nowhere: the last position stands.
+    CoreMath::Vector2f position;
+    if (!MapPosition(window_position, true, position))
+        return;
+    _mouse_moved_update = CoreHelper::CoreVars().core_update_frame_id;
+    const CoreMath::Vector2f old = _mouse_zav_position;
+    _mouse_zav_position = position;
+    PublishMouseVars({position.x() - old.x(), position.y() - old.y()});
+}
+
+void CInputMgr::RefreshRawFromDevice()
+{
+    const uint32_t buttons = _device->MouseButtons();
+    for (auto& [name, record] : _raw_key_states) {
+        // A flag an event set in this frame is newer than the device's state: a press and release
+        // within one frame would otherwise never be seen.
+        if (record.changed)
+            continue;
+        if (name == L"l.click")
+            record.raw = RawOf((buttons & 1u) != 0);
+        else if (name == L"r.click")
+            record.raw = RawOf((buttons & 4u) != 0);
+        else if (name == L"wheel.click")
+            record.raw = RawOf((buttons & 2u) != 0);
+        else if (const auto codes = _zavkey_impl_codes.find(name); codes != _zavkey_impl_codes.end()) {
+            bool down = false;
+            for (const int32_t keycode : codes->second)
+                down = down || _device->IsKeyDown(keycode);
+            record.raw = RawOf(down);
+        }
+    }
 }
 
 void CInputMgr::UpdateFrameData_toRaw()
 {
+    if (CoreHelper::CoreVars().app_type == 1)
+        RefreshRawFromDevice();
     FrameData& data = CurFrameData();
     for (auto& [name, record] : _raw_key_states) {
         const auto iter = data.zavkey_states.find(name);
@@ -176,6 +182,13 @@ void CInputMgr::StartFrame()
         CHECK(!_frame_started);
         return;
     }
+    // Screen spaces that left the stack take their key states with them; without system variables
+    // there is no stack to compare with.
+    const std::unordered_set<std::wstring> names = SysVars::GetCurrentScreenspaceNameSet();
+    if (!names.empty())
+        std::erase_if(_frame_datas.map(), [&names](const auto& entry) { return names.count(entry.first) == 0; });
+    _keyriggers_triggered_this_frame = false;
+
     FrameData& data = CurFrameData();
     data.click_taken = false;
     data.wheel_delta = 0;
@@ -184,16 +197,25 @@ void CInputMgr::StartFrame()
         info.consumed = false;
     }
     if (_raw_key_states.empty()) {
-        for (const auto& [name, info] : data.zavkey_states)
+        for (const auto& [name, keycodes] : _zavkey_impl_codes)
+            _raw_key_states.emplace(name, RawKeyState{});
+        for (const std::wstring& name : _mouse_zavkeys)
             _raw_key_states.emplace(name, RawKeyState{});
     }
     for (auto& [name, record] : _raw_key_states)
         record.changed = false;
+    // The pointer stays put in render coordinates while the picture moves: re-map it.
+    if (CoreHelper::SysVars_Exists() && CoreHelper::CoreVars().gameplaymode.load())
+        UpdateMouseZavPosition(RenderToWindowPosition(_mouse_zav_position));
     _frame_started = true;
 }
 
 void CInputMgr::ReleaseAllKeys()
 {
+    if (_keyriggers_triggered_this_frame) {
+        CHECK(!_keyriggers_triggered_this_frame);
+        return;
+    }
     for (auto& [name, info] : CurFrameData().zavkey_states) {
         if (info.state == KeyState::down || info.state == KeyState::pressed_start || info.state == KeyState::pressed)
             info.state = KeyState::up;
@@ -201,29 +223,6 @@ void CInputMgr::ReleaseAllKeys()
     }
     for (auto& [name, record] : _raw_key_states)
         record = RawKeyState{TriggerKeyState::up, true};
-}
-
-CInputMgr::FrameData& CInputMgr::CurFrameData()
-{
-    if (_frame_data.zavkey_states.empty()) {
-        for (const auto& [keycode, name] : _impl_key_names)
-            _frame_data.zavkey_states.emplace(name, KeyStateInfo{});
-        for (const auto& [number, name] : _mouse_key_names)
-            _frame_data.zavkey_states.emplace(name, KeyStateInfo{});
-    }
-    return _frame_data;
-}
-
-CInputMgr::KeyStateInfo& CInputMgr::GetZavKeyStateInfo(const std::wstring& key)
-{
-    auto& states = CurFrameData().zavkey_states;
-    const auto iter = states.find(key);
-    if (iter != states.end())
-        return iter->second;
-    CHECK(iter != CurFrameData().zavkey_states.end());
-    static KeyStateInfo idle;
-    idle = KeyStateInfo{};
-    return idle;
 }
 
 }  // namespace zav
