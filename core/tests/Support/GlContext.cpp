@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Os.h"
@@ -42,6 +43,8 @@ GlContext::GlContext()
     // Mesa unloads its driver when the video subsystem ends; leak checkers must not see that memory.
     Os::KeepLoadedLibrariesResident();
     Gfx::defaultFramebuffer.setViewport({{0, 0}, {Size, Size}});
+    // A new context blends as GL's defaults say, whatever the last one was left with.
+    CRenderMgr::InvalidateBlendCache();
 }
 
 GlContext::~GlContext()

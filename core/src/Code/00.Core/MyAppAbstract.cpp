@@ -16,7 +16,7 @@ bool MyAppAbstract::setAppResolution(CoreMath::Vector2i size)
         CCameraMgr::Exists() ? CCameraMgr::GetInstance() : CCameraMgr::Create(CoreHelper::Entities().pCamera);
     camera.setBackbufferSize(size);
     CRenderMgr& render = CRenderMgr::Exists() ? CRenderMgr::GetInstance() : CRenderMgr::Create();
-    return render.Init(size);
+    return render.Init(size.x(), size.y());
 }
 
 void MyAppAbstract::setClipboardText(const std::string& text) { (void)text; }

@@ -16,6 +16,8 @@ public:
     void Clear();
     // The view's scroll position from 0 (first page) to 1 (newest line in view); 1 while hidden or unbound.
     float GetScrollFraction();
+    // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
+    void RedrawView() {}
 };
 
 }  // namespace zav

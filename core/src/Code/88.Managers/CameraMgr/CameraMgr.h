@@ -1,9 +1,13 @@
-// The camera manager: the render size of the game and the free camera an editor host drives. The
-// view and projection matrices come with the renderer.
+// The camera manager: turns the scene camera (or an editor host's free camera) into the view and
+// projection matrices every draw of a frame uses, holds the render size (the back buffer), and
+// drives the free camera's keyboard, mouse and wheel controls.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
+
+#include <glm/mat4x4.hpp>
 
 #include "Code/81.Components/Transform.h"
 #include "Code/90.Utility/Singleton.h"
@@ -12,6 +16,7 @@
 namespace zav {
 
 class NCamera;
+enum class CameraRelationship : int32_t;
 
 class CCameraMgr : public CoreUtility::Singleton<CCameraMgr> {
 public:
@@ -32,19 +37,47 @@ public:
     void SetFreeCameraMode(int32_t mode) { _free_camera_mode = mode; }
     CTransform& GetEditorTransform() { return _editor_transform; }
 
-    // The per-step camera update: the free camera's controls, which come with the editor camera.
-    void Update(double /*delta_ms*/) {}
-    // Recomputes the camera matrices for the frame about to be drawn (they come with the renderer)
-    // and clears the pending flag.
-    void RecomputeMatrices() { _recompute_pending = false; }
+    // The free camera's controls for one update step; nothing unless the mode is 1.
+    void Update(double delta_ms);
+    // The twelve matrices for the frame about to be drawn; clears the pending flag. Without a camera
+    // object the last matrices stay, after the failed check "camera".
+    void RecomputeMatrices();
+
+    // The matrices an object with that camera relationship is drawn with (see the .cpp's table).
+    const glm::mat4& GetViewProjectionMatrix(CameraRelationship relationship) const;
+    const glm::mat4& GetProjectionMatrix(CameraRelationship relationship) const;
+    const glm::mat4& GetViewMatrix(CameraRelationship relationship) const;
+    // View × the object's world matrix; lock_y and lock_xy first turn the object with the camera.
+    glm::mat4 GetTransformationMatrix(CTransform& transform, CameraRelationship relationship) const;
+    // Projection × GetTransformationMatrix: the programs' "transformationProjectionMatrix".
+    glm::mat4 GetTransformationProjectionMatrix(CTransform& transform, CameraRelationship relationship) const;
 
     // Set by the core's tick and draw; the next RecomputeMatrices clears it.
     bool _recompute_pending = false;
 
 private:
+    // The camera's projection mode is 2D (or there is no camera).
+    static bool IsMode2D();
+
     CoreMath::Vector2i _backbuffer_size;
+    glm::mat4 _view_projection_2d{1.0f};
+    glm::mat4 _view_projection_on_camera{1.0f};
+    glm::mat4 _view_projection_3d{1.0f};
+    glm::mat4 _view_projection_sky{1.0f};
+    glm::mat4 _view_2d{1.0f};
+    glm::mat4 _view_on_camera{1.0f};
+    glm::mat4 _view_3d{1.0f};
+    glm::mat4 _view_sky{1.0f};
+    glm::mat4 _projection_2d{1.0f};
+    glm::mat4 _projection_on_camera{1.0f};
+    glm::mat4 _projection_3d{1.0f};
+    glm::mat4 _projection_sky{1.0f};
     int32_t _free_camera_mode = 0;
     CTransform _editor_transform;
+    float _keyboard_speed = 15.0f;
+    float _wheel_speed = 1.0f;
+    // The input manager's pointer stamp at the last drag: one drag per input frame.
+    int32_t _last_drag_stamp = INT32_MIN;
 };
 
 }  // namespace zav

@@ -1,46 +1,327 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 
+#include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/81.Components/Buffers/SquareColouredImpl.h"
+#include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
+#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Renderer.h"
+#include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
 
-bool CRenderMgr::Init(CoreMath::Vector2i size)
+namespace {
+
+// Process-wide: GL's blend state belongs to the context, not to the manager.
+struct BlendCache {
+    BlendMode mode;
+    bool valid = false;
+};
+BlendCache g_blend_cache;
+
+std::function<uint32_t()>& ErrorSource()
 {
-    if (size.x() <= 0 || size.y() <= 0)
+    static std::function<uint32_t()> source;
+    return source;
+}
+
+// A failed check whose reported expression is not the code's own condition.
+void FailCheck(const char* expression, int line, const char* function)
+{
+    ReportFailedCheck(expression, __FILE__, line, function, {});
+    Os::BreakIfDebuggerPresent(false);
+}
+
+Gfx::Color4 ToGl(const CoreMath::Colour& colour)
+{
+    const float one = CoreMath::Colour::ValOne;
+    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
+}
+
+double FrameDeltaMs() { return CTimeMgr::Exists() ? CTimeMgr::GetInstance().GetFrameDeltaMs() : 0.0; }
+
+}  // namespace
+
+CRenderMgr::CRenderMgr()
+{
+    if (Gfx::Context::hasCurrent())
+        ApplyBlendMode(BlendMode::BlendAlpha());
+}
+
+CRenderMgr::~CRenderMgr() = default;
+
+bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
+{
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    const CoreMath::Vector2i size = CoreHelper::CoreVars().viewport_size;
+    if (size.x() != render_w || size.y() != render_h) {
+        FailCheck("(size.x == render_w && size.y == render_h)", __LINE__, __func__);
         return false;
+    }
+    struct Slot {
+        std::shared_ptr<RenderBuffer>& target;
+        const wchar_t* name;
+        bool with_depth;
+    };
+    const Slot slots[] = {
+        {_buffer_main, L"_buffer_main", false},
+        {_buffer_screen, L"_buffer_screen", false},
+        {_buffer_spare_00, L"_buffer_spare_00", true},
+        {_buffer_spare_01, L"_buffer_spare_01", true},
+        {_buffer_shader_auto, L"_buffer_shader_auto", false},
+        {_buffer_spare_public, L"_buffer_spare_public", false},
+    };
+    for (const Slot& slot : slots) {
+        std::shared_ptr<RenderBuffer> target = RenderBuffer::Create(slot.name, slot.with_depth);
+        if (!target)
+            return false;
+        slot.target = std::move(target);
+    }
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    _bound_buffers.clear();
+    _bound_buffers.push_back(_buffer_main);
+    _flat_quad = std::make_shared<BufferImpl>(size);
+    Gfx::Renderer::setDepthFunction(Gfx::Renderer::DepthFunction::LessOrEqual);
     _render_size = size;
     return true;
 }
 
-Gfx::DefaultFramebuffer& CRenderMgr::GetWindowFramebuffer() { return Gfx::defaultFramebuffer; }
-
-void CRenderMgr::Render()
+bool CRenderMgr::Render()
 {
     if (!Gfx::Context::hasCurrent())
+        return false;
+    const bool sysvars = CoreHelper::SysVars_Exists();
+    const bool allow_render = sysvars ? CoreHelper::SysVars().allow_render.getCurVal() : true;
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    const CoreMath::Colour clear = sysvars ? CoreHelper::SysVars().clear.getCurVal() : CoreMath::Colour::Black;
+    const CoreMath::Colour window_clear =
+        sysvars ? CoreHelper::SysVars().windowClearColour.getCurVal() : CoreMath::Colour::Black;
+
+    // Before the first Init there is no picture: the window only shows its clear colour.
+    if (!_buffer_main || !_flat_quad) {
+        Gfx::defaultFramebuffer.clearColor(ToGl(window_clear));
+        return false;
+    }
+    if (allow_render) {
+        ClearRender();
+        Render_Objects(FrameDeltaMs());
+    }
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    Gfx::defaultFramebuffer.clearColor(ToGl(window_clear));
+    Gfx::defaultFramebuffer.bind();
+    if (!_window_square)
+        _window_square = std::make_shared<CSquareColouredImpl>();
+    ApplyBlendMode(BlendMode::BlendNone());
+    _flat_quad->Render_To_Window(clear, *_window_square, _buffer_main->GetColourTexture(),
+                                 Gfx::defaultFramebuffer.viewport());
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    return allow_render;
+}
+
+void CRenderMgr::UpdateAutoShader()
+{
+    const double delta = FrameDeltaMs();
+    if (!CoreHelper::SysVars_Exists())
         return;
-    CoreMath::Colour colour(0, 0, 0, CoreMath::Colour::ValOne);
-    if (CoreHelper::SysVars_Exists())
-        colour = CoreHelper::SysVars().windowClearColour.getCurVal();
-    const float one = CoreMath::Colour::ValOne;
-    Gfx::defaultFramebuffer.clearColor({colour.r / one, colour.g / one, colour.b / one, colour.a / one});
+    const SysVars::AutoShader& info = CoreHelper::SysVars().shader_auto_applied.getCurVal();
+    if (info.shader)
+        info.shader->Update(delta);
+    if (Entities* entities = Entities::Current(); entities && entities->pBacklog)
+        entities->pBacklog->RedrawView();
+}
+
+bool CRenderMgr::ClearRender()
+{
+    if (_bound_buffers.empty()) {
+        CHECK(!_bound_buffers.empty());
+        return false;
+    }
+    _bound_buffers.back()->Clear();
+    return true;
+}
+
+void CRenderMgr::BindForRendering()
+{
+    if (_bound_buffers.empty()) {
+        CHECK(!_bound_buffers.empty());
+        return;
+    }
+    if (!_bound_buffers.back()) {
+        CHECK(_bound_buffers.back());
+        return;
+    }
+    _bound_buffers.back()->Bind();
+}
+
+void CRenderMgr::BindCurrentTarget()
+{
+    if (_bound_buffers.empty())
+        Gfx::defaultFramebuffer.bind();
+    else
+        BindForRendering();
+}
+
+void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_)
+{
+    if (!buffer_) {
+        CHECK(buffer_);
+        return;
+    }
+    if (_bound_buffers.empty()) {
+        CHECK(!_bound_buffers.empty());
+        return;
+    }
+    const std::shared_ptr<RenderBuffer> beneath = _bound_buffers.back();
+    _bound_buffers.push_back(buffer_);
+    buffer_->BindAndClear();
+    if (_flat_quad && beneath)
+        _flat_quad->Render_Flat(beneath->GetColourTexture(), std::nullopt, CoreMath::Colour::White, {},
+                                BlendMode::BlendNone());
+}
+
+void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,
+                                          const CoreMath::Colour& colour, const std::vector<NShader*>& shaders,
+                                          const BlendMode& blend)
+{
+    if (_bound_buffers.size() < 2) {
+        CHECK(_bound_buffers.size() >= 2);
+        return;
+    }
+    const std::shared_ptr<RenderBuffer> buffer_current = _bound_buffers.back();
+    _bound_buffers.pop_back();
+    if (buffer_.get() != buffer_current.get()) {
+        CHECK(buffer_.get() == buffer_current.get());
+        BindForRendering();
+        return;
+    }
+    BindForRendering();
+    if (_flat_quad)
+        _flat_quad->Render_Flat(buffer_current->GetColourTexture(), depth, colour, shaders, blend);
+}
+
+void CRenderMgr::FinishAutoShaderForRendering(float last_rendered_layer)
+{
+    if (last_rendered_layer == std::numeric_limits<float>::min()) {
+        FailCheck("last_rendered_layer != std::numeric_limits<float>::min()", __LINE__, __func__);
+        // The draw pass pushed the target: leave the stack as the push found it.
+        if (_bound_buffers.size() >= 2 && _buffer_shader_auto && _bound_buffers.back() == _buffer_shader_auto) {
+            _bound_buffers.pop_back();
+            BindForRendering();
+        }
+        return;
+    }
+    const SysVars::AutoShader auto_shader_info = CoreHelper::SysVars_Exists()
+                                                     ? CoreHelper::SysVars().shader_auto_applied.getCurVal()
+                                                     : SysVars::AutoShader{};
+    if (!(_buffer_shader_auto && auto_shader_info.shader)) {
+        CHECK(_buffer_shader_auto && auto_shader_info.shader);
+        return;
+    }
+    FinishBufferForRendering(_buffer_shader_auto, last_rendered_layer, CoreMath::Colour::White,
+                             {auto_shader_info.shader.get()}, BlendMode::BlendAlpha());
+}
+
+Gfx::DefaultFramebuffer& CRenderMgr::GetWindowFramebuffer() { return Gfx::defaultFramebuffer; }
+
+void CRenderMgr::ApplyBlendMode(const BlendMode& mode)
+{
+    if (g_blend_cache.valid && g_blend_cache.mode == mode)
+        return;
+    Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
+    Gfx::Renderer::setBlendFunction(mode.rgbSrcFactor, mode.rgbDstFactor, mode.alphaSrcFactor, mode.alphaDstFactor);
+    Gfx::Renderer::setBlendEquation(mode.rgbEquation, mode.alphaEquation);
+    g_blend_cache.mode = mode;
+    g_blend_cache.valid = true;
+}
+
+void CRenderMgr::InvalidateBlendCache() { g_blend_cache = BlendCache{}; }
+
+void CRenderMgr::ApplyDepthMode(uint8_t mode)
+{
+    switch (mode) {
+    case 1:
+        SetDepthTest(CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().use_depth_test.getCurVal() : true);
+        SetDepthMask(true);
+        break;
+    case 0:
+    case 2:
+        SetDepthTest(false);
+        SetDepthMask(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CRenderMgr::SetDepthTest(bool on)
+{
+    _depth_test = on;
+    if (on)
+        Gfx::Renderer::enable(Gfx::Renderer::Feature::DepthTest);
+    else
+        Gfx::Renderer::disable(Gfx::Renderer::Feature::DepthTest);
+}
+
+void CRenderMgr::SetDepthMask(bool on)
+{
+    _depth_mask = on;
+    Gfx::Renderer::setDepthMask(on);
+}
+
+void CRenderMgr::ApplyRenderableState(CRenderable& renderable)
+{
+    ApplyBlendMode(renderable.blendMode);
+    ApplyDepthMode(renderable._camera_relationship == CameraRelationship::on_camera ? 0 : 1);
+}
+
+void CRenderMgr::CountDrawnName(const std::wstring& name)
+{
+    ++_draw_count;
+    ++_draw_counts_per_name[name];
+}
+
+std::shared_ptr<Texture> CRenderMgr::GetScreenshot()
+{
+    auto ret = std::make_shared<Texture>();
+    if (!_buffer_main || !Gfx::Context::hasCurrent()) {
+        CHECK(_buffer_main && Gfx::Context::hasCurrent());
+        return ret;
+    }
+    Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
+    Image::Image2D image = framebuffer.read(framebuffer.viewport());
+    if (!ret->loadFromData(std::move(image)))
+        FailCheck("ret.loadFromData(std::move(image))", __LINE__, __func__);
+    // Reading bound the main target for reading only; drawing goes on where it was.
+    return ret;
 }
 
 void TVCORE_CHECK_RENDERER_STATUS_IMPL(const char* file, int line)
 {
-    if (!Gfx::Context::hasCurrent())
+    const std::function<uint32_t()>& source = ErrorSource();
+    if (!source && !Gfx::Context::hasCurrent())
         return;
-    for (Gfx::Renderer::Error error = Gfx::Renderer::error(); error != Gfx::Renderer::Error::NoError;
-         error = Gfx::Renderer::error()) {
+    const auto next = [&source] {
+        return source ? static_cast<Gfx::Renderer::Error>(source()) : Gfx::Renderer::error();
+    };
+    for (Gfx::Renderer::Error error = next(); error != Gfx::Renderer::Error::NoError; error = next()) {
         std::ostringstream info;
         info << "\n\ngl error: " << error << "\nFILE:" << ShortenSourcePath(file ? file : "") << "\nLINE:" << line;
         ReportFailedCheck("false", __FILE__, __LINE__, "TVCORE_CHECK_RENDERER_STATUS_IMPL", info.str());
@@ -52,5 +333,18 @@ void TVCORE_CHECK_RENDERER_STATUS_IMPL(const char* file, int line)
         }
     }
 }
+
+void CheckRendererStatus(const char* file, int line)
+{
+    if (!CoreMgr::Exists())
+        return;
+    const CoreApp::MyAppAbstract* app = CoreMgr::GetInstance().GetApp();
+    if (app && app->GetAppType() == 3)
+        TVCORE_CHECK_RENDERER_STATUS_IMPL(file, line);
+}
+
+void CheckRendererStatusAlways(const char* file, int line) { TVCORE_CHECK_RENDERER_STATUS_IMPL(file, line); }
+
+void SetRendererErrorSourceForTests(std::function<uint32_t()> source) { ErrorSource() = std::move(source); }
 
 }  // namespace zav

@@ -1,40 +1,210 @@
-// The render manager: draws each frame into the window. Only the frame's clear is here yet; the
-// render targets, the screen-space composition and the automatic shader come with the renderer.
+// The render manager: the frame's off-screen targets and the stack through which every layer of the
+// picture is drawn and composited, the window output with its bars, the GL blend and depth state
+// every drawing routine goes through, screenshots, GL status checks and the debug outlines.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "Code/88.Managers/ObjMgr/NObjRef.h"
+#include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/90.Utility/Colour.h"
+#include "Code/90.Utility/Range.h"
 #include "Code/90.Utility/Singleton.h"
 #include "Code/90.Utility/Vector.h"
 
 namespace zav::Gfx {
 class DefaultFramebuffer;
-}
+class FlatProgram;
+class LineProgram;
+class Mesh;
+class Texture2D;
+}  // namespace zav::Gfx
 
 namespace zav {
 
+class CRenderable;
+class CSquareColouredImpl;
+class NShader;
+class RenderBuffer;
+class Texture;
+
 class CRenderMgr : public CoreUtility::Singleton<CRenderMgr> {
 public:
-    CRenderMgr() = default;
+    class BufferImpl;
+    class CWireBufferImpl;
 
-    // Sizes the rendering for a render size in pixels. A size with a component of 0 or less is
-    // refused (false): no render target can have it. The targets themselves come with the renderer.
-    bool Init(CoreMath::Vector2i size);
+    // With a current GL context, applies "BlendAlpha" so the blend cache is valid; without one
+    // (headless hosts) it touches no GL and Render does nothing.
+    CRenderMgr();
+    virtual ~CRenderMgr();
+
+    // Makes the six targets at the render size, which must be the core variables' viewport size
+    // (the camera manager stored it), and resets the stack to the new main target. False after a
+    // failed check; a size with a side of 0 or less is refused by the target creation.
+    bool Init(int32_t render_w, int32_t render_h);
     // The size of the last successful Init; (0, 0) before.
     CoreMath::Vector2i GetRenderSize() const { return _render_size; }
-    // The window's framebuffer; the shell sets its viewport to the window's framebuffer size.
+
+    // One frame: clears the main target, draws the objects into it (while "allow_render") and
+    // scales it into the window. Answers "allow_render"; false before any Init, when only the
+    // window is cleared, and without a GL context, when nothing happens.
+    bool Render();
+    // Advances the automatic layer-range shader and redraws the backlog's view.
+    void UpdateAutoShader();
+    // Clears the current target to "clear"; false after a failed check on an empty stack.
+    bool ClearRender();
+
+    // ---- The target stack; its back is the current target.
+    void BindForRendering();
+    // The current target, or the window when the stack is empty.
+    void BindCurrentTarget();
+    // Pushes the target; it starts as a copy of the picture beneath it.
+    void BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_);
+    // Pops the top and, when it is buffer_, composites it onto the new top.
+    void FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,
+                                  const CoreMath::Colour& colour, const std::vector<NShader*>& shaders,
+                                  const BlendMode& blend);
+    // Ends the automatic shader's range: pops _buffer_shader_auto through the shader.
+    void FinishAutoShaderForRendering(float last_rendered_layer);
+    const std::deque<std::shared_ptr<RenderBuffer>>& GetBoundBuffers() const { return _bound_buffers; }
+
     Gfx::DefaultFramebuffer& GetWindowFramebuffer();
 
-    // Advances the automatic layer-range shader; there is none to advance yet.
-    void UpdateAutoShader() {}
-    // Clears the window to the system variable windowClearColour (black without system variables).
-    // Without a current GL context (headless hosts, tests) it does nothing.
-    void Render();
+    // ---- GL state. Every blend change goes through ApplyBlendMode, which skips a mode equal to the
+    // last one applied. The cache is process-wide and outlives the manager.
+    void ApplyBlendMode(const BlendMode& mode);
+    // A new GL context starts with GL's default blending; call this whenever one is made.
+    static void InvalidateBlendCache();
+    // 0 and 2: no depth test, no depth writes; 1: the test as "use_depth_test" says, writes on;
+    // other values change nothing.
+    void ApplyDepthMode(uint8_t mode);
+    void SetDepthTest(bool on);
+    void SetDepthMask(bool on);
+    bool GetDepthTestFlag() const { return _depth_test; }
+    bool GetDepthMaskFlag() const { return _depth_mask; }
+    // The renderable's blend mode, then depth mode 0 on the camera and 1 otherwise.
+    void ApplyRenderableState(CRenderable& renderable);
+
+    // ---- Utilities.
+    // The main target's pixels (render size, bottom row first, no bars); a texture without pixels
+    // after a failed check.
+    std::shared_ptr<Texture> GetScreenshot();
+
+    // ---- Outlines for an editor host, never in the player unless forced. The box is the unit box
+    // centred on the origin under the matrix, drawn into the current target without depth test.
+    void RenderWireframe(const glm::mat4& matrix, const CoreMath::Colour& colour, bool force);
+    // The same box in magenta, while colliders are shown.
+    void DrawDebugOutline(const glm::mat4& matrix);
+    // A magenta wire sphere of radius 1 under the matrix, depth-tested as "use_depth_test" says.
+    void DrawDebugShape(const glm::mat4& matrix);
+    // Empty until the first outline is drawn.
+    const std::shared_ptr<CWireBufferImpl>& GetWireBuffer() const { return _wire_buffer; }
+
+    // ---- Counters of the draw pass.
+    void CountDrawnName(const std::wstring& name);
+    int32_t GetDrawCount() const { return _draw_count; }
+    const std::map<std::wstring, int32_t>& GetDrawCountsPerName() const { return _draw_counts_per_name; }
+    std::set<std::wstring>& GetRenderObjNamesThisFrame() { return _render_obj_names_this_frame; }
+    NObjRef& GetRenderFilterRef() { return _render_filter_ref; }
+
+    const std::shared_ptr<RenderBuffer>& GetBufferMain() const { return _buffer_main; }
+    const std::shared_ptr<RenderBuffer>& GetBufferScreen() const { return _buffer_screen; }
+    const std::shared_ptr<RenderBuffer>& GetBufferSpare00() const { return _buffer_spare_00; }
+    const std::shared_ptr<RenderBuffer>& GetBufferSpare01() const { return _buffer_spare_01; }
+    const std::shared_ptr<RenderBuffer>& GetBufferShaderAuto() const { return _buffer_shader_auto; }
+    const std::shared_ptr<RenderBuffer>& GetBufferSparePublic() const { return _buffer_spare_public; }
+    const std::shared_ptr<BufferImpl>& GetFlatQuad() const { return _flat_quad; }
 
 private:
+    // The objects of the frame into the main target.
+    void Render_Objects(double delta_ms);
+
+    std::shared_ptr<RenderBuffer> _buffer_main;
+    std::shared_ptr<RenderBuffer> _buffer_screen;
+    std::shared_ptr<RenderBuffer> _buffer_spare_00;
+    std::shared_ptr<RenderBuffer> _buffer_spare_01;
+    std::shared_ptr<RenderBuffer> _buffer_shader_auto;
+    std::shared_ptr<RenderBuffer> _buffer_spare_public;
+    std::deque<std::shared_ptr<RenderBuffer>> _bound_buffers;
+    std::shared_ptr<BufferImpl> _flat_quad;
+    std::shared_ptr<CWireBufferImpl> _wire_buffer;
+    std::shared_ptr<CSquareColouredImpl> _window_square;
+    NObjRef _render_filter_ref;
+    std::set<std::wstring> _render_obj_names_this_frame;
+    bool _depth_test = false;
+    bool _depth_mask = false;
+    int32_t _draw_count = 0;
+    std::map<std::wstring, int32_t> _draw_counts_per_name;
     CoreMath::Vector2i _render_size{0, 0};
+};
+
+// The render-size quad that copies one target onto another, and the finished picture into the window.
+class CRenderMgr::BufferImpl {
+public:
+    explicit BufferImpl(const CoreMath::Vector2i& render_size);
+    ~BufferImpl();
+    BufferImpl(const BufferImpl&) = delete;
+    BufferImpl& operator=(const BufferImpl&) = delete;
+
+    // The texture over the whole current target, at the layer depth relative to the camera when
+    // one is given. Colour on the 0 to 255 scale.
+    void Render_Flat(Gfx::Texture2D& texture, std::optional<float> depth, const CoreMath::Colour& colour,
+                     const std::vector<NShader*>& shaders, const BlendMode& blend);
+    // The texture scaled into the viewport with centred bars; the game area is first painted in the
+    // colour with the square.
+    void Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl& square, Gfx::Texture2D& texture,
+                          const CoreMath::Range2Di& viewport);
+    // Without a depth the camera manager's on_camera view-projection. With one the quad is placed at
+    // that layer, never nearer than the camera; empty, after the failed check "camera", without a
+    // camera object.
+    std::optional<glm::mat4> CalcFlatMatrix(std::optional<float> depth) const;
+    // A scaled picture is filtered linearly while the default image quality is smooth.
+    static bool UsesLinearFilter(float scale, bool smooth_quality);
+
+private:
+    CoreMath::Vector2i _render_size;
+    std::shared_ptr<Gfx::Mesh> _mesh;
+    std::unique_ptr<Gfx::FlatProgram> _shader;
+};
+
+// The wire meshes and the line program of the debug outlines.
+class CRenderMgr::CWireBufferImpl {
+public:
+    CWireBufferImpl();
+    ~CWireBufferImpl();
+    CWireBufferImpl(const CWireBufferImpl&) = delete;
+    CWireBufferImpl& operator=(const CWireBufferImpl&) = delete;
+
+    // The matrix already holds view and projection. Colour on the 0 to 255 scale.
+    void Draw(Gfx::Mesh& mesh, const glm::mat4& matrix, const CoreMath::Colour& colour);
+    // The cube's 12 edges from -1 to 1, and a sphere of radius 1 (4 rings, 8 segments).
+    Gfx::Mesh& GetWireCube() { return *_wire_cube; }
+    Gfx::Mesh& GetWireSphere() { return *_wire_sphere; }
+
+private:
+    std::shared_ptr<Gfx::Mesh> _wire_cube;
+    std::shared_ptr<Gfx::Mesh> _wire_sphere;
+    std::unique_ptr<Gfx::LineProgram> _wire_shader;
 };
 
 // Drains GL's error queue: each pending error is one failed check naming the calling file and line;
 // running out of memory also releases unused resources. Nothing to drain without a current context.
 void TVCORE_CHECK_RENDERER_STATUS_IMPL(const char* file, int line);
+// The check after GL work of a drawing routine: only under a headless host (application type 3).
+void CheckRendererStatus(const char* file, int line);
+void CheckRendererStatusAlways(const char* file, int line);
+// Test hook: where the checks take GL error codes from (GL_NO_ERROR ends a drain); empty for GL's
+// own queue. GL keeps one error at a time and cannot run out of memory on request.
+void SetRendererErrorSourceForTests(std::function<uint32_t()> source);
 
 }  // namespace zav

@@ -1,0 +1,165 @@
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
+
+#include <utility>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Matrix.h"
+#include "Platform/Console.h"
+#include "Platform/Gfx/Framebuffer.h"
+#include "Platform/Gfx/Renderbuffer.h"
+#include "Platform/Gfx/Renderer.h"
+#include "Platform/Gfx/Texture2D.h"
+
+namespace zav {
+
+namespace {
+
+// A failed check whose reported expression is not the code's own condition.
+void FailCheck(const char* expression, int line, const char* function)
+{
+    ReportFailedCheck(expression, __FILE__, line, function, {});
+    Os::BreakIfDebuggerPresent(false);
+}
+
+CoreMath::Colour CurrentClearColour()
+{
+    if (!CoreHelper::SysVars_Exists())
+        return CoreMath::Colour::Black;
+    return CoreHelper::SysVars().clear.getCurVal();
+}
+
+Gfx::Color4 ToGl(const CoreMath::Colour& colour)
+{
+    const float one = CoreMath::Colour::ValOne;
+    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
+}
+
+// Creating and attaching changed the framebuffer binding; the frame goes on in its current target.
+void RebindCurrentTarget()
+{
+    if (CRenderMgr::Exists())
+        CRenderMgr::GetInstance().BindCurrentTarget();
+}
+
+}  // namespace
+
+RenderBuffer::RenderBuffer() = default;
+RenderBuffer::~RenderBuffer() = default;
+
+glm::mat4 RenderBuffer::CalcPixelProjection(const CoreMath::Vector2i& size)
+{
+    const float w = static_cast<float>(size.x());
+    const float h = static_cast<float>(size.y());
+    const glm::mat4 camera =
+        CoreMath::Matrix4::lookAt({w / 2.0f, h / 2.0f, 1.0f}, {w / 2.0f, h / 2.0f, -1000.0f}, {0.0f, 1.0f, 0.0f});
+    return CoreMath::Matrix4::orthographicProjection({w, -h}, 0.0f, 1000.0f) * glm::inverse(camera);
+}
+
+std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                   bool with_depth)
+{
+    if (size.x() <= 0 || size.y() <= 0) {
+        FailCheck("size.x != 0 && size.y != 0", __LINE__, __func__);
+        return nullptr;
+    }
+    if (!Gfx::Context::hasCurrent()) {
+        CHECK(Gfx::Context::hasCurrent());
+        return nullptr;
+    }
+    std::unique_ptr<RenderBuffer> ret(new RenderBuffer());
+    ret->_name = name;
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+
+    const glm::ivec2 glSize(size.x(), size.y());
+    auto texture = std::make_shared<Gfx::Texture2D>();
+    texture->setStorage(1, Gfx::TextureFormat::RGBA8, glSize);
+    texture->setWrapping(Gfx::SamplerWrapping::ClampToEdge);
+    std::shared_ptr<Gfx::Renderbuffer> depth;
+    if (with_depth) {
+        depth = std::make_shared<Gfx::Renderbuffer>();
+        depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, glSize);
+    }
+    auto frame_buffer = std::make_shared<Gfx::Framebuffer>(CoreMath::Range2Di::fromSize({0, 0}, glSize));
+    frame_buffer->attachTexture(Gfx::Framebuffer::ColorAttachment(0), *texture, 0);
+    if (depth)
+        frame_buffer->attachRenderbuffer(Gfx::Framebuffer::BufferAttachment::Depth, *depth);
+    ret->_colour_texture = std::move(texture);
+    ret->_depth_buffer = std::move(depth);
+
+    if (!check_framebuffer_status(*frame_buffer)) {
+        FailCheck("check_framebuffer_status(*frame_buffer)", __LINE__, __func__);
+        ret.reset();
+        frame_buffer.reset();
+        RebindCurrentTarget();
+        return nullptr;
+    }
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    ret->_frame_buffer = std::move(frame_buffer);
+    ret->_pixel_projection = CalcPixelProjection(size);
+    RebindCurrentTarget();
+    return ret;
+}
+
+std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, bool with_depth)
+{
+    return Create(name, CoreHelper::CoreVars().viewport_size, with_depth);
+}
+
+CoreMath::Vector2i RenderBuffer::GetSize() const
+{
+    const glm::ivec2 size = _frame_buffer->viewport().size();
+    return {size.x, size.y};
+}
+
+void RenderBuffer::Bind() { _frame_buffer->bind(); }
+
+void RenderBuffer::BindAndClear(const CoreMath::Colour& colour)
+{
+    Bind();
+    Clear(colour);
+}
+
+void RenderBuffer::BindAndClear() { BindAndClear(CurrentClearColour()); }
+
+void RenderBuffer::Clear(const CoreMath::Colour& colour)
+{
+    if (_depth_buffer) {
+        // GL clears depth only while depth writes are on.
+        if (CRenderMgr::Exists())
+            CRenderMgr::GetInstance().SetDepthMask(true);
+        else
+            Gfx::Renderer::setDepthMask(true);
+        _frame_buffer->clearDepth(1.0f);
+    }
+    _frame_buffer->clearColor(0, ToGl(colour));
+}
+
+void RenderBuffer::Clear() { Clear(CurrentClearColour()); }
+
+std::unique_ptr<Texture> RenderBuffer::to_texture()
+{
+    auto ret = std::make_unique<Texture>();
+    Image::Image2D image = _frame_buffer->read(_frame_buffer->viewport());
+    if (!ret->loadFromData(std::move(image))) {
+        FailCheck("ret->loadFromData(std::move(image))", __LINE__, __func__);
+        return nullptr;
+    }
+    return ret;
+}
+
+bool RenderBuffer::check_framebuffer_status(Gfx::Framebuffer& framebuffer)
+{
+    const Gfx::Framebuffer::Status read = framebuffer.checkStatus(Gfx::FramebufferTarget::Read);
+    const Gfx::Framebuffer::Status draw = framebuffer.checkStatus(Gfx::FramebufferTarget::Draw);
+    if (read != Gfx::Framebuffer::Status::Complete)
+        Console::Error() << "framebuffer status read error: " << read;
+    if (draw != Gfx::Framebuffer::Status::Complete)
+        Console::Error() << "framebuffer status draw error: " << draw;
+    return read == Gfx::Framebuffer::Status::Complete && draw == Gfx::Framebuffer::Status::Complete;
+}
+
+}  // namespace zav

@@ -1,0 +1,75 @@
+// An off-screen render target: a framebuffer with an RGBA8 colour texture and an optional depth
+// buffer, and the projection that maps the target's pixels (origin top-left, y down) to clip space.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/mat4x4.hpp>
+
+#include "Code/90.Utility/Colour.h"
+#include "Code/90.Utility/Vector.h"
+
+namespace zav::Gfx {
+class Framebuffer;
+class Renderbuffer;
+class Texture2D;
+}  // namespace zav::Gfx
+
+namespace zav {
+
+class Texture;
+
+class RenderBuffer {
+public:
+    ~RenderBuffer();
+    RenderBuffer(const RenderBuffer&) = delete;
+    RenderBuffer& operator=(const RenderBuffer&) = delete;
+
+    // Empty, after a failed check, for a side of 0 or less, without a current GL context or for an
+    // incomplete framebuffer. Leaves the render manager's current target bound.
+    static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                bool with_depth);
+    // At the render size of the core variables.
+    static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, bool with_depth);
+
+    // Binds the framebuffer for drawing, with the whole target as viewport.
+    void Bind();
+    void BindAndClear(const CoreMath::Colour& colour);
+    // To the system variable "clear".
+    void BindAndClear();
+    // Colour on the 0 to 255 scale; a depth buffer is cleared too, which leaves depth writes on.
+    // Binds for drawing but keeps the viewport.
+    void Clear(const CoreMath::Colour& colour);
+    void Clear();
+
+    // A copy of the pixels (bottom row first), or empty after a failed check.
+    std::unique_ptr<Texture> to_texture();
+
+    // True when the framebuffer is complete both as read and as draw framebuffer; each incomplete
+    // status is written to the error channel.
+    static bool check_framebuffer_status(Gfx::Framebuffer& framebuffer);
+    // Pixel space of a w x h area to clip space: (0, 0) to (-1, 1), (w, h) to (1, -1), depth from
+    // z = 1 (nearest) to z = -999 (farthest).
+    static glm::mat4 CalcPixelProjection(const CoreMath::Vector2i& size);
+
+    const glm::mat4& GetPixelProjection() const { return _pixel_projection; }
+    const std::wstring& GetName() const { return _name; }
+    Gfx::Framebuffer& GetFramebuffer() { return *_frame_buffer; }
+    Gfx::Texture2D& GetColourTexture() { return *_colour_texture; }
+    bool HasDepth() const { return _depth_buffer != nullptr; }
+    CoreMath::Vector2i GetSize() const;
+
+private:
+    RenderBuffer();
+
+    // Members in this order, so destruction releases the depth buffer, the texture, the framebuffer
+    // and the name.
+    glm::mat4 _pixel_projection{1.0f};
+    std::wstring _name;
+    std::shared_ptr<Gfx::Framebuffer> _frame_buffer;
+    std::shared_ptr<Gfx::Texture2D> _colour_texture;
+    std::shared_ptr<Gfx::Renderbuffer> _depth_buffer;
+};
+
+}  // namespace zav

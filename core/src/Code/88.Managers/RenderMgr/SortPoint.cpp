@@ -1,0 +1,25 @@
+#include "Code/88.Managers/RenderMgr/SortPoint.h"
+
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+CoreMath::Vector3f obj_sort_point_xyr(NState_Abstract& state)
+{
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform) {
+        CHECK(transform);
+        return {};
+    }
+    return transform->getWorldSortPoint_XYR();
+}
+
+CoreMath::Vector3f obj_sort_point_xyz(NState_Abstract& state)
+{
+    const CoreMath::Vector3f point = obj_sort_point_xyr(state);
+    return {point.x(), point.y(), point.z() * CTransform::get_layer_to_z_multiplier()};
+}
+
+}  // namespace zav
