@@ -300,10 +300,11 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
 {
     TempGameDir home;
     const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
-    PlayerProcess player(std::nullopt);
-    WriteSettings(player.game, SettingsXml("writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\""));
     const std::string damaged[] = {"<ReadTracker><Script", std::string("\x00\xff\x13 binary", 10)};
     for (const std::string& bytes : damaged) {
+        // Another copy of the game each time; the per-user folder is the same.
+        PlayerProcess player(std::nullopt);
+        WriteSettings(player.game, SettingsXml("writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\""));
         home.Write("Zavren/Fixture/SaveData/global0.mcdat", bytes);
         ASSERT_TRUE(player.Start());
         const auto started = [&] {
@@ -317,9 +318,9 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
         player.Signal(SIGTERM);
         ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
         const std::string log = home.Read("Zavren/Fixture/debug.txt").value_or("");
-        EXPECT_EQ(Count(log, "Xml file (/savedata/global0.xml) does not parse: "), 1) << log;
+        EXPECT_EQ(Count(log, "(error) Xml file (/savedata/global0.xml) does not parse: "), 1) << log;
         EXPECT_EQ(Count(log, "not found"), 0) << log;
-        EXPECT_EQ(Count(log, "global data unreadable; kept as '/savedata/global0.mcdat.bad"), 1) << log;
+        EXPECT_EQ(Count(log, "(error) global data unreadable; kept as '/savedata/global0.mcdat.bad"), 1) << log;
     }
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad"), damaged[0]);
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad.1"), damaged[1]);
