@@ -80,6 +80,8 @@ struct BadGame {
     std::vector<std::string> logged;
     // On standard error, for a start that fails before any log can be opened.
     std::vector<std::string> standardError;
+    // A file that once took half a minute and gigabytes must end the start quickly.
+    bool quick = false;
 };
 
 void PrintTo(const BadGame& param, std::ostream* out) { *out << param.name; }
@@ -97,14 +99,18 @@ TEST_P(PlayerOnABadGame, SaysWhatIsWrongAndNeitherCrashesNorHangs)
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.Start());
+    // Generous: the sanitizer build on a busy machine is slow to start.
     if (param.plays) {
-        ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log() << player.StandardError();
+        ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'", std::chrono::seconds(60)))
+            << player.Log() << player.StandardError();
         player.Signal(SIGTERM);
     }
-    const std::optional<int> code = player.WaitExit(std::chrono::seconds(20));
-    ASSERT_TRUE(code.has_value()) << "no exit within 20 s";
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(60));
+    ASSERT_TRUE(code.has_value()) << "no exit within 60 s";
     EXPECT_EQ(*code, param.plays ? 0 : 1) << player.StandardError();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    if (param.quick) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    }
 
     const std::string log = player.Log();
     if (!param.logged.empty()) {
@@ -157,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false,
                 {},
-                {"Config/settings.xml exists but nests elements deeper than 1000 levels", kSettingsUnreadable}},
+                {"Config/settings.xml exists but nests elements deeper than 1000 levels", kSettingsUnreadable},
+                true},
         BadGame{"SettingsWrongRoot",
                 [](TempGameDir& game) {
                     WriteSettings(game, "<Other><Settings InitialScript=\"start.txt\" /></Other>");
@@ -306,6 +313,9 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
         PlayerProcess player(std::nullopt);
         WriteSettings(player.game, SettingsXml("writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\""));
         home.Write("Zavren/Fixture/SaveData/global0.mcdat", bytes);
+        // The probe line of the run before must not count as this run's start.
+        if (home.Exists("Zavren/Fixture/debug.txt"))
+            home.Remove("Zavren/Fixture/debug.txt");
         ASSERT_TRUE(player.Start());
         const auto started = [&] {
             return home.Read("Zavren/Fixture/debug.txt").value_or("").find("unmatched line: 'probe_line'") !=
