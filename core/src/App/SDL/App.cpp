@@ -87,6 +87,8 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     Os::SetCrashReportFolder(NHelper::ws2s(loader.GetWriteDirectory()));
     if (!CLogMgr::Exists())
         CLogMgr::Create(loader);
+    // What the loader's set-up found wrong (a damaged catalogue) was said before the file was open.
+    CLogMgr::GetInstance().LogEarlyErrors();
 
     SDL_version linked;
     SDL_GetVersion(&linked);
@@ -95,9 +97,10 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     ZAV_LOG("system RAM: {} mbs\n", SDL_GetSystemRAM());
 
     ZAV_LOG("checking ConfigFileExists");
-    if (!NHelperXML::ConfigFileExists()) {
-        ShowNativeMessageBoxFatal(fmt::format("{} file does not exist, exiting application. (read directory: {})",
-                                              "settings.xml", NHelper::ws2s(loader.GetReadDirectory())));
+    // A file that is there but cannot be used says so: a missing file is not the only cause.
+    if (const std::wstring problem = NHelperXML::ConfigFileProblem(); !problem.empty()) {
+        ShowNativeMessageBoxFatal(fmt::format("{}, exiting application. (read directory: {})", NHelper::ws2s(problem),
+                                              NHelper::ws2s(loader.GetReadDirectory())));
         return false;
     }
 

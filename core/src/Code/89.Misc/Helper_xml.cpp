@@ -388,6 +388,54 @@ std::string Serialise(const pugi::xml_document& doc)
     return std::move(writer.text);
 }
 
+// The deepest element nesting the engine accepts in a document of its own. Values nest at most 128
+// containers (two elements each) and scene trees far less; a deeper file is damaged or hostile, and
+// writing it back costs time and memory by the square of its depth.
+constexpr int kMaxElementDepth = 1000;
+
+// The nesting of the document's elements, counted up to just past the limit, without recursion.
+int ElementDepth(const pugi::xml_document& doc)
+{
+    int depth = 0;
+    int deepest = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node && deepest <= kMaxElementDepth) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, depth + 1);
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == doc)
+                return deepest;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return deepest;
+}
+
+// Why the bytes are no usable document (empty when they are): the parser's reason and offset, or a
+// nesting beyond the limit (the document is then emptied).
+std::wstring ParseDocument(pugi::xml_document& doc, const std::string& bytes)
+{
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed)
+        return fmt::format(L"does not parse: {} at byte offset {}", NHelper::s2ws(parsed.description()),
+                           static_cast<long long>(parsed.offset));
+    if (ElementDepth(doc) > kMaxElementDepth) {
+        doc.reset();
+        return fmt::format(L"nests elements deeper than {} levels", kMaxElementDepth);
+    }
+    return {};
+}
+
 pugi::xml_node Section(const pugi::xml_document& doc, std::wstring_view section)
 {
     return childNamed(childNamed(doc, kRoot), section);
@@ -462,10 +510,9 @@ bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStream
     if (scrambled)
         ScrambleBuffer(bytes, -1, GetScrambleKey());
 
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!parsed) {
-        ZAV_LOG_ERROR(L"Xml file ({}) not found.", filepath.GetFilepathFromTop());
+    const std::wstring problem = ParseDocument(doc, bytes);
+    if (!problem.empty()) {
+        ZAV_LOG_ERROR(L"Xml file ({}) {}", filepath.GetFilepathFromTop(), problem);
         return false;
     }
     NHelper::CalcTimePassed(start, fmt::format(L"xml: LoadFile_Actual. {}", actual.GetFilepathFromTop()));
@@ -519,6 +566,29 @@ bool ConfigFileExists()
 {
     pugi::xml_document doc;
     return LoadFile(doc, NFilepath(L"settings.xml")) || LoadFile(doc, NFilepath(L"Config/settings.xml"));
+}
+
+std::wstring ConfigFileProblem()
+{
+    if (!CStreamLoadMgr::Exists())
+        return L"settings.xml file does not exist";
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    std::wstring first;
+    for (const wchar_t* name : {L"settings.xml", L"Config/settings.xml"}) {
+        const auto stream = loader.get_stream_overwriteIfExists(NFilepath(name), StreamLifetime::temporary,
+                                                                GetPath::read_dir, false);
+        if (!stream)
+            continue;
+        pugi::xml_document doc;
+        std::wstring problem = ParseDocument(doc, stream->GetData());
+        if (problem.empty() && !Section(doc, L"Settings"))
+            problem = fmt::format(L"has no <{}> element with a <Settings> element in it", kRoot);
+        if (problem.empty())
+            return {};
+        if (first.empty())
+            first = fmt::format(L"{} exists but {}", name, problem);
+    }
+    return first.empty() ? std::wstring(L"settings.xml file does not exist") : first;
 }
 
 NFilepath getConfigFile_filepath_actual(const NFilepath& name)

@@ -92,7 +92,8 @@ struct XmlAutoSave {
     bool saveOnRelease = false;
 };
 
-// True when the file exists (save data under its scrambled name) and parses.
+// True when the file exists (save data under its scrambled name), parses and nests its elements at
+// most 1,000 deep; otherwise false, after one error naming the file and what is wrong, unless missing.
 bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where);
 // From the read directory.
 bool LoadFile(pugi::xml_document& doc, const NFilepath& filepath);
@@ -105,6 +106,10 @@ bool SaveFile(const pugi::xml_document& doc, const NFilepath& filepath);
 
 // "settings.xml" or else "Config/settings.xml" loads from the read directory.
 bool ConfigFileExists();
+// Why neither settings file of the read directory can be used, for the player's fatal report: missing,
+// unreadable (with the parser's reason and offset), or without its "Settings" element. Empty when
+// one can.
+std::wstring ConfigFileProblem();
 // Where a configuration file lies in the read directory: the name itself, or under "Config/". Found
 // once per process; a file that is nowhere is one failed check and the undefined path.
 NFilepath getConfigFile_filepath_actual(const NFilepath& name);

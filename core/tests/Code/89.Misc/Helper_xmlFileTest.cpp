@@ -1,9 +1,11 @@
 // XML documents on disk: the settings file and its player copy, save names and scrambled save data.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
@@ -103,17 +105,99 @@ TEST_F(XmlFileTest, SettingsAtTheTopOfTheReadDirectoryArePreferred)
     EXPECT_FALSE(user.Exists("Config/settings.xml"));
 }
 
-TEST_F(XmlFileTest, APlayersCopyThatDoesNotParseFallsBackToTheGamesCopy)
+std::string Nested(int depth)
 {
+    std::string text = "<BrindleNovel><Settings Source=\"deep\" />";
+    for (int i = 1; i < depth; ++i)
+        text += "<a>";
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</BrindleNovel>";
+}
+
+// An unreadable copy says why, is never taken, and costs no more than reading it: a deep one used to
+// take seconds and gigabytes when written back.
+TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"truncated", "<BrindleNovel><Settings Source=\"broken\"",
+         "Xml file (/config/settings.xml) does not parse: "},
+        {"binary", std::string("\x00\x9f\x12\xff\x01", 5), "Xml file (/config/settings.xml) does not parse: "},
+        {"one past the bound", Nested(1001),
+         "Xml file (/config/settings.xml) nests elements deeper than 1000 levels"},
+        {"20,000 deep", Nested(20000), "Xml file (/config/settings.xml) nests elements deeper than 1000 levels"},
+        {"50,000 deep", Nested(50000), "Xml file (/config/settings.xml) nests elements deeper than 1000 levels"},
+    };
     game.Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
-    user.Write("Config/settings.xml", "<BrindleNovel><Settings Source=\"broken\"");
-    Testing::LogCapture log;
-
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user.Write("Config/settings.xml", c.bytes);
+        Testing::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_document doc;
+        ASSERT_TRUE(LoadConfigFile(doc));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(SourceOf(doc), L"game");
+        EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+        if (std::string_view(c.logged).find("parse") != std::string_view::npos) {
+            EXPECT_EQ(log.Count(" at byte offset "), 1) << log.Text();
+        }
+        EXPECT_EQ(log.Count("not found"), 0) << log.Text();
+    }
+    // As deep as the bound is still a document.
+    user.Write("Config/settings.xml", Nested(1000));
     pugi::xml_document doc;
     ASSERT_TRUE(LoadConfigFile(doc));
-    EXPECT_EQ(SourceOf(doc), L"game");
-    EXPECT_EQ(log.Count("Xml file (/config/settings.xml) not found."), 1) << log.Text();
+    EXPECT_EQ(SourceOf(doc), L"deep");
+}
+
+TEST_F(XmlFileTest, TheSettingsProblemSaysWhatIsWrongWithTheGamesFile)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> top;
+        std::optional<std::string> config;
+        const char* problem;  // the start of it; empty: none
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, std::nullopt, "settings.xml file does not exist"},
+        {"truncated", std::nullopt, "<BrindleNovel><Settings",
+         "Config/settings.xml exists but does not parse: "},
+        {"wrong root", std::nullopt, "<Other><Settings /></Other>",
+         "Config/settings.xml exists but has no <BrindleNovel> element with a <Settings> element in it"},
+        {"no Settings", std::nullopt, "<BrindleNovel><GameSettings /></BrindleNovel>",
+         "Config/settings.xml exists but has no <BrindleNovel>"},
+        {"too deep", std::nullopt, Nested(5000), "Config/settings.xml exists but nests elements deeper than 1000"},
+        {"a broken top file beside a good one", "<BrindleNovel", SettingsFile("config"), ""},
+        {"good", std::nullopt, SettingsFile("config"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader.reset();
+        ResetFileCachesForTests();
+        Testing::TempGameDir folder;
+        if (c.top)
+            folder.Write("settings.xml", *c.top);
+        if (c.config)
+            folder.Write("Config/settings.xml", *c.config);
+        loader.emplace(folder.WPath(), user.WPath());
+        const std::string problem = NHelper::ws2s(ConfigFileProblem());
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+        }
+        if (std::string_view(c.problem).find("parse") != std::string_view::npos) {
+            EXPECT_NE(problem.find(" at byte offset "), std::string::npos) << problem;
+        }
+        loader.reset();
+    }
 }
 
 TEST_F(XmlFileTest, AMissingFileFailsQuietlyAndWithoutALoaderEveryCallFails)

@@ -1,5 +1,6 @@
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -114,7 +115,7 @@ bool CCommandMgr::Init()
     }
 
     LoadCommandFile(doc, _lang);
-    DeriveTypeWords();
+    DeriveTypeWords(pathText);
 
     const bool same = _data.typeStringMap.size() == _data.typeMap.size();
     CHECK(_data.typeStringMap.size() == _data.typeMap.size());
@@ -233,7 +234,7 @@ CCommandMgr::TestCommandRegistration CCommandMgr::RegisterCommandForTest(std::sh
     return TestCommandRegistration(std::move(command));
 }
 
-void CCommandMgr::DeriveTypeWords()
+void CCommandMgr::DeriveTypeWords(const std::wstring& file)
 {
     static const std::array<std::pair<const wchar_t*, NType>, 5> reserved = {{
         {L"all", NType::all},
@@ -271,6 +272,20 @@ void CCommandMgr::DeriveTypeWords()
         {L"bgm", NType::sysBackgroundMusic},
         {L"sky", NType::sysSkybox},
     }};
+
+    // The file's faults are said first; the checks below stay for the engine's own tables.
+    for (const auto& [name, configuration] : _data.typeStringMap) {
+        const auto named = [&name](const auto& known) { return name == known.first; };
+        if (std::none_of(reserved.begin(), reserved.end(), named)
+            && std::none_of(creating.begin(), creating.end(), named))
+            ZAV_LOG_ERROR(L"command definition file '{}': <Type name=\"{}\"> is not a type word (the types are "
+                          L"all, camera, backlog, screenspace and screen)",
+                          file, name);
+    }
+    for (const auto& [string, type] : reserved) {
+        if (!_data.typeStringMap.count(string))
+            ZAV_LOG_ERROR(L"command definition file '{}': <Type name=\"{}\"> is missing", file, string);
+    }
 
     _data.typeMap.clear();
     for (const auto& [string, type] : reserved) {

@@ -116,8 +116,9 @@ private:
     // each Commands entry to its command (Reset_WithStringConfiguration), for the language lang.
     void LoadCommandFile(const pugi::xml_document& doc, const std::wstring& lang);
 
-    // The type words: the reserved words and the words of the creating commands.
-    void DeriveTypeWords();
+    // The type words: the reserved words and the words of the creating commands. A Type of the file
+    // that is neither, or a reserved one it lacks, is an error naming the file.
+    void DeriveTypeWords(const std::wstring& file);
 
     std::unique_ptr<CommandList> _commands;
     std::wstring _lang;

@@ -44,6 +44,34 @@ int LuaSignalExternalParseComplete(lua_State* L)
     return 0;
 }
 
+// A full collection runs finalizers, and a __gc may raise: only ever called protected.
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// A raised value's text form; __tostring may raise too: only ever called protected.
+int ErrorText(lua_State* L)
+{
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
+// The text of the error value on top of the stack. Nothing here may raise outside a protected call:
+// an unprotected error aborts the whole program.
+std::string TakeErrorText(lua_State* L)
+{
+    const int type = lua_type(L, -1);
+    if (type == LUA_TSTRING)
+        return lua_tostring(L, -1);
+    lua_pushcfunction(L, ErrorText);
+    lua_pushvalue(L, -2);
+    if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
+        return lua_tostring(L, -1);
+    return fmt::format("(error object is a {} value)", lua_typename(L, type));
+}
+
 std::shared_ptr<Parser> WaitingParser(int32_t uniqueId)
 {
     if (!CParserMgr::Exists())
@@ -97,21 +125,29 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
     bool ok = luaL_loadbuffer(p_lua, source.data(), source.size(), source.c_str()) == LUA_OK;
     if (ok)
         ok = lua_pcall(p_lua, 0, LUA_MULTRET, 0) == LUA_OK;
-    if (!ok) {
-        // Any value may be raised; its text form is never null.
-        const std::wstring error = NHelper::s2ws(luaL_tolstring(p_lua, -1, nullptr));
-        ZAV_LOG_ERROR(
-            L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
-            name.empty() ? NHelper::s2ws(source) : name, error);
-        // A failed run may have left the state half changed: every later script starts clean.
-        InitLuaState();
-        if (!p_lua)
-            return false;
-    }
+    if (!ok)
+        RestartAfterFailure(source, name);
+    if (!p_lua)
+        return false;
     lua_settop(p_lua, 0);
     ZAV_LOG("Lua memory used:{}KB", lua_gc(p_lua, LUA_GCCOUNT, 0));
-    lua_gc(p_lua, LUA_GCCOLLECT, 0);
+    // The collection finalizes the run's garbage, and a failing __gc fails the run.
+    lua_pushcfunction(p_lua, CollectGarbage);
+    if (lua_pcall(p_lua, 0, 0, 0) != LUA_OK) {
+        RestartAfterFailure(source, name);
+        return false;
+    }
     return ok;
+}
+
+void CExternScriptMgr::RestartAfterFailure(const std::string& source, const std::wstring& name)
+{
+    const std::wstring error = NHelper::s2ws(TakeErrorText(p_lua));
+    ZAV_LOG_ERROR(
+        L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
+        name.empty() ? NHelper::s2ws(source) : name, error);
+    // A failed run may have left the state half changed: every later script starts clean.
+    InitLuaState();
 }
 
 bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)

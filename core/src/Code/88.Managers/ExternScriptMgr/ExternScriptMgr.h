@@ -38,6 +38,8 @@ private:
     // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the
     // source when empty).
     bool Run(int32_t waitId, std::string source, const std::wstring& name);
+    // Logs the failure whose error value is on top of the stack and starts a fresh state.
+    void RestartAfterFailure(const std::string& source, const std::wstring& name);
     lua_State* p_lua = nullptr;
 };
 

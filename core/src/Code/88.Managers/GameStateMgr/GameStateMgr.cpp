@@ -1,8 +1,13 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Platform/Fs.h"
 
 namespace zav {
 
@@ -40,9 +45,17 @@ void CGameStateMgr::LoadGlobalDataFromDisk()
         onDisk, StreamLifetime::temporary, CStreamLoadMgr::GetPath::write_dir, false);
     if (!stream)
         return;
-    const NFilepath kept(onDisk.GetFilepathFromTop() + L".bad");
-    if (CStreamLoadMgr::GetInstance().write_string(kept, CStreamLoadMgr::GetPath::write_dir, stream->GetData()))
+    // A copy kept on an earlier run is never overwritten: the next free name takes this one.
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    const std::string writeDirectory = NHelper::ws2s(loader.GetWriteDirectory());
+    NFilepath kept(onDisk.GetFilepathFromTop() + L".bad");
+    for (int n = 1; Fs::Exists(writeDirectory, NHelper::ws2s(kept.relative_path_from_zav_top())); ++n)
+        kept = NFilepath(fmt::format(L"{}.bad.{}", onDisk.GetFilepathFromTop(), n));
+    if (loader.write_string(kept, CStreamLoadMgr::GetPath::write_dir, stream->GetData()))
         ZAV_LOG_ERROR(L"global data unreadable; kept as '{}' and started anew", kept.GetFilepathFromTop());
+    else
+        ZAV_LOG_ERROR(L"global data unreadable, and no copy could be kept as '{}'; started anew",
+                      kept.GetFilepathFromTop());
 }
 
 }  // namespace zav

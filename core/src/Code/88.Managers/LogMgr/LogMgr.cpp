@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
@@ -25,6 +26,12 @@ namespace {
 
 // Set by the first Init of a log manager and never cleared; switches EchoToConsole to plain stdout.
 std::atomic<bool> s_logInitialised{false};
+
+// Errors echoed before any log manager started (the stream loader is set up before the log, which
+// needs its write directory): kept for the log file, a bounded few.
+constexpr std::size_t kMaxEarlyErrors = 64;
+std::mutex s_earlyErrorsMutex;
+std::vector<std::string> s_earlyErrors;
 
 // The console channels of one thread redirected into two texts. Console targets are per thread, so
 // the set belongs to the thread that installed it.
@@ -168,9 +175,6 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
         return;
     }
 
-    if (wait)
-        _queue.ClearJobs();
-
     std::string captured;
     std::string capturedError;
     if (IsCoreThread()) {
@@ -187,7 +191,8 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
         WriteCapturedOutput(capturedError, true, decision);
         WriteEntry(type, entry, decision);
     });
-    // A refused job, or one dropped by another waiting entry, leaves nothing to wait for.
+    // A waiting entry goes behind everything queued before it: a fatal report must not lose the
+    // lines that say why. A refused or cleared job leaves nothing to wait for.
     if (wait && done)
         done->wait();
 }
@@ -396,11 +401,32 @@ void CLogMgr::DebugOutput(LogType type, std::string_view utf8Text)
     Os::DebugOutput(line);
 }
 
-void CLogMgr::ResetProcessStateForTests() { s_logInitialised.store(false); }
+void CLogMgr::ResetProcessStateForTests()
+{
+    s_logInitialised.store(false);
+    std::lock_guard<std::mutex> lock(s_earlyErrorsMutex);
+    s_earlyErrors.clear();
+}
+
+void CLogMgr::LogEarlyErrors()
+{
+    std::vector<std::string> early;
+    {
+        std::lock_guard<std::mutex> lock(s_earlyErrorsMutex);
+        early.swap(s_earlyErrors);
+    }
+    for (const std::string& text : early)
+        LogActual(std::string_view(text), error, false);
+}
 
 void CLogMgr::EchoToConsole(LogType type, std::string_view utf8Text)
 {
     if (!s_logInitialised.load()) {
+        if (type == error) {
+            std::lock_guard<std::mutex> lock(s_earlyErrorsMutex);
+            if (s_earlyErrors.size() < kMaxEarlyErrors)
+                s_earlyErrors.emplace_back(utf8Text);
+        }
         switch (type) {
         case warning:
             Console::Warning{} << utf8Text;

@@ -39,8 +39,8 @@ public:
     // logging stays off) when there is no settings document.
     bool Init(const std::wstring& filepath);
 
-    // Queues one entry (a line end is added when missing). With wait, the entries still queued are
-    // dropped and the call returns once this one is written.
+    // Queues one entry (a line end is added when missing). With wait, the call returns once this
+    // one and every entry queued before it are written.
     void LogActual(const std::wstring& text, LogType type = normal, bool wait = false);
     void LogActual(std::string_view utf8Text, LogType type = normal, bool wait = false);
 
@@ -65,8 +65,11 @@ public:
     // for it. False when the worker no longer takes jobs.
     bool RunOnWorkerForTests(std::function<void()> task, bool wait);
 
-    // Console fallback while no log manager exists.
+    // Console fallback while no log manager exists; errors echoed before the first log manager
+    // started are also kept (a bounded few) for LogEarlyErrors.
     static void EchoToConsole(LogType type, std::string_view utf8Text);
+    // Logs the kept early errors once, so the file says what went wrong before it was opened.
+    void LogEarlyErrors();
     // Tests run many engines in one process: the console fallback uses its channels again, as
     // before the first log manager started.
     static void ResetProcessStateForTests();

@@ -7,7 +7,9 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/80.Obj/UI/Dialog/NDialog.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -53,6 +55,14 @@ bool CVNLayerMgr::Init()
     if (appType == 1 || appType == 2) {
         const CoreMath::Vector2i size(NHelperXML::attributeInt(settings.node, L"Width"),
                                       NHelperXML::attributeInt(settings.node, L"Height"));
+        const std::wstring width = NHelperXML::attributeText(settings.node, L"Width");
+        const std::wstring height = NHelperXML::attributeText(settings.node, L"Height");
+        // The game's fault is said as such before the renderer's own check refuses the size.
+        if (!IsWholeNumber(NHelper::trim(width)) || !IsWholeNumber(NHelper::trim(height)) || size.x() <= 0
+            || size.y() <= 0)
+            ZAV_LOG_ERROR(L"settings file '{}': <Settings Width=\"{}\" Height=\"{}\"> is no window size (two whole "
+                          L"numbers above 0)",
+                          NHelperXML::getConfigFile_filepath().GetFilepathFromTop(), width, height);
         if (!CoreHelper::App().setAppResolution(size))
             return false;
         const std::wstring windowMode = NHelperXML::attributeText(gameSettings, L"vn_sysWindowMode");

@@ -1,7 +1,10 @@
 // The settings loader: the settings file's "Settings" and "GameSettings" into the core variables,
 // the defaults of the system variables and the player's saved system variables.
+#include <charconv>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <SDL.h>
@@ -66,6 +69,8 @@ void applyDefault(LineTrackVar<T>& member, T value, bool full)
     member.reset(std::move(value), full);
 }
 
+std::wstring SettingsFileName() { return NHelperXML::getConfigFile_filepath().GetFilepathFromTop(); }
+
 // Stores the player's saved variable of that name from its "vnvar" child, else from makeDefault.
 void load_system_var(pugi::xml_node gameSettings, SysVars::UserVars& vars, const std::wstring& name,
                      const std::function<void()>& makeDefault)
@@ -73,7 +78,8 @@ void load_system_var(pugi::xml_node gameSettings, SysVars::UserVars& vars, const
     for (const pugi::xml_node& child : gameSettings.children()) {
         if (NHelperXML::name(child) != L"vnvar" || NHelperXML::attributeText(child, L"name") != name)
             continue;
-        VNVar& stored = vars.el.insert_or_assign(name, VNVar::CreateFromData(child)).first->second;
+        VNVar& stored =
+            vars.el.insert_or_assign(name, VNVar::CreateFromData(child, SettingsFileName())).first->second;
         if (stored.value && stored.value->type != Calc::TokenType::undefined)
             return;
         break;
@@ -98,12 +104,32 @@ constexpr PlayerVar kPlayerVars[] = {
     {L"vn_sysAutoWait", false, 4500.0f, false},
 };
 
-bool hasKind(const SysVars::UserVars& vars, const PlayerVar& var)
+// The whole text is one number, as the engine writes them (white space around it aside).
+bool ReadsAsNumber(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool hasKind(const SysVars::UserVars& vars, const PlayerVar& var, pugi::xml_node gameSettings)
 {
     const auto found = vars.el.find(var.name);
     if (found == vars.el.end() || !found->second.value)
         return false;
-    return var.isBool ? found->second.value->IsBool() : found->second.value->IsNumber();
+    if (var.isBool)
+        return found->second.value->IsBool();
+    if (!found->second.value->IsNumber())
+        return false;
+    // A number that does not read would become 0 and be written back as such: it is of the wrong kind.
+    const std::string name = NHelper::ws2s(var.name);
+    const pugi::xml_node stored = gameSettings.find_child_by_attribute("vnvar", "name", name.c_str());
+    return !stored || ReadsAsNumber(stored.child("value").attribute("number").value());
 }
 
 // Every variable's kind is checked, not only the first of each group: a text in "vn_sysAutoWait"
@@ -121,7 +147,7 @@ void load_system_vars_from_settings(pugi::xml_node gameSettings, SysVars::UserVa
                 vars.el.insert_or_assign(var.name, var.isBool ? VNVar(var.flag, VNVarRange::SYSTEM)
                                                               : VNVar(var.number, VNVarRange::SYSTEM));
             });
-            kindsRight = kindsRight && hasKind(vars, var);
+            kindsRight = kindsRight && hasKind(vars, var, gameSettings);
         }
         // With the children gone every variable is its default, so a second pass always passes.
         if (kindsRight || reset)

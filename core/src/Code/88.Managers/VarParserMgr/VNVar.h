@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 
@@ -72,9 +73,10 @@ public:
     static bool IsValidVarName(const std::wstring& name);
 
     // The "vnvar" save form (VNVar_save.cpp). The write appends a "vnvar" element under the parent;
-    // the read gives the default variable, after a failed check, for anything it cannot trust.
+    // the read gives the default variable, after a failed check, for anything it cannot trust. With
+    // the name of the file it reads, that check follows one error naming the file and the variable.
     bool SaveObjToData(pugi::xml_node& parent, const std::wstring& name) const;
-    static VNVar CreateFromData(const pugi::xml_node& vnvar_node);
+    static VNVar CreateFromData(const pugi::xml_node& vnvar_node, std::wstring_view file = {});
 
 private:
     static std::shared_ptr<Calc::Token> MakeBool(bool flag);

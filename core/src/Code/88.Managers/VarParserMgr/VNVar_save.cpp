@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -23,7 +24,20 @@ using Calc::TokenType;
 struct Walk {
     int depth = 0;
     bool quiet = false;
+    // The file read and the variable, for the one error that comes before the checks (reads only).
+    std::wstring_view file;
+    std::wstring name;
+    bool said = false;
 };
+
+// A file's fault is the file's error before it is a failed check; said once per variable.
+void SayFileFault(Walk& walk, const std::wstring& what)
+{
+    if (walk.file.empty() || walk.said)
+        return;
+    walk.said = true;
+    ZAV_LOG_ERROR(L"file '{}': <vnvar name=\"{}\"> cannot be read: {}", walk.file, walk.name, what);
+}
 
 class WalkLevel {
 public:
@@ -117,12 +131,16 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
 {
     WalkLevel level(walk);
     const std::wstring nodeName = NHelperXML::name(value_node);
+    if (nodeName != L"value")
+        SayFileFault(walk, nodeName.empty() ? std::wstring(L"it has no <value> element")
+                                            : fmt::format(L"<{}> where a <value> element belongs", nodeName));
     CHECK(nodeName == L"value", fmt::format(L"value_node.name: '{}'", nodeName));
     if (nodeName != L"value")
         return nullptr;
 
     const int typeNumber = NHelperXML::attributeInt(value_node, L"type");
     if (!IsValueKind(typeNumber)) {
+        SayFileFault(walk, fmt::format(L"<value type=\"{}\"> is no value type", typeNumber));
         CHECK(IsValueKind(typeNumber), fmt::format("type: {}", typeNumber));
         walk.quiet = true;
         return nullptr;
@@ -130,6 +148,7 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     const auto type = static_cast<TokenType>(typeNumber);
     if (IsContainer(type) && level.Depth() > Calc::kMaxNestingDepth) {
         const int depth = level.Depth();
+        SayFileFault(walk, fmt::format(L"its values nest deeper than {} levels", Calc::kMaxNestingDepth));
         CHECK(depth <= Calc::kMaxNestingDepth, fmt::format("nesting deeper than {} levels", Calc::kMaxNestingDepth));
         walk.quiet = true;
         return nullptr;
@@ -139,6 +158,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     if (type == TokenType::HASH_MAP) {
         auto map = std::make_unique<Calc::HashMapToken>();
         const pugi::xml_node content = NHelperXML::childNamed(value_node, L"hashmap_content");
+        if (!content)
+            SayFileFault(walk, L"a hash map <value> without its <hashmap_content>");
         CHECK(content);
         if (!content)
             return nullptr;
@@ -147,6 +168,9 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
             // Present counts, even when empty: the empty key is a key.
             const bool hasName = static_cast<bool>(pair.attribute("name"));
             const pugi::xml_node pairValue = NHelperXML::childNamed(pair, L"value");
+            if (!isPair || !hasName || !pairValue)
+                SayFileFault(walk, fmt::format(L"<{}> in a hash map is no <pair name=\"...\"> with a <value>",
+                                               NHelperXML::name(pair)));
             CHECK(isPair && hasName && pairValue, fmt::format(L"child: '{}'", NHelperXML::name(pair)));
             if (!isPair || !hasName || !pairValue)
                 return nullptr;
@@ -163,6 +187,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     } else if (type == TokenType::LIST) {
         auto list = std::make_unique<Calc::ListToken>();
         const pugi::xml_node content = NHelperXML::childNamed(value_node, L"list_content");
+        if (!content)
+            SayFileFault(walk, L"a list <value> without its <list_content>");
         CHECK(content);
         if (!content)
             return nullptr;
@@ -207,9 +233,14 @@ bool VNVar::SaveObjToData(pugi::xml_node& parent, const std::wstring& name) cons
     return written;
 }
 
-VNVar VNVar::CreateFromData(const pugi::xml_node& vnvar_node)
+VNVar VNVar::CreateFromData(const pugi::xml_node& vnvar_node, std::wstring_view file)
 {
+    Walk walk;
+    walk.file = file;
+    walk.name = NHelperXML::attributeText(vnvar_node, L"name");
     const std::wstring nodeName = NHelperXML::name(vnvar_node);
+    if (nodeName != L"vnvar")
+        SayFileFault(walk, fmt::format(L"<{}> where a <vnvar> element belongs", nodeName));
     CHECK(nodeName == L"vnvar", fmt::format(L"vnvar_node.name: '{}'", nodeName));
     if (nodeName != L"vnvar")
         return VNVar();
@@ -218,14 +249,17 @@ VNVar VNVar::CreateFromData(const pugi::xml_node& vnvar_node)
     const int rangeNumber = NHelperXML::attributeInt(vnvar_node, L"range");
     const bool rangeKnown = rangeNumber >= static_cast<int>(VNVarRange::TEMP_LOCAL) &&
                             rangeNumber <= static_cast<int>(VNVarRange::SYSTEM_NON_MODIFIABLE);
+    if (!rangeKnown)
+        SayFileFault(walk, fmt::format(L"range=\"{}\" is no scope", rangeNumber));
     CHECK(rangeKnown, fmt::format("range: {}", rangeNumber));
     if (!rangeKnown)
         return VNVar();
 
-    Walk walk;
     std::unique_ptr<Calc::Token> token = create_value_from_data_dfs(NHelperXML::childNamed(vnvar_node, L"value"), walk);
+    if (!token)
+        SayFileFault(walk, L"its value cannot be read");
     if (!walk.quiet)
-        CHECK(token, fmt::format(L"name: '{}'", NHelperXML::attributeText(vnvar_node, L"name")));
+        CHECK(token, fmt::format(L"name: '{}'", walk.name));
     if (!token)
         return VNVar();
 

@@ -60,12 +60,19 @@ TEST(CommandFileTest, FilesThatCannotBeOpenedStopInit)
 
 TEST(CommandFileTest, TypeWords)
 {
-    {
-        // A word that is neither reserved nor a creating command's name.
-        Testing::CommandMgrGame game(Definitions("", std::string(kReservedTypes) + "<Type name=\"foo\"/>"));
+    // A word that is neither reserved nor a creating command's name, even one naming another command:
+    // the file's error, then the check.
+    for (const char* word : {"foo", "wait"}) {
+        SCOPED_TRACE(word);
+        Testing::CommandMgrGame game(
+            Definitions("", std::string(kReservedTypes) + "<Type name=\"" + word + "\"/>"));
         Testing::CheckCapture log;
         EXPECT_FALSE(game.Init());
         EXPECT_EQ(log.Checks(), 1) << log.Text();
+        EXPECT_EQ(log.Count(std::string("command definition file 'Config/commands.xml': <Type name=\"") + word +
+                            "\"> is not a type word"),
+                  1)
+            << log.Text();
     }
     {
         // A creating command's name may be given.
@@ -80,6 +87,8 @@ TEST(CommandFileTest, TypeWords)
         Testing::CheckCapture log;
         EXPECT_TRUE(game.Init());
         EXPECT_EQ(log.Checks(), 1) << log.Text();
+        EXPECT_EQ(log.Count("command definition file 'Config/commands.xml': <Type name=\"screen\"> is missing"), 1)
+            << log.Text();
         EXPECT_EQ(Tables().typeMap.at(NType::screen).token, L"");
         EXPECT_TRUE(Tables().typeMap.at(NType::screen).tokens.empty());
     }

@@ -42,6 +42,10 @@ TEST(ExternScriptMgr, AFailedRunIsReportedAndStartsAFreshState)
         {L"zeSignalExternalParseComplete()", L"", "input error'"},
         {L"zeSignalExternalParseComplete(true)", L"", "input error'"},
         {L"zeSignalExternalParseComplete(0, 1)", L"", "input error'"},
+        // Raised while collecting after the run, or while making the error's text: once aborted the player.
+        {L"setmetatable({}, {__gc = function() error('x') end})", L"gc.lua", "error in __gc metamethod"},
+        {L"error(setmetatable({}, {__tostring = function() error('y') end}))", L"text.lua",
+         "script: 'text.lua'\nis not valid.\nerror: '(error object is a table value)'"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(NHelper::ws2s(c.text));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -135,6 +136,43 @@ TEST_F(GameStateMgrGlobalDataTest, AnUnreadableFileIsKeptAsideAndTheDocumentStar
     EXPECT_FALSE(mgr.getGlobalData().first_child());
     EXPECT_EQ(user->Read("SaveData/global0.xml.bad").value_or(""), "<ReadTracker><Script");
     EXPECT_EQ(log.Count("global data unreadable"), 1) << log.Text();
+}
+
+// Each run that finds the file unreadable keeps it under the next free name: an earlier copy is the
+// player's data too. A file nested beyond any document the engine writes counts as unreadable.
+TEST_F(GameStateMgrGlobalDataTest, EveryUnreadableFileIsKeptUnderItsOwnName)
+{
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</a>";
+    struct Run {
+        std::string bytes;
+        const char* kept;
+        const char* why;
+    };
+    const Run runs[] = {
+        {"<ReadTracker><Script", "SaveData/global0.xml.bad", "does not parse: "},
+        {std::string("\x01\x02\xff binary", 11), "SaveData/global0.xml.bad.1", "does not parse: "},
+        {deep, "SaveData/global0.xml.bad.2", "nests elements deeper than 1000 levels"},
+    };
+    StartLoader(true);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.kept);
+        user->Write("SaveData/global0.xml", run.bytes);
+        Testing::LogCapture log;
+        CGameStateMgr mgr;
+        EXPECT_FALSE(mgr.getGlobalData().first_child());
+        EXPECT_EQ(log.Count(std::string("Xml file (/savedata/global0.xml) ") + run.why), 1) << log.Text();
+        std::string keptName = run.kept;
+        for (char& c : keptName)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(log.Count("global data unreadable; kept as '/" + keptName + "'"), 1) << log.Text();
+        EXPECT_EQ(log.Count("not found"), 0) << log.Text();
+    }
+    for (const Run& run : runs)
+        EXPECT_EQ(user->Read(run.kept), run.bytes) << run.kept;
 }
 
 TEST_F(GameStateMgrGlobalDataTest, WithoutTheStreamLoaderTheWriteFailsWithOneError)

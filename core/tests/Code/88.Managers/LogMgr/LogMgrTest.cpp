@@ -449,13 +449,13 @@ TEST_F(LogMgrTest, AFailedCheckOnTheLogWorkerWritesItsReportWithoutWaitingForIts
     EXPECT_EQ(app->CountOf(BoxKind::fatal), 1u);
 }
 
-TEST_F(LogMgrTest, AFailedCheckIsInTheFileWhenTheCallReturns)
+TEST_F(LogMgrTest, AFailedCheckIsInTheFileAfterWhatWasQueuedBeforeItWhenTheCallReturns)
 {
     CLogMgr& log = Start(1);
     debugger.HoldAt("queued before the check");
     log.LogActual(std::wstring(L"queued before the check"));
     debugger.WaitUntilHeld();
-    log.LogActual(std::wstring(L"dropped for the report"));
+    log.LogActual(std::wstring(L"queued behind it"));
     // Lets the worker go once the report is on its way (the box comes just before it is queued).
     std::thread release([this] {
         for (int waited = 0; waited < 2000 && app->CountOf(BoxKind::fatal) == 0; ++waited)
@@ -469,8 +469,27 @@ TEST_F(LogMgrTest, AFailedCheckIsInTheFileWhenTheCallReturns)
     const std::string file = FinishAndReadFile();
 
     EXPECT_EQ(Count(written, "INFO: core thread report\n"), 1) << written;
-    EXPECT_EQ(Count(file, "dropped for the report"), 0) << file;
+    // What was queued before the report says why it came: written first, never dropped.
+    const std::size_t queued = written.find("queued behind it\n");
+    EXPECT_NE(queued, std::string::npos) << written;
+    EXPECT_LT(queued, written.find("FAILED CHECK: false")) << written;
+    EXPECT_EQ(Count(file, "queued behind it"), 1) << file;
     EXPECT_EQ(app->CountOf(BoxKind::fatal), 1u);
+}
+
+// The stream loader is set up before the log can be opened: what it found wrong still reaches the file.
+TEST_F(LogMgrTest, ErrorsEchoedBeforeTheFirstLogManagerAreWrittenOnceWhenAsked)
+{
+    CLogMgr::ResetProcessStateForTests();
+    CLogMgr::Log(CLogMgr::error, std::string_view("said before the log"));
+    CLogMgr::Log(CLogMgr::normal, std::string_view("plain before the log"));
+    CLogMgr& log = Start(1);
+    log.LogEarlyErrors();
+    log.LogEarlyErrors();
+    const std::string file = FinishAndReadFile();
+
+    EXPECT_EQ(Count(file, "(error) said before the log"), 1) << file;
+    EXPECT_EQ(Count(file, "plain before the log"), 0) << file;
 }
 
 TEST_F(LogMgrTest, AfterShutdownEntriesAreNotWrittenButErrorsStillQueuePopups)

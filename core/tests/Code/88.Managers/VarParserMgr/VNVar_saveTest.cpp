@@ -236,6 +236,39 @@ TEST(VNVarSaveTest, ImpossibleScopesAndKindsAreRefusedWithOneReport)
     }
 }
 
+// Read from a named file, an element that cannot be read is the file's error, naming the variable,
+// once, besides the engine's check.
+TEST(VNVarSaveTest, ReadFromAFileAFaultIsOneErrorNamingTheFileAndTheVariable)
+{
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* said;
+    } cases[] = {
+        {"type 999", VarOf(Value(999)), "<value type=\"999\"> is no value type"},
+        {"no value", "<vnvar name=\"v\" range=\"2\"/>", "it has no <value> element"},
+        {"range -99", VarOf(Value(4), -99), "range=\"-99\" is no scope"},
+        {"a list without its content", VarOf(Value(9)), "a list <value> without its <list_content>"},
+        {"deep inside a list", VarOf(Value(9, "0", "<list_content>" + Value(41) + "</list_content>")),
+         "<value type=\"41\"> is no value type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured captured;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml.c_str()));
+        EXPECT_TRUE(IsDefaultVariable(VNVar::CreateFromData(doc.first_child(), L"/config/settings.xml")));
+        EXPECT_GE(captured.Checks(), 1);
+        EXPECT_EQ(captured.Count("file '/config/settings.xml': <vnvar name=\"v\"> cannot be read: "), 1)
+            << captured.Text();
+        EXPECT_EQ(captured.Count(c.said), 1) << captured.Text();
+    }
+    // Without a file name only the checks speak, as for a value inside a save.
+    Captured captured;
+    EXPECT_TRUE(IsDefaultVariable(Read(VarOf(Value(999)))));
+    EXPECT_EQ(captured.Count("cannot be read"), 0) << captured.Text();
+}
+
 TEST(VNVarSaveTest, AnIntegerHoldsAWhole32BitValueWhateverTheFileSays)
 {
     const struct {

@@ -513,8 +513,8 @@ void Parser::ReadScript_Parse()
             record.parse_type = ParseType::normal;
             record.is_skippable_line = GetReadRange().second;
 
-            const CommandResult result =
-                ParseHandler::ParseLine(unique_id, record, _previous_command_result.getCurVal());
+            const CommandResult resultBefore = _previous_command_result.getCurVal();
+            const CommandResult result = ParseHandler::ParseLine(unique_id, record, resultBefore);
             _previous_command_result.setCurVal(result);
 
             if (continue_parsing_command_index) {
@@ -536,7 +536,11 @@ void Parser::ReadScript_Parse()
             if (!did_work && last != CommandResult::success_blank_command_line
                 && last != CommandResult::success_no_action)
                 did_work = true;
-            if (CountLineAndCheckLimit()) {
+            // Blank lines, line comments and the inside of a block comment run nothing and cannot
+            // loop: only lines that run a command count towards the limit.
+            const bool ranNothing = resultBefore == CommandResult::success_no_action
+                                    || result == CommandResult::success_blank_command_line;
+            if (!ranNothing && CountLineAndCheckLimit()) {
                 _ParserState = ParserState::PARSE_FIN_MAYBE_INFINITE_LOOP;
                 break;
             }

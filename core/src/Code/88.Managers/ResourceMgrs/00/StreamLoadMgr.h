@@ -185,5 +185,7 @@ private:
 std::wstring GetBaseExecutableLocation();
 // The per-user folder of the organisation "Zavren" and the project (created when missing), or "./".
 std::wstring GetUserPrefDirectory(const std::wstring& projectFolder);
+// True for one folder name: not empty, not "." or "..", no separator and no NUL.
+bool IsPlainFolderName(std::wstring_view name);
 
 }  // namespace zav

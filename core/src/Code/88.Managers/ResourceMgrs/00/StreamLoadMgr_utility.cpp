@@ -2,6 +2,8 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 #include <pugixml.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -34,6 +36,12 @@ std::wstring GetUserPrefDirectory(const std::wstring& projectFolder)
     std::wstring folder = NHelper::s2ws(pref);
     SDL_free(pref);
     return folder;
+}
+
+bool IsPlainFolderName(std::wstring_view name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"/\\") == std::wstring_view::npos
+           && name.find(L'\0') == std::wstring_view::npos;
 }
 
 CStreamLoadMgr::WriteDirectorySettings CStreamLoadMgr::ReadWriteDirectorySettings()
@@ -87,8 +95,19 @@ const std::wstring& CStreamLoadMgr::GetWriteDirectory()
     // The game folder is the read directory: the program's folder, unless a host named another.
     if (CoreHelper::CoreVars().gameplaymode.load()) {
         const WriteDirectorySettings settings = ReadWriteDirectorySettings();
-        _write_directory = GetUserPrefDirectory(settings.sysProjectFolder);
-        if (static_cast<uint8_t>(settings.writeDirectoryType) == 0)
+        const bool perUser = static_cast<uint8_t>(settings.writeDirectoryType) != 0;
+        // The name becomes a folder under the per-user folder: anything but one plain folder name
+        // could put the player's files anywhere.
+        if (IsPlainFolderName(settings.sysProjectFolder)) {
+            _write_directory = GetUserPrefDirectory(settings.sysProjectFolder);
+        } else if (perUser || !settings.sysProjectFolder.empty()) {
+            CLogMgr::Log(CLogMgr::error,
+                         fmt::format(L"setting sysProjectFolder=\"{}\" refused: it must be one folder name (no "
+                                     L"separator, not \".\" or \"..\"). the game folder is the write directory",
+                                     settings.sysProjectFolder));
+            _write_directory = GetReadDirectory();
+        }
+        if (!perUser)
             _write_directory = GetReadDirectory();
     } else {
         _write_directory = GetReadDirectory();

@@ -148,6 +148,41 @@ TEST_F(ParserReadTest, ScriptThatNeverWaitsStopsAtTheLineLimit)
     EXPECT_EQ(log.Count("potential infinite loop: read more than limited line count: 5000"), 1);
 }
 
+// Lines that run nothing cannot loop, so any number of them passes; command lines among them count.
+TEST_F(ParserReadTest, BlankAndCommentLinesDoNotCountTowardsTheLineLimit)
+{
+    std::string text = "log first\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "// comment " + std::to_string(i) + "\n";
+    text += "/*\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "log hidden " + std::to_string(i) + "\n";
+    text += "*/\nlog last\n";
+    game.WriteScript("main.txt", text);
+    ASSERT_TRUE(game.Init());
+    Testing::LogCapture log;
+
+    game.Frame();
+    EXPECT_EQ(game.logged, (Logged{L"first", L"last"}));
+    EXPECT_EQ(game.Main().getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(log.Count("potential infinite loop"), 0);
+}
+
+TEST_F(ParserReadTest, CommandLinesAmongBlankLinesStillCountTowardsTheLineLimit)
+{
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "log " + std::to_string(i) + " // counted\n\n";
+    game.WriteScript("main.txt", text);
+    ASSERT_TRUE(game.Init());
+
+    game.Frame();
+    EXPECT_EQ(game.logged.size(), 5000u);
+    EXPECT_EQ(game.Main().getParserState(), ParserState::PARSE_FIN_MAYBE_INFINITE_LOOP);
+}
+
 TEST_F(ParserReadTest, OutsideGameplayACommandThatAlwaysRunsAgainEndsAtTheLineLimit)
 {
     game.WriteScript("main.txt", "spin\nlog never\n");

@@ -117,6 +117,29 @@ TEST_F(LoaderTest, SettingsChooseThePerUserWriteDirectory)
     }
 }
 
+// The project folder becomes a folder under the per-user folder: only one plain name may, anything
+// else is one error and the game folder, with nothing made under the per-user folder or beside it.
+TEST_F(LoaderTest, AProjectFolderThatIsNotOneFolderNameIsRefused)
+{
+    for (const char* name : {"../../x", "..", ".", "a/b", "a\\b", ""}) {
+        SCOPED_TRACE(name);
+        TempGameDir gameDir;
+        TempGameDir dataHome;
+        const ScopedEnv xdg("XDG_DATA_HOME", dataHome.Path() + "share");
+        gameDir.Write("Config/settings.xml",
+                      std::string("<BrindleNovel><Settings writeDirectoryType=\"1\" sysProjectFolder=\"") + name +
+                          "\" /><GameSettings /></BrindleNovel>");
+        CoreHelper::CoreVars().gameplaymode = true;
+        LogCapture log;
+
+        ScopedStreamLoadMgr loader(gameDir.WPath(), L"");
+        ASSERT_TRUE(loader.Initialised());
+        EXPECT_EQ(loader.Get().GetWriteDirectory(), gameDir.WPath());
+        EXPECT_EQ(log.Count(std::string("setting sysProjectFolder=\"") + name + "\" refused"), 1) << log.Text();
+        EXPECT_EQ(dataHome.List(), std::vector<std::string>{});
+    }
+}
+
 // ---- Paths and the file layer ----
 
 TEST_F(LoaderTest, ReadsResolveCaseAndStayInside)

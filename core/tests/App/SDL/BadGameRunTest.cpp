@@ -1,0 +1,364 @@
+// The built player on damaged or hostile games: it never crashes, hangs or writes outside its folders,
+// and its log (or, when no log can be opened, standard error) says what is wrong with which file.
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "App/SDL/PlayerProcess.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
+#include "Support/SampleGameFiles.h"
+#include "Support/ScopedEnv.h"
+
+namespace zav::Testing {
+namespace {
+
+// A settings file in the fixture's own shape, with these Settings attributes and GameSettings content.
+std::string SettingsXml(const std::string& attributes, const std::string& gameSettings = "",
+                        const std::string& size = "Width=\"320\" Height=\"180\"")
+{
+    return "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" "
+           "CommandFile=\"commands.xml\" lang=\"eng\" " +
+           size + " " + attributes + " />\n\t<GameSettings>" + gameSettings + "</GameSettings>\n</BrindleNovel>\n";
+}
+
+std::string MasterVolume(const std::string& value, const std::string& range = "4")
+{
+    return "<vnvar name=\"vn_sysMasterVolume\" range=\"" + range + "\" created_at=\"\">" + value + "</vnvar>";
+}
+
+void WriteSettings(TempGameDir& game, const std::string& text) { game.Write("Config/settings.xml", text); }
+
+// The packaged layout: the catalogue is scrambled whole with the built-in key.
+void WriteCatalogue(TempGameDir& game, std::string json)
+{
+    ScrambleBuffer(json, static_cast<int>(json.size()), std::string(kBuiltInScrambleKey));
+    game.Write("Data/_/0.mcdat", json);
+}
+
+std::string Repeated(const std::string& part, int count)
+{
+    std::string text;
+    text.reserve(part.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+// Each text appears after the one before it.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts, const char* where)
+{
+    std::size_t from = 0;
+    for (const std::string& part : parts) {
+        const std::size_t at = text.find(part, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order in " << where << ": '" << part << "'\n" << text;
+        from = at + part.size();
+    }
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct BadGame {
+    const char* name;
+    void (*write)(TempGameDir& game);
+    // The game plays (to its probe line, then closes on a signal) or the start fails with exit code 1.
+    bool plays;
+    // In debug.txt, in this order; the first is there exactly once.
+    std::vector<std::string> logged;
+    // On standard error, for a start that fails before any log can be opened.
+    std::vector<std::string> standardError;
+    // A file that once took half a minute and gigabytes must end the start quickly.
+    bool quick = false;
+};
+
+void PrintTo(const BadGame& param, std::ostream* out) { *out << param.name; }
+
+class PlayerOnABadGame : public ::testing::TestWithParam<BadGame> {};
+
+TEST_P(PlayerOnABadGame, SaysWhatIsWrongAndNeitherCrashesNorHangs)
+{
+    const BadGame& param = GetParam();
+    // Where the per-user folder would be: nothing may appear beside it.
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path() + "share");
+    PlayerProcess player(std::nullopt);
+    param.write(player.game);
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.Start());
+    // Generous: the sanitizer build on a busy machine is slow to start.
+    if (param.plays) {
+        ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'", std::chrono::seconds(60)))
+            << player.Log() << player.StandardError();
+        player.Signal(SIGTERM);
+    }
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(60));
+    ASSERT_TRUE(code.has_value()) << "no exit within 60 s";
+    EXPECT_EQ(*code, param.plays ? 0 : 1) << player.StandardError();
+    if (param.quick) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    }
+
+    const std::string log = player.Log();
+    if (!param.logged.empty()) {
+        EXPECT_EQ(Count(log, param.logged.front()), 1) << log;
+        ExpectInOrder(log, param.logged, "debug.txt");
+    }
+    if (!param.standardError.empty())
+        ExpectInOrder(player.StandardError(), param.standardError, "standard error");
+    // Under the sanitizers a report would also end the player.
+    EXPECT_EQ(player.StandardError().find("Sanitizer"), std::string::npos) << player.StandardError();
+    // Nothing climbed out of the per-user folder into the folder around it.
+    EXPECT_EQ(home.List(), std::vector<std::string>{}) << "written beside the per-user folder";
+}
+
+const char* const kSettingsUnreadable = "exiting application. (read directory: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, PlayerOnABadGame,
+    ::testing::Values(
+        BadGame{"ProjectFolderClimbsOut",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("writeDirectoryType=\"1\" sysProjectFolder=\"../../x\""));
+                },
+                true,
+                {"(error) setting sysProjectFolder=\"../../x\" refused: it must be one folder name",
+                 "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"ProjectFolderEmpty",
+                [](TempGameDir& game) { WriteSettings(game, SettingsXml("writeDirectoryType=\"1\"")); },
+                true,
+                {"(error) setting sysProjectFolder=\"\" refused", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"SettingsTruncated",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("").substr(0, 60));
+                },
+                false,
+                {},
+                {"Config/settings.xml exists but does not parse: ", " at byte offset ", kSettingsUnreadable}},
+        BadGame{"SettingsBinary",
+                [](TempGameDir& game) { WriteSettings(game, std::string("\x89PNG\r\n\x1a\n\x00\x00\xff", 11)); },
+                false,
+                {},
+                {"Config/settings.xml exists but does not parse: ", kSettingsUnreadable}},
+        BadGame{"PlayerVariableNested20000Deep",
+                [](TempGameDir& game) {
+                    const std::string open = "<value type=\"9\" literal=\"\" number=\"0\" identifier=\"\"><list_content>";
+                    WriteSettings(game, SettingsXml("", MasterVolume(Repeated(open, 10000) +
+                                                                     Repeated("</list_content></value>", 10000))));
+                },
+                false,
+                {},
+                {"Config/settings.xml exists but nests elements deeper than 1000 levels", kSettingsUnreadable},
+                true},
+        BadGame{"SettingsWrongRoot",
+                [](TempGameDir& game) {
+                    WriteSettings(game, "<Other><Settings InitialScript=\"start.txt\" /></Other>");
+                },
+                false,
+                {"Config/settings.xml exists but has no <BrindleNovel> element with a <Settings> element in it"},
+                {"Config/settings.xml exists but has no <BrindleNovel>"}},
+        BadGame{"SettingsWithoutSettings",
+                [](TempGameDir& game) { WriteSettings(game, "<BrindleNovel><GameSettings /></BrindleNovel>"); },
+                false,
+                {"Config/settings.xml exists but has no <BrindleNovel> element with a <Settings> element in it"},
+                {}},
+        BadGame{"CatalogueTruncated",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    WriteCatalogue(game, "{\"images/a.png\": \"Data/_/1.mc");
+                },
+                true,
+                {"(error) data parse failed. file: 'Data/_/0.mcdat'. error: '", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"CatalogueRandomBytes",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    game.Write("Data/_/0.mcdat", std::string("\x13\x97\x00\xfe\x42\x7f\x80\x01", 8));
+                },
+                true,
+                {"(error) data parse failed. file: 'Data/_/0.mcdat'.", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"CatalogueArray",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    WriteCatalogue(game, "[\"Data/_/1.mcdat\"]");
+                },
+                true,
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"CatalogueNumber",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    WriteCatalogue(game, "42");
+                },
+                true,
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"CatalogueWrongValueType",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    WriteCatalogue(game, "{\"images/a.png\": 7}");
+                },
+                true,
+                {"(error) data catalogue entry skipped, its stored name is not a string. file: 'Data/_/0.mcdat'. "
+                 "entry: 'images/a.png'",
+                 "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"CatalogueNestedAMillionDeep",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    WriteCatalogue(game, Repeated("[", 1000000) + Repeated("]", 1000000));
+                },
+                true,
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"VariableNumberDoesNotRead",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", MasterVolume("<value type=\"4\" literal=\"\" number=\"loud\" "
+                                                                     "identifier=\"\"/>")));
+                },
+                true,
+                {"(error) vnvars in settings.xml have incorrect types", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"VariableOfAnUnknownType",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", MasterVolume("<value type=\"999\" literal=\"\" number=\"1\" "
+                                                                     "identifier=\"\"/>")));
+                },
+                true,
+                {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: <value "
+                 "type=\"999\"> is no value type",
+                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"VariableWithoutValue",
+                [](TempGameDir& game) { WriteSettings(game, SettingsXml("", MasterVolume(""))); },
+                true,
+                {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: it has no "
+                 "<value> element",
+                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"VariableOfAnUnknownScope",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", MasterVolume("<value type=\"4\" literal=\"\" number=\"1\" "
+                                                                     "identifier=\"\"/>",
+                                                                     "-99")));
+                },
+                true,
+                {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: "
+                 "range=\"-99\" is no scope",
+                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                {}},
+        BadGame{"WindowZero",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", "", "Width=\"0\" Height=\"0\""));
+                },
+                false,
+                {"(error) settings file '/config/settings.xml': <Settings Width=\"0\" Height=\"0\"> is no window size",
+                 "FAILED CHECK"},
+                {}},
+        BadGame{"WindowNegative",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", "", "Width=\"-1\" Height=\"-1\""));
+                },
+                false,
+                {"(error) settings file '/config/settings.xml': <Settings Width=\"-1\" Height=\"-1\"> is no window size",
+                 "FAILED CHECK"},
+                {}},
+        BadGame{"WindowWidthNotANumber",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml("", "", "Width=\"abc\" Height=\"180\""));
+                },
+                false,
+                {"(error) settings file '/config/settings.xml': <Settings Width=\"abc\" Height=\"180\"> is no window "
+                 "size",
+                 "FAILED CHECK"},
+                {}},
+        BadGame{"CommandFileTypeIsACommandWord",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    std::string commands = SampleCommandsXml();
+                    const std::string screen = "<Type name=\"screen\" />";
+                    commands.insert(commands.find(screen) + screen.size(), "<Type name=\"wait\" />");
+                    game.Write("Config/commands.xml", commands);
+                },
+                false,
+                {"(error) command definition file 'Config/commands.xml': <Type name=\"wait\"> is not a type word",
+                 "FAILED CHECK"},
+                {}}),
+    [](const ::testing::TestParamInfo<BadGame>& info) { return std::string(info.param.name); });
+
+// Each run that meets an unreadable global-data file keeps it under a name of its own.
+TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
+{
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
+    const std::string damaged[] = {"<ReadTracker><Script", std::string("\x00\xff\x13 binary", 10)};
+    for (const std::string& bytes : damaged) {
+        // Another copy of the game each time; the per-user folder is the same.
+        PlayerProcess player(std::nullopt);
+        WriteSettings(player.game, SettingsXml("writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\""));
+        home.Write("Zavren/Fixture/SaveData/global0.mcdat", bytes);
+        // The probe line of the run before must not count as this run's start.
+        if (home.Exists("Zavren/Fixture/debug.txt"))
+            home.Remove("Zavren/Fixture/debug.txt");
+        ASSERT_TRUE(player.Start());
+        const auto started = [&] {
+            return home.Read("Zavren/Fixture/debug.txt").value_or("").find("unmatched line: 'probe_line'") !=
+                   std::string::npos;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(started()) << player.StandardError();
+        player.Signal(SIGTERM);
+        ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+        const std::string log = home.Read("Zavren/Fixture/debug.txt").value_or("");
+        EXPECT_EQ(Count(log, "(error) Xml file (/savedata/global0.xml) does not parse: "), 1) << log;
+        EXPECT_EQ(Count(log, "not found"), 0) << log;
+        EXPECT_EQ(Count(log, "(error) global data unreadable; kept as '/savedata/global0.mcdat.bad"), 1) << log;
+    }
+    EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad"), damaged[0]);
+    EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad.1"), damaged[1]);
+}
+
+// A fatal report at start-up comes after every line queued before it, on every run.
+TEST(PlayerFailedStartReason, TheReasonIsInTheLogOnEveryRun)
+{
+    constexpr int kRuns = 20;
+    constexpr int kAtOnce = 4;
+    for (int first = 0; first < kRuns; first += kAtOnce) {
+        std::vector<std::unique_ptr<PlayerProcess>> players;
+        for (int i = 0; i < kAtOnce; ++i) {
+            players.push_back(std::make_unique<PlayerProcess>());
+            players.back()->game.Write("Data/Scripts/start.txt", "probe_line\n\xff\n");
+            ASSERT_TRUE(players.back()->Start());
+        }
+        for (int i = 0; i < kAtOnce; ++i) {
+            SCOPED_TRACE("run " + std::to_string(first + i));
+            PlayerProcess& player = *players[static_cast<size_t>(i)];
+            const std::optional<int> code = player.WaitExit(std::chrono::seconds(30));
+            ASSERT_TRUE(code.has_value());
+            EXPECT_EQ(*code, 1) << player.StandardError();
+            ExpectInOrder(player.Log(), {"(error) script: /scripts/start.txt is not valid UTF-8 text", "FAILED CHECK"},
+                          "debug.txt");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zav::Testing
