@@ -8,7 +8,7 @@
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/81.Components/ShaderCtrl.h"
-#include "Code/81.Components/TweenCtrl.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
@@ -62,7 +62,8 @@ bool Screenspace::IsFadeRunning(const wchar_t* fade_shader_name)
     sScreenspace& state = GetState();
     const CTweenCtrl* tweens = state.TryGetComponent<CTweenCtrl>();
     const CShaderCtrl* shaders = state.TryGetComponent<CShaderCtrl>();
-    return (tweens && tweens->IsTweeningType({0})) || (shaders && shaders->HasShaderNamed(fade_shader_name));
+    return (tweens && tweens->IsTweeningType({TweenType::Colour})) ||
+           (shaders && shaders->HasShaderNamed(fade_shader_name));
 }
 
 void Screenspace::Update(double ms)

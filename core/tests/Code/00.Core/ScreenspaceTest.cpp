@@ -15,7 +15,7 @@
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/81.Components/ShaderCtrl.h"
-#include "Code/81.Components/TweenCtrl.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/ObjMgr/Save/SaveFixture.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Support/ReportCapture.h"

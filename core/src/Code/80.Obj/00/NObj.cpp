@@ -6,7 +6,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/NonDestroyable.h"
-#include "Code/81.Components/TweenCtrl.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"

@@ -17,7 +17,7 @@
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NRoot.h"
 #include "Code/81.Components/Node.h"
-#include "Code/81.Components/TweenCtrl.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogClockPassed.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -207,7 +207,14 @@ CObjHelper::ObjList CObjHelper::getObjsWithNameRegex(const std::wstring& rawPatt
             ZAV_LOG_ERROR(L"[getObjsWithNameRegex] regex error: {}", pattern);
         return {};
     }
-    return getObjsWithCondition([&re](NObj& obj) { return std::regex_match(obj.getName(), re); });
+    // Script patterns can also fail while matching (too complex for the matcher).
+    try {
+        return getObjsWithCondition([&re](NObj& obj) { return std::regex_match(obj.getName(), re); });
+    } catch (const std::exception&) {
+        if (log)
+            ZAV_LOG_ERROR(L"[getObjsWithNameRegex] regex error: {}", pattern);
+        return {};
+    }
 }
 
 CObjHelper::ObjList CObjHelper::getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types)

@@ -38,7 +38,8 @@ public:
     // Running objects of the kinds (1 matches all), without the backlog's own objects.
     static ObjList getObjsWithNTypes(const NTypeSet& types);
     static ObjList getObjsWithNType(NType type);
-    // Objects whose whole name matches the ECMAScript pattern; a bad pattern gives nothing.
+    // Objects whose whole name matches the ECMAScript pattern; a bad pattern, or one that fails while
+    // matching, gives nothing.
     static ObjList getObjsWithNameRegex(const std::wstring& pattern, bool log);
     static ObjList getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types);
 
