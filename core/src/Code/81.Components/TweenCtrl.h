@@ -19,6 +19,8 @@ public:
     bool HasKillingTween() const { return false; }
     // True while nothing blocks: no queued command and no tween but endless loops.
     bool HasFinishedTweening() const { return true; }
+    // Whether any tween is left; none runs yet.
+    bool IsTweening() const { return false; }
     // Whether a running tween has one of the types; no tween runs yet.
     bool IsTweeningType(const TweenTypeSet& /*types*/) const { return false; }
 };
