@@ -8,6 +8,7 @@
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Media/NMusic.h"
+#include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/System/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -119,6 +120,8 @@ bool CoreMgr::InitManagers()
     CObjMgr::Create();
     CObjTypeRegistry::Register(NType::sysBackgroundMusic,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMusic::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::sound_effect,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NSound::CreateFromData(node)); });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();
