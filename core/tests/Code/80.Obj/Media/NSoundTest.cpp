@@ -189,6 +189,18 @@ TEST_F(NSoundTest, OnlyLoopingSoundsAreSavedAndTheyComeBack)
     EXPECT_EQ(log.Checks(), 0);
 }
 
+TEST_F(NSoundTest, APlayingSoundTakesNoSecondFile)
+{
+    const auto sound = NSound::Create(L"rain", L"clip.wav", true, 100.0f);
+    ASSERT_TRUE(sound);
+    SoundPlayer* player = Player(*sound);
+    CheckCapture log;
+    EXPECT_FALSE(sound->loadSoundFromFile(NFilepath(L"SFX/clip.wav"), false, StreamLifetime::temporary));
+    EXPECT_EQ(log.Checks(), 1);
+    EXPECT_EQ(Player(*sound), player);
+    EXPECT_TRUE(player->getLooping());
+}
+
 TEST_F(NSoundTest, TheAmplitudeIsThePlayers)
 {
     audio.Write("SFX/peak.wav", SampleBytes(AudioFormat::Wav16(), 1, 1000, std::vector<int16_t>{-32768, 0}));

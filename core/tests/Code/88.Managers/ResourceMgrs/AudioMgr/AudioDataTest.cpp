@@ -178,5 +178,21 @@ TEST(AudioDataTest, ASecondLoadIntoOneObjectIsRefused)
     EXPECT_EQ(data->GetSize(), kToneBytes);
 }
 
+TEST(AudioDataTest, WithoutTheAudioManagerNothingLoads)
+{
+    AudioGame audio;
+    audio.WriteTone("SFX/tone.wav", StereoTone(Format::Wav16()));
+    const auto stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
+        NFilepath(L"SFX/tone.wav"), StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
+    ASSERT_TRUE(stream);
+    CAudioMgr::Destroy();
+    EXPECT_FALSE(CAudioMgr::IsReady());
+    Testing::CheckCapture log;
+    AudioData data;
+    EXPECT_FALSE(data.loadFromStream(stream));
+    EXPECT_EQ(log.Count("audio manager not ready. cannot load audio"), 1);
+    EXPECT_TRUE(data.GetName().empty());
+}
+
 }  // namespace
 }  // namespace zav
