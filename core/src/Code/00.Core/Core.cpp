@@ -7,6 +7,8 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/Media/NMusic.h"
+#include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/System/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -17,6 +19,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
@@ -115,6 +118,10 @@ bool CoreMgr::InitManagers()
 
     CVNLayerMgr::Create();
     CObjMgr::Create();
+    CObjTypeRegistry::Register(NType::sysBackgroundMusic,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMusic::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::sound_effect,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NSound::CreateFromData(node)); });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();

@@ -105,6 +105,22 @@ TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched
     ExpectCompleteSettingsCopy(home.Read(copy));
 }
 
+TEST(PlayerAudio, WithoutAnAudioDeviceItSaysSoOnceAndRunsSilent)
+{
+    const ScopedEnv drivers("ALSOFT_DRIVERS", "none");
+    PlayerProcess player;
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log() << player.StandardError();
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+    const std::string log = player.Log();
+    const std::string failed = "(error) failed to create audio context. all audio operations will fail.";
+    const std::size_t at = log.find(failed);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(failed, at + 1), std::string::npos) << log;
+    ExpectInOrder(log, {failed, "CoreMgr::Init complete", "CloseEngine", "destroying CLogMgr"});
+}
+
 struct FailedStart {
     const char* name;
     // Settings attributes; nullptr: no settings file at all.

@@ -1,0 +1,25 @@
+// The game's volume settings as the media objects read them every frame. A volume or switch
+// variable that is missing or of the wrong kind reads as 0 or off, so the sound is silent, and is
+// reported once per name and run instead of every frame.
+#pragma once
+
+#include <string_view>
+
+namespace zav {
+
+class CMediaVolumeHelper {
+public:
+    // Gameplay mode or the core's flag for volumes outside it.
+    static bool IsGainAllowed();
+    // A number variable of the system table, in percent.
+    static float Volume(std::wstring_view name);
+    // A boolean variable of the system table.
+    static bool Switch(std::wstring_view name);
+    // kind x "vn_sysMasterVolume" / 100 x volume / 100, in single precision in that order.
+    static float KindPercent(std::wstring_view kindName, float volume);
+
+    // Tests: every name may be reported again.
+    static void ResetReportsForTests();
+};
+
+}  // namespace zav

@@ -1,0 +1,63 @@
+// The sound-effect object, and the base of the voice objects: plays one file once or looping at the
+// game's sound-effect volume, follows the play state its scripts record per line, and ends itself
+// when it has played out, outside gameplay mode, or while skipped text reads on. Only looping
+// sounds are saved.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/80.Obj/00/StateObj.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+
+namespace zav {
+
+class SoundPlayer;
+
+class sSound : public NState_Abstract {
+public:
+    // Tweens, volume, play state and the player, in that order.
+    sSound();
+};
+
+class NSound : public StateObj<sSound> {
+public:
+    explicit NSound(const std::wstring& name, NType type = NType::sound_effect);
+
+    // A file under "SFX/" unless the script names another folder; empty when it cannot be played.
+    // The first update runs at once and may end a sound that must not play. The caller adds it to
+    // the scene.
+    static std::shared_ptr<NSound> Create(const std::wstring& name, const std::wstring& file, bool repeat,
+                                          float volume);
+    // Only into a stopped object. The path "none" loads nothing and succeeds, leaving no player.
+    bool loadSoundFromFile(const NFilepath& path, bool repeat, StreamLifetime lifetime);
+    // Ties the current record's play state to the player.
+    bool InitConnection();
+
+    void Update(double ms) override;
+
+    // The gain for this volume at the sound-effect or the voice settings.
+    void SetSfxVolume(float volume);
+    void SetVoiceVolume(float volume);
+    // The player's amplitude at its play position plus the offset.
+    int32_t GetCurAmplitude(int32_t offset_ms);
+
+    // Whether the record's player loops, which is what decides that a sound is saved.
+    static bool should_create_sound(sSound& record);
+    // Nothing for a sound that does not loop; else the base element plus "properties".
+    bool SaveObjToData(pugi::xml_node obj_node) override;
+    // Only looping sounds come back, playing from the start when they were playing.
+    static std::shared_ptr<NSound> CreateFromData(const pugi::xml_node& obj_node);
+
+protected:
+    SoundPlayer* Player();
+
+private:
+    void SetKindVolume(const wchar_t* kindName, float volume, const char* function);
+};
+
+}  // namespace zav

@@ -1,0 +1,62 @@
+// The sound-effect object in saves: NSound::SaveObjToData and NSound::CreateFromData.
+#include "Code/80.Obj/Media/NSound.h"
+
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/SoundPlayer.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioData.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+bool NSound::SaveObjToData(pugi::xml_node obj_node)
+{
+    sSound& record = GetState();
+    if (!should_create_sound(record))
+        return false;
+    if (!NObj::SaveObjToData(obj_node))
+        return false;
+    const SoundPlayer* player = record.GetComponent<CSoundPlayer>().GetPlayer();
+    const AudioData* audio = player ? player->getAudioData() : nullptr;
+    if (!audio) {
+        ReportFailedCheck("player", __FILE__, __LINE__, __func__, "");
+        return false;
+    }
+    pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
+    NHelperXML::appendAttribute(properties, L"m_filepath_from_root", audio->getFilepath().GetFilepathFromTop());
+    NHelperXML::appendAttribute(properties, L"repeat", player->getLooping());
+    return true;
+}
+
+std::shared_ptr<NSound> NSound::CreateFromData(const pugi::xml_node& obj_node)
+{
+    if (!obj_node) {
+        ReportFailedCheck("obj_node", __FILE__, __LINE__, __func__, "");
+        return nullptr;
+    }
+    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
+    if (!NHelperXML::attributeBool(properties, L"repeat"))
+        return nullptr;
+    auto sound = std::make_shared<NSound>(NHelperXML::attributeText(obj_node, L"name"));
+    if (!NObj::InitFromData(*sound, obj_node)) {
+        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
+        return nullptr;
+    }
+    CPlayable& playable = sound->GetState().GetComponent<CPlayable>();
+    const PlayState saved = playable.GetPlayState();
+    playable.SetPlayState(PlayState::stopped);
+    if (!sound->loadSoundFromFile(NFilepath(NHelperXML::attributeText(properties, L"m_filepath_from_root")), true,
+                                  StreamLifetime::temporary)) {
+        ReportFailedCheck("obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
+                          "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::temporary )",
+                          __FILE__, __LINE__, __func__, "");
+        return nullptr;
+    }
+    sound->InitConnection();
+    if (saved == PlayState::playing)
+        sound->GetState().GetComponent<CPlayable>().SetPlayState(PlayState::playing);
+    return sound;
+}
+
+}  // namespace zav

@@ -1,0 +1,98 @@
+#include "Platform/Audio/Source.h"
+
+#include <utility>
+
+#include "Platform/Audio/Buffer.h"
+#include "Platform/Audio/Context.h"
+
+namespace zav::Audio {
+
+Source::Source()
+{
+    if (Context::hasCurrent())
+        alGenSources(1, &_id);
+}
+
+Source::~Source() { release(); }
+
+Source::Source(Source&& other) noexcept : _id(std::exchange(other._id, 0)) {}
+
+Source& Source::operator=(Source&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _id = std::exchange(other._id, 0);
+    }
+    return *this;
+}
+
+void Source::release()
+{
+    if (_id != 0 && Context::hasCurrent())
+        alDeleteSources(1, &_id);
+    _id = 0;
+}
+
+void Source::setBuffer(const Buffer* buffer) { alSourcei(_id, AL_BUFFER, buffer ? static_cast<ALint>(buffer->id()) : 0); }
+
+void Source::play() { alSourcePlay(_id); }
+void Source::pause() { alSourcePause(_id); }
+void Source::stop() { alSourceStop(_id); }
+
+Source::State Source::state() const
+{
+    ALint value = 0;
+    alGetSourcei(_id, AL_SOURCE_STATE, &value);
+    switch (value) {
+        case AL_INITIAL: return State::Initial;
+        case AL_PLAYING: return State::Playing;
+        case AL_PAUSED: return State::Paused;
+        case AL_STOPPED: return State::Stopped;
+        default: return State::Other;
+    }
+}
+
+void Source::setLooping(bool looping) { alSourcei(_id, AL_LOOPING, looping ? AL_TRUE : AL_FALSE); }
+
+bool Source::isLooping() const
+{
+    ALint value = AL_FALSE;
+    alGetSourcei(_id, AL_LOOPING, &value);
+    return value == AL_TRUE;
+}
+
+void Source::setGain(float gain) { alSourcef(_id, AL_GAIN, gain); }
+
+float Source::gain() const
+{
+    ALfloat value = 0.0f;
+    alGetSourcef(_id, AL_GAIN, &value);
+    return value;
+}
+
+void Source::setMaxGain(float gain) { alSourcef(_id, AL_MAX_GAIN, gain); }
+
+float Source::maxGain() const
+{
+    ALfloat value = 0.0f;
+    alGetSourcef(_id, AL_MAX_GAIN, &value);
+    return value;
+}
+
+void Source::setOffsetInSeconds(float seconds) { alSourcef(_id, AL_SEC_OFFSET, seconds); }
+
+float Source::offsetInSeconds() const
+{
+    ALfloat value = 0.0f;
+    alGetSourcef(_id, AL_SEC_OFFSET, &value);
+    return value;
+}
+
+int32_t Source::offsetInSamples() const
+{
+    ALint value = 0;
+    alGetSourcei(_id, AL_SAMPLE_OFFSET, &value);
+    return value;
+}
+
+}  // namespace zav::Audio

@@ -1,0 +1,54 @@
+// An OpenAL source: plays one attached buffer with its own gain, looping flag and position.
+#pragma once
+
+#include <cstdint>
+
+#include <AL/al.h>
+
+namespace zav::Audio {
+
+class Buffer;
+
+class Source {
+public:
+    enum class State { Initial, Playing, Paused, Stopped, Other };
+
+    // Makes the source's name while a context is current; without one it stays empty (id 0).
+    Source();
+    // Deletes the name only while a context is current.
+    ~Source();
+    Source(Source&& other) noexcept;
+    Source& operator=(Source&& other) noexcept;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    ALuint id() const { return _id; }
+
+    // Attaches the buffer; null detaches. OpenAL refuses this while the source plays.
+    void setBuffer(const Buffer* buffer);
+
+    // From the start when stopped, never played or playing; from the position when paused.
+    void play();
+    void pause();
+    // The next play starts from the beginning.
+    void stop();
+    State state() const;
+
+    void setLooping(bool looping);
+    bool isLooping() const;
+    void setGain(float gain);
+    float gain() const;
+    void setMaxGain(float gain);
+    float maxGain() const;
+    void setOffsetInSeconds(float seconds);
+    float offsetInSeconds() const;
+    // The play position in sample frames.
+    int32_t offsetInSamples() const;
+
+private:
+    void release();
+
+    ALuint _id = 0;
+};
+
+}  // namespace zav::Audio

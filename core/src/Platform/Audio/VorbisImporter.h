@@ -1,0 +1,13 @@
+// Ogg Vorbis through stb_vorbis, decoded to 16-bit interleaved samples.
+#pragma once
+
+#include "Platform/Audio/Importer.h"
+
+namespace zav::Audio {
+
+class VorbisImporter : public Importer {
+public:
+    bool openData(std::span<const char> data) override;
+};
+
+}  // namespace zav::Audio
