@@ -8,7 +8,8 @@ namespace zav::Console {
 
 namespace {
 
-thread_local std::ostream* t_targets[3] = {nullptr, nullptr, nullptr};
+// The innermost redirect of each channel on this thread.
+thread_local Redirect* t_top[3] = {nullptr, nullptr, nullptr};
 
 std::ostream& DefaultTarget(Channel channel)
 {
@@ -19,8 +20,8 @@ std::ostream& DefaultTarget(Channel channel)
 
 std::ostream& Target(Channel channel)
 {
-    std::ostream* target = t_targets[static_cast<int>(channel)];
-    return target ? *target : DefaultTarget(channel);
+    const Redirect* top = t_top[static_cast<int>(channel)];
+    return top ? *top->_target : DefaultTarget(channel);
 }
 
 Output::Output(Channel channel) : _channel(channel) {}
@@ -65,11 +66,21 @@ Output& Output::operator<<(bool value)
 }
 
 Redirect::Redirect(Channel channel, std::ostream& target)
-    : _channel(channel), _previous(t_targets[static_cast<int>(channel)])
+    : _channel(channel), _target(&target), _below(t_top[static_cast<int>(channel)])
 {
-    t_targets[static_cast<int>(channel)] = &target;
+    if (_below)
+        _below->_above = this;
+    t_top[static_cast<int>(channel)] = this;
 }
 
-Redirect::~Redirect() { t_targets[static_cast<int>(_channel)] = _previous; }
+Redirect::~Redirect()
+{
+    if (_above)
+        _above->_below = _below;
+    else
+        t_top[static_cast<int>(_channel)] = _below;
+    if (_below)
+        _below->_above = _above;
+}
 
 }  // namespace zav::Console

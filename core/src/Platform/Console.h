@@ -58,7 +58,9 @@ public:
     Error() : Output(Channel::error) {}
 };
 
-// Sends one channel of the current thread to a stream until destroyed; nests.
+// Sends one channel of the current thread to a stream until destroyed; nests. Redirects may end
+// in any order: one that ends under a later one leaves the chain, and the later one then falls back
+// to what lay below both, never to a stream that is gone. Made and destroyed on the same thread.
 class Redirect {
 public:
     Redirect(Channel channel, std::ostream& target);
@@ -67,8 +69,11 @@ public:
     Redirect& operator=(const Redirect&) = delete;
 
 private:
+    friend std::ostream& Target(Channel channel);
     Channel _channel;
-    std::ostream* _previous;
+    std::ostream* _target;
+    Redirect* _below;
+    Redirect* _above = nullptr;
 };
 
 }  // namespace zav::Console

@@ -2,6 +2,7 @@
 
 #include <barrier>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,6 +62,28 @@ TEST(Console, NestedRedirectRestoresThePreviousTarget)
     }
     EXPECT_EQ(outer.str(), "one\nthree\n");
     EXPECT_EQ(inner.str(), "two\n");
+    EXPECT_EQ(&Console::Target(Console::Channel::debug), &std::cout);
+}
+
+TEST(Console, ARedirectEndingUnderALaterOneLeavesNoWayBackToItsStream)
+{
+    // The log manager's capture ends while a redirect made after it still lives.
+    std::ostringstream outer;
+    std::ostringstream later;
+    {
+        Console::Redirect outerRedirect(Console::Channel::debug, outer);
+        std::optional<Console::Redirect> laterRedirect;
+        {
+            std::ostringstream ended;
+            Console::Redirect endedRedirect(Console::Channel::debug, ended);
+            laterRedirect.emplace(Console::Channel::debug, later);
+        }
+        Console::Debug{} << "to the later one";
+        laterRedirect.reset();
+        Console::Debug{} << "to the outer one";
+    }
+    EXPECT_EQ(later.str(), "to the later one\n");
+    EXPECT_EQ(outer.str(), "to the outer one\n");
     EXPECT_EQ(&Console::Target(Console::Channel::debug), &std::cout);
 }
 

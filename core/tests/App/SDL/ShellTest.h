@@ -1,7 +1,7 @@
 // The player's shell started in this process, once: the engine starts only once per process.
 // It plays a small fixture game (Width 320, Height 180, a start script) on a fake clock that
 // stands still, so update steps run only when a test asks for them. A test that closes the engine
-// marks it; later tests of the same process are then skipped (ctest runs each test on its own).
+// marks it and later tests of the same process are skipped, so such a test is a program of its own.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Platform/Console.h"
 #include "Support/CheckCapture.h"
 #include "Support/EngineGame.h"
 
@@ -243,6 +245,25 @@ TEST(CoreMgrStart, AStartWhoseScriptCannotOpenFailsAndTheShutdownStillRuns)
     game.Core().CloseEngine();
     EXPECT_EQ(game.host.exits, 1);
     EXPECT_FALSE(CLogMgr::Exists());
+}
+
+TEST(CoreMgrStart, ASecondEngineInTheProcessWritesToTheConsoleOnceTheFirstHasClosed)
+{
+    {
+        EngineGame first;
+        first.WriteScript("start.txt", kThreeLines);
+        // Made after the log manager's console capture and ended after the close ended that capture.
+        CheckCapture capture;
+        ASSERT_TRUE(first.Core().Init());
+        first.Core().CloseEngine();
+    }
+    EXPECT_EQ(&Console::Target(Console::Channel::error), &std::cerr);
+    EXPECT_EQ(&Console::Target(Console::Channel::debug), &std::cout);
+
+    // Its stream loader echoes to the console before its log manager exists.
+    EngineGame second;
+    second.WriteScript("start.txt", kThreeLines);
+    EXPECT_TRUE(second.Core().Init());
 }
 
 TEST(CoreMgrTick, ATickAfterGameoverClosesTheEngine)
