@@ -117,7 +117,7 @@ TEST_F(TextureCubeTest, FacesOfAnotherSizeOrShapeFailTheLoad)
     log.Clear();
     TextureCube tall;
     EXPECT_FALSE(Load(tall, L"f5.png", L"tall.png"));
-    EXPECT_EQ(log.Count("(error)"), 1) << log.Text();
+    EXPECT_EQ(log.Count("(Zavren/core/src/"), 1) << log.Text();
     EXPECT_EQ(log.Count("/images/tall.png"), 1);
 
     log.Clear();

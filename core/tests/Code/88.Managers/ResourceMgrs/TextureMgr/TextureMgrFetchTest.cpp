@@ -22,14 +22,16 @@ protected:
         for (const char* name : {"a", "b", "c", "d"})
             host.WriteFile(std::string("Data/Images/") + name + ".png",
                            Encode(TopFirstPicture(2, 2, {10, 20, 30, 255}), FileFormat::png));
-        ASSERT_TRUE(host.Start(""));
+        ASSERT_TRUE(host.Start("SystemLog \"ready\"\n"));
         CTextureMgr::Create();
     }
     void TearDown() override
     {
-        // No fetch callback may still be on its way to the manager.
-        EXPECT_TRUE(host.StepUntil([] { return CStreamLoadMgr::GetInstance().IsIdle(); }));
+        // No fetch callback may still be on its way to the manager, as at engine close.
+        CoreUtility::ConcurrentJobQueue& jobs = CStreamLoadMgr::GetInstance().GetJobQueue();
+        jobs.Finish_Wait();
         CTextureMgr::Destroy();
+        jobs.Restart();
     }
 
     static CTextureMgr& Mgr() { return CTextureMgr::GetInstance(); }

@@ -154,7 +154,7 @@ TEST_F(TextureMgrGlTest, RectanglesAreOneColourAndRefuseSizesTheyCannotHold)
     for (const auto& c : refused) {
         log.Clear();
         EXPECT_EQ(Rect({L"textureCreateRect", L"r", c.width, c.height, L"#ffffff"}), nullptr) << c.width;
-        EXPECT_EQ(log.Count("(error)"), 1) << log.Text();
+        EXPECT_EQ(log.Count("(Zavren/core/src/"), 1) << log.Text();
     }
     EXPECT_EQ(Rect({L"textureCreateRect", L"r", L"wide", L"2", L"#ffffff"}), nullptr);
     EXPECT_EQ(Rect({L"textureCreateRect", L"r", L"2", L"2", L"#ff"}), nullptr);
@@ -252,7 +252,7 @@ TEST_F(TextureMgrGlTest, OverlayDefinitionsNeedBothOffsetsAndMayNotReachThemselv
     CoreHelper::SysVars().customTextures.getCurValMod()[L"/images/self"] = {L"self"};
     log.Clear();
     EXPECT_EQ(Mgr().GetResource(NFilepath(L"/images/self"), StreamLifetime::temporary), nullptr);
-    EXPECT_EQ(log.Count("(error)"), 1) << log.Text();
+    EXPECT_EQ(log.Count("(Zavren/core/src/"), 1) << log.Text();
     EXPECT_EQ(log.Count("custom texture '/images/self' refers to itself"), 1);
     EXPECT_EQ(Pooled(L"/images/self"), nullptr);
 }

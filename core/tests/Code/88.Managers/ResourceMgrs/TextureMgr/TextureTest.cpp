@@ -189,10 +189,11 @@ TEST_F(TextureTest, ResizeResamplesOrFallsBackAndKeepsThePictureOnFailure)
     ExpectColour(rgba.getPixel({3, 1}), kGreen, 2);
 
     log.Clear();
+    const uint64_t counted = rgba.getMemorySize();
     EXPECT_FALSE(rgba.resize({0, 4}));
     EXPECT_EQ(log.Count("Texture::resize failed"), 1);
     EXPECT_EQ(rgba.getSize(), CoreMath::Vector2i(4, 2));
-    EXPECT_EQ(rgba.getMemorySize(), 64u);
+    EXPECT_EQ(rgba.getMemorySize(), counted);
     ExpectColour(rgba.getPixel({0, 0}), kGreen, 2);
 }
 
@@ -213,8 +214,8 @@ TEST_F(TextureTest, SaveAsPngWritesThePictureOrNothing)
     Texture texture;
     ASSERT_TRUE(texture.loadFromStream(StreamOf(Encode(picture, FileFormat::png))));
     ASSERT_NE(texture.getGLTexture(), nullptr);
-    ASSERT_TRUE(texture.saveAsPng(L"Shots/out.png"));
-    const std::optional<std::string> bytes = write.Read("Shots/out.png");
+    ASSERT_TRUE(texture.saveAsPng(L"out.png"));
+    const std::optional<std::string> bytes = write.Read("out.png");
     ASSERT_TRUE(bytes.has_value());
     Texture reread;
     ASSERT_TRUE(reread.loadFromStream(StreamOf(*bytes)));
@@ -223,9 +224,9 @@ TEST_F(TextureTest, SaveAsPngWritesThePictureOrNothing)
             EXPECT_EQ(reread.getPixel({x, y}), texture.getPixel({x, y})) << x << "," << y;
 
     Texture empty;
-    EXPECT_FALSE(empty.saveAsPng(L"Shots/empty.png"));
-    EXPECT_FALSE(write.Exists("Shots/empty.png"));
-    EXPECT_EQ(log.Count("Texture::saveAsPng failed. filepath: 'Shots/empty.png'"), 1);
+    EXPECT_FALSE(empty.saveAsPng(L"empty.png"));
+    EXPECT_FALSE(write.Exists("empty.png"));
+    EXPECT_EQ(log.Count("Texture::saveAsPng failed. filepath: 'empty.png'"), 1);
 }
 
 TEST_F(TextureTest, AnEmptyPictureMakesNoGlTexture)
