@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Code/81.Components/Component.h"
 
 namespace zav {
+
+class Texture;
 
 struct AnimFrameInfo {};
 
@@ -26,6 +29,10 @@ public:
     const SpriteAnimationData& GetData() const { return _data; }
     SpriteAnimationData& GetData() { return _data; }
 
+    // Loads a still image (a script name under "Images/") through the texture manager; false, after
+    // "texture does not exist:{}", when it cannot be had.
+    bool loadTextureFromFile(const std::wstring& name);
+
     // Frames present, a counted number of runs, and not all of them played yet.
     bool IsPlayingCountedRuns() const
     {
@@ -34,6 +41,7 @@ public:
 
 private:
     SpriteAnimationData _data;
+    std::shared_ptr<Texture> _texture;
 };
 
 }  // namespace zav

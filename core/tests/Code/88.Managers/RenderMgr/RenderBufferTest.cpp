@@ -73,7 +73,7 @@ TEST_F(RenderBufferGlTest, ATargetClearedToAColourReadsBackAsThatColour)
     const std::unique_ptr<Texture> texture = target->to_texture();
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->getSize(), CoreMath::Vector2i(1, 1));
-    const std::uint8_t* pixel = texture->GetImageData().pixel(0, 0);
+    const std::uint8_t* pixel = texture->GetImageData()->pixel(0, 0);
     ASSERT_NE(pixel, nullptr);
     EXPECT_EQ(glm::ivec4(pixel[0], pixel[1], pixel[2], pixel[3]), glm::ivec4(255, 0, 0, 255));
 }

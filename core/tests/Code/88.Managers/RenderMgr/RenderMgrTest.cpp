@@ -256,7 +256,8 @@ TEST_F(RenderMgrGlTest, AScreenshotHoldsTheMainTargetAtRenderSizeWithoutBars)
     const std::shared_ptr<Texture> shot = host.Render().GetScreenshot();
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->getSize(), CoreMath::Vector2i(32, 16));
-    const Image::Image2D& image = shot->GetImageData();
+    ASSERT_TRUE(shot->GetImageData());
+    const Image::Image2D& image = *shot->GetImageData();
     for (const glm::ivec2 at : {glm::ivec2(0, 0), glm::ivec2(31, 15), glm::ivec2(16, 8), glm::ivec2(0, 15)}) {
         const std::uint8_t* pixel = image.pixel(at.x, at.y);
         ASSERT_NE(pixel, nullptr);

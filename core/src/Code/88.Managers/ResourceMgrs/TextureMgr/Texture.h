@@ -1,26 +1,108 @@
-// An image resource: the pixels of one picture (RGBA8, bottom row first) and their size.
+// A 2D image resource: the decoded picture of an image file (or one the engine made), its GL texture
+// made on the core thread at the first draw, a read-back cache of RGBA pixels for hit tests, and
+// the bytes of all three in the memory budget.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/90.Utility/Colour.h"
 #include "Code/90.Utility/Vector.h"
 #include "Platform/Image/Image2D.h"
 
 namespace zav {
 
+class NStream;
+struct OverlayLayer;
+
+namespace Gfx {
+class Texture2D;
+}
+
 class Texture {
 public:
+    // Smooth and following "imageDefaultQuality"; on the core thread it starts at the variable's value.
     Texture();
-    ~Texture();
-    Texture(const Texture&) = delete;
+    // A copy of the other's picture, smooth and following the default.
+    Texture(const Texture& other);
     Texture& operator=(const Texture&) = delete;
+    ~Texture();
 
-    // Replaces the pixels by the image.
+    // Decodes the file's bytes. Any thread: touches no GL object and no system variable.
+    bool loadFromStream(const std::shared_ptr<NStream>& stream);
+    // The image becomes the picture; the texture no longer has a source file. Always true.
     bool loadFromData(Image::Image2D image);
-    // Width and height in pixels; (0, 0) without pixels.
-    CoreMath::Vector2i getSize() const;
-    const Image::Image2D& GetImageData() const { return _image; }
+    // The decoded picture, decoded again from the source file when it was released after the upload.
+    // Empty (after failed checks) when there is nothing to decode.
+    std::optional<Image::Image2D>& GetImageData();
+
+    // Core thread. The GL texture, made or updated first when needed; null without a current GL
+    // context or a picture.
+    Gfx::Texture2D* getGLTexture();
+    // Any thread.
+    bool hasGLTexture() const { return _hasGLTexture.load(); }
+
+    // Sets the filtering for good: the texture stops following "imageDefaultQuality".
+    void setSmooth(bool smooth);
+    bool isSmooth() const { return _smooth; }
+
+    CoreMath::Vector2i getSize() const { return _size; }
+    // The source file's path, or the undefined path.
+    NFilepath getName() const;
+    // Bytes counted in the budget: the CPU copies plus the GL share.
+    uint64_t getMemorySize() const { return _cpuBytes + _glBytes; }
+
+    // Resamples the picture: RGBA8 with a triangle filter, other formats by nearest neighbour.
+    // On failure the picture stays as it was.
+    bool resize(CoreMath::Vector2i size);
+    // x from the left, y from the top; nothing outside the picture.
+    std::optional<CoreMath::Colour> getPixel(CoreMath::Vector2i position);
+    // Writes the read-back cache; the next getGLTexture uploads from it.
+    bool setPixel(CoreMath::Vector2i position, const CoreMath::Colour& colour);
+    // Writes the picture as PNG into the write directory; false and no file when there is no picture.
+    bool saveAsPng(const std::wstring& filepath);
+
+    // Core thread. Draws the layers in order into a new picture of the texture's size (the first
+    // layer's size for an empty texture); the first layer overwrites, the others blend. False, and
+    // the picture unchanged, when a layer cannot be had or no target can be made.
+    static bool overlayTexture(Texture& texture, const std::vector<OverlayLayer>& layers);
 
 private:
-    Image::Image2D _image;
+    void setImageData(Image::Image2D&& image);
+    // Drops the decoded picture when the source file can give it again.
+    void releaseImageData();
+    void updateMemoryCount();
+    void applyFilter();
+    void releaseGLTexture();
+    // The read-back cache, built on first need; false when the picture cannot be converted.
+    bool ensurePixels();
+    static bool IsCoreThread();
+
+    bool _smooth = true;
+    bool _useDefaultQuality = true;
+    std::optional<Image::Image2D> _data;
+    std::optional<std::vector<uint32_t>> _pixels;
+    CoreMath::Vector2i _size{0, 0};
+    Image::PixelFormat _format = Image::PixelFormat::RGBA8Unorm;
+    std::shared_ptr<Gfx::Texture2D> _glTexture;
+    // Read by the texture manager from the loader worker.
+    std::atomic<bool> _hasGLTexture{false};
+    std::shared_ptr<NStream> _stream;
+    bool _dirty = true;
+    bool _pixelsModified = false;
+    std::wstring _memoryName;
+    bool _memoryCounted = false;
+    uint64_t _cpuBytes = 0;
+    uint64_t _glBytes = 0;
 };
+
+// The picture as packed RGBA values (red in the lowest byte), opaque black where a channel is
+// missing; nothing, with an error, for a format other than R8, RGB8 and RGBA8.
+std::optional<std::vector<uint32_t>> get_pixels(const Image::Image2D& image);
 
 }  // namespace zav
