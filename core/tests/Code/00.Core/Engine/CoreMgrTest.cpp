@@ -245,6 +245,28 @@ TEST(CoreMgrStart, AStartWhoseScriptCannotOpenFailsAndTheShutdownStillRuns)
     EXPECT_FALSE(CLogMgr::Exists());
 }
 
+TEST(CoreMgrStart, ThePlayerStartsWithTheBuiltInProgramsAndNotWithoutGlsl)
+{
+    {
+        EngineGame game;
+        game.WriteScript("start.txt", kThreeLines);
+        ASSERT_TRUE(game.Core().Init());
+        for (const std::wstring& name : CShaderMgr::BuiltInNames())
+            EXPECT_TRUE(CShaderMgr::GetInstance().loadShader(name));
+        EXPECT_EQ(CShaderMgr::GetInstance().CachedCount(), 4u);
+        game.Core().CloseEngine();
+    }
+    EngineGame::Options options;
+    options.glContext = false;
+    EngineGame game(options);
+    game.WriteScript("start.txt", kThreeLines);
+    CheckCapture capture;
+    EXPECT_FALSE(game.Core().Init());
+    EXPECT_EQ(capture.Count("FAILED CHECK: CShaderMgr::GetInstance().Init()"), 1) << capture.Text();
+    EXPECT_FALSE(CCSVMgr::Exists());
+    game.Core().CloseEngine();
+}
+
 TEST(CoreMgrTick, ATickAfterGameoverClosesTheEngine)
 {
     EngineGame game;
