@@ -134,9 +134,10 @@ TEST(CoreMgrStart, AHeadlessHostStartsWithoutManagersAndIsNeverClosed)
 
 TEST(CoreMgrStart, ThePlayerStartsEveryManagerAndLogsItsDirectories)
 {
+    // Before the game: the log manager's own capture must end on top of it, not under it.
+    CheckCapture capture;
     EngineGame game;
     game.WriteScript("start.txt", kThreeLines);
-    CheckCapture capture;
     ASSERT_TRUE(game.Core().Init());
     for (const Singleton& manager : StartedManagers())
         EXPECT_TRUE(manager.exists()) << manager.name;
@@ -233,8 +234,9 @@ TEST(CoreMgrStart, AStartWhoseScriptCannotOpenFailsAndTheShutdownStillRuns)
 {
     EngineGame::Options options;
     options.initialScript = "missing.txt";
-    EngineGame game(options);
+    // Before the game: the log manager's own capture must end on top of it, not under it.
     CheckCapture capture;
+    EngineGame game(options);
     EXPECT_FALSE(game.Core().Init());
     EXPECT_FALSE(game.Core().IsInitialised());
     EXPECT_EQ(capture.Count("FAILED CHECK: zav::CVNLayerMgr::GetInstance().Init()"), 1) << capture.Text();
@@ -258,9 +260,10 @@ TEST(CoreMgrStart, ThePlayerStartsWithTheBuiltInProgramsAndNotWithoutGlsl)
     }
     EngineGame::Options options;
     options.glContext = false;
+    // Before the game: the log manager's own capture must end on top of it, not under it.
+    CheckCapture capture;
     EngineGame game(options);
     game.WriteScript("start.txt", kThreeLines);
-    CheckCapture capture;
     EXPECT_FALSE(game.Core().Init());
     EXPECT_EQ(capture.Count("FAILED CHECK: CShaderMgr::GetInstance().Init()"), 1) << capture.Text();
     EXPECT_FALSE(CCSVMgr::Exists());
