@@ -76,6 +76,8 @@ void NShader_SpriteImpl::Build(const std::string& vertex_body, const std::string
     }
     _transformationProjectionMatrixUniform = uniformLocation("transformationProjectionMatrix");
     _colourUniform = uniformLocation("colour");
+    setTransformationProjectionMatrix(glm::mat4(1.0f));
+    setColour(glm::vec4(1.0f));
 }
 
 }  // namespace zav

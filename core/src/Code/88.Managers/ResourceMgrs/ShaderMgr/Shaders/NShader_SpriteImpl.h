@@ -33,7 +33,7 @@ public:
 
 protected:
     // Compiles the GLSL ES 3.00 bodies (after the generic attribute locations), links, and looks up
-    // `transformationProjectionMatrix` and `colour`. A failure prints the assertion text naming
+    // `transformationProjectionMatrix` and `colour` (identity and opaque white). A failure prints the assertion text naming
     // the given source file and line, and aborts.
     void Build(const std::string& vertex_body, const std::string& fragment_body, const char* file, int line);
 

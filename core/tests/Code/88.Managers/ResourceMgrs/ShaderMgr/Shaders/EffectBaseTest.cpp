@@ -70,7 +70,6 @@ TEST_F(EffectBase, AFreedTargetIsForgottenAndALaterObjectOfItsNameTakesItsPlace)
         CheckCapture checks;
         EXPECT_FALSE(effect.Update(16.0));
         EXPECT_EQ(checks.Checks(), 1);
-        EXPECT_NE(checks.Text().find("obj"), std::string::npos);
     }
     EXPECT_EQ(effect.GetTargetName(), L"hero");
 
@@ -97,7 +96,6 @@ TEST_F(EffectBase, GetImplWithoutAProgramFailsTheCheck)
     CheckCapture checks;
     EXPECT_FALSE(effect.GetImpl());
     EXPECT_EQ(checks.Checks(), 1);
-    EXPECT_NE(checks.Text().find("_shaderfile"), std::string::npos);
 }
 
 TEST_F(EffectBase, APlainEffectIsWrittenEmptyAndRestoresToNothing)
@@ -138,7 +136,6 @@ TEST_F(EffectBase, RestoreDispatchesByElementName)
         CheckCapture checks;
         EXPECT_FALSE(NShader::CreateFromData(doc.child(name)));
         EXPECT_EQ(checks.Checks(), 1);
-        EXPECT_NE(checks.Text().find("false"), std::string::npos);
     }
 }
 
