@@ -29,6 +29,7 @@ protected:
     }
 };
 
+// A new render target binds its texture to the active unit: tests bind their inputs after making it.
 void ExpectAll(zav::Test::RenderTarget& target, const Rgba& expected, int tolerance = 2)
 {
     const std::vector<Rgba> pixels = zav::Test::Pixels(target);
@@ -122,12 +123,14 @@ TEST_F(SpritePrograms, GlyphGradientRunsAlongV)
     program.setColour1({0.0f, 0.0f, 1.0f, 1.0f}).setColour({1.0f, 0.0f, 0.0f, 1.0f});
 
     zav::Test::RenderTarget solid({1, 4});
+    program.bindFontTexture(coverage);
     program.setColour0Stop(1.0f);
     program.draw(quad);
     ExpectAll(solid, Red);
 
     // pixel centres at v = 1/8, 3/8, 5/8, 7/8
     zav::Test::RenderTarget gradient({1, 4});
+    program.bindFontTexture(coverage);
     program.setColour0Stop(0.0f);
     program.draw(quad);
     EXPECT_EQ(zav::Test::Pixels(gradient).size(), 4u);
@@ -180,6 +183,7 @@ TEST_F(SpritePrograms, GlyphInnerTextureBlendsOverTheGlyph)
         program.setTextureInnerRange(c.u_range, c.v_range);
         const Gfx::Mesh quad = zav::Test::ConstantTexCoordQuad(c.u, c.v);
         zav::Test::RenderTarget target({1, 1});
+        program.bindFontTexture(coverage).bindTextureInner(inner);
         program.draw(quad);
         EXPECT_TRUE(zav::Test::Near(zav::Test::Pixels(target)[0], c.expected, 2)) << zav::Test::Pixels(target)[0];
     }
@@ -219,8 +223,9 @@ TEST_F(MaskBlock, MultiplyAndInverseMasks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program.GetMaskUniforms().Set(program, LeftHalf(c.mode, c.mask_alpha), mask);
         zav::Test::RenderTarget target({4, 4});
+        program.bindTextureFirst(red).bindTextureNext(red);
+        program.GetMaskUniforms().Set(program, LeftHalf(c.mode, c.mask_alpha), mask);
         program.draw(quad);
         const std::vector<Rgba> pixels = zav::Test::Pixels(target);
         for (int y = 0; y != 4; ++y)
@@ -244,8 +249,9 @@ TEST_F(MaskBlock, GlyphMaskCountsVUpwards)
     values.mode = 1;
     values.mask_size = {4.0f, 2.0f};
     values.target_size = {4.0f, 4.0f};
-    program.GetMaskUniforms().Set(program, values, mask);
     zav::Test::RenderTarget target({4, 4});
+    program.bindFontTexture(coverage);
+    program.GetMaskUniforms().Set(program, values, mask);
     program.draw(quad);
     const std::vector<Rgba> pixels = zav::Test::Pixels(target);
     EXPECT_EQ(pixels[0], Red);                         // bottom row

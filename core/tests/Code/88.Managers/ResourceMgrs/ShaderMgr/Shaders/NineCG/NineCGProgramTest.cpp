@@ -61,6 +61,7 @@ TEST_F(NineCGProgram, TheMiddleStretchesOrRepeats)
         SCOPED_TRACE(c.name);
         program->setStretchType(c.type).setOriginalTimesInExtended(c.times, 1.0f);
         zav::Test::RenderTarget target({16, 1});
+        program->bindTargetTexture(*image);
         program->draw(quad);
         EXPECT_EQ(zav::Test::Pixels(target), c.expected);
     }
@@ -83,6 +84,7 @@ TEST_F(NineCGProgram, CutsAtTheEdgesMapWithoutDividingByZero)
         SCOPED_TRACE(c.name);
         const Gfx::Mesh quad = zav::Test::ConstantTexCoordQuad(c.u, c.v);
         zav::Test::RenderTarget target({1, 1});
+        program->bindTargetTexture(*image);
         program->draw(quad);
         EXPECT_EQ(zav::Test::Pixels(target)[0], c.expected);
     }
