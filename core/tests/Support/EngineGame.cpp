@@ -28,6 +28,7 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Support/GlContext.h"
 #include "Support/SampleGameFiles.h"
 
 namespace zav::Testing {
@@ -68,8 +69,13 @@ void DestroyEngineSingletons()
 
 }  // namespace
 
-EngineGame::EngineGame(const Options& options) : host(options.appType)
+EngineGame::EngineGame(const Options& options)
+    : _gl(options.glContext && options.appType != 3 ? std::make_unique<Test::GlContext>() : nullptr),
+      host(options.appType)
 {
+    if (_gl) {
+        EXPECT_TRUE(_gl->valid()) << _gl->error();
+    }
     CoreMgr::ResetProcessStateForTests();
     CoreHelper::CoreVars(true);
     // The shell records its type before the engine starts.

@@ -1,10 +1,12 @@
 // A whole engine for tests of the core's start, frame and shutdown: a temporary game folder (the
 // settings, the sample's command definitions and Data/Scripts/ for the test's scripts), a player's
 // write folder, the stream loader, optionally the log manager made before the core as the player
-// does, a recording shell of the given application type, and a fake clock the test moves.
+// does, a recording shell of the given application type, a fake clock the test moves, and, for the
+// types that start the managers, a current GL context (the shader manager refuses to start without).
 // CoreMgr::Init is the test's to call. Whatever the engine made is destroyed when the game goes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@ class CoreMgr;
 class Parser;
 }  // namespace zav
 
+namespace zav::Test {
+class GlContext;
+}
+
 namespace zav::Testing {
 
 class EngineGame {
@@ -32,6 +38,8 @@ public:
         std::string initialScript = "start.txt";
         // The whole Config/settings.xml; empty for the minimal one with initialScript.
         std::string settingsXml;
+        // A current GL context for every type but the headless host (3), which starts no managers.
+        bool glContext = true;
     };
 
     EngineGame() : EngineGame(Options{}) {}
@@ -47,6 +55,11 @@ public:
     // The main parser, or null.
     Parser* Main() const;
 
+private:
+    // Made first and gone last: the programs the engine built are released while it is current.
+    std::unique_ptr<Test::GlContext> _gl;
+
+public:
     // First, so it is installed before any manager reads the time and outlives them all.
     FakeClock clock;
     TempGameDir game;

@@ -106,6 +106,13 @@ AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, bool va
     return setUniform(location, value ? 1 : 0);
 }
 
+AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, unsigned int value)
+{
+    if (location >= 0 && use())
+        glUniform1ui(location, value);
+    return *this;
+}
+
 AbstractShaderProgram& AbstractShaderProgram::setUniform(GLint location, float value)
 {
     if (location >= 0 && use())

@@ -40,6 +40,7 @@ public:
     // Each binds the program, then sets the uniform.
     AbstractShaderProgram& setUniform(GLint location, int value);  // also sampler units
     AbstractShaderProgram& setUniform(GLint location, bool value);
+    AbstractShaderProgram& setUniform(GLint location, unsigned int value);
     AbstractShaderProgram& setUniform(GLint location, float value);
     AbstractShaderProgram& setUniform(GLint location, const glm::vec2& value);
     AbstractShaderProgram& setUniform(GLint location, const glm::vec4& value);

@@ -14,6 +14,14 @@ inline constexpr GLuint JointIds = 3;            // uvec4
 inline constexpr GLuint Weights = 4;             // vec4
 inline constexpr GLuint SecondaryJointIds = 5;   // uvec4
 inline constexpr GLuint SecondaryWeights = 6;    // vec4
+// GLES 3.0 promises only 16 locations: the instanced matrices share theirs with the secondary joint
+// attributes, which the model buffer never combines with instancing.
+inline constexpr GLuint NormalMatrix = 5;           // mat3, per instance: 5 to 7
+inline constexpr GLuint Tangent = 8;                // vec4
+inline constexpr GLuint Color = 9;                  // vec4
+inline constexpr GLuint ObjectId = 10;              // uint
+inline constexpr GLuint TransformationMatrix = 11;  // mat4, per instance: 11 to 14
+inline constexpr GLuint TextureOffset = 15;         // vec2, per instance
 
 // "#define POSITION_ATTRIBUTE_LOCATION 0" and so on, one line per attribute, for use in
 // layout(location = ...) qualifiers.
@@ -24,6 +32,12 @@ inline constexpr const char* glslDefinitions =
     "#define JOINTIDS_ATTRIBUTE_LOCATION 3\n"
     "#define WEIGHTS_ATTRIBUTE_LOCATION 4\n"
     "#define SECONDARY_JOINTIDS_ATTRIBUTE_LOCATION 5\n"
-    "#define SECONDARY_WEIGHTS_ATTRIBUTE_LOCATION 6\n";
+    "#define SECONDARY_WEIGHTS_ATTRIBUTE_LOCATION 6\n"
+    "#define NORMAL_MATRIX_ATTRIBUTE_LOCATION 5\n"
+    "#define TANGENT_ATTRIBUTE_LOCATION 8\n"
+    "#define COLOR_ATTRIBUTE_LOCATION 9\n"
+    "#define OBJECT_ID_ATTRIBUTE_LOCATION 10\n"
+    "#define TRANSFORMATION_MATRIX_ATTRIBUTE_LOCATION 11\n"
+    "#define TEXTURE_OFFSET_ATTRIBUTE_LOCATION 15\n";
 
 }  // namespace zav::Gfx::Generic

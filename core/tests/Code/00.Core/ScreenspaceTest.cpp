@@ -18,6 +18,7 @@
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/ObjMgr/Save/SaveFixture.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Support/TestEffect.h"
 #include "Support/ReportCapture.h"
 
 namespace zav {
@@ -259,7 +260,7 @@ TEST(ScreenspaceSave, RoundTripKeepsFieldsStateAndComponents)
         sScreenspace& state = saved.GetState(NStateGetMethod::PUSH);
         state._executing_action = row.action;
         state.GetComponent<CColour>().SetAlpha(100);
-        state.GetComponent<CShaderCtrl>().AddShader(std::make_shared<NShader>(L"vn_fadeout_alpha"));
+        state.GetComponent<CShaderCtrl>().AddShader(std::make_shared<Testing::TestEffect>(L"vn_fadeout_alpha"));
 
         pugi::xml_document doc;
         pugi::xml_node obj = doc.append_child("obj");

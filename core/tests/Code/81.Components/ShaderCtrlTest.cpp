@@ -10,11 +10,13 @@
 #include "Code/81.Components/ShaderCtrl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Support/CheckCapture.h"
+#include "Support/TestEffect.h"
 
 namespace zav {
 namespace {
 
 using Testing::CheckCapture;
+using Testing::TestEffect;
 
 std::string XmlText(const pugi::xml_node& node)
 {
@@ -62,14 +64,14 @@ TEST(ShaderCtrl, SaveAndLoadKeepTheEffectsInOrder)
 {
     CShaderCtrl ctrl;
     for (const wchar_t* name : {L"c", L"a", L"b"})
-        ctrl.AddShader(std::make_shared<NShader>(name));
+        ctrl.AddShader(std::make_shared<TestEffect>(name));
     pugi::xml_document doc;
     pugi::xml_node components = doc.append_child("components");
     ctrl.SaveToData(components);
     const pugi::xml_node element = components.child("CShaderCtrl");
     ASSERT_TRUE(element);
     EXPECT_EQ(XmlText(element),
-              "<CShaderCtrl><NShader _name=\"c\"/><NShader _name=\"a\"/><NShader _name=\"b\"/></CShaderCtrl>");
+              "<CShaderCtrl><TestEffect _name=\"c\"/><TestEffect _name=\"a\"/><TestEffect _name=\"b\"/></CShaderCtrl>");
 
     // Through the reader the object loader uses.
     const CComponentReaderRegistry::Reader* reader = CComponentReaderRegistry::Find(L"CShaderCtrl");
@@ -85,7 +87,7 @@ TEST(ShaderCtrl, SaveAndLoadKeepTheEffectsInOrder)
 TEST(ShaderCtrl, LoadRefusesAnotherElementAndSkipsUnknownEffects)
 {
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string("<CShaderCtrl><NShader _name=\"a\"/><Unknown _name=\"b\"/></CShaderCtrl>"
+    ASSERT_TRUE(doc.load_string("<CShaderCtrl><TestEffect _name=\"a\"/><Unknown _name=\"b\"/></CShaderCtrl>"
                                 "<CColour/>"));
     {
         CheckCapture checks;
@@ -97,7 +99,7 @@ TEST(ShaderCtrl, LoadRefusesAnotherElementAndSkipsUnknownEffects)
         pugi::xml_document saved;
         pugi::xml_node components = saved.append_child("components");
         loaded->SaveToData(components);
-        EXPECT_EQ(XmlText(components), "<components><CShaderCtrl><NShader _name=\"a\"/></CShaderCtrl></components>");
+        EXPECT_EQ(XmlText(components), "<components><CShaderCtrl><TestEffect _name=\"a\"/></CShaderCtrl></components>");
     }
     CheckCapture checks;
     EXPECT_FALSE(CShaderCtrl::CreateFromData(doc.child("CColour")));

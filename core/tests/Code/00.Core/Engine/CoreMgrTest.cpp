@@ -136,9 +136,10 @@ TEST(CoreMgrStart, AHeadlessHostStartsWithoutManagersAndIsNeverClosed)
 
 TEST(CoreMgrStart, ThePlayerStartsEveryManagerAndLogsItsDirectories)
 {
+    // Before the game: the log manager's own capture must end on top of it, not under it.
+    CheckCapture capture;
     EngineGame game;
     game.WriteScript("start.txt", kThreeLines);
-    CheckCapture capture;
     ASSERT_TRUE(game.Core().Init());
     for (const Singleton& manager : StartedManagers())
         EXPECT_TRUE(manager.exists()) << manager.name;
@@ -235,8 +236,9 @@ TEST(CoreMgrStart, AStartWhoseScriptCannotOpenFailsAndTheShutdownStillRuns)
 {
     EngineGame::Options options;
     options.initialScript = "missing.txt";
-    EngineGame game(options);
+    // Before the game: the log manager's own capture must end on top of it, not under it.
     CheckCapture capture;
+    EngineGame game(options);
     EXPECT_FALSE(game.Core().Init());
     EXPECT_FALSE(game.Core().IsInitialised());
     EXPECT_EQ(capture.Count("FAILED CHECK: zav::CVNLayerMgr::GetInstance().Init()"), 1) << capture.Text();
@@ -264,6 +266,29 @@ TEST(CoreMgrStart, ASecondEngineInTheProcessWritesToTheConsoleOnceTheFirstHasClo
     EngineGame second;
     second.WriteScript("start.txt", kThreeLines);
     EXPECT_TRUE(second.Core().Init());
+}
+
+TEST(CoreMgrStart, ThePlayerStartsWithTheBuiltInProgramsAndNotWithoutGlsl)
+{
+    {
+        EngineGame game;
+        game.WriteScript("start.txt", kThreeLines);
+        ASSERT_TRUE(game.Core().Init());
+        for (const std::wstring& name : CShaderMgr::BuiltInNames())
+            EXPECT_TRUE(CShaderMgr::GetInstance().loadShader(name));
+        EXPECT_EQ(CShaderMgr::GetInstance().CachedCount(), 4u);
+        game.Core().CloseEngine();
+    }
+    EngineGame::Options options;
+    options.glContext = false;
+    // Before the game: the log manager's own capture must end on top of it, not under it.
+    CheckCapture capture;
+    EngineGame game(options);
+    game.WriteScript("start.txt", kThreeLines);
+    EXPECT_FALSE(game.Core().Init());
+    EXPECT_EQ(capture.Count("FAILED CHECK: CShaderMgr::GetInstance().Init()"), 1) << capture.Text();
+    EXPECT_FALSE(CCSVMgr::Exists());
+    game.Core().CloseEngine();
 }
 
 TEST(CoreMgrTick, ATickAfterGameoverClosesTheEngine)

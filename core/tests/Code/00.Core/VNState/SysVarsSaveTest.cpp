@@ -16,6 +16,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Support/TestEffect.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/88.Managers/ObjMgr/SceneFixture.h"
 #include "Support/ReportCapture.h"
@@ -126,7 +127,7 @@ void FillCarried(SysVars& v)
     v.rollbackPointAutoAddMethod.setCurVal(RollbackPointAutoAdd::on_blank_line);
     v.rollbackPointsMax.setCurVal(25);
     v.scripts_to_prevent_load.setCurVal({L"/scripts/a", L"/scripts/b"});
-    v.shader_auto_applied.setCurVal({2, 5, std::make_shared<NShader>(L"sepia")});
+    v.shader_auto_applied.setCurVal({2, 5, std::make_shared<Testing::TestEffect>(L"sepia")});
     v.backlog_current_speaker.setCurVal(L"Mira");
     v.backlog_new_page_prefix.setCurVal(L"##");
     v.backlog_button_offset_voice.setCurVal({3, -4});
@@ -431,7 +432,7 @@ TEST_F(SysVarsSaveTest, WritesSectionsAndSettingsInTheirFixedOrder)
                                         "textAutoWait", "textAutoNewline", "restoreReadOnContinue"}));
     EXPECT_STREQ(settings.attribute("windowClearColour.r").value(), "127.5");
     EXPECT_STREQ(settings.attribute("releaseUnusedMemoryAutoBound").value(), "5000000000");
-    EXPECT_STREQ(settings.child("shader_auto_applied").first_child().name(), "NShader");
+    EXPECT_STREQ(settings.child("shader_auto_applied").first_child().name(), "TestEffect");
     EXPECT_EQ(std::distance(settings.child("screenSpaceStack").children().begin(),
                             settings.child("screenSpaceStack").children().end()),
               2);

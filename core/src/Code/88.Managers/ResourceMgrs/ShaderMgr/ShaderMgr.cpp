@@ -1,24 +1,79 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Console.h"
+#include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/FlatProgram.h"
 
 namespace zav {
 
-CShaderMgr::CShaderMgr() = default;
+namespace {
+
+const std::wstring FlatColour = L"vn_magnum_flat3d";
+const std::wstring FlatTextured = L"vn_magnum_FlatGL3D_tex";
+const std::wstring Sprite = L"vn_NShader_SpriteAnimationImpl";
+const std::wstring Glyph = L"vn_NShader_GlyphImpl";
+
+std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& name)
+{
+    if (name == Sprite)
+        return std::make_shared<NShader_SpriteAnimationImpl>();
+    if (name == Glyph)
+        return std::make_shared<NShader_GlyphImpl>();
+    auto flat = std::make_shared<Gfx::FlatProgram>(name == FlatTextured ? Gfx::FlatProgram::Kind::Textured
+                                                                          : Gfx::FlatProgram::Kind::Colour);
+    // The flat program reports its own build failure; an unlinked program is no program.
+    if (!flat->isLinked())
+        return nullptr;
+    return flat;
+}
+
+}  // namespace
+
+CShaderMgr::CShaderMgr()
+{
+    _shaders.max_load_factor(1.0f);
+    _shaders.rehash(8);
+}
+
 CShaderMgr::~CShaderMgr() = default;
+
+const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
+{
+    static const std::unordered_set<std::wstring> names{FlatColour, FlatTextured, Sprite, Glyph};
+    return names;
+}
+
+bool CShaderMgr::Init()
+{
+    if (!Gfx::Context::isVersionSupported(Gfx::Version::GLES300)) {
+        Console::Error() << "glsl required version" << Gfx::Version::GLES300 << "is not supported";
+        return false;
+    }
+    for (const std::wstring& name : {FlatColour, FlatTextured, Sprite, Glyph})
+        if (!loadShader(name))
+            return false;
+    return true;
+}
 
 std::shared_ptr<Gfx::AbstractShaderProgram>& CShaderMgr::loadShader(const std::wstring& name)
 {
-    const auto found = _programs.find(name);
-    if (found != _programs.end())
+    // Handed out by reference: a caller that assigned to it must not change what the next caller gets.
+    static std::shared_ptr<Gfx::AbstractShaderProgram> empty;
+    empty.reset();
+
+    if (auto found = _shaders.find(name); found != _shaders.end())
         return found->second;
-    if (name == L"vn_magnum_FlatGL3D_tex")
-        return _programs[name] = std::make_shared<Gfx::FlatProgram>(Gfx::FlatProgram::Kind::Textured);
-    bool resource = false;
-    CHECK(resource, name);
-    _empty.reset();
-    return _empty;
+    const bool resource = BuiltInNames().contains(name);
+    CHECK(resource);
+    if (!resource)
+        return empty;
+    std::shared_ptr<Gfx::AbstractShaderProgram> program = CreateBuiltIn(name);
+    if (!program)
+        return empty;
+    return _shaders.emplace(name, std::move(program)).first->second;
 }
 
 }  // namespace zav

@@ -1,32 +1,42 @@
-// The shader programs shared by name. Only the textured flat program exists so far.
+// The cache of the engine's shared built-in GL programs (sprites, glyphs, flat colour and flat
+// textured quads), each compiled once per run and handed out by name. Core thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Code/90.Utility/Singleton.h"
 
-namespace zav {
-
-namespace Gfx {
+namespace zav::Gfx {
 class AbstractShaderProgram;
 }
+
+namespace zav {
 
 class CShaderMgr : public CoreUtility::Singleton<CShaderMgr> {
 public:
     CShaderMgr();
     ~CShaderMgr();
 
-    // Builds the built-in programs; with none to build, always true.
-    bool Init() { return true; }
-    // Core thread, with a current GL context. "vn_magnum_FlatGL3D_tex" is a textured flat program,
-    // made once; any other name reports the check "resource" and gives the empty program.
+    // False, after an error on the console, when the current context lacks GLSL ES 3.00; else
+    // builds the four built-in programs and answers whether all exist.
+    bool Init();
+
+    // The cached program of a built-in name, built on first request. Any other name fails the
+    // check "resource" and gives the empty program. Callers cast to the class they expect.
     std::shared_ptr<Gfx::AbstractShaderProgram>& loadShader(const std::wstring& name);
 
+    // "vn_magnum_flat3d", "vn_magnum_FlatGL3D_tex", "vn_NShader_SpriteAnimationImpl",
+    // "vn_NShader_GlyphImpl"; compared exactly.
+    static const std::unordered_set<std::wstring>& BuiltInNames();
+
+    // Programs cached so far.
+    std::size_t CachedCount() const { return _shaders.size(); }
+
 private:
-    std::unordered_map<std::wstring, std::shared_ptr<Gfx::AbstractShaderProgram>> _programs;
-    std::shared_ptr<Gfx::AbstractShaderProgram> _empty;
+    std::unordered_map<std::wstring, std::shared_ptr<Gfx::AbstractShaderProgram>> _shaders;
 };
 
 }  // namespace zav

@@ -2,31 +2,47 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_AbstractImpl.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
 
-NShader::NShader(std::wstring name) : _name(std::move(name)) {}
+NShader::NShader(std::wstring name, std::shared_ptr<NShader_AbstractImpl> program)
+    : _name(std::move(name)), _shaderfile(std::move(program))
+{
+}
 
-void NShader::SetTarget(NObj* target)
+NShader::~NShader() = default;
+
+std::unique_ptr<NShader> NShader::Create(std::wstring name, std::shared_ptr<NShader_AbstractImpl> program)
+{
+    return std::make_unique<NShader>(std::move(name), std::move(program));
+}
+
+std::shared_ptr<NShader_AbstractImpl> NShader::GetImpl() const
+{
+    CHECK(_shaderfile);
+    return _shaderfile;
+}
+
+void NShader::SetTarget(const std::shared_ptr<NObj>& target)
 {
     _target = target;
-    if (!_target)
+    if (!target)
         return;
-    _target_name = _target->getName();
+    _target_name = target->getName();
     CHECK(!_target_name.empty());
 }
 
 bool NShader::Update(double /*delta_ms*/)
 {
-    if (_target || _target_name.empty())
+    if (!_target.expired() || _target_name.empty())
         return true;
     const std::shared_ptr<NObj> obj = CObjHelper::getObjWithName(_target_name);
     CHECK(obj);
     if (!obj)
         return false;
-    // The scene owns the object; the effect only points at it.
-    _target = obj.get();
+    _target = obj;
     return true;
 }
 

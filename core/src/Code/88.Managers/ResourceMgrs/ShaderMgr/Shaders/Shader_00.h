@@ -1,8 +1,8 @@
-// A shader effect: a named program applied to one target object, updated by the object that owns it
-// and written into saves. Only the base exists yet: it carries the name and the target; programs and
-// the effect kinds come with the shader manager.
+// A shader effect: a named GL program applied to one target object, updated by the object that
+// owns it, drawn through the shader pipeline and written into saves. The effect kinds derive from it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,34 +11,54 @@
 namespace zav {
 
 class NObj;
+class NShader_AbstractImpl;
 
 class NShader {
 public:
-    explicit NShader(std::wstring name);
-    virtual ~NShader() = default;
+    // Rebuilds one kind of effect from its saved element.
+    using Reader = std::function<std::unique_ptr<NShader>(const pugi::xml_node& element)>;
 
-    // Appends the effect's element under the parent.
+    explicit NShader(std::wstring name, std::shared_ptr<NShader_AbstractImpl> program = nullptr);
+    virtual ~NShader();
+
+    // A plain effect around an object's own program (nine-slice and flowing images).
+    static std::unique_ptr<NShader> Create(std::wstring name, std::shared_ptr<NShader_AbstractImpl> program);
+
+    // Appends the effect's element under the parent; a plain effect's is an empty "NShader".
     virtual bool SaveObjToData(pugi::xml_node& parent) const;
-    // Resolves the target by name when it is not known yet; true when the effect has finished.
+    // Resolves the target by name when it is not known; true when the effect has finished.
     virtual bool Update(double delta_ms);
+    // Sets the program's per-frame uniforms before the pipeline draws with it.
     virtual void UpdateShaderVars() {}
     virtual void OnFinish() {}
 
     const std::wstring& GetName() const { return _name; }
-    // A set target also records its current name, so it can be found again after a load.
-    void SetTarget(NObj* target);
-    NObj* getTargetObj() const { return _target; }
+    // The program; when there is none the check "_shaderfile" fails and the result is empty.
+    std::shared_ptr<NShader_AbstractImpl> GetImpl() const;
 
-    // "_name", and "_target_name" while a target is set.
+    // Records the object's current name too, so it can be found again after a load. An empty
+    // pointer keeps the name.
+    void SetTarget(const std::shared_ptr<NObj>& target);
+    // The effect does not keep its target alive: empty once the object is gone.
+    std::shared_ptr<NObj> getTargetObj() const { return _target.lock(); }
+    const std::wstring& GetTargetName() const { return _target_name; }
+
+    // "_name", and "_target_name" while the target lives.
     void SaveBaseData(pugi::xml_node& element) const;
     void LoadBaseData(const pugi::xml_node& element);
 
-    // Rebuilds an effect from its saved element; empty for an element it does not know.
+    // Rebuilds an effect from its saved element: nothing for a plain "NShader", the registered
+    // kind's reader for its element name, and the check "false" and nothing for any other.
     static std::unique_ptr<NShader> CreateFromData(const pugi::xml_node& element);
+    // Each effect kind registers the reader of its element name once.
+    static void RegisterReader(const std::string& element_name, Reader reader);
 
 protected:
     std::wstring _name;
-    NObj* _target = nullptr;
+    std::shared_ptr<NShader_AbstractImpl> _shaderfile;
+    // Effects outlive their targets (history copies share them, the automatic layer effect sits
+    // in the system variables), so the target is never dereferenced once it is freed.
+    std::weak_ptr<NObj> _target;
     std::wstring _target_name;
 };
 

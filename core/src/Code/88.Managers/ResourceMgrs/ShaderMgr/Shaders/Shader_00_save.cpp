@@ -1,23 +1,35 @@
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include <map>
+#include <string_view>
 
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
 
+namespace {
+
+std::map<std::string, NShader::Reader, std::less<>>& Readers()
+{
+    static std::map<std::string, NShader::Reader, std::less<>> readers;
+    return readers;
+}
+
+}  // namespace
+
 bool NShader::SaveObjToData(pugi::xml_node& parent) const
 {
-    pugi::xml_node element = parent.append_child("NShader");
-    SaveBaseData(element);
+    // A plain effect holds an object's own program and is never restored, so it carries nothing.
+    parent.append_child("NShader");
     return true;
 }
 
 void NShader::SaveBaseData(pugi::xml_node& element) const
 {
     NHelperXML::appendAttribute(element, L"_name", _name);
-    if (_target)
-        NHelperXML::appendAttribute(element, L"_target_name", _target->getName());
+    if (const std::shared_ptr<NObj> target = _target.lock())
+        NHelperXML::appendAttribute(element, L"_target_name", target->getName());
 }
 
 void NShader::LoadBaseData(const pugi::xml_node& element)
@@ -25,17 +37,22 @@ void NShader::LoadBaseData(const pugi::xml_node& element)
     _target_name = NHelperXML::attributeText(element, L"_target_name");
 }
 
+void NShader::RegisterReader(const std::string& element_name, Reader reader)
+{
+    Readers()[element_name] = std::move(reader);
+}
+
 std::unique_ptr<NShader> NShader::CreateFromData(const pugi::xml_node& element)
 {
-    // Until the effect kinds exist, a plain effect comes back with its name and target, so an
-    // automatic layer effect survives a save.
-    if (std::string_view(element.name()) != "NShader") {
+    const std::string_view name = element.name();
+    if (name == "NShader")
+        return nullptr;
+    const auto found = Readers().find(name);
+    if (found == Readers().end()) {
         CHECK(false);
         return nullptr;
     }
-    auto shader = std::make_unique<NShader>(NHelperXML::attributeText(element, L"_name"));
-    shader->LoadBaseData(element);
-    return shader;
+    return found->second(element);
 }
 
 }  // namespace zav

@@ -1,0 +1,59 @@
+// The alpha-mask uniforms that the sprite, glyph and nine-slice programs share: their GLSL and the
+// values that place a mask picture over the drawn target.
+#pragma once
+
+#include <string>
+
+#include <GLES3/gl3.h>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+namespace zav::Gfx {
+class AbstractShaderProgram;
+class Texture2D;
+}  // namespace zav::Gfx
+
+namespace zav {
+
+class ShaderMaskUniforms {
+public:
+    // How a fragment's local pixel position is made from its texture coordinates: (u, 1 - v) for
+    // sprites and nine-slice images, (u, v) for glyphs.
+    enum class Variant { Sprite, Glyph };
+
+    // Uniform declarations and `vec4 apply_alpha_mask(vec4 colour, highp vec2 uv)`.
+    static std::string Glsl(Variant variant);
+
+    struct Values {
+        // 1 multiply, 2 inverse (the component's apply type + 1).
+        int mode = 1;
+        glm::vec2 mask_size{0.0f};
+        glm::vec2 target_size{0.0f};
+        glm::mat4 target_wvp_matrix{1.0f};
+        glm::mat4 inverse_mask_wvp_matrix{1.0f};
+        // 0 to 1.
+        float mask_alpha = 1.0f;
+    };
+
+    // After linking: the locations, the sampler's unit and the mask switched off.
+    void LookUp(Gfx::AbstractShaderProgram& program, int unit);
+    void Disable(Gfx::AbstractShaderProgram& program) const;
+    void SetMode(Gfx::AbstractShaderProgram& program, int mode) const;
+    // Binds the mask picture to the mask unit.
+    void BindMask(Gfx::Texture2D& mask) const;
+    // Every value but the mode.
+    void SetPlacement(Gfx::AbstractShaderProgram& program, const Values& values) const;
+    // The mode, the picture and the placement.
+    void Set(Gfx::AbstractShaderProgram& program, const Values& values, Gfx::Texture2D& mask) const;
+
+private:
+    int _unit = 0;
+    GLint _use = -1;
+    GLint _maskSize = -1;
+    GLint _targetSize = -1;
+    GLint _targetWvp = -1;
+    GLint _inverseMaskWvp = -1;
+    GLint _maskAlpha = -1;
+};
+
+}  // namespace zav

@@ -1,0 +1,259 @@
+// The sprite and glyph programs and the mask block they share, judged by the pixels they draw.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "ShaderPixels.h"
+#include "Support/GlContext.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
+
+using namespace zav;
+using zav::Test::Rgba;
+
+namespace {
+
+constexpr Rgba Red{255, 0, 0, 255};
+constexpr Rgba Blue{0, 0, 255, 255};
+constexpr Rgba Green{0, 255, 0, 255};
+
+class SpritePrograms : public zav::Test::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        // Overwrite: what a program writes is what the test reads.
+        Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
+    }
+};
+
+// A new render target binds its texture to the active unit: tests bind their inputs after making it.
+void ExpectAll(zav::Test::RenderTarget& target, const Rgba& expected, int tolerance = 2)
+{
+    const std::vector<Rgba> pixels = zav::Test::Pixels(target);
+    for (std::size_t i = 0; i != pixels.size(); ++i)
+        EXPECT_TRUE(zav::Test::Near(pixels[i], expected, tolerance)) << "pixel " << i << ": " << pixels[i];
+}
+
+}  // namespace
+
+TEST_F(SpritePrograms, CrossFadeCompositesNextOverFirst)
+{
+    NShader_SpriteAnimationImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    struct Case {
+        const char* name;
+        Rgba first, next;
+        float t;
+        Rgba expected;
+    } cases[] = {
+        {"start shows the first frame", Red, Blue, 0.0f, Red},
+        {"half way", Red, Blue, 0.5f, {85, 0, 170, 255}},
+        {"end shows the next frame", Red, Blue, 1.0f, Blue},
+        // alphas 1.0 and 0.98: the mix keeps the next frame's alpha instead of 0.745
+        {"near-equal alphas keep the next alpha", Red, {0, 0, 255, 250}, 0.5f, {87, 0, 168, 250}},
+        {"distant alphas are composited", Red, {0, 0, 255, 0}, 0.5f, {255, 0, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gfx::Texture2D first = zav::Test::MakeSolidTexture(c.first);
+        Gfx::Texture2D next = zav::Test::MakeSolidTexture(c.next);
+        zav::Test::RenderTarget target({4, 4});
+        program.bindTextureFirst(first).bindTextureNext(next).setTimePassedFraction(c.t);
+        program.draw(quad);
+        ExpectAll(target, c.expected);
+    }
+}
+
+TEST_F(SpritePrograms, RuleImageWipesWhereItsRedIsAtMostT)
+{
+    NShader_SpriteAnimationImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D first = zav::Test::MakeSolidTexture(Red);
+    Gfx::Texture2D next = zav::Test::MakeSolidTexture(Blue);
+    // rising from left to right; the second value equals t and already shows the next frame
+    Gfx::Texture2D rule = zav::Test::MakeRgbaTexture({4, 1}, {{0, 0, 0, 255}, {128, 0, 0, 255}, {170, 0, 0, 255},
+                                                              {255, 0, 0, 255}});
+    zav::Test::RenderTarget target({4, 1});
+    program.bindTextureFirst(first).bindTextureNext(next).bindAlphaTransition(rule);
+    program.setUseAlphaTransition(true).setTimePassedFraction(128.0f / 255.0f);
+    program.draw(quad);
+    EXPECT_EQ(zav::Test::Pixels(target), (std::vector<Rgba>{Blue, Blue, Red, Red}));
+    program.setUseAlphaTransition(false);
+}
+
+TEST_F(SpritePrograms, TwoTransparentFramesLeaveTheTargetUnchanged)
+{
+    NShader_SpriteAnimationImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D clear = zav::Test::MakeSolidTexture({255, 255, 255, 0});
+    zav::Test::RenderTarget target({2, 2});
+    zav::Test::Fill(target, Green);
+    program.bindTextureFirst(clear).bindTextureNext(clear).setTimePassedFraction(0.5f);
+    program.draw(quad);
+    ExpectAll(target, Green, 0);
+}
+
+TEST_F(SpritePrograms, SpriteColourAndFrameMatricesApply)
+{
+    NShader_SpriteAnimationImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    // left half red, right half blue; the frame matrix picks the right half
+    Gfx::Texture2D sheet = zav::Test::MakeRgbaTexture({2, 1}, {Red, Blue});
+    glm::mat3 right_half(1.0f);
+    right_half[0][0] = 0.5f;
+    right_half[2][0] = 0.5f;
+    zav::Test::RenderTarget target({2, 2});
+    program.bindTextureFirst(sheet).bindTextureNext(sheet).setTimePassedFraction(0.0f);
+    program.setTextureMatrixFirst(right_half).setTextureMatrixNext(right_half);
+    program.setColour({1.0f, 1.0f, 1.0f, 0.5f});
+    program.draw(quad);
+    ExpectAll(target, {0, 0, 255, 128});
+    program.setTextureMatrixFirst(glm::mat3(1.0f)).setTextureMatrixNext(glm::mat3(1.0f)).setColour(glm::vec4(1.0f));
+}
+
+TEST_F(SpritePrograms, GlyphGradientRunsAlongV)
+{
+    NShader_GlyphImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D coverage = zav::Test::MakeR8Texture({1, 1}, {255});
+    program.bindFontTexture(coverage);
+    program.setColour1({0.0f, 0.0f, 1.0f, 1.0f}).setColour({1.0f, 0.0f, 0.0f, 1.0f});
+
+    zav::Test::RenderTarget solid({1, 4});
+    program.bindFontTexture(coverage);
+    program.setColour0Stop(1.0f);
+    program.draw(quad);
+    ExpectAll(solid, Red);
+
+    // pixel centres at v = 1/8, 3/8, 5/8, 7/8
+    zav::Test::RenderTarget gradient({1, 4});
+    program.bindFontTexture(coverage);
+    program.setColour0Stop(0.0f);
+    program.draw(quad);
+    EXPECT_EQ(zav::Test::Pixels(gradient).size(), 4u);
+    const std::vector<Rgba> pixels = zav::Test::Pixels(gradient);
+    for (int row = 0; row != 4; ++row) {
+        const float v = (row + 0.5f) / 4.0f;
+        const Rgba expected{static_cast<int>(255 * (1 - v) + 0.5f), 0, static_cast<int>(255 * v + 0.5f), 255};
+        EXPECT_TRUE(zav::Test::Near(pixels[static_cast<std::size_t>(row)], expected, 2))
+            << "row " << row << ": " << pixels[static_cast<std::size_t>(row)];
+    }
+}
+
+TEST_F(SpritePrograms, GlyphCoverageScalesAlphaAndZeroIsDiscarded)
+{
+    NShader_GlyphImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D coverage = zav::Test::MakeR8Texture({2, 1}, {0, 128});
+    zav::Test::RenderTarget target({2, 1});
+    zav::Test::Fill(target, Green);
+    program.bindFontTexture(coverage).setColour0Stop(1.0f).setColour(glm::vec4(1.0f));
+    program.draw(quad);
+    EXPECT_EQ(zav::Test::Pixels(target)[0], Green);
+    EXPECT_TRUE(zav::Test::Near(zav::Test::Pixels(target)[1], {255, 255, 255, 128}, 2));
+}
+
+TEST_F(SpritePrograms, GlyphInnerTextureBlendsOverTheGlyph)
+{
+    NShader_GlyphImpl program;
+    Gfx::Texture2D coverage = zav::Test::MakeR8Texture({1, 1}, {255});
+    // inner coverage: 0 on the left, full on the right
+    Gfx::Texture2D inner = zav::Test::MakeR8Texture({2, 1}, {0, 255});
+    program.bindFontTexture(coverage).bindTextureInner(inner);
+    program.setColour0Stop(1.0f).setColour({1.0f, 0.0f, 0.0f, 1.0f});
+    program.setUseTextureInner(true);
+    program.setTextureInnerGradient({0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, glm::vec4(1.0f));
+    struct Case {
+        const char* name;
+        glm::vec2 u_range, v_range;
+        float u, v;
+        Rgba expected;
+    } cases[] = {
+        {"inner coverage full", {0.0f, 1.0f}, {0.0f, 1.0f}, 0.75f, 0.5f, Blue},
+        {"inner coverage zero keeps the glyph", {0.0f, 1.0f}, {0.0f, 1.0f}, 0.25f, 0.5f, Red},
+        {"outside the range keeps the glyph", {0.0f, 0.5f}, {0.0f, 1.0f}, 0.75f, 0.5f, Red},
+        // equal ends: the inner coordinate is 0, not a division by zero
+        {"a range with equal ends", {0.5f, 0.5f}, {0.5f, 0.5f}, 0.5f, 0.5f, Red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.setTextureInnerRange(c.u_range, c.v_range);
+        const Gfx::Mesh quad = zav::Test::ConstantTexCoordQuad(c.u, c.v);
+        zav::Test::RenderTarget target({1, 1});
+        program.bindFontTexture(coverage).bindTextureInner(inner);
+        program.draw(quad);
+        EXPECT_TRUE(zav::Test::Near(zav::Test::Pixels(target)[0], c.expected, 2)) << zav::Test::Pixels(target)[0];
+    }
+}
+
+// A mask picture whose pixel square covers the target's left half (target 4 x 4 pixels, the mask
+// 2 x 4, placed at the origin): the placement matrices are plain pixel maps.
+class MaskBlock : public SpritePrograms {
+protected:
+    static ShaderMaskUniforms::Values LeftHalf(int mode, float mask_alpha)
+    {
+        ShaderMaskUniforms::Values values;
+        values.mode = mode;
+        values.mask_size = {2.0f, 4.0f};
+        values.target_size = {4.0f, 4.0f};
+        values.mask_alpha = mask_alpha;
+        return values;
+    }
+};
+
+TEST_F(MaskBlock, MultiplyAndInverseMasks)
+{
+    NShader_SpriteAnimationImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D red = zav::Test::MakeSolidTexture(Red);
+    Gfx::Texture2D mask = zav::Test::MakeSolidTexture({0, 0, 0, 128});
+    program.bindTextureFirst(red).bindTextureNext(red).setTimePassedFraction(0.0f);
+    struct Case {
+        const char* name;
+        int mode;
+        float mask_alpha;
+        Rgba inside, outside;
+    } cases[] = {
+        {"multiply", 1, 1.0f, {255, 0, 0, 128}, {255, 255, 255, 0}},
+        {"multiply, half-transparent mask object", 1, 0.5f, {255, 0, 0, 64}, {255, 255, 255, 0}},
+        {"inverse", 2, 1.0f, {255, 0, 0, 127}, Red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zav::Test::RenderTarget target({4, 4});
+        program.bindTextureFirst(red).bindTextureNext(red);
+        program.GetMaskUniforms().Set(program, LeftHalf(c.mode, c.mask_alpha), mask);
+        program.draw(quad);
+        const std::vector<Rgba> pixels = zav::Test::Pixels(target);
+        for (int y = 0; y != 4; ++y)
+            for (int x = 0; x != 4; ++x) {
+                const Rgba& pixel = pixels[static_cast<std::size_t>(y * 4 + x)];
+                EXPECT_TRUE(zav::Test::Near(pixel, x < 2 ? c.inside : c.outside, 2)) << x << "," << y << ": " << pixel;
+            }
+    }
+    program.GetMaskUniforms().Disable(program);
+}
+
+TEST_F(MaskBlock, GlyphMaskCountsVUpwards)
+{
+    NShader_GlyphImpl program;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    Gfx::Texture2D coverage = zav::Test::MakeR8Texture({1, 1}, {255});
+    Gfx::Texture2D mask = zav::Test::MakeSolidTexture({0, 0, 0, 255});
+    program.bindFontTexture(coverage).setColour0Stop(1.0f).setColour(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    // the mask's square covers local y from 0 to 2: the glyph's bottom rows (v from 0)
+    ShaderMaskUniforms::Values values;
+    values.mode = 1;
+    values.mask_size = {4.0f, 2.0f};
+    values.target_size = {4.0f, 4.0f};
+    zav::Test::RenderTarget target({4, 4});
+    program.bindFontTexture(coverage);
+    program.GetMaskUniforms().Set(program, values, mask);
+    program.draw(quad);
+    const std::vector<Rgba> pixels = zav::Test::Pixels(target);
+    EXPECT_EQ(pixels[0], Red);                         // bottom row
+    EXPECT_EQ(pixels[15], (Rgba{255, 255, 255, 0}));  // top row
+}
