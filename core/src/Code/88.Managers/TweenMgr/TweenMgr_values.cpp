@@ -159,21 +159,10 @@ uint8_t CTweenMgr::applyTween_Volume(TweenInfo& tweenInfo, double t, double /*dt
     return running;
 }
 
-uint8_t CTweenMgr::applyTween_Shader(TweenInfo& tweenInfo, double t, double /*dt*/)
+uint8_t CTweenMgr::applyTween_Shader(TweenInfo& tweenInfo, double t, double dt)
 {
     // No command makes these yet; they change the volume value as the volume tween does.
-    NState_Abstract* state = TargetState(tweenInfo);
-    if (!state)
-        return finished;
-    CVolume* volume = state->TryGetComponent<CVolume>();
-    if (!volume)
-        return finished;
-    if (tweenInfo.initVals.size() != 1 || tweenInfo.destVals.empty()) {
-        CHECK(tweenInfo.initVals.size() == 1 && !tweenInfo.destVals.empty());
-        return finished;
-    }
-    volume->val = CoreMath::Colour::ToByte(Value(tweenInfo, t, volume->val, 0), false);
-    return running;
+    return applyTween_Volume(tweenInfo, t, dt);
 }
 
 uint8_t CTweenMgr::applyTween_VarChange(TweenInfo& tweenInfo, double t)
