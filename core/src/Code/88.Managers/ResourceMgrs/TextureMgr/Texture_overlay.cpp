@@ -1,11 +1,10 @@
-// Composing several images into one texture's picture by drawing them into an off-screen target.
-#include <glm/ext/matrix_clip_space.hpp>
-
+// Composing several images into one texture's picture by drawing them into a render target.
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
@@ -16,7 +15,6 @@
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/FlatProgram.h"
-#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Mesh.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
@@ -45,8 +43,13 @@ Texture* LayerTexture(const OverlayLayer& layer, std::shared_ptr<Texture>& held)
     return held.get();
 }
 
+// Through the render manager when there is one, so its blend cache stays true to GL's state.
 void ApplyBlend(const BlendMode& mode)
 {
+    if (CRenderMgr::Exists()) {
+        CRenderMgr::GetInstance().ApplyBlendMode(mode);
+        return;
+    }
     Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
     Gfx::Renderer::setBlendFunction(mode.rgbSrcFactor, mode.rgbDstFactor, mode.alphaSrcFactor, mode.alphaDstFactor);
     Gfx::Renderer::setBlendEquation(mode.rgbEquation, mode.alphaEquation);
@@ -64,7 +67,10 @@ public:
     }
     ~OverlayScope()
     {
-        Gfx::defaultFramebuffer.bind();
+        if (CRenderMgr::Exists())
+            CRenderMgr::GetInstance().BindCurrentTarget();
+        else
+            Gfx::defaultFramebuffer.bind();
         if (_quality && CoreHelper::SysVars_Exists())
             CoreHelper::SysVars().imageDefaultQuality.setCurVal(*_quality);
     }
@@ -94,21 +100,17 @@ bool Texture::overlayTexture(Texture& texture, const std::vector<OverlayLayer>& 
     if (size.x() <= 0 || size.y() <= 0)
         return false;
 
-    Gfx::Texture2D colour;
-    colour.setStorage(1, Gfx::TextureFormat::RGBA8, {size.x(), size.y()});
-    Gfx::Framebuffer target({{0, 0}, {size.x(), size.y()}});
-    target.attachTexture(Gfx::Framebuffer::ColorAttachment(0), colour, 0);
-    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    const std::unique_ptr<RenderBuffer> target = RenderBuffer::Create(L"overlay", size, false);
+    if (!target)
+        return false;
     OverlayScope scope;
-    target.bind();
-    target.clearColor(0, {0.0f, 0.0f, 0.0f, 0.0f});
+    target->BindAndClear(CoreMath::Colour(0, 0, 0, 0));
 
     auto* program = dynamic_cast<Gfx::FlatProgram*>(CShaderMgr::GetInstance().loadShader(L"vn_magnum_FlatGL3D_tex").get());
     if (!program)
         return false;
     // Pixel coordinates of the target: x right from the left edge, y down from the top edge.
-    const glm::mat4 projection =
-        glm::ortho(0.0f, static_cast<float>(size.x()), static_cast<float>(size.y()), 0.0f, -10.0f, 10.0f);
+    const glm::mat4& projection = target->GetPixelProjection();
     bool firstLayer = true;
     for (const OverlayLayer& layer : layers) {
         ApplyBlend(firstLayer ? BlendMode::BlendNone() : BlendMode::BlendAlpha());
@@ -132,9 +134,10 @@ bool Texture::overlayTexture(Texture& texture, const std::vector<OverlayLayer>& 
         program->draw(quad);
         TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     }
-    Image::Image2D picture = target.read(target.viewport());
-    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-    texture.loadFromData(std::move(picture));
+    const std::unique_ptr<Texture> picture = target->to_texture();
+    if (!picture || !picture->GetImageData())
+        return false;
+    texture.loadFromData(std::move(*picture->GetImageData()));
     texture.getGLTexture();
     texture._pixels.reset();
     return true;

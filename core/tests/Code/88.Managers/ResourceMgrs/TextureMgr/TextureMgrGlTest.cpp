@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <thread>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/OverlayLayer.h"
@@ -240,6 +244,41 @@ TEST_F(TextureMgrGlTest, AFailedOverlayLeavesThePictureTheQualityAndTheBoundTarg
     GLint boundAfter = -1;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundAfter);
     EXPECT_EQ(boundAfter, boundBefore);
+}
+
+TEST_F(TextureMgrGlTest, AnOverlayUnderTheRenderManagerBindsItsCurrentTargetAgain)
+{
+    CCameraMgr& camera = CCameraMgr::Create(CoreHelper::Entities().pCamera);
+    camera.setBackbufferSize({8, 8});
+    camera.RecomputeMatrices();
+    struct Managers {
+        ~Managers()
+        {
+            CRenderMgr::Destroy();
+            CCameraMgr::Destroy();
+        }
+    } managers;
+    ASSERT_TRUE(CRenderMgr::Create().Init(8, 8));
+    WriteImage("a.png", TopFirstPicture(4, 4, {255, 0, 0, 255}));
+    GLint mainTarget = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &mainTarget);
+    ASSERT_NE(mainTarget, 0);
+
+    const struct {
+        const wchar_t* layer;
+        bool composed;
+    } cases[] = {{L"a.png", true}, {L"missing.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.layer, c.layer + std::wcslen(c.layer)));
+        auto texture = Rect({L"textureCreateRect", L"r", L"2", L"2", L"#00ff00"});
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(Texture::overlayTexture(*texture, {OverlayLayer{L"a.png", nullptr, {0, 0}},
+                                                     OverlayLayer{c.layer, nullptr, {1, 1}}}),
+                  c.composed);
+        GLint bound = -1;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, mainTarget);
+    }
 }
 
 TEST_F(TextureMgrGlTest, OverlayDefinitionsNeedBothOffsetsAndMayNotReachThemselves)
