@@ -260,6 +260,7 @@ TEST_F(TextureMgrGlTest, AnOverlayUnderTheRenderManagerBindsItsCurrentTargetAgai
     } managers;
     ASSERT_TRUE(CRenderMgr::Create().Init(8, 8));
     WriteImage("a.png", TopFirstPicture(4, 4, {255, 0, 0, 255}));
+    CRenderMgr::GetInstance().BindCurrentTarget();
     GLint mainTarget = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &mainTarget);
     ASSERT_NE(mainTarget, 0);
