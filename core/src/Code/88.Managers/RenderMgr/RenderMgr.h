@@ -82,7 +82,7 @@ public:
 
     // ---- GL state. Every blend change goes through ApplyBlendMode, which skips a mode equal to the
     // last one applied. The cache is process-wide and outlives the manager.
-    void ApplyBlendMode(const BlendMode& mode);
+    static void ApplyBlendMode(const BlendMode& mode);
     // A new GL context starts with GL's default blending; call this whenever one is made.
     static void InvalidateBlendCache();
     // 0 and 2: no depth test, no depth writes; 1: the test as "use_depth_test" says, writes on;

@@ -16,7 +16,6 @@
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/FlatProgram.h"
 #include "Platform/Gfx/Mesh.h"
-#include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
@@ -41,18 +40,6 @@ Texture* LayerTexture(const OverlayLayer& layer, std::shared_ptr<Texture>& held)
         return nullptr;
     }
     return held.get();
-}
-
-// Through the render manager when there is one, so its blend cache stays true to GL's state.
-void ApplyBlend(const BlendMode& mode)
-{
-    if (CRenderMgr::Exists()) {
-        CRenderMgr::GetInstance().ApplyBlendMode(mode);
-        return;
-    }
-    Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
-    Gfx::Renderer::setBlendFunction(mode.rgbSrcFactor, mode.rgbDstFactor, mode.alphaSrcFactor, mode.alphaDstFactor);
-    Gfx::Renderer::setBlendEquation(mode.rgbEquation, mode.alphaEquation);
 }
 
 // Puts back what the composition changed, however it ends.
@@ -113,7 +100,8 @@ bool Texture::overlayTexture(Texture& texture, const std::vector<OverlayLayer>& 
     const glm::mat4& projection = target->GetPixelProjection();
     bool firstLayer = true;
     for (const OverlayLayer& layer : layers) {
-        ApplyBlend(firstLayer ? BlendMode::BlendNone() : BlendMode::BlendAlpha());
+        // Through the blend cache, so it stays true to GL's state.
+        CRenderMgr::ApplyBlendMode(firstLayer ? BlendMode::BlendNone() : BlendMode::BlendAlpha());
         firstLayer = false;
         std::shared_ptr<Texture> held;
         Texture* layerTexture = LayerTexture(layer, held);
