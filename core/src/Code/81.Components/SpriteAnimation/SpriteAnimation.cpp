@@ -4,6 +4,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -18,7 +19,30 @@ bool CSpriteAnimationCtrl::loadTextureFromFile(const std::wstring& name)
         return false;
     }
     _texture = std::move(texture);
+    texture_uv_rect = {0, 0, 1, 1};
     return true;
+}
+
+std::optional<TextureInfo> CSpriteAnimationCtrl::GetCurrentTextureInfo_Optional() const
+{
+    if (!_texture)
+        return std::nullopt;
+    CoreMath::Vector2i size;
+    if (texture_render_size_override) {
+        size = *texture_render_size_override;
+    } else {
+        const CoreMath::Vector2i pixels = _texture->getSize();
+        size = {static_cast<int>(pixels.x() * texture_uv_rect.width()),
+                static_cast<int>(pixels.y() * texture_uv_rect.height())};
+    }
+    return TextureInfo{_texture, texture_uv_rect, size};
+}
+
+TextureInfo CSpriteAnimationCtrl::GetCurrentTextureInfo() const
+{
+    auto val = GetCurrentTextureInfo_Optional();
+    CHECK(val.has_value());
+    return val.value_or(TextureInfo{});
 }
 
 }  // namespace zav

@@ -12,6 +12,7 @@
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
@@ -21,6 +22,7 @@
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
+#include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingApp.h"
@@ -115,6 +117,43 @@ TEST_F(TextureMgrGlTest, TheUploadPassStopsWhenFrameWorkIsDueAndGoesOnInTheNextS
     Mgr().UploadPendingTextures();
     EXPECT_TRUE(a->hasGLTexture() && b->hasGLTexture());
     EXPECT_FALSE(Mgr().IsUploadPending());
+}
+
+// The animation component hands the render buffers its region and render size.
+TEST_F(TextureMgrGlTest, AnImageComponentDrawsItsRegionAtThePixelSizeOrTheOverride)
+{
+    WriteImage("sheet.png", TopFirstPicture(8, 4));
+    CSpriteAnimationCtrl empty;
+    {
+        Testing::CheckCapture capture;
+        EXPECT_FALSE(empty.GetCurrentTextureInfo_Optional().has_value());
+        EXPECT_EQ(empty.GetCurrentTextureInfo().texture, nullptr);
+        EXPECT_EQ(capture.Checks(), 1);
+    }
+
+    struct Row {
+        CoreMath::Rect<float> uv;
+        std::optional<CoreMath::Vector2i> override_size;
+        CoreMath::Vector2i expected;
+    };
+    const Row rows[] = {
+        {{0, 0, 1, 1}, std::nullopt, {8, 4}},
+        {{0.5f, 0, 0.5f, 1}, std::nullopt, {4, 4}},
+        {{0, 0, 0.3f, 0.3f}, std::nullopt, {2, 1}},  // cut to whole pixels
+        {{0, 0, 1, 1}, CoreMath::Vector2i{30, 20}, {30, 20}},
+    };
+    for (const Row& row : rows) {
+        CSpriteAnimationCtrl ctrl;
+        ASSERT_TRUE(ctrl.loadTextureFromFile(L"sheet.png"));
+        ctrl.texture_uv_rect = row.uv;
+        ctrl.texture_render_size_override = row.override_size;
+        const auto info = ctrl.GetCurrentTextureInfo_Optional();
+        ASSERT_TRUE(info.has_value());
+        EXPECT_NE(info->texture, nullptr);
+        EXPECT_EQ(info->uv_rect.x, row.uv.x);
+        EXPECT_EQ(info->uv_rect.w, row.uv.w);
+        EXPECT_EQ(info->render_size, row.expected) << row.uv.w << "x" << row.uv.h;
+    }
 }
 
 TEST_F(TextureMgrGlTest, AnotherThreadLeavesAnUploadedTextureInThePool)
