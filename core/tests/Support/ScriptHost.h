@@ -31,6 +31,14 @@ public:
         std::string settingsAttributes;
         // Written into the "GameSettings" element as its attributes.
         std::string gameSettingsAttributes;
+
+        // The editor's host: scripts run outside gameplay mode.
+        static Options ForEditor()
+        {
+            Options options;
+            options.playMode = false;
+            return options;
+        }
     };
 
     ScriptHost() : ScriptHost(Options{}) {}

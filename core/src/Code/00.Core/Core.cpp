@@ -41,9 +41,6 @@ namespace zav {
 
 namespace {
 
-// The headless host starts no managers and is never closed.
-constexpr int kHeadlessAppType = 3;
-
 // A start-up step that failed: the report names the call that answered false.
 bool StartFailed(const char* expression, int line, const char* function)
 {

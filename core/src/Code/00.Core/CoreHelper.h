@@ -11,6 +11,9 @@
 
 namespace zav {
 
+// The application type of the headless host: it starts no managers, opens no window and is never closed.
+inline constexpr int32_t kHeadlessAppType = 3;
+
 namespace CoreApp {
 class MyAppAbstract;
 }

@@ -18,9 +18,6 @@ namespace zav {
 
 namespace {
 
-// The headless host: no managers, so nothing beside the tree.
-constexpr int kHeadlessAppType = 3;
-
 int ShellAppType()
 {
     // Without a core there is no shell yet (type 0); asking would only report that.
@@ -31,6 +28,7 @@ int ShellAppType()
 
 Entities::Entities() : pRoot(std::make_shared<NRoot>())
 {
+    // The headless host: no managers, so nothing beside the tree.
     if (ShellAppType() == kHeadlessAppType)
         return;
     pBacklog = std::make_shared<NBacklog>();

@@ -41,3 +41,11 @@ inline std::string InfoText(const std::wstring& text) { return InfoText(std::wst
             ::zav::Os::BreakIfDebuggerPresent(false);                                                 \
         }                                                                                             \
     } while (0)
+
+// Reports a failed check under an expression text of the caller's choice, where the code's own
+// condition reads differently.
+#define CHECK_FAILED(expressionText)                                                                  \
+    do {                                                                                              \
+        ::zav::ReportFailedCheck(expressionText, __FILE__, __LINE__, __func__, {});                   \
+        ::zav::Os::BreakIfDebuggerPresent(false);                                                     \
+    } while (0)

@@ -37,14 +37,7 @@ constexpr const char* kSub = "SystemLog \"sub top\"\n"
                              "bookmark end\n";
 constexpr const char* kOther = "SystemLog \"other read\"\n";
 
-ScriptHost::Options EditorOptions()
-{
-    ScriptHost::Options options;
-    options.playMode = false;
-    return options;
-}
-
-void WriteFixtures(const ScriptHost& host)
+void WriteCalledScripts(const ScriptHost& host)
 {
     host.WriteScript("sub.txt", kSub);
     host.WriteScript("other.txt", kOther);
@@ -69,7 +62,7 @@ TEST(ScriptCallTest, ABranchHoldsItsCallerUntilItHasLeftAndAParallelScriptDoesNo
     for (const Case& c : {Case{"script", false}, Case{"parallel_script", true}}) {
         SCOPED_TRACE(c.command);
         ScriptHost host;
-        WriteFixtures(host);
+        WriteCalledScripts(host);
         ASSERT_TRUE(host.Start(std::string(c.command) + " sub.txt target5 7\nvar after = 1\n"));
         ASSERT_TRUE(host.StepUntil([&] { return host.Top() != host.Main(); })) << host.Log();
 
@@ -102,7 +95,7 @@ TEST(ScriptCallTest, ABranchHoldsItsCallerUntilItHasLeftAndAParallelScriptDoesNo
 TEST(ScriptCallTest, ACustomIdNamesTheScriptAndCurrentRestartsTheCallersOwnFile)
 {
     ScriptHost host;
-    WriteFixtures(host);
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("bookmark top _x\n"));
     host.Step();
 
@@ -181,7 +174,7 @@ TEST(ScriptCallTest, UniqueScriptComparesThePathTheCallWouldStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ScriptHost host;
-        WriteFixtures(host);
+        WriteCalledScripts(host);
         ASSERT_TRUE(host.Start("parallel_script sub.txt\n" + std::string(c.line) + "\nvar after = 1\n"));
         ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") == "1"; })) << host.Log();
 
@@ -198,7 +191,7 @@ TEST(ScriptCallTest, UniqueScriptComparesThePathTheCallWouldStart)
 TEST(ScriptCallTest, UniqueScriptWaitsForANewFileThenStartsIt)
 {
     ScriptHost host;
-    WriteFixtures(host);
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("unique_script sub.txt\nvar after = 1\n"));
     host.Step();
     // The file is still being fetched: the line runs again once it is there.
@@ -217,7 +210,7 @@ TEST(ScriptCallTest, UniqueScriptWaitsForANewFileThenStartsIt)
 TEST(ScriptCallTest, APreventedPathIsRefusedUnderAnyIdUntilItIsAllowed)
 {
     ScriptHost host;
-    WriteFixtures(host);
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("var dir = \"Sub\"\n"));
     host.Step();
 
@@ -256,7 +249,7 @@ TEST(ScriptCallTest, APreventedPathIsRefusedUnderAnyIdUntilItIsAllowed)
 TEST(ScriptCallTest, CallsThatCannotStartLeaveNoParser)
 {
     ScriptHost host;
-    WriteFixtures(host);
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("var ready = 1\n"));
     host.Step();
 
@@ -317,7 +310,7 @@ TEST(ScriptCallTest, PauseLowerScriptsCannotBeGivenTwice)
 TEST(ScriptCallTest, OnlyTheBaseScriptTakesTheLockAndOnlyItCallsScriptsOrReleasesIt)
 {
     ScriptHost host;
-    WriteFixtures(host);
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("var ready = 1\n"));
     host.Step();
     ASSERT_EQ(host.RunFetched(L"parallel_script sub.txt"), CommandResult::success);
@@ -397,7 +390,7 @@ TEST(ScriptCallTest, UnderTheLockTheHoldersConditionBranchRunsAndALineNoScriptGa
 
 TEST(ScriptCallTest, PlayModeOnlyCommandsAreRefusedInTheEditor)
 {
-    ScriptHost host(EditorOptions());
+    ScriptHost host(ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("var ready = 1\n"));
     host.Step();
     for (const wchar_t* line : {L"unique_script_lock true", L"script_fin_return_to_main"}) {
@@ -410,8 +403,8 @@ TEST(ScriptCallTest, PlayModeOnlyCommandsAreRefusedInTheEditor)
 
 TEST(ScriptCallTest, InTheEditorABranchRunsToItsEndWithinTheCall)
 {
-    ScriptHost host(EditorOptions());
-    WriteFixtures(host);
+    ScriptHost host(ScriptHost::Options::ForEditor());
+    WriteCalledScripts(host);
     ASSERT_TRUE(host.Start("script sub.txt target5 7\nvar after = 1\n"));
     host.Step();
     // An editor reads the main script itself, as the line being parsed.
@@ -455,7 +448,7 @@ TEST(ScriptCallTest, ReturnToMainEndsEveryScriptAboveTheFloorScreenspace)
     for (const Case& c : {Case{true, true, 1}, Case{false, false, 2}}) {
         SCOPED_TRACE(c.menuIgnorable ? "menu can be passed over" : "menu is the floor");
         ScriptHost host;
-        WriteFixtures(host);
+        WriteCalledScripts(host);
         ASSERT_TRUE(host.Start("var ready = 1\n"));
         host.Step();
         ASSERT_EQ(host.RunFetched(L"parallel_script sub.txt"), CommandResult::success);

@@ -89,13 +89,6 @@ struct ReleaseRecorder {
     std::vector<bool> forced;
 };
 
-ScriptHost::Options EditorOptions()
-{
-    ScriptHost::Options options;
-    options.playMode = false;
-    return options;
-}
-
 TEST(SystemLogTest, WritesTheEvaluatedTextThenTheStack)
 {
     ScriptHost host;
@@ -115,7 +108,7 @@ TEST(SystemLogTest, WritesTheEvaluatedTextThenTheStack)
 
 TEST(SystemLogTest, WritesInTheEditorToo)
 {
-    ScriptHost host(EditorOptions());
+    ScriptHost host(ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("var unused = 0\n"));
     EXPECT_EQ(host.Run(L"var a = 3"), CommandResult::success);
     EXPECT_EQ(host.Run(L"SystemLog \"a is {{a}}\""), CommandResult::success);
@@ -174,7 +167,7 @@ TEST(SystemMessageTest, ShowsTheTextThenTheStackAndSystemErrorLogsWithoutAPlace)
 
 TEST(SystemMessageTest, PlayModeOnlyCommandsAreRefusedInTheEditorAndDoNothing)
 {
-    ScriptHost host(EditorOptions());
+    ScriptHost host(ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("var unused = 0\n"));
     const ReleaseRecorder release;
 
@@ -207,7 +200,7 @@ TEST(SetTitleSuffixTest, StoresTheEvaluatedTextAlsoInTheEditor)
         host.Step();
         EXPECT_EQ(host.Sys().title_suffix.getCurVal(), L" - ch1");
     }
-    ScriptHost host(EditorOptions());
+    ScriptHost host(ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("var unused = 0\n"));
     EXPECT_EQ(host.Run(L"var n = 2"), CommandResult::success);
     EXPECT_EQ(host.Run(L"setTitleSuffix \" - ch{{n}}\""), CommandResult::success);
@@ -232,7 +225,7 @@ TEST(ReleaseUnusedMemoryTest, TheOptionAllForcesTheRelease)
 TEST(ReleaseUnusedMemoryAutoBoundTest, ScriptLinesSetTheBoundOrAreRefused)
 {
     // The bound is no play-mode setting: the editor sets it too.
-    ScriptHost host(EditorOptions());
+    ScriptHost host(ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("var unused = 0\n"));
 
     struct Case {

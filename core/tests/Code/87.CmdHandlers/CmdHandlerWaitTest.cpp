@@ -24,13 +24,6 @@ namespace {
 
 using Names = std::unordered_set<std::wstring>;
 
-Testing::ScriptHost::Options EditorOptions()
-{
-    Testing::ScriptHost::Options options;
-    options.playMode = false;
-    return options;
-}
-
 bool Has(Testing::ScriptHost& host, const wchar_t* var) { return host.VarText(var) != "<missing>"; }
 
 // ---- wait ----
@@ -180,7 +173,7 @@ TEST(CmdHandlerWait, AButtonWaitIsOnlyForTheBaseScriptOfTheScreenSpace)
 
 TEST(CmdHandlerWait, OutsidePlayModeAWaitReportsSuccessAndTheScriptReadsOn)
 {
-    Testing::ScriptHost host(EditorOptions());
+    Testing::ScriptHost host(Testing::ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("wait 500\nwait\nvar after = 1\n"));
     ASSERT_TRUE(host.Main()->ReadScript(-1));
     EXPECT_TRUE(Has(host, L"after"));
@@ -269,7 +262,7 @@ TEST(CmdHandlerContinueRead, VoicesCutAfterTheTextAreFadedOutOnReadingOn)
 
 TEST(CmdHandlerContinueRead, WorksInPlayModeOnly)
 {
-    Testing::ScriptHost host(EditorOptions());
+    Testing::ScriptHost host(Testing::ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("// nothing\n"));
     EXPECT_EQ(host.Run(L"continueRead"), CommandResult::failure_play_mode_only);
     EXPECT_EQ(host.Run(L"textReadNormal"), CommandResult::failure_play_mode_only);

@@ -8,6 +8,7 @@
 #include "Code/90.Utility/Matrix.h"
 #include "Code/90.Utility/Range.h"
 #include "Platform/Gfx/SceneGraph/Object.h"
+#include "Support/GlmExpect.h"
 
 using namespace zav;
 namespace M4 = zav::CoreMath::Matrix4;
@@ -17,18 +18,7 @@ namespace {
 
 constexpr float Pi = 3.14159265358979f;
 
-void ExpectNear(const glm::vec4& actual, const glm::vec4& expected, float tolerance = 1e-4f)
-{
-    for (int i = 0; i != 4; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
-}
-
-void ExpectNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance = 1e-4f)
-{
-    for (int c = 0; c != 4; ++c)
-        for (int r = 0; r != 4; ++r)
-            EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << "column " << c << " row " << r;
-}
+using Testing::ExpectNear;
 
 glm::vec4 Divided(const glm::vec4& clip)
 {

@@ -9,6 +9,7 @@
 #include "Platform/Gfx/SceneGraph/Camera.h"
 #include "Platform/Gfx/SceneGraph/Drawable.h"
 #include "Platform/Gfx/SceneGraph/Object.h"
+#include "Support/GlmExpect.h"
 
 using namespace zav;
 using namespace zav::Gfx::SceneGraph;
@@ -16,12 +17,7 @@ namespace M4 = zav::CoreMath::Matrix4;
 
 namespace {
 
-void ExpectNear(const glm::mat4& actual, const glm::mat4& expected)
-{
-    for (int c = 0; c != 4; ++c)
-        for (int r = 0; r != 4; ++r)
-            EXPECT_NEAR(actual[c][r], expected[c][r], 1e-4f) << "column " << c << " row " << r;
-}
+using zav::Testing::ExpectNear;
 
 struct DrawCall {
     std::string name;

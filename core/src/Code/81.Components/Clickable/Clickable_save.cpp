@@ -10,7 +10,7 @@ namespace zav {
 namespace {
 
 // Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_readerRegistered = [] {
+[[maybe_unused]] const bool g_clickableReaderRegistered = [] {
     CComponentReaderRegistry::RegisterReader<CClickable>(L"CClickable");
     return true;
 }();

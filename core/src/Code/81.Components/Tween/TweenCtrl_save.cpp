@@ -8,7 +8,7 @@ namespace zav {
 namespace {
 
 // Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_readerRegistered = [] {
+[[maybe_unused]] const bool g_tweenCtrlReaderRegistered = [] {
     CComponentReaderRegistry::RegisterReader<CTweenCtrl>(L"CTweenCtrl");
     return true;
 }();

@@ -14,8 +14,8 @@ namespace zav {
 
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int64_t kIdMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kIdMax = std::numeric_limits<int32_t>::max();
 
 void SaveTemporary(pugi::xml_node parent, const ParseInfo_temporary& info)
 {
@@ -113,8 +113,8 @@ bool CParserMgr::InitFromData(const pugi::xml_node& doc)
         if (!NHelperXML::attributeText(infoNode, L"continue_parsing_command_index").empty())
             info.continue_parsing_command_index = NHelperXML::attributeInt(infoNode, L"continue_parsing_command_index");
         // The next id is the largest plus one, so the largest must leave room for it.
-        if (!ReadId(infoNode, L"source_parser_unique_id", kInt32Min, kInt32Max, info.source_parser_unique_id) ||
-            !ReadId(infoNode, L"unique_id", 0, kInt32Max - 1, info.unique_id))
+        if (!ReadId(infoNode, L"source_parser_unique_id", kIdMin, kIdMax, info.source_parser_unique_id) ||
+            !ReadId(infoNode, L"unique_id", 0, kIdMax - 1, info.unique_id))
             return false;
         info.block_source_parser_until_finished =
             NHelperXML::attributeBool(infoNode, L"block_source_parser_until_finished");
@@ -124,7 +124,7 @@ bool CParserMgr::InitFromData(const pugi::xml_node& doc)
     if (!NHelperXML::attributeText(mgrNode, L"_unique_script_locked").empty()) {
         const long long holder = NHelperXML::attributeInt64(mgrNode, L"_unique_script_locked");
         // A lock whose holder did not come back would freeze every script for good.
-        if (holder >= 0 && holder <= kInt32Max && GetParserWithUniqueId_Optional(static_cast<int32_t>(holder)))
+        if (holder >= 0 && holder <= kIdMax && GetParserWithUniqueId_Optional(static_cast<int32_t>(holder)))
             _unique_script_locked = static_cast<int32_t>(holder);
         else
             ZAV_LOG_WARNING(L"unique_script_locked holder '{}' was not restored: lock dropped",

@@ -18,24 +18,11 @@ namespace zav {
 
 namespace {
 
-// A failed check whose reported expression is not the code's own condition.
-void FailCheck(const char* expression, int line, const char* function)
-{
-    ReportFailedCheck(expression, __FILE__, line, function, {});
-    Os::BreakIfDebuggerPresent(false);
-}
-
 CoreMath::Colour CurrentClearColour()
 {
     if (!CoreHelper::SysVars_Exists())
         return CoreMath::Colour::Black;
     return CoreHelper::SysVars().clear.getCurVal();
-}
-
-Gfx::Color4 ToGl(const CoreMath::Colour& colour)
-{
-    const float one = CoreMath::Colour::ValOne;
-    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
 }
 
 // Creating and attaching changed the framebuffer binding; the frame goes on in its current target.
@@ -46,6 +33,12 @@ void RebindCurrentTarget()
 }
 
 }  // namespace
+
+glm::vec4 RenderBuffer::GlColour(const CoreMath::Colour& colour)
+{
+    const float one = CoreMath::Colour::ValOne;
+    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
+}
 
 RenderBuffer::RenderBuffer() = default;
 RenderBuffer::~RenderBuffer() = default;
@@ -63,7 +56,7 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, con
                                                    bool with_depth)
 {
     if (size.x() <= 0 || size.y() <= 0) {
-        FailCheck("size.x != 0 && size.y != 0", __LINE__, __func__);
+        CHECK_FAILED("size.x != 0 && size.y != 0");
         return nullptr;
     }
     if (!Gfx::Context::hasCurrent()) {
@@ -91,7 +84,7 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, con
     ret->_depth_buffer = std::move(depth);
 
     if (!check_framebuffer_status(*frame_buffer)) {
-        FailCheck("check_framebuffer_status(*frame_buffer)", __LINE__, __func__);
+        CHECK_FAILED("check_framebuffer_status(*frame_buffer)");
         ret.reset();
         frame_buffer.reset();
         RebindCurrentTarget();
@@ -135,7 +128,7 @@ void RenderBuffer::Clear(const CoreMath::Colour& colour)
             Gfx::Renderer::setDepthMask(true);
         _frame_buffer->clearDepth(1.0f);
     }
-    _frame_buffer->clearColor(0, ToGl(colour));
+    _frame_buffer->clearColor(0, GlColour(colour));
 }
 
 void RenderBuffer::Clear() { Clear(CurrentClearColour()); }
@@ -145,7 +138,7 @@ std::unique_ptr<Texture> RenderBuffer::to_texture()
     auto ret = std::make_unique<Texture>();
     Image::Image2D image = _frame_buffer->read(_frame_buffer->viewport());
     if (!ret->loadFromData(std::move(image))) {
-        FailCheck("ret->loadFromData(std::move(image))", __LINE__, __func__);
+        CHECK_FAILED("ret->loadFromData(std::move(image))");
         return nullptr;
     }
     return ret;

@@ -52,6 +52,8 @@ public:
     // Pixel space of a w x h area to clip space: (0, 0) to (-1, 1), (w, h) to (1, -1), depth from
     // z = 1 (nearest) to z = -999 (farthest).
     static glm::mat4 CalcPixelProjection(const CoreMath::Vector2i& size);
+    // A colour of 0-255 channels as the 0-1 floats that GL clears with.
+    static glm::vec4 GlColour(const CoreMath::Colour& colour);
 
     const glm::mat4& GetPixelProjection() const { return _pixel_projection; }
     const std::wstring& GetName() const { return _name; }

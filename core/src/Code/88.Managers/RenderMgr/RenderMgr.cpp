@@ -43,19 +43,6 @@ std::function<uint32_t()>& ErrorSource()
     return source;
 }
 
-// A failed check whose reported expression is not the code's own condition.
-void FailCheck(const char* expression, int line, const char* function)
-{
-    ReportFailedCheck(expression, __FILE__, line, function, {});
-    Os::BreakIfDebuggerPresent(false);
-}
-
-Gfx::Color4 ToGl(const CoreMath::Colour& colour)
-{
-    const float one = CoreMath::Colour::ValOne;
-    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
-}
-
 double FrameDeltaMs() { return CTimeMgr::Exists() ? CTimeMgr::GetInstance().GetFrameDeltaMs() : 0.0; }
 
 }  // namespace
@@ -73,7 +60,7 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     const CoreMath::Vector2i size = CoreHelper::CoreVars().viewport_size;
     if (size.x() != render_w || size.y() != render_h) {
-        FailCheck("(size.x == render_w && size.y == render_h)", __LINE__, __func__);
+        CHECK_FAILED("(size.x == render_w && size.y == render_h)");
         return false;
     }
     struct Slot {
@@ -117,7 +104,7 @@ bool CRenderMgr::Render()
 
     // Before the first Init there is no picture: the window only shows its clear colour.
     if (!_buffer_main || !_flat_quad) {
-        Gfx::defaultFramebuffer.clearColor(ToGl(window_clear));
+        Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
         return false;
     }
     if (allow_render) {
@@ -125,7 +112,7 @@ bool CRenderMgr::Render()
         Render_Objects(FrameDeltaMs());
     }
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-    Gfx::defaultFramebuffer.clearColor(ToGl(window_clear));
+    Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
     Gfx::defaultFramebuffer.bind();
     if (!_window_square)
         _window_square = std::make_shared<CSquareColouredImpl>();
@@ -220,7 +207,7 @@ void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& b
 void CRenderMgr::FinishAutoShaderForRendering(float last_rendered_layer)
 {
     if (last_rendered_layer == std::numeric_limits<float>::min()) {
-        FailCheck("last_rendered_layer != std::numeric_limits<float>::min()", __LINE__, __func__);
+        CHECK_FAILED("last_rendered_layer != std::numeric_limits<float>::min()");
         // The draw pass pushed the target: leave the stack as the push found it.
         if (_bound_buffers.size() >= 2 && _buffer_shader_auto && _bound_buffers.back() == _buffer_shader_auto) {
             _bound_buffers.pop_back();
@@ -308,7 +295,7 @@ std::shared_ptr<Texture> CRenderMgr::GetScreenshot()
     Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
     Image::Image2D image = framebuffer.read(framebuffer.viewport());
     if (!ret->loadFromData(std::move(image)))
-        FailCheck("ret.loadFromData(std::move(image))", __LINE__, __func__);
+        CHECK_FAILED("ret.loadFromData(std::move(image))");
     // Reading bound the main target for reading only; drawing goes on where it was.
     return ret;
 }

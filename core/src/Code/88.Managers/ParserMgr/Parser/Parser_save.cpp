@@ -19,12 +19,6 @@ namespace {
 
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-void ReportCheck(std::string_view expression, int line, std::string_view function)
-{
-    ReportFailedCheck(expression, __FILE__, line, function, {});
-    Os::BreakIfDebuggerPresent(false);
-}
-
 void SaveIds(pugi::xml_node parent, std::wstring_view child, const std::unordered_set<int32_t>& ids)
 {
     pugi::xml_node node = NHelperXML::appendChild(parent, child);
@@ -109,11 +103,11 @@ bool Parser::SaveToData(pugi::xml_node& parsersNode)
     pugi::xml_node varsNode = NHelperXML::appendChild(node, L"Variables");
     for (const auto& varPair : _script_vars.getCurVal()) {
         if (varPair.second.range != VNVarRange::TEMP_LOCAL) {
-            ReportCheck("varPair.second.range == VNVarRange::TEMP_LOCAL", __LINE__, __func__);
+            CHECK_FAILED("varPair.second.range == VNVarRange::TEMP_LOCAL");
             return false;
         }
         if (!varPair.second.SaveObjToData(varsNode, varPair.first.c_str())) {
-            ReportCheck("varPair.second.SaveObjToData(varsNode, varPair.first.c_str())", __LINE__, __func__);
+            CHECK_FAILED("varPair.second.SaveObjToData(varsNode, varPair.first.c_str())");
             return false;
         }
     }
@@ -123,7 +117,7 @@ bool Parser::SaveToData(pugi::xml_node& parsersNode)
 std::shared_ptr<Parser> Parser::CreateFromData(const pugi::xml_node& parser_node)
 {
     if (NHelperXML::name(parser_node) != L"Parser") {
-        ReportCheck("tstring(parser_node.name()) == L\"Parser\"", __LINE__, __func__);
+        CHECK_FAILED("tstring(parser_node.name()) == L\"Parser\"");
         return {};
     }
 

@@ -24,8 +24,6 @@ const wchar_t* const kModFolder = L"Mod/";
 const wchar_t* const kPatchFolder = L"Patch/";
 const wchar_t* const kMainCatalogue = L"Data/_/0.mcdat";
 const wchar_t* const kPatchCatalogue = L"Patch/0.mcdat";
-constexpr int kStoredFileScrambleLimit = 100;
-constexpr int32_t kHeadlessAppType = 3;
 
 bool IsHeadless() { return CoreHelper::CoreVars().app_type.load() == kHeadlessAppType; }
 
@@ -85,7 +83,7 @@ std::shared_ptr<NStream> CStreamLoadMgr::LoadPackagedStream(const NFilepath& fil
     std::string bytes = read_string(NFilepath(storedName), GetPath::read_dir);
     if (bytes.empty())
         return {};
-    ScrambleBuffer(bytes, kStoredFileScrambleLimit, GetScrambleKey());
+    ScrambleBuffer(bytes, CEncryptionMgr::stored_file_scramble_limit, GetScrambleKey());
     return MakeStream(filepath, std::move(bytes), source);
 }
 

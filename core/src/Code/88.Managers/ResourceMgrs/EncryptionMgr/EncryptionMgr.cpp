@@ -52,8 +52,9 @@ namespace {
 
 constexpr int kArchiveScrambleLimit = 100;
 
-// A plain file path split for the file layer: its folder and its name.
-std::pair<std::string, std::string> FolderAndName(const std::wstring& filepath)
+}  // namespace
+
+std::pair<std::string, std::string> CEncryptionMgr::FolderAndName(const std::wstring& filepath)
 {
     const std::string path = NHelper::ws2s(filepath);
     const size_t slash = path.find_last_of('/');
@@ -61,8 +62,6 @@ std::pair<std::string, std::string> FolderAndName(const std::wstring& filepath)
         return {std::string(), path};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
-
-}  // namespace
 
 bool CEncryptionMgr::encrypt_archive(const std::wstring& filepath)
 {

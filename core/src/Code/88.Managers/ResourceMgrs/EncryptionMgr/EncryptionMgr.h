@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -50,6 +51,13 @@ public:
     static bool copy_excluded_file(const std::wstring& target, const std::wstring& source);
     // Full paths. The source scrambled with the limit 100, flushed to the target.
     static bool write_encrypted_file(const std::wstring& target, const std::wstring& source);
+
+    // The scramble limit of the stored files of the "Data/_/" layout, which the loader reads back.
+    static constexpr int stored_file_scramble_limit = 100;
+
+private:
+    // A plain file path split for the file layer: its folder and its name.
+    static std::pair<std::string, std::string> FolderAndName(const std::wstring& filepath);
 };
 
 }  // namespace zav

@@ -35,10 +35,8 @@ const std::vector<std::wstring>& GetPackerPatchFolders()
 
 namespace {
 
-constexpr int kStoredFileScrambleLimit = 100;
 const wchar_t* const kMainTarget = L"Data/_/";
 const wchar_t* const kPatchTarget = L"Patch/";
-const wchar_t* const kPatchFolder = L"Patch/";
 const wchar_t* const kExclusionList = L"encrypt_exclusions.txt";
 const char* const kCatalogueName = "0.mcdat";
 // Beside the target: the run builds the new package here, the old one waits here while they swap.
@@ -50,16 +48,6 @@ std::string WithoutTrailingSlashes(std::string text)
     while (!text.empty() && text.back() == '/')
         text.pop_back();
     return text;
-}
-
-// A plain file path split for the file layer: its folder and its name.
-std::pair<std::string, std::string> FolderAndName(const std::wstring& filepath)
-{
-    const std::string path = NHelper::ws2s(filepath);
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 bool EntryExists(const std::string& path)
@@ -253,7 +241,7 @@ bool CEncryptionMgr::create_encrypted_data_actual(const std::wstring& deployment
     std::vector<std::pair<std::wstring, std::wstring>> looseCopies;
 
     for (const std::wstring& folder : folders) {
-        const bool patchRun = folder == kPatchFolder;
+        const bool patchRun = folder == GetPackerPatchFolders().front();
         const auto files = CollectFiles(readBase, "Data/" + WithoutTrailingSlashes(NHelper::ws2s(folder)));
         if (!files)
             return fail();
@@ -385,7 +373,7 @@ bool CEncryptionMgr::write_encrypted_file(const std::wstring& target, const std:
         ZAV_LOG_ERROR("could not read file: '{}'", sourcePath);
         return false;
     }
-    ScrambleBuffer(*data, kStoredFileScrambleLimit);
+    ScrambleBuffer(*data, stored_file_scramble_limit);
     const auto [targetFolder, targetName] = FolderAndName(target);
     if (!Fs::WriteFileAtomic(targetFolder, targetName, *data)) {
         ZAV_LOG_ERROR("could not write file: '{}'", targetFolder + targetName);

@@ -11,18 +11,18 @@ namespace zav {
 
 namespace {
 
-const std::wstring FlatColour = L"vn_magnum_flat3d";
-const std::wstring FlatTextured = L"vn_magnum_FlatGL3D_tex";
-const std::wstring Sprite = L"vn_NShader_SpriteAnimationImpl";
-const std::wstring Glyph = L"vn_NShader_GlyphImpl";
+const std::wstring kFlatColourName = L"vn_magnum_flat3d";
+const std::wstring kFlatTexturedName = L"vn_magnum_FlatGL3D_tex";
+const std::wstring kSpriteName = L"vn_NShader_SpriteAnimationImpl";
+const std::wstring kGlyphName = L"vn_NShader_GlyphImpl";
 
 std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& name)
 {
-    if (name == Sprite)
+    if (name == kSpriteName)
         return std::make_shared<NShader_SpriteAnimationImpl>();
-    if (name == Glyph)
+    if (name == kGlyphName)
         return std::make_shared<NShader_GlyphImpl>();
-    auto flat = std::make_shared<Gfx::FlatProgram>(name == FlatTextured ? Gfx::FlatProgram::Kind::Textured
+    auto flat = std::make_shared<Gfx::FlatProgram>(name == kFlatTexturedName ? Gfx::FlatProgram::Kind::Textured
                                                                           : Gfx::FlatProgram::Kind::Colour);
     // The flat program reports its own build failure; an unlinked program is no program.
     if (!flat->isLinked())
@@ -42,7 +42,7 @@ CShaderMgr::~CShaderMgr() = default;
 
 const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
-    static const std::unordered_set<std::wstring> names{FlatColour, FlatTextured, Sprite, Glyph};
+    static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName};
     return names;
 }
 
@@ -52,7 +52,7 @@ bool CShaderMgr::Init()
         Console::Error() << "glsl required version" << Gfx::Version::GLES300 << "is not supported";
         return false;
     }
-    for (const std::wstring& name : {FlatColour, FlatTextured, Sprite, Glyph})
+    for (const std::wstring& name : {kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName})
         if (!loadShader(name))
             return false;
     return true;

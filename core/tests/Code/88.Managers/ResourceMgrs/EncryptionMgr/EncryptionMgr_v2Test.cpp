@@ -26,7 +26,7 @@ using Testing::LogCapture;
 using Testing::ScopedStreamLoadMgr;
 using Testing::TempGameDir;
 
-const std::string kKey(kBuiltInScrambleKey);
+const std::string kScrambleKey(kBuiltInScrambleKey);
 
 // Every error carries its source location; nothing else in the log starts that way.
 constexpr const char* kErrorMark = "(Zavren/core/src/";
@@ -85,7 +85,7 @@ protected:
     std::string Catalogue(const std::string& relative = "deploy/Data/_/0.mcdat") const
     {
         std::string bytes = scratch.Read(relative).value_or("<missing>");
-        ScrambleBuffer(bytes, static_cast<int>(bytes.size()), kKey);
+        ScrambleBuffer(bytes, static_cast<int>(bytes.size()), kScrambleKey);
         return bytes;
     }
 
@@ -123,7 +123,7 @@ TEST_F(PackerTest, PacksAGameThatTheLoaderReadsBack)
 
         EXPECT_EQ(Catalogue(), "{\n    \"bgm/t.ogg\": \"Data/_/1.mcdat\",\n    \"images/a.png\": \"Data/_/2.mcdat\"\n}");
         std::string stored = Content('t');
-        ScrambleBuffer(stored, 100, kKey);
+        ScrambleBuffer(stored, 100, kScrambleKey);
         EXPECT_EQ(scratch.Read("deploy/Data/_/1.mcdat"), stored);
         EXPECT_EQ(scratch.List("deploy/Data"), std::vector<std::string>{"_"});
 

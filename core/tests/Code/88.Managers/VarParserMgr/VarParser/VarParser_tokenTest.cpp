@@ -19,7 +19,7 @@ namespace zav::Calc {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The log's error channel (no log manager runs here) and the failed-check reports of one test.
 struct Captured {
@@ -32,8 +32,8 @@ struct Captured {
     long Checks() const { return FailedCheckCounts::Total() - checksBefore; }
 };
 
-std::shared_ptr<Token> Int(double v) { return std::make_shared<Token>(TokenType::INTEGER, v); }
-std::shared_ptr<Token> Float(double v) { return std::make_shared<Token>(TokenType::FLOAT, v); }
+std::shared_ptr<Token> IntToken(double v) { return std::make_shared<Token>(TokenType::INTEGER, v); }
+std::shared_ptr<Token> FloatToken(double v) { return std::make_shared<Token>(TokenType::FLOAT, v); }
 std::shared_ptr<Token> Str(const wchar_t* text) { return std::make_shared<Token>(Token::StringToken(text)); }
 
 std::shared_ptr<ListToken> List(std::initializer_list<std::shared_ptr<Token>> elements)
@@ -96,7 +96,7 @@ TEST(TokenTest, TheNumberConstructorsDecideTheKindAndHoldA32BitInteger)
         {"typed -2.9", Token(TokenType::INTEGER, -2.9), TokenType::INTEGER, -2},
         {"typed 2^31", Token(TokenType::INTEGER, 2147483648.0), TokenType::INTEGER, INT32_MIN},
         {"typed NaN", Token(TokenType::INTEGER, kNaN), TokenType::INTEGER, INT32_MIN},
-        {"typed -inf", Token(TokenType::INTEGER, -kInf), TokenType::INTEGER, INT32_MIN},
+        {"typed -inf", Token(TokenType::INTEGER, -kInfinity), TokenType::INTEGER, INT32_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +106,7 @@ TEST(TokenTest, TheNumberConstructorsDecideTheKindAndHoldA32BitInteger)
         EXPECT_TRUE(c.token.literal.empty());
         EXPECT_TRUE(c.token.identifier.empty());
     }
-    for (double special : {kNaN, kInf, -kInf}) {
+    for (double special : {kNaN, kInfinity, -kInfinity}) {
         const Token token(special);
         EXPECT_EQ(token.type, TokenType::FLOAT);
         EXPECT_TRUE(std::isnan(special) ? std::isnan(token.number) : token.number == special);
@@ -179,8 +179,8 @@ TEST(TokenTest, TextForms)
         {"FLOAT 0.1", Token(TokenType::FLOAT, 0.1), L"0.100000", L"0.100000"},
         {"FLOAT 1e20", Token(TokenType::FLOAT, 1e20), L"100000000000000000000.000000", L"100000000000000000000.000000"},
         {"FLOAT NaN", Token(TokenType::FLOAT, -kNaN), L"nan", L"nan"},
-        {"FLOAT inf", Token(TokenType::FLOAT, kInf), L"inf", L"inf"},
-        {"FLOAT -inf", Token(TokenType::FLOAT, -kInf), L"-inf", L"-inf"},
+        {"FLOAT inf", Token(TokenType::FLOAT, kInfinity), L"inf", L"inf"},
+        {"FLOAT -inf", Token(TokenType::FLOAT, -kInfinity), L"-inf", L"-inf"},
         {"INTEGER -7", Token(TokenType::INTEGER, -7), L"-7", L"-7"},
         {"STRING a", Token::StringToken(L"a"), L"a", L"\"a\""},
         {"STRING with escapes", Token::Str2Token(L"\"say \\\"hi\\\"\""), L"say \"hi\"", L"\"say \"hi\"\""},
@@ -262,7 +262,7 @@ TEST(TokenTest, NumericAccessorsReportAWrongKindAndAnswerZero)
 
 TEST(ContainerTokenTest, ACloneIsDeepAndKeepsTheName)
 {
-    auto inner = List({Int(1)});
+    auto inner = List({IntToken(1)});
     auto original = List({inner, Map({{L"k", Str(L"v")}})});
     original->identifier = L"asdfasdf";
 
@@ -274,7 +274,7 @@ TEST(ContainerTokenTest, ACloneIsDeepAndKeepsTheName)
     auto& cloneContent = static_cast<ListToken&>(*clone)._content;
     auto& cloneInner = static_cast<ListToken&>(*cloneContent[0]);
     EXPECT_NE(&cloneInner, inner.get()) << "a clone shares no element";
-    cloneInner._content.push_back(Int(2));
+    cloneInner._content.push_back(IntToken(2));
     cloneInner._content[0]->number = 9;
     static_cast<HashMapToken&>(*cloneContent[1])._content[L"k"] = Str(L"w");
 
@@ -286,8 +286,8 @@ TEST(ContainerTokenTest, ACloneIsDeepAndKeepsTheName)
 
 TEST(ContainerTokenTest, Equality)
 {
-    auto ab = Map({{L"a", Int(1)}, {L"b", Int(2)}});
-    auto ba = Map({{L"b", Int(2)}, {L"a", Int(1)}});
+    auto ab = Map({{L"a", IntToken(1)}, {L"b", IntToken(2)}});
+    auto ba = Map({{L"b", IntToken(2)}, {L"a", IntToken(1)}});
     const struct {
         const char* name;
         std::shared_ptr<Token> a;
@@ -296,14 +296,14 @@ TEST(ContainerTokenTest, Equality)
     } cases[] = {
         {"two empty lists", List({}), List({}), true},
         {"empty list and empty map", List({}), Map({}), false},
-        {"1, 2 and 2, 1", List({Int(1), Int(2)}), List({Int(2), Int(1)}), false},
-        {"1, 2 and 1, 2", List({Int(1), Int(2)}), List({Int(1), Int(2)}), true},
-        {"1 and 1, 2", List({Int(1)}), List({Int(1), Int(2)}), false},
-        {"INTEGER 1 and FLOAT 1.0 inside", List({Int(1)}), List({Float(1)}), false},
+        {"1, 2 and 2, 1", List({IntToken(1), IntToken(2)}), List({IntToken(2), IntToken(1)}), false},
+        {"1, 2 and 1, 2", List({IntToken(1), IntToken(2)}), List({IntToken(1), IntToken(2)}), true},
+        {"1 and 1, 2", List({IntToken(1)}), List({IntToken(1), IntToken(2)}), false},
+        {"INTEGER 1 and FLOAT 1.0 inside", List({IntToken(1)}), List({FloatToken(1)}), false},
         {"maps built in different orders", ab, ba, true},
-        {"one more key", ab, Map({{L"a", Int(1)}, {L"b", Int(2)}, {L"c", Int(3)}}), false},
-        {"one value differs", ab, Map({{L"a", Int(1)}, {L"b", Int(3)}}), false},
-        {"keys A and a", Map({{L"A", Int(1)}}), Map({{L"a", Int(1)}}), false},
+        {"one more key", ab, Map({{L"a", IntToken(1)}, {L"b", IntToken(2)}, {L"c", IntToken(3)}}), false},
+        {"one value differs", ab, Map({{L"a", IntToken(1)}, {L"b", IntToken(3)}}), false},
+        {"keys A and a", Map({{L"A", IntToken(1)}}), Map({{L"a", IntToken(1)}}), false},
         {"list and plain token", List({}), std::make_shared<Token>(TokenType::LIST, 0), false},
         {"nested equal", List({Map({{L"x", List({Str(L"s")})}})}), List({Map({{L"x", List({Str(L"s")})}})}), true},
     };
@@ -336,7 +336,7 @@ TEST(ContainerTokenTest, AListInsideItselfStopsAtTheBoundWithOneReport)
     Captured captured;
     auto loop = std::make_shared<ListToken>();
     // Twice, so a walk that went on after the bound would take 2^128 steps.
-    loop->_content = {loop, Int(1), loop};
+    loop->_content = {loop, IntToken(1), loop};
 
     const std::unique_ptr<Token> clone = loop->Clone();
     EXPECT_EQ(captured.Checks(), 1);
@@ -353,7 +353,7 @@ TEST(ContainerTokenTest, AListInsideItselfStopsAtTheBoundWithOneReport)
     EXPECT_EQ(captured.Checks(), 4);
 
     // A later walk starts fresh.
-    EXPECT_TRUE(List({Int(1)})->Equals(*List({Int(1)})));
+    EXPECT_TRUE(List({IntToken(1)})->Equals(*List({IntToken(1)})));
     EXPECT_EQ(captured.Checks(), 4);
 
     loop->_content.clear();

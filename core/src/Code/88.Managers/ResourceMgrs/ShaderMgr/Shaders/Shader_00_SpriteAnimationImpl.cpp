@@ -6,7 +6,7 @@ namespace zav {
 
 namespace {
 
-constexpr const char* vertexSource = R"(//#version 100
+constexpr const char* spriteVertexSource = R"(//#version 100
 layout(location = POSITION_ATTRIBUTE_LOCATION) in highp vec3 position;
 layout(location = TEXTURECOORDINATES_ATTRIBUTE_LOCATION) in highp vec2 textureCoordinates;
 uniform highp mat4 transformationProjectionMatrix;
@@ -28,7 +28,7 @@ void main()
 }
 )";
 
-constexpr const char* fragmentHead = R"(//#version 100
+constexpr const char* spriteFragmentHead = R"(//#version 100
 precision mediump float;
 uniform sampler2D texture_first;
 uniform sampler2D texture_next;
@@ -42,7 +42,7 @@ in mediump vec4 v_colour;
 out vec4 FragColor;
 )";
 
-constexpr const char* fragmentMain = R"(
+constexpr const char* spriteFragmentMain = R"(
 void main()
 {
     vec4 first = texture(texture_first, v_texCoords_texture_first);
@@ -74,9 +74,9 @@ void main()
 
 NShader_SpriteAnimationImpl::NShader_SpriteAnimationImpl() : NShader_SpriteImpl(L"NShader_SpriteAnimationImpl")
 {
-    _vertex_source = vertexSource;
-    _fragment_source = std::string(fragmentHead) + ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Sprite) +
-                       fragmentMain;
+    _vertex_source = spriteVertexSource;
+    _fragment_source = std::string(spriteFragmentHead) + ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Sprite) +
+                       spriteFragmentMain;
     Build(_vertex_source, _fragment_source, __FILE__, __LINE__);
 
     _useAlphaTransition = uniformLocation("texture_use_alpha_transition");

@@ -6,7 +6,7 @@ namespace zav {
 
 namespace {
 
-constexpr const char* fragmentHead = R"(//#version 100
+constexpr const char* glyphFragmentHead = R"(//#version 100
 precision mediump float;
 uniform sampler2D font_tex;
 uniform float colour0_stop;
@@ -23,7 +23,7 @@ in mediump vec4 v_colour;
 out vec4 FragColor;
 )";
 
-constexpr const char* fragmentMain = R"(
+constexpr const char* glyphFragmentMain = R"(
 // A zero divisor gives 0, so no NaN reaches a colour.
 highp float safe_ratio(highp float a, highp float b)
 {
@@ -63,8 +63,8 @@ void main()
 
 NShader_GlyphImpl::NShader_GlyphImpl() : NShader_SpriteImpl(L"NShader_GlyphImpl")
 {
-    _fragment_source = std::string(fragmentHead) + ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Glyph) +
-                       fragmentMain;
+    _fragment_source = std::string(glyphFragmentHead) + ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Glyph) +
+                       glyphFragmentMain;
     Build(FlatVertexSource(), _fragment_source, __FILE__, __LINE__);
 
     _colour0Stop = uniformLocation("colour0_stop");

@@ -8,7 +8,7 @@ namespace zav {
 
 namespace {
 
-constexpr const char* fragmentHead = R"(//#version 100
+constexpr const char* nineFragmentHead = R"(//#version 100
 precision mediump float;
 uniform sampler2D target_tex;
 uniform int stretch_type;
@@ -23,7 +23,7 @@ in mediump vec4 v_colour;
 out vec4 FragColor;
 )";
 
-constexpr const char* fragmentMain = R"(
+constexpr const char* nineFragmentMain = R"(
 // A zero divisor (a cut at 0 or 1, or two equal cuts) gives 0, so no NaN reaches a colour.
 highp float safe_ratio(highp float a, highp float b)
 {
@@ -92,8 +92,8 @@ void main()
 
 NShader_NineCGImpl::NShader_NineCGImpl() : NShader_SpriteImpl(L"NShader_NineCGImpl")
 {
-    const std::string fragment = std::string(fragmentHead) +
-                                 ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Sprite) + fragmentMain;
+    const std::string fragment = std::string(nineFragmentHead) +
+                                 ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Sprite) + nineFragmentMain;
     Build(FlatVertexSource(), fragment, __FILE__, __LINE__);
 
     _stretchType = uniformLocation("stretch_type");

@@ -18,7 +18,7 @@ namespace zav {
 namespace {
 
 // Precision and the fragment outputs. LIGHT_COLORS_LOCATION is defined for the fragment stage only.
-constexpr const char* compatibilitySource = R"(
+constexpr const char* phongCompatibilitySource = R"(
 precision highp float;
 precision highp int;
 #ifdef LIGHT_COLORS_LOCATION
@@ -29,7 +29,7 @@ layout(location = 1) out highp uint fragmentObjectId;
 #endif
 )";
 
-constexpr const char* vertexSource = R"(
+constexpr const char* phongVertexSource = R"(
 layout(location = POSITION_ATTRIBUTE_LOCATION) in highp vec4 position;
 uniform highp mat4 transformationMatrix;
 uniform highp mat4 projectionMatrix;
@@ -153,7 +153,7 @@ void main()
 }
 )";
 
-constexpr const char* fragmentSource = R"(
+constexpr const char* phongFragmentSource = R"(
 #ifdef AMBIENT_TEXTURE
 uniform lowp sampler2D ambientTexture;
 #endif
@@ -338,11 +338,11 @@ NPhong::NPhong(Flags flags, unsigned light_count, unsigned joint_count, unsigned
                                    10 + light_count);
 
     Gfx::Shader vert(Gfx::Version::GLES300, Gfx::Shader::Type::Vertex);
-    vert.addSource(vertexDefines).addSource(compatibilitySource).addSource(Gfx::Generic::glslDefinitions);
-    vert.addSource(vertexSource);
+    vert.addSource(vertexDefines).addSource(phongCompatibilitySource).addSource(Gfx::Generic::glslDefinitions);
+    vert.addSource(phongVertexSource);
     Gfx::Shader frag(Gfx::Version::GLES300, Gfx::Shader::Type::Fragment);
-    frag.addSource(fragmentDefines).addSource(compatibilitySource).addSource(Gfx::Generic::glslDefinitions);
-    frag.addSource(fragmentSource);
+    frag.addSource(fragmentDefines).addSource(phongCompatibilitySource).addSource(Gfx::Generic::glslDefinitions);
+    frag.addSource(phongFragmentSource);
     if (!Gfx::Shader::compile({vert, frag}))
         Fail("Assertion GL::Shader::compile({vert, frag}) failed at " + ShortenSourcePath(__FILE__) + ":" +
              std::to_string(__LINE__));
