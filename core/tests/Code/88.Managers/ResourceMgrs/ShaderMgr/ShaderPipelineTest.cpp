@@ -209,6 +209,31 @@ TEST_F(ShaderPipelineTest, AnOpaqueSpriteThroughAPassThroughEffectEqualsTheDirec
     EXPECT_EQ(differing, 0);
 }
 
+// The render manager's whole-target copy: its quad lies in render-size pixels under the camera.
+TEST_F(ShaderPipelineTest, AWholeTargetCopyThroughAPassThroughEffectEqualsTheDirectCopy)
+{
+    std::vector<zav::Test::Rgba> pattern;
+    for (int y = 0; y != RenderSide; ++y)
+        for (int x = 0; x != RenderSide; ++x)
+            pattern.push_back({x * 8, y * 8, y < RenderSide / 2 ? 255 : 0, 255});
+    SetPicture({RenderSide, RenderSide}, pattern);
+    CountingEffect pass_through(std::make_shared<ScaleRedProgram>(1.0f));
+    std::vector<glm::ivec4> copies[2];
+    for (int through = 0; through != 2; ++through) {
+        Main().BindAndClear(BlueClear);
+        std::vector<NShader*> effects;
+        if (through)
+            effects.push_back(&pass_through);
+        host->Render().GetFlatQuad()->Render_Flat(*picture, std::nullopt, CoreMath::Colour::White, effects,
+                                                  BlendMode::BlendNone());
+        copies[through] = MainPixels();
+    }
+    EXPECT_EQ(pass_through.updates, 1);
+    // upright: the picture's top row (its last stored row) at the target's top
+    ExpectNear(copies[0][0], {0, (RenderSide - 1) * 8, 0, 255});
+    EXPECT_TRUE(copies[0] == copies[1]);
+}
+
 TEST_F(ShaderPipelineTest, EachEffectRedrawsThePictureTheOneBeforeMade)
 {
     struct Case {
