@@ -39,7 +39,7 @@ using Testing::ReportCapture;
 using Testing::RenderHost;
 
 constexpr int Side = 8;
-constexpr glm::ivec4 Red(255, 0, 0, 255);
+constexpr glm::ivec4 OpaqueRed(255, 0, 0, 255);
 constexpr glm::ivec4 ClearWhite(255, 255, 255, 0);
 constexpr const char* UnresolvedCheck = "FAILED CHECK: result.is_valid_search && result.foundEntity";
 
@@ -161,7 +161,7 @@ protected:
             }
     }
 
-    void ExpectUnmasked() { ExpectColumns(0, Side, Red, Red); }
+    void ExpectUnmasked() { ExpectColumns(0, Side, OpaqueRed, OpaqueRed); }
 
     std::optional<RenderHost> host;
     std::optional<Testing::LineTrackFixture> lines;
@@ -187,7 +187,7 @@ TEST_F(MaskComponent, TheMaskObjectsPictureCutsTheSpriteWhereItLies)
         {"multiply", 0, 255.0f, 0.0f, 0, 4, {255, 0, 0, 128}, ClearWhite},
         {"multiply follows the mask object", 0, 255.0f, 4.0f, 4, 8, {255, 0, 0, 128}, ClearWhite},
         {"multiply, half-transparent mask object", 0, 127.5f, 0.0f, 0, 4, {255, 0, 0, 64}, ClearWhite},
-        {"inverse leaves the outside as it was", 1, 255.0f, 0.0f, 0, 4, {255, 0, 0, 127}, Red},
+        {"inverse leaves the outside as it was", 1, 255.0f, 0.0f, 0, 4, {255, 0, 0, 127}, OpaqueRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
