@@ -123,7 +123,7 @@ private:
     size_t _size = 0;
 };
 
-void WriteAll(int fd, const char* data, size_t size)
+void WriteAllBytes(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
@@ -139,7 +139,7 @@ void WriteAll(int fd, const char* data, size_t size)
 
 void WriteReport(int fd, const ReportText& header, void* const* frames, int frameCount)
 {
-    WriteAll(fd, header.Data(), header.Size());
+    WriteAllBytes(fd, header.Data(), header.Size());
     ::backtrace_symbols_fd(frames, frameCount, fd);
 }
 
@@ -181,13 +181,13 @@ void CrashHandler(int signal, siginfo_t* info, void*)
             note.Add("Crash report written to ");
             note.Add(path);
             note.Add("\n");
-            WriteAll(STDERR_FILENO, note.Data(), note.Size());
+            WriteAllBytes(STDERR_FILENO, note.Data(), note.Size());
         } else {
             ReportText note;
             note.Add("Could not write the crash report to ");
             note.Add(path);
             note.Add("\n");
-            WriteAll(STDERR_FILENO, note.Data(), note.Size());
+            WriteAllBytes(STDERR_FILENO, note.Data(), note.Size());
         }
     }
 

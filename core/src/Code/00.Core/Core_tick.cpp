@@ -37,12 +37,12 @@ namespace zav {
 
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr std::int64_t kTickNsPerMs = 1'000'000;
 
-std::int64_t Now() { return CoreUtility::MonotonicClock::Get().NowNs(); }
+std::int64_t TickNowNs() { return CoreUtility::MonotonicClock::Get().NowNs(); }
 
 // Whole microseconds first, as the time manager measures.
-double MsSince(std::int64_t stamp) { return static_cast<double>((Now() - stamp) / 1000) / 1000.0; }
+double TickMsSince(std::int64_t stamp) { return static_cast<double>((TickNowNs() - stamp) / 1000) / 1000.0; }
 
 // The display period the vsync budgets are shares of; a display that reports no rate counts as 60 Hz.
 double DisplayLapseMs()
@@ -103,8 +103,8 @@ bool CoreMgr::Tick(int mode)
     if (mode == 0 && !vsync) {
         time.ResetUpdateFPS();
         if (!s_idleStamp)
-            s_idleStamp = Now();
-        const auto elapsedMs = static_cast<std::int64_t>(MsSince(*s_idleStamp));
+            s_idleStamp = TickNowNs();
+        const auto elapsedMs = static_cast<std::int64_t>(TickMsSince(*s_idleStamp));
         if (time.IsUpdateDue()) {
             s_idleSlept = false;
         } else {
@@ -116,9 +116,9 @@ bool CoreMgr::Tick(int mode)
             const int threshold = std::max(0, 15 - 5 * core.cpu_low_usage_mode);
             if (IsPlayMode() && elapsedMs < threshold)
                 return false;
-            CoreUtility::MonotonicClock::Get().SleepNs(kNsPerMs);
+            CoreUtility::MonotonicClock::Get().SleepNs(kTickNsPerMs);
             s_idleSlept = true;
-            s_idleStamp = Now();
+            s_idleStamp = TickNowNs();
             return false;
         }
     }
@@ -155,9 +155,9 @@ bool CoreMgr::TickVSync(int mode, bool justApplied)
 {
     CTimeMgr& time = CTimeMgr::GetInstance();
     if (CoreHelper::CoreVars().background_throttle)
-        CoreUtility::MonotonicClock::Get().SleepNs(kNsPerMs);
+        CoreUtility::MonotonicClock::Get().SleepNs(kTickNsPerMs);
 
-    const std::int64_t now = Now();
+    const std::int64_t now = TickNowNs();
     if (!s_vsyncStamp)
         s_vsyncStamp = now;
     double acc = justApplied ? time.GetUpdateDeltaMs()
@@ -180,13 +180,13 @@ bool CoreMgr::TickVSync(int mode, bool justApplied)
         return finalStep(time.GetMaxUpdateDeltaMs());
 
     double step = GetUpdateStepMs();
-    const std::int64_t start = Now();
+    const std::int64_t start = TickNowNs();
     while (acc >= step) {
         runStep(step);
         // The step just used is consumed; a step may change the size of the next one.
         acc -= step;
         step = GetUpdateStepMs();
-        if (MsSince(start) >= 0.25 * lapse)
+        if (TickMsSince(start) >= 0.25 * lapse)
             return finalStep(acc);
     }
 
@@ -204,7 +204,7 @@ bool CoreMgr::TickVSync(int mode, bool justApplied)
                 break;
             }
         }
-        if (MsSince(start) > budgetMs)
+        if (TickMsSince(start) > budgetMs)
             break;
         runStep(0.0);
     }
@@ -302,8 +302,8 @@ void CoreMgr::IsTimeToFixedUpdate()
     CTimeMgr& time = CTimeMgr::GetInstance();
     CoreVariables& core = CoreHelper::CoreVars();
     const double period = time.GetFixedUpdateLapseMs();
-    const std::int64_t start = Now();
-    const std::int64_t elapsedMs = (start - time.GetFixedUpdateClock()) / kNsPerMs;
+    const std::int64_t start = TickNowNs();
+    const std::int64_t elapsedMs = (start - time.GetFixedUpdateClock()) / kTickNsPerMs;
     if (static_cast<double>(elapsedMs) >= time.GetMaxUpdateDeltaMs()) {
         CLogMgr::Log(CLogMgr::verbose,
                      fmt::format("skipping fixed update due to dt_ms_from_now high. value: {}", elapsedMs));
@@ -316,7 +316,7 @@ void CoreMgr::IsTimeToFixedUpdate()
                      fmt::format("IsTimeToFixedUpdate count: {}. catchup-delay: {}ms", count, elapsedMs));
     for (std::int64_t i = 0; i < count; ++i) {
         // A backlog is worked off only within half a period; the steps cut off are dropped.
-        if (i > 0 && static_cast<double>((Now() - start) / kNsPerMs) > 0.5 * period) {
+        if (i > 0 && static_cast<double>((TickNowNs() - start) / kTickNsPerMs) > 0.5 * period) {
             CLogMgr::Log(CLogMgr::verbose, fmt::format("consecutive fixed updates, stopped at: {}", i));
             CLogMgr::Log(CLogMgr::verbose, fmt::format("IsTimeToFixedUpdate count: {} (actual)", i));
             break;

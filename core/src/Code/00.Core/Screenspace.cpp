@@ -20,12 +20,6 @@ namespace zav {
 namespace {
 
 // A failed check under a text of its own, for conditions not written as the checked expression.
-void ReportCheck(const char* text, int line, const char* function)
-{
-    ReportFailedCheck(text, __FILE__, line, function, "");
-    Os::BreakIfDebuggerPresent(false);
-}
-
 // The root screen covers every object; a screen space the objects created under one of its names.
 std::vector<std::shared_ptr<NObj>> get_objects_in_range(NType kind, const std::set<std::wstring>& aliases)
 {
@@ -116,7 +110,7 @@ std::shared_ptr<Screenspace> Screenspace::CreateFromData(const pugi::xml_node& o
 {
     const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
     if (!(obj_node && tstring(obj_node.name()) == L"obj")) {
-        ReportCheck("(obj_node && tstring(obj_node.name()) == L\"obj\")", __LINE__, __func__);
+        CHECK_FAILED("(obj_node && tstring(obj_node.name()) == L\"obj\")");
         return nullptr;
     }
 
@@ -137,7 +131,7 @@ std::shared_ptr<Screenspace> Screenspace::CreateFromData(const pugi::xml_node& o
 
     auto obj = std::make_shared<Screenspace>(static_cast<NType>(kind), name, values);
     if (!NObj::InitFromData(*obj, obj_node)) {
-        ReportCheck("obj->InitFromData(obj_node)", __LINE__, __func__);
+        CHECK_FAILED("obj->InitFromData(obj_node)");
         return nullptr;
     }
     obj->GetState()._executing_action =

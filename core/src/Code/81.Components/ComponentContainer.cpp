@@ -7,11 +7,6 @@ namespace zav {
 namespace {
 // Reports a failed check under a text of its own, for conditions that cannot be written as the
 // checked expression itself.
-void ReportCheck(const char* text, int line, const char* function)
-{
-    ReportFailedCheck(text, __FILE__, line, function, "");
-    Os::BreakIfDebuggerPresent(false);
-}
 }  // namespace
 
 CComponentContainer::CComponentContainer(const CComponentContainer& other) { CopyFrom(other); }
@@ -38,7 +33,7 @@ void CComponentContainer::CopyFrom(const CComponentContainer& other)
 CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> component)
 {
     if (!component) {
-        ReportCheck("component || component->_container == nullptr", __LINE__, __func__);
+        CHECK_FAILED("component || component->_container == nullptr");
         return nullptr;
     }
     const std::type_index key(typeid(*component));
@@ -65,12 +60,12 @@ void CComponentContainer::Update(double ms)
 {
     for (CComponent* component : _componentList) {
         if (component->_container != this) {
-            ReportCheck("&(component->GetContainer()) == this", __LINE__, __func__);
+            CHECK_FAILED("&(component->GetContainer()) == this");
             return;
         }
         const auto iter = _components.find(std::type_index(typeid(*component)));
         if (!((iter != _components.end()) && (iter->second.get() == component))) {
-            ReportCheck("(iter != _components.end()) && (iter->second.get() == component)", __LINE__, __func__);
+            CHECK_FAILED("(iter != _components.end()) && (iter->second.get() == component)");
             return;
         }
         component->Update(ms);

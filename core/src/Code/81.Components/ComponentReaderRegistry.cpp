@@ -20,7 +20,7 @@ namespace {
 using ReaderTable = std::map<std::wstring, CComponentReaderRegistry::Reader, std::less<>>;
 
 // The scene core's components are known before any later subsystem registers its own.
-ReaderTable& Table()
+ReaderTable& ReaderTableInstance()
 {
     static ReaderTable table = [] {
         ReaderTable builtin;
@@ -51,19 +51,19 @@ void CComponentReaderRegistry::Register(std::wstring element_name, Reader reader
         CHECK(!element_name.empty() && reader);
         return;
     }
-    Table()[std::move(element_name)] = std::move(reader);
+    ReaderTableInstance()[std::move(element_name)] = std::move(reader);
 }
 
 void CComponentReaderRegistry::Unregister(std::wstring_view element_name)
 {
-    ReaderTable& table = Table();
+    ReaderTable& table = ReaderTableInstance();
     if (const auto found = table.find(element_name); found != table.end())
         table.erase(found);
 }
 
 const CComponentReaderRegistry::Reader* CComponentReaderRegistry::Find(std::wstring_view element_name)
 {
-    const ReaderTable& table = Table();
+    const ReaderTable& table = ReaderTableInstance();
     const auto found = table.find(element_name);
     return found == table.end() ? nullptr : &found->second;
 }

@@ -32,7 +32,7 @@ namespace {
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDecimalDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool IsHexChar(char c) { return IsDecimalDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 bool IsHexPrefix(std::string_view text, size_t at)
 {
     return at + 1 < text.size() && text[at] == '0' && (text[at + 1] | 0x20) == 'x';
@@ -79,7 +79,7 @@ T ReadInteger(std::string_view text)
 // from the place of the first non-zero digit plus the exponent.
 bool Overflows(std::string_view number, bool hex)
 {
-    const auto isDigit = hex ? IsHexDigit : IsDecimalDigit;
+    const auto isDigit = hex ? IsHexChar : IsDecimalDigit;
     size_t at = 0;
     while (at < number.size() && isDigit(number[at]))
         ++at;
@@ -133,7 +133,7 @@ double ReadDouble(std::string_view text)
     bool hex = false;
     if (IsHexPrefix(text, at)) {
         // Without a digit after "0x" strtod reads just the "0".
-        if (!(at + 2 < text.size() && (IsHexDigit(text[at + 2]) || text[at + 2] == '.')))
+        if (!(at + 2 < text.size() && (IsHexChar(text[at + 2]) || text[at + 2] == '.')))
             return sign * 0.0;
         at += 2;
         hex = true;
@@ -333,12 +333,6 @@ std::atomic<int> s_devMode{0};
 std::atomic<bool> s_writeDirectoryLoadLogged{false};
 
 // A failed check whose condition is named rather than evaluated again.
-void ReportCheck(std::string_view condition, int line, const char* function, std::string_view info = {})
-{
-    ReportFailedCheck(condition, __FILE__, line, function, info);
-    Os::BreakIfDebuggerPresent(false);
-}
-
 bool IsDevMode()
 {
     const int known = s_devMode.load();
@@ -445,7 +439,7 @@ std::wstring GetOrAddAttribute(std::wstring_view section, std::wstring_view attr
 {
     pugi::xml_document config;
     if (!LoadConfigFile(config)) {
-        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+        CHECK_FAILED("LoadConfigFile(config)");
         return {};
     }
     const auto [found, wasMissing] = getAttribute(Section(config, section), attribute);
@@ -489,7 +483,7 @@ pugi::xml_node getChildByAttributeOrAdd(pugi::xml_node node, std::wstring_view c
 XmlAutoSave::~XmlAutoSave()
 {
     if (saveOnRelease && !SaveConfigFile(doc))
-        ReportCheck("zav::NHelperXML::SaveConfigFile(doc)", __LINE__, __func__);
+        CHECK_FAILED("zav::NHelperXML::SaveConfigFile(doc)");
 }
 
 bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
@@ -610,7 +604,7 @@ NFilepath getConfigFile_filepath_actual(const NFilepath& name)
         if (LoadFile(doc, underConfig)) {
             found = underConfig;
         } else {
-            ReportCheck("false", __LINE__, __func__,
+            CHECK_FAILED("false",
                         NHelper::ws2s(fmt::format(L"file: '{}' does not exist.", key)));
         }
     }
@@ -647,7 +641,7 @@ XmlSection getConfigSettings()
 {
     pugi::xml_document config;
     if (!LoadConfigFile(config))
-        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+        CHECK_FAILED("LoadConfigFile(config)");
     const pugi::xml_node node = Section(config, L"Settings");
     return XmlSection{node, std::move(config)};
 }
@@ -656,7 +650,7 @@ XmlSection getConfigGameSettings()
 {
     pugi::xml_document config;
     if (!LoadConfigFile(config))
-        ReportCheck("LoadConfigFile(config)", __LINE__, __func__);
+        CHECK_FAILED("LoadConfigFile(config)");
     const pugi::xml_node node = Section(config, L"GameSettings");
     return XmlSection{node, std::move(config)};
 }
@@ -665,7 +659,7 @@ XmlSection getConfigSettings_FromReadDirectory()
 {
     pugi::xml_document config;
     if (!LoadConfigFile_FromReadDirectory(config))
-        ReportCheck("LoadConfigFile_FromReadDirectory(config)", __LINE__, __func__);
+        CHECK_FAILED("LoadConfigFile_FromReadDirectory(config)");
     const pugi::xml_node node = Section(config, L"Settings");
     return XmlSection{node, std::move(config)};
 }
@@ -675,7 +669,7 @@ XmlSection getConfigDevEditorSettings()
     pugi::xml_document config;
     const NFilepath filepath_from_zav_top = getConfigDevFile_filepath();
     if (!LoadFile(config, filepath_from_zav_top))
-        ReportCheck("NHelperXML::LoadFile(config, filepath_from_zav_top)", __LINE__, __func__);
+        CHECK_FAILED("NHelperXML::LoadFile(config, filepath_from_zav_top)");
     const pugi::xml_node node = Section(config, L"EditorSettings");
     return XmlSection{node, std::move(config)};
 }
@@ -684,7 +678,7 @@ std::shared_ptr<XmlAutoSave> getConfigSettings_autoSave()
 {
     auto ret_ = std::make_shared<XmlAutoSave>();
     if (!LoadConfigFile(ret_->doc)) {
-        ReportCheck("LoadConfigFile(ret_.doc)", __LINE__, __func__);
+        CHECK_FAILED("LoadConfigFile(ret_.doc)");
         return {};
     }
     ret_->settings = Section(ret_->doc, L"Settings");

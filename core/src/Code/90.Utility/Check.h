@@ -43,9 +43,10 @@ inline std::string InfoText(const std::wstring& text) { return InfoText(std::wst
     } while (0)
 
 // Reports a failed check under an expression text of the caller's choice, where the code's own
-// condition reads differently.
-#define CHECK_FAILED(expressionText)                                                                  \
+// condition reads differently; an optional second argument is the report's detail.
+#define CHECK_FAILED(expressionText, ...)                                                             \
     do {                                                                                              \
-        ::zav::ReportFailedCheck(expressionText, __FILE__, __LINE__, __func__, {});                   \
+        ::zav::ReportFailedCheck(expressionText, __FILE__, __LINE__, __func__,                        \
+                                 ::zav::CheckDetail::InfoText(__VA_ARGS__));                          \
         ::zav::Os::BreakIfDebuggerPresent(false);                                                     \
     } while (0)

@@ -101,7 +101,7 @@ std::optional<Image2D> decodeStb(std::span<const std::uint8_t> bytes)
     return image;
 }
 
-void appendBytes(void* context, void* data, int size)
+void appendEncodedBytes(void* context, void* data, int size)
 {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -150,7 +150,7 @@ std::optional<std::vector<std::uint8_t>> encodePng(const ImageView2D& image)
         std::memcpy(topFirst.data() + rowSize * static_cast<std::size_t>(size.y - 1 - y), image.row(y), rowSize);
 
     std::vector<std::uint8_t> png;
-    if (!stbi_write_png_to_func(&appendBytes, &png, size.x, size.y, channels, topFirst.data(),
+    if (!stbi_write_png_to_func(&appendEncodedBytes, &png, size.x, size.y, channels, topFirst.data(),
                                 static_cast<int>(rowSize))
         || png.empty()) {
         Console::Error() << "PNG encode: writing a" << size.x << "x" << size.y << "image failed";

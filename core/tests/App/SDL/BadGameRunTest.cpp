@@ -53,7 +53,7 @@ std::string Repeated(const std::string& part, int count)
 }
 
 // Each text appears after the one before it.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts, const char* where)
+void ExpectPartsInOrder(const std::string& text, const std::vector<std::string>& parts, const char* where)
 {
     std::size_t from = 0;
     for (const std::string& part : parts) {
@@ -115,10 +115,10 @@ TEST_P(PlayerOnABadGame, SaysWhatIsWrongAndNeitherCrashesNorHangs)
     const std::string log = player.Log();
     if (!param.logged.empty()) {
         EXPECT_EQ(Count(log, param.logged.front()), 1) << log;
-        ExpectInOrder(log, param.logged, "debug.txt");
+        ExpectPartsInOrder(log, param.logged, "debug.txt");
     }
     if (!param.standardError.empty())
-        ExpectInOrder(player.StandardError(), param.standardError, "standard error");
+        ExpectPartsInOrder(player.StandardError(), param.standardError, "standard error");
     // Under the sanitizers a report would also end the player.
     EXPECT_EQ(player.StandardError().find("Sanitizer"), std::string::npos) << player.StandardError();
     // Nothing climbed out of the per-user folder into the folder around it.
@@ -354,7 +354,7 @@ TEST(PlayerFailedStartReason, TheReasonIsInTheLogOnEveryRun)
             const std::optional<int> code = player.WaitExit(std::chrono::seconds(30));
             ASSERT_TRUE(code.has_value());
             EXPECT_EQ(*code, 1) << player.StandardError();
-            ExpectInOrder(player.Log(), {"(error) script: /scripts/start.txt is not valid UTF-8 text", "FAILED CHECK"},
+            ExpectPartsInOrder(player.Log(), {"(error) script: /scripts/start.txt is not valid UTF-8 text", "FAILED CHECK"},
                           "debug.txt");
         }
     }

@@ -28,12 +28,6 @@ using NHelperXML::appendChild;
 using NHelperXML::attributeText;
 using NHelperXML::childNamed;
 
-void ReportCheck(std::string_view expression, int line, std::string_view function, const std::string& info = {})
-{
-    ReportFailedCheck(expression, __FILE__, line, function, info);
-    Os::BreakIfDebuggerPresent(false);
-}
-
 // "member.field", the attribute of one field of a member.
 std::wstring Key(std::wstring_view key, std::wstring_view field)
 {
@@ -75,12 +69,12 @@ int32_t ReadInt(const pugi::xml_node& node, std::wstring_view attribute, int32_t
     return Has(node, attribute) ? NHelperXML::attributeInt(node, attribute) : fallback;
 }
 
-bool ReadBool(const pugi::xml_node& node, std::wstring_view attribute, bool fallback)
+bool ReadBoolAttribute(const pugi::xml_node& node, std::wstring_view attribute, bool fallback)
 {
     return Has(node, attribute) ? NHelperXML::attributeBool(node, attribute) : fallback;
 }
 
-float ReadFloat(const pugi::xml_node& node, std::wstring_view attribute, float fallback)
+float ReadFloatAttribute(const pugi::xml_node& node, std::wstring_view attribute, float fallback)
 {
     return Has(node, attribute) ? NHelperXML::attributeFloat(node, attribute) : fallback;
 }
@@ -107,12 +101,12 @@ void Load(const pugi::xml_node& node, std::wstring_view attribute, LineTrackVar<
 
 void Load(const pugi::xml_node& node, std::wstring_view attribute, LineTrackVar<bool>& member)
 {
-    member.setCurVal(ReadBool(node, attribute, member.getDefaultVal()));
+    member.setCurVal(ReadBoolAttribute(node, attribute, member.getDefaultVal()));
 }
 
 void Load(const pugi::xml_node& node, std::wstring_view attribute, LineTrackVar<float>& member)
 {
-    member.setCurVal(ReadFloat(node, attribute, member.getDefaultVal()));
+    member.setCurVal(ReadFloatAttribute(node, attribute, member.getDefaultVal()));
 }
 
 template <typename E>
@@ -126,10 +120,10 @@ void Load(const pugi::xml_node& node, std::wstring_view attribute, LineTrackVar<
 void Load(const pugi::xml_node& node, std::wstring_view key, LineTrackVar<CoreMath::Colour>& member)
 {
     CoreMath::Colour colour = member.getDefaultVal();
-    colour.r = ReadFloat(node, Key(key, L"r"), colour.r);
-    colour.g = ReadFloat(node, Key(key, L"g"), colour.g);
-    colour.b = ReadFloat(node, Key(key, L"b"), colour.b);
-    colour.a = ReadFloat(node, Key(key, L"a"), colour.a);
+    colour.r = ReadFloatAttribute(node, Key(key, L"r"), colour.r);
+    colour.g = ReadFloatAttribute(node, Key(key, L"g"), colour.g);
+    colour.b = ReadFloatAttribute(node, Key(key, L"b"), colour.b);
+    colour.a = ReadFloatAttribute(node, Key(key, L"a"), colour.a);
     member.setCurVal(colour);
 }
 
@@ -146,7 +140,7 @@ void Load(const pugi::xml_node& node, std::wstring_view key, LineTrackVar<SysVar
     SysVars::DistanceFilterObj filter = member.getDefaultVal();
     filter.name = ReadText(node, Key(key, L"name"), filter.name);
     filter.distance_squared = ReadInt(node, Key(key, L"distance_squared"), filter.distance_squared);
-    filter.includes_z = ReadBool(node, Key(key, L"includes_z"), filter.includes_z);
+    filter.includes_z = ReadBoolAttribute(node, Key(key, L"includes_z"), filter.includes_z);
     member.setCurVal(filter);
 }
 
@@ -393,7 +387,7 @@ bool SysVars::SaveToData(pugi::xml_node& parent)
         if (range != VNVarRange::DATA && !(range == VNVarRange::TEMP_GLOBAL && withTempGlobal))
             continue;
         if (!varPair.second.SaveObjToData(varsNode, varPair.first.c_str())) {
-            ReportCheck("varPair.second.SaveObjToData(varsNode, varPair.first.c_str())", __LINE__, __func__);
+            CHECK_FAILED("varPair.second.SaveObjToData(varsNode, varPair.first.c_str())");
             return false;
         }
     }
@@ -524,9 +518,9 @@ std::shared_ptr<SysVars> SysVars::CreateFromData(const pugi::xml_node& parent)
     Load(settings, L"backlog_overwrite_playing_voices", r.backlog_overwrite_playing_voices);
     Load(settings, L"backlog_jump_active", r.backlog_jump_active);
     AutoApplyMask mask = r.autoApplyMask.getDefaultVal();
-    mask.use = ReadBool(settings, L"autoApplyMask.use", mask.use);
+    mask.use = ReadBoolAttribute(settings, L"autoApplyMask.use", mask.use);
     mask.mask_name = ReadText(settings, L"autoApplyMask.mask_name", mask.mask_name);
-    mask.mask_inverse = ReadBool(settings, L"autoApplyMask.mask_inverse", mask.mask_inverse);
+    mask.mask_inverse = ReadBoolAttribute(settings, L"autoApplyMask.mask_inverse", mask.mask_inverse);
     r.autoApplyMask.setCurVal(std::move(mask));
     const pugi::xml_attribute bound = settings.attribute("releaseUnusedMemoryAutoBound");
     r.releaseUnusedMemoryAutoBound.setCurVal(bound ? static_cast<uint64_t>(bound.as_ullong())
@@ -636,7 +630,7 @@ bool SysVars::LoadGlobalVars()
         // A failed read gives the default variable, whose range is not the saved one. The rest still
         // load: the next global save writes back only what was loaded.
         if (!var.value || var.range != VNVarRange::GLOBAL) {
-            ReportCheck("var.value", __LINE__, __func__, NHelper::ws2s(fmt::format(L"name: '{}'", name)));
+            CHECK_FAILED("var.value", NHelper::ws2s(fmt::format(L"name: '{}'", name)));
             allRead = false;
             continue;
         }

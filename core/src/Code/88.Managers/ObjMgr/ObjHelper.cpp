@@ -32,11 +32,6 @@ namespace {
 
 const wchar_t* const kBacklogObjPrefix = L"~vn_backlog_";
 
-std::wstring EvaluateBrackets(const std::wstring& text)
-{
-    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(text, true) : text;
-}
-
 bool IsUserVarName(const std::wstring& name)
 {
     if (!CoreHelper::SysVars_Exists())
@@ -138,7 +133,7 @@ std::shared_ptr<NObj> CObjHelper::getObjWithName(const std::wstring& rawName)
 CObjHelper::ObjSearchResult CObjHelper::getObjWithName_andOfType(const std::wstring& rawName, const NTypeSet& allowed,
                                                                  bool log)
 {
-    const std::wstring name = EvaluateBrackets(rawName);
+    const std::wstring name = CVarParserMgr::EvaluateBrackets_IfExists(rawName);
     if (allowed.empty() || name.empty())
         return {{}, false};
     std::shared_ptr<NObj> found = getObjWithName(name);
@@ -198,7 +193,7 @@ CObjHelper::ObjList CObjHelper::getObjsWithNameRegex(const std::wstring& rawPatt
 {
     if (rawPattern.empty())
         return {};
-    const std::wstring pattern = EvaluateBrackets(rawPattern);
+    const std::wstring pattern = CVarParserMgr::EvaluateBrackets_IfExists(rawPattern);
     std::wregex re;
     try {
         re = std::wregex(pattern, std::regex_constants::ECMAScript);
@@ -269,7 +264,7 @@ std::wstring CObjHelper::create_random_obj_name()
 
 std::wstring CObjHelper::create_random_obj_name(const std::wstring& prefix)
 {
-    const std::wstring evaluated = EvaluateBrackets(prefix);
+    const std::wstring evaluated = CVarParserMgr::EvaluateBrackets_IfExists(prefix);
     // Escaped, so a prefix such as "a.b_" or "obj(" stands for itself and never fails to compile.
     std::set<std::wstring> used;
     for (const auto& obj : getObjsWithNameRegex(EscapeRegex(evaluated) + L".*", true))

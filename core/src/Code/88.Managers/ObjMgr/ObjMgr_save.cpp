@@ -17,12 +17,6 @@ namespace zav {
 namespace {
 
 // A failed check under a text of its own, for conditions not written as the checked expression.
-void ReportCheck(const char* text, int line, const char* function, const std::wstring& info = {})
-{
-    ReportFailedCheck(text, __FILE__, line, function, CheckDetail::InfoText(info));
-    Os::BreakIfDebuggerPresent(false);
-}
-
 // The kind's word for the not-loaded message; numbers past the table read "undefined".
 std::wstring TypeWord(int type)
 {
@@ -82,7 +76,7 @@ bool CObjMgr::CreateFromData(const pugi::xml_node& node)
 {
     const pugi::xml_node entities_node = NHelperXML::childNamed(node, L"Entities");
     if (!entities_node) {
-        ReportCheck("node", __LINE__, __func__);
+        CHECK_FAILED("node");
         return false;
     }
     const Entities* current = Entities::Current();
@@ -112,14 +106,14 @@ bool CObjMgr::CreateFromData(const pugi::xml_node& node)
 bool CObjMgr::CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node)
 {
     if (!obj_node.attribute("name")) {
-        ReportCheck("obj_node.attribute(L\"name\")", __LINE__, __func__);
+        CHECK_FAILED("obj_node.attribute(L\"name\")");
         return false;
     }
     const int type = NHelperXML::attributeInt(obj_node, L"nType");
     const bool inTable = type >= 0 && type <= static_cast<int>(NType::screen);
     const CObjTypeRegistry::Reader* reader = inTable ? CObjTypeRegistry::Find(static_cast<NType>(type)) : nullptr;
     if (!reader) {
-        ReportCheck("false", __LINE__, __func__,
+        CHECK_FAILED("false",
                     fmt::format(L"obj of type: {} not loaded! (name: '{}')", TypeWord(type),
                                 NHelperXML::attributeText(obj_node, L"name")));
         return false;
@@ -131,7 +125,7 @@ bool CObjMgr::CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node)
         return false;
 
     if (!parent.GetAbstractState(NStateGetMethod::GET).GetComponent<CNode>().AddChild(obj)) {
-        ReportCheck("parent.GetObjComponent<CNode>().AddChild(obj)", __LINE__, __func__);
+        CHECK_FAILED("parent.GetObjComponent<CNode>().AddChild(obj)");
         return false;
     }
 

@@ -10,7 +10,7 @@ namespace zav {
 
 namespace {
 
-std::map<NType, CObjTypeRegistry::Reader>& Table()
+std::map<NType, CObjTypeRegistry::Reader>& TypeReaderTable()
 {
     static std::map<NType, CObjTypeRegistry::Reader> table;
     return table;
@@ -49,17 +49,17 @@ bool CObjTypeRegistry::Register(NType type, Reader reader)
         CHECK(reader);
         return false;
     }
-    Table()[type] = std::move(reader);
+    TypeReaderTable()[type] = std::move(reader);
     return true;
 }
 
-void CObjTypeRegistry::Unregister(NType type) { Table().erase(type); }
+void CObjTypeRegistry::Unregister(NType type) { TypeReaderTable().erase(type); }
 
 const CObjTypeRegistry::Reader* CObjTypeRegistry::Find(NType type)
 {
     if (!IsLoadableType(type))
         return nullptr;
-    const auto& table = Table();
+    const auto& table = TypeReaderTable();
     const auto found = table.find(type);
     return found == table.end() ? nullptr : &found->second;
 }

@@ -7,12 +7,12 @@ namespace zav {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kEasingPi = 3.141592653589793;
 constexpr double c1 = 1.70158;
 constexpr double c2 = 2.5949095;
 constexpr double c3 = 2.70158;
-constexpr double c4 = 2.0 * kPi / 3.0;
-constexpr double c5 = 2.0 * kPi / 4.5;
+constexpr double c4 = 2.0 * kEasingPi / 3.0;
+constexpr double c5 = 2.0 * kEasingPi / 4.5;
 
 double OutBounce(double p)
 {

@@ -56,11 +56,6 @@ bool LastTokenIsOption(std::span<const std::wstring> tokens, const wchar_t* opti
 
 bool IsItemSeparator(wchar_t c) { return c == L',' || c == L'\u3001'; }
 
-std::wstring EvaluateBrackets(const std::wstring& text)
-{
-    return CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateBrackets(text, true) : text;
-}
-
 }  // namespace
 
 // ---- Object tokens ----
@@ -122,7 +117,7 @@ std::vector<std::shared_ptr<NObj>> CTweenHelper::getTweenObjsFromTokens_Helper(s
         const bool more = !item.empty() && IsItemSeparator(item.back());
         if (more)
             item.pop_back();
-        item = EvaluateBrackets(item);
+        item = CVarParserMgr::EvaluateBrackets_IfExists(item);
 
         if (const NType type = CCommandHelper::stringToType(item); type != NType::undefined) {
             const auto objs = CObjHelper::getObjsWithNType(type);

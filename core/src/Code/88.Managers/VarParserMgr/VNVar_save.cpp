@@ -21,7 +21,7 @@ using Calc::TokenType;
 // failure found deep in a tree is reported again by every level on the way up, except the depth
 // bound and values the engine could never have written (a scope or kind that does not exist): those
 // are reported once, where they are found, and the levels above stay quiet.
-struct Walk {
+struct SaveWalk {
     int depth = 0;
     bool quiet = false;
     // The file read and the variable, for the one error that comes before the checks (reads only).
@@ -31,7 +31,7 @@ struct Walk {
 };
 
 // A file's fault is the file's error before it is a failed check; said once per variable.
-void SayFileFault(Walk& walk, const std::wstring& what)
+void SayFileFault(SaveWalk& walk, const std::wstring& what)
 {
     if (walk.file.empty() || walk.said)
         return;
@@ -39,16 +39,16 @@ void SayFileFault(Walk& walk, const std::wstring& what)
     ZAV_LOG_ERROR(L"file '{}': <vnvar name=\"{}\"> cannot be read: {}", walk.file, walk.name, what);
 }
 
-class WalkLevel {
+class SaveWalkLevel {
 public:
-    explicit WalkLevel(Walk& walk) : _walk(walk) { ++_walk.depth; }
-    ~WalkLevel() { --_walk.depth; }
-    WalkLevel(const WalkLevel&) = delete;
-    WalkLevel& operator=(const WalkLevel&) = delete;
+    explicit SaveWalkLevel(SaveWalk& walk) : _walk(walk) { ++_walk.depth; }
+    ~SaveWalkLevel() { --_walk.depth; }
+    SaveWalkLevel(const SaveWalkLevel&) = delete;
+    SaveWalkLevel& operator=(const SaveWalkLevel&) = delete;
     int Depth() const { return _walk.depth; }
 
 private:
-    Walk& _walk;
+    SaveWalk& _walk;
 };
 
 bool IsContainer(TokenType type) { return type == TokenType::LIST || type == TokenType::HASH_MAP; }
@@ -78,9 +78,9 @@ bool IsValueKind(int type)
 
 std::wstring FormatNumber(double number) { return fmt::format(L"{:.17g}", number); }
 
-bool save_value_to_data_dfs(const std::shared_ptr<Calc::Token>& value, pugi::xml_node& parent, Walk& walk)
+bool save_value_to_data_dfs(const std::shared_ptr<Calc::Token>& value, pugi::xml_node& parent, SaveWalk& walk)
 {
-    WalkLevel level(walk);
+    SaveWalkLevel level(walk);
     CHECK(value);
     if (!value)
         return false;
@@ -127,9 +127,9 @@ bool save_value_to_data_dfs(const std::shared_ptr<Calc::Token>& value, pugi::xml
     return true;
 }
 
-std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& value_node, Walk& walk)
+std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& value_node, SaveWalk& walk)
 {
-    WalkLevel level(walk);
+    SaveWalkLevel level(walk);
     const std::wstring nodeName = NHelperXML::name(value_node);
     if (nodeName != L"value")
         SayFileFault(walk, nodeName.empty() ? std::wstring(L"it has no <value> element")
@@ -226,7 +226,7 @@ bool VNVar::SaveObjToData(pugi::xml_node& parent, const std::wstring& name) cons
     NHelperXML::appendAttribute(vnvar_node, L"range", static_cast<int>(range));
     NHelperXML::appendAttribute(vnvar_node, L"created_at", std::wstring_view(created_at));
 
-    Walk walk;
+    SaveWalk walk;
     const bool written = save_value_to_data_dfs(value, vnvar_node, walk);
     if (!walk.quiet)
         CHECK(written, fmt::format(L"name: '{}'", name));
@@ -235,7 +235,7 @@ bool VNVar::SaveObjToData(pugi::xml_node& parent, const std::wstring& name) cons
 
 VNVar VNVar::CreateFromData(const pugi::xml_node& vnvar_node, std::wstring_view file)
 {
-    Walk walk;
+    SaveWalk walk;
     walk.file = file;
     walk.name = NHelperXML::attributeText(vnvar_node, L"name");
     const std::wstring nodeName = NHelperXML::name(vnvar_node);

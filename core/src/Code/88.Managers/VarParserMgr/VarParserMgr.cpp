@@ -71,6 +71,11 @@ std::wstring CVarParserMgr::EvaluateBrackets(const std::wstring& text, bool repo
     return result;
 }
 
+std::wstring CVarParserMgr::EvaluateBrackets_IfExists(const std::wstring& text)
+{
+    return Exists() ? GetInstance().EvaluateBrackets(text, true) : text;
+}
+
 std::wstring CVarParserMgr::EvaluateBrackets(const std::wstring& text)
 {
     return EvaluateBrackets(NHelper::RemoveQuotes(text), true);

@@ -45,6 +45,8 @@ public:
     // The same through the manager when it exists; before it does (start-up, tools, direct calls)
     // only the enclosing quotes come off.
     static std::wstring EvaluateArgument(const std::wstring& text);
+    // "{{ }}" groups expanded (errors reported) when the manager exists; before then the text as it is.
+    static std::wstring EvaluateBrackets_IfExists(const std::wstring& text);
 
     // Replaces each parenthesised group that starts the text or follows white space or a sign by its
     // value (strings quoted); "{{ }}" groups met on the way are expanded too. With maxTokens > 0 it

@@ -22,7 +22,7 @@
 namespace zav {
 namespace {
 
-ParseInfo Line(const std::wstring& line, std::vector<std::wstring> tokens)
+ParseInfo HelperLine(const std::wstring& line, std::vector<std::wstring> tokens)
 {
     ParseInfo info;
     info.line = line;
@@ -58,7 +58,7 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
 {
     {
         Testing::CheckCapture log;
-        EXPECT_EQ(CCommandHelper::ExecuteLine(Line(L"", {L"bg"})), CommandResult::success);
+        EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(L"", {L"bg"})), CommandResult::success);
         EXPECT_EQ(log.Text(), "");
     }
     struct Case {
@@ -74,7 +74,7 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
     };
     for (const Case& c : cases) {
         Testing::CheckCapture log;
-        EXPECT_EQ(CCommandHelper::ExecuteLine(Line(c.line, c.tokens)), CommandResult::error_unmatched_line);
+        EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(c.line, c.tokens)), CommandResult::error_unmatched_line);
         EXPECT_EQ(log.Count(c.entry), 1) << log.Text();
         EXPECT_GE(log.Count("ExecuteLine)"), 1) << log.Text();
         EXPECT_EQ(log.Count("not_implemented"), 0) << log.Text();
@@ -83,7 +83,7 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
     // Once the script has switched the error off, the same line is a warning without location.
     CoreHelper::SysVars().errorOnNoCommandMatch.getCurValMod() = false;
     Testing::CheckCapture log;
-    EXPECT_EQ(CCommandHelper::ExecuteLine(Line(L"bg", {L"bg"})), CommandResult::success);
+    EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(L"bg", {L"bg"})), CommandResult::success);
     EXPECT_EQ(log.Count("unmatched line: 'bg'"), 1) << log.Text();
     EXPECT_EQ(log.Count("ExecuteLine)"), 0) << log.Text();
 }
@@ -102,7 +102,7 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
     };
     for (const Case& c : cases) {
         Testing::CheckCapture log;
-        EXPECT_EQ(CCommandHelper::ExecuteLine(Line(c.line, c.tokens)), CommandResult::error_not_implemented);
+        EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(c.line, c.tokens)), CommandResult::error_not_implemented);
         EXPECT_EQ(log.Count(c.entry), 1) << log.Text();
         EXPECT_EQ(log.Count("unmatched"), 0) << log.Text();
     }

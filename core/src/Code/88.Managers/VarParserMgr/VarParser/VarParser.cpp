@@ -26,7 +26,7 @@ std::unique_ptr<Token> MakeToken(TokenType type, std::wstring literal)
 }
 
 // ASCII only: other scripts' digits are parts of words.
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDecimalChar(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 // The digits (and at most one point) of a number lexeme; no sign, exponent or separator can be in it.
 std::unique_ptr<Token> MakeNumberToken(const std::wstring& lexeme, bool isFloat)
@@ -139,15 +139,15 @@ std::unique_ptr<Token> VarParser::NextToken(const std::wstring& text, int32_t& p
         break;
     }
 
-    if (IsDigit(c)) {
+    if (IsDecimalChar(c)) {
         std::wstring lexeme(1, c);
-        while (pos < length && IsDigit(text[static_cast<size_t>(pos)]))
+        while (pos < length && IsDecimalChar(text[static_cast<size_t>(pos)]))
             lexeme += text[static_cast<size_t>(pos++)];
         bool isFloat = false;
         if (pos < length && text[static_cast<size_t>(pos)] == L'.') {
             isFloat = true;
             lexeme += text[static_cast<size_t>(pos++)];
-            while (pos < length && IsDigit(text[static_cast<size_t>(pos)]))
+            while (pos < length && IsDecimalChar(text[static_cast<size_t>(pos)]))
                 lexeme += text[static_cast<size_t>(pos++)];
         }
         return MakeNumberToken(lexeme, isFloat);
