@@ -13,14 +13,14 @@ namespace {
 
 const std::wstring FlatColour = L"vn_magnum_flat3d";
 const std::wstring FlatTextured = L"vn_magnum_FlatGL3D_tex";
-const std::wstring Sprite = L"vn_NShader_SpriteAnimationImpl";
-const std::wstring Glyph = L"vn_NShader_GlyphImpl";
+const std::wstring SpriteProgram = L"vn_NShader_SpriteAnimationImpl";
+const std::wstring GlyphProgram = L"vn_NShader_GlyphImpl";
 
 std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& name)
 {
-    if (name == Sprite)
+    if (name == SpriteProgram)
         return std::make_shared<NShader_SpriteAnimationImpl>();
-    if (name == Glyph)
+    if (name == GlyphProgram)
         return std::make_shared<NShader_GlyphImpl>();
     auto flat = std::make_shared<Gfx::FlatProgram>(name == FlatTextured ? Gfx::FlatProgram::Kind::Textured
                                                                           : Gfx::FlatProgram::Kind::Colour);
@@ -42,7 +42,7 @@ CShaderMgr::~CShaderMgr() = default;
 
 const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
-    static const std::unordered_set<std::wstring> names{FlatColour, FlatTextured, Sprite, Glyph};
+    static const std::unordered_set<std::wstring> names{FlatColour, FlatTextured, SpriteProgram, GlyphProgram};
     return names;
 }
 
@@ -52,7 +52,7 @@ bool CShaderMgr::Init()
         Console::Error() << "glsl required version" << Gfx::Version::GLES300 << "is not supported";
         return false;
     }
-    for (const std::wstring& name : {FlatColour, FlatTextured, Sprite, Glyph})
+    for (const std::wstring& name : {FlatColour, FlatTextured, SpriteProgram, GlyphProgram})
         if (!loadShader(name))
             return false;
     return true;

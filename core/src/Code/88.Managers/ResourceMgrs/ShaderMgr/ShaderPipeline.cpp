@@ -1,18 +1,104 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
 
+#include <memory>
+
+#include <fmt/xchar.h>
+
+#include "Code/88.Managers/LogMgr/LogClockPassed.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/90.Utility/Check.h"
+#include "Platform/Gfx/FlatProgram.h"
 
 namespace zav {
 
-void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, const CoreMath::Vector2i& /*size*/,
-                                    const glm::mat4& transformation_projection, const glm::mat4& second,
-                                    const std::vector<NShader*>& /*effects*/, uint8_t depth_mode,
-                                    const BlendMode& blend)
+namespace {
+
+const CoreMath::Colour Transparent(0.0f, 0.0f, 0.0f, 0.0f);
+
+std::shared_ptr<NShader_SpriteImpl> SpriteProgramOf(NShader& effect)
+{
+    std::shared_ptr<NShader_SpriteImpl> shader_ = std::dynamic_pointer_cast<NShader_SpriteImpl>(effect.GetImpl());
+    CHECK(shader_);
+    return shader_;
+}
+
+}  // namespace
+
+void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, const CoreMath::Vector2i& size,
+                                    const glm::mat4& projection, const glm::mat4& transformation,
+                                    const std::vector<NShader*>& effects, uint8_t depth_mode, const BlendMode& blend)
 {
     CRenderMgr& render = CRenderMgr::GetInstance();
+    const glm::mat4 destination = projection * transformation;
+
+    // Decided before any pass, so no pass is spent on an effect that cannot draw.
+    std::vector<NShader*> chain;
+    for (NShader* effect : effects) {
+        CHECK(effect);
+        if (effect && SpriteProgramOf(*effect))
+            chain.push_back(effect);
+    }
+    if (chain.empty()) {
+        render.ApplyDepthMode(depth_mode);
+        CRenderMgr::ApplyBlendMode(blend);
+        draw(mesh, destination);
+        return;
+    }
+
+    // Declared before the targets: it stops after they are gone.
+    LogClockPassed timer("ShaderPipeline::Render_Texture", 0.0f);
+    std::unique_ptr<RenderBuffer> targets[2];
+    for (int i = 0; i != 2; ++i) {
+        targets[i] = RenderBuffer::Create(fmt::format(L"ShaderPipeline::Render_Texture{}", i), size, false);
+        if (!targets[i])
+            return;
+    }
+
+    // The targets' own pixel space, not the destination's: the picture fills the target.
+    const glm::mat4 pass_matrix = targets[0]->GetPixelProjection() * transformation;
+    targets[0]->BindAndClear(Transparent);
+    CRenderMgr::ApplyBlendMode(BlendMode::BlendNone());
+    draw(mesh, pass_matrix);
+
+    int written = 0;
+    for (NShader* effect : chain) {
+        effect->UpdateShaderVars();
+        // The effect may have changed its program while setting its values.
+        const std::shared_ptr<NShader_SpriteImpl> shader_ = SpriteProgramOf(*effect);
+        if (!shader_)
+            continue;
+        RenderBuffer& source = *targets[written];
+        RenderBuffer& target = *targets[written ^ 1];
+        target.BindAndClear(Transparent);
+        CRenderMgr::ApplyBlendMode(BlendMode::BlendAlpha());
+        shader_->setColour(glm::vec4(1.0f)).setTransformationProjectionMatrix(pass_matrix);
+        shader_->bindTexture(source.GetColourTexture());
+        shader_->draw(mesh);
+        written ^= 1;
+    }
+    CheckRendererStatus(__FILE__, __LINE__);
+
+    render.BindForRendering();
     render.ApplyDepthMode(depth_mode);
-    render.ApplyBlendMode(blend);
-    draw(mesh, transformation_projection * second);
+    CRenderMgr::ApplyBlendMode(blend);
+    CHECK(CShaderMgr::Exists());
+    if (!CShaderMgr::Exists())
+        return;
+    const std::shared_ptr<Gfx::FlatProgram> flat =
+        std::dynamic_pointer_cast<Gfx::FlatProgram>(CShaderMgr::GetInstance().loadShader(L"vn_magnum_FlatGL3D_tex"));
+    CHECK(flat);
+    if (!flat)
+        return;
+    flat->setColor(Gfx::Color4(1.0f))
+        .setTransformationProjectionMatrix(destination)
+        .bindTexture(targets[written]->GetColourTexture())
+        .setTextureMatrix(glm::mat3(1.0f));
+    flat->draw(mesh);
+    CheckRendererStatus(__FILE__, __LINE__);
 }
 
 }  // namespace zav

@@ -1,4 +1,5 @@
-// Draws a textured piece of geometry through a chain of shader effects into the current target.
+// Draws a textured piece of geometry into the current target, directly or through a chain of
+// shader effects that each redraw the picture the one before made.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +21,17 @@ class NShader;
 
 class ShaderPipeline {
 public:
-    // Draws the mesh with the given transformation-projection matrix into the current target.
+    // Draws the mesh with the given transformation-projection matrix into the bound target.
     using DrawCallback = std::function<void(Gfx::Mesh& mesh, const glm::mat4& transformation_projection)>;
 
-    // Applies the depth mode and the blend mode and calls draw once with the mesh and
-    // transformation_projection × second. The effects do not apply yet.
+    // Without effects: the depth mode, the blend mode and one draw with projection × transformation.
+    // With effects: draw paints the mesh into a transparent target of `size` pixels (through that
+    // target's pixel projection × transformation), each effect's program redraws the last picture
+    // into the other of two such targets, and the last picture is drawn with the flat textured
+    // program onto the render manager's current target with the depth and blend modes. An effect
+    // whose program is not a sprite program fails the check "shader_" and is left out.
     static void Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, const CoreMath::Vector2i& size,
-                               const glm::mat4& transformation_projection, const glm::mat4& second,
+                               const glm::mat4& projection, const glm::mat4& transformation,
                                const std::vector<NShader*>& effects, uint8_t depth_mode, const BlendMode& blend);
 };
 

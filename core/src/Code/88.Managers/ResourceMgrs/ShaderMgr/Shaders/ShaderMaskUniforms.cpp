@@ -1,5 +1,19 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ShaderMaskUniforms.h"
 
+#include <cmath>
+
+#include <glm/matrix.hpp>
+
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/AbstractShaderProgram.h"
 #include "Platform/Gfx/Texture2D.h"
 
@@ -43,6 +57,15 @@ vec4 apply_alpha_mask(vec4 colour, highp vec2 uv)
     return colour;
 }
 )";
+
+bool IsFinite(const glm::mat4& matrix)
+{
+    for (int column = 0; column != 4; ++column)
+        for (int row = 0; row != 4; ++row)
+            if (!std::isfinite(matrix[column][row]))
+                return false;
+    return true;
+}
 
 }  // namespace
 
@@ -92,6 +115,89 @@ void ShaderMaskUniforms::Set(Gfx::AbstractShaderProgram& program, const Values& 
     SetMode(program, values.mode);
     BindMask(mask);
     SetPlacement(program, values);
+}
+
+ShaderMaskUniforms::MaskObjSearch ShaderMaskUniforms::FindMaskObj(CMask& mask)
+{
+    if (mask._mask_obj)
+        return MaskObjSearch::found;
+    if (mask.mask_name.empty())
+        return MaskObjSearch::no_mask;
+    const CObjHelper::ObjSearchResult result =
+        CObjHelper::getObjWithName_andOfType(mask.mask_name, {NType::mask}, true);
+    CHECK(result.is_valid_search && result.foundEntity);
+    if (!(result.is_valid_search && result.foundEntity))
+        return MaskObjSearch::missing;
+    mask._mask_obj = result.foundEntity;
+    return MaskObjSearch::found;
+}
+
+bool ShaderMaskUniforms::DropStoppedMaskObj(CMask& mask)
+{
+    if (!mask._mask_obj || mask._mask_obj->GetRunState() == NRunState::running)
+        return false;
+    mask._mask_obj.reset();
+    mask.mask_name.clear();
+    return true;
+}
+
+glm::mat4 ShaderMaskUniforms::TransformationProjectionOf(NObj& obj)
+{
+    if (!CCameraMgr::Exists()) {
+        CHECK(CCameraMgr::Exists());
+        return glm::mat4(1.0f);
+    }
+    NState_Abstract& record = obj.GetAbstractState(NStateGetMethod::GET);
+    const CRenderable* renderable = record.TryGetComponent<CRenderable>();
+    const CameraRelationship relationship =
+        renderable ? renderable->_camera_relationship : CameraRelationship::camera_default;
+    return CCameraMgr::GetInstance().GetTransformationProjectionMatrix(record.GetComponent<CTransform>(),
+                                                                       relationship);
+}
+
+bool ShaderMaskUniforms::SetFromMaskObj(Gfx::AbstractShaderProgram& program, const CMask& mask,
+                                        const glm::mat4& target_wvp, const glm::vec2& target_size) const
+{
+    NObj& mask_obj = *mask._mask_obj;
+    const bool multiply = mask.apply_type == 0;
+    Values values;
+    values.mode = mask.apply_type + 1;
+    SetMode(program, values.mode);
+
+    NState_Abstract& record = mask_obj.GetAbstractState(NStateGetMethod::GET);
+    const TextureInfo picture = record.GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo();
+    Gfx::Texture2D* gl_picture = picture.texture ? picture.texture->getGLTexture() : nullptr;
+    // No picture is a mask of no area: a multiply mask shows nothing, an inverse one cuts nothing.
+    if (!gl_picture) {
+        if (multiply)
+            return false;
+        Disable(program);
+        return true;
+    }
+    BindMask(*gl_picture);
+
+    const glm::mat4 mask_wvp = TransformationProjectionOf(mask_obj);
+    const CoreMath::Vector2i size = picture.texture->getSize();
+    values.mask_size = {static_cast<float>(size.x()), static_cast<float>(size.y())};
+    values.mask_alpha = record.GetComponent<CColour>().GetVal().a / CoreMath::Colour::ValOne;
+
+    const CoreMath::Vector3f scale = record.GetComponent<CTransform>().GetScale();
+    const glm::vec2 drawn_size = values.mask_size * glm::vec2(scale.x(), scale.y()) / 100.0f;
+    if (multiply && (drawn_size.x <= 0.0f || drawn_size.y <= 0.0f))
+        return false;
+
+    values.inverse_mask_wvp_matrix = glm::inverse(mask_wvp);
+    // A flat mask matrix has no inverse; its NaNs would reach the colours.
+    if (!IsFinite(values.inverse_mask_wvp_matrix)) {
+        if (multiply)
+            return false;
+        Disable(program);
+        return true;
+    }
+    values.target_size = target_size;
+    values.target_wvp_matrix = target_wvp;
+    SetPlacement(program, values);
+    return true;
 }
 
 }  // namespace zav

@@ -1,5 +1,6 @@
-// The alpha-mask uniforms that the sprite, glyph and nine-slice programs share: their GLSL and the
-// values that place a mask picture over the drawn target.
+// The alpha-mask uniforms that the sprite, glyph and nine-slice programs share: their GLSL, the
+// values that place a mask picture over the drawn target, and how those values come from a mask
+// component and its mask object.
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ class Texture2D;
 }  // namespace zav::Gfx
 
 namespace zav {
+
+class CMask;
+class NObj;
 
 class ShaderMaskUniforms {
 public:
@@ -45,6 +49,21 @@ public:
     void SetPlacement(Gfx::AbstractShaderProgram& program, const Values& values) const;
     // The mode, the picture and the placement.
     void Set(Gfx::AbstractShaderProgram& program, const Values& values, Gfx::Texture2D& mask) const;
+
+    enum class MaskObjSearch { no_mask, found, missing };
+    // The component's mask object, looked up by `mask_name` (kind mask) and kept when it holds
+    // none. missing, after the failed check, when no mask object has that name.
+    static MaskObjSearch FindMaskObj(CMask& mask);
+    // Forgets a mask object that no longer runs, and its name; true when it did.
+    static bool DropStoppedMaskObj(CMask& mask);
+    // The object's transformation-projection matrix for its camera relationship; the identity,
+    // after a failed check, without a camera manager.
+    static glm::mat4 TransformationProjectionOf(NObj& obj);
+    // The mode, the mask object's picture and its placement over a target drawn with target_wvp at
+    // target_size pixels. False when nothing is to be drawn: a multiply mask of no area. Updating
+    // the picture's GL texture binds it to the active unit first: bind other textures afterwards.
+    bool SetFromMaskObj(Gfx::AbstractShaderProgram& program, const CMask& mask, const glm::mat4& target_wvp,
+                        const glm::vec2& target_size) const;
 
 private:
     int _unit = 0;

@@ -1,5 +1,7 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/Mask.h"
 #include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
@@ -132,6 +134,25 @@ NShader_SpriteAnimationImpl& NShader_SpriteAnimationImpl::setTextureMatrixNext(c
 {
     setUniform(_textureMatrixNext, matrix);
     return *this;
+}
+
+bool NShader_SpriteAnimationImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
+{
+    switch (ShaderMaskUniforms::FindMaskObj(mask)) {
+    case ShaderMaskUniforms::MaskObjSearch::no_mask:
+        _mask.Disable(*this);
+        return true;
+    case ShaderMaskUniforms::MaskObjSearch::missing:
+        return false;
+    case ShaderMaskUniforms::MaskObjSearch::found:
+        break;
+    }
+    if ((frame_width == 0 && frame_height == 0) || ShaderMaskUniforms::DropStoppedMaskObj(mask)) {
+        _mask.Disable(*this);
+        return true;
+    }
+    return _mask.SetFromMaskObj(*this, mask, ShaderMaskUniforms::TransformationProjectionOf(target),
+                                {static_cast<float>(frame_width), static_cast<float>(frame_height)});
 }
 
 }  // namespace zav

@@ -30,7 +30,8 @@ public:
     NShader_SpriteAnimationImpl& setTextureMatrixNext(const glm::mat3& matrix);
 
     // Fills the mask uniforms from the target's mask component; false when the target is not to be
-    // drawn now. frame_size is the target's frame in pixels.
+    // drawn now (an unresolved mask name, a multiply mask of no area). The frame is in pixels. Call
+    // it before binding the frames: updating the mask picture's GL texture binds it to the active unit.
     bool set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask);
 
     const ShaderMaskUniforms& GetMaskUniforms() const { return _mask; }

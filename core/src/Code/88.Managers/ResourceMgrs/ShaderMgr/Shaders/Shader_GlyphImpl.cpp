@@ -1,5 +1,8 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
 
+#include "Code/81.Components/Mask.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
@@ -127,6 +130,32 @@ NShader_GlyphImpl& NShader_GlyphImpl::setTextureInnerGradient(const glm::vec4& c
     setUniform(_innerColour0Stop, colour0_stop);
     setUniform(_innerColour1, colour1);
     return *this;
+}
+
+bool NShader_GlyphImpl::set_mask_variables(const Glyph& glyph, const glm::mat4& matrix, CMask& mask)
+{
+    switch (ShaderMaskUniforms::FindMaskObj(mask)) {
+    case ShaderMaskUniforms::MaskObjSearch::no_mask:
+        _mask.Disable(*this);
+        return true;
+    case ShaderMaskUniforms::MaskObjSearch::missing:
+        return false;
+    case ShaderMaskUniforms::MaskObjSearch::found:
+        break;
+    }
+    if (ShaderMaskUniforms::DropStoppedMaskObj(mask)) {
+        _mask.Disable(*this);
+        return true;
+    }
+    glm::vec2 size(0.0f);
+    if (glyph.texture) {
+        const CoreMath::Vector2i pixels = glyph.texture->getSize();
+        size = {pixels.x() * glyph.textureCoords.w, pixels.y() * glyph.textureCoords.h};
+    }
+    if (!_mask.SetFromMaskObj(*this, mask, matrix, size))
+        return false;
+    CheckRendererStatus(__FILE__, __LINE__);
+    return true;
 }
 
 }  // namespace zav

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -11,6 +12,9 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ShaderMaskUniforms.h"
 
 namespace zav {
+
+class CMask;
+struct Glyph;
 
 class NShader_GlyphImpl : public NShader_SpriteImpl {
 public:
@@ -27,6 +31,12 @@ public:
     // The part of the glyph's (u, v) that the inner texture covers, (from, to) each.
     NShader_GlyphImpl& setTextureInnerRange(const glm::vec2& u_range, const glm::vec2& v_range);
     NShader_GlyphImpl& setTextureInnerGradient(const glm::vec4& colour0, float colour0_stop, const glm::vec4& colour1);
+
+    // Fills the mask uniforms from the glyph's mask component; false when the glyph is not to be
+    // drawn now (an unresolved mask name, a multiply mask of no area). matrix is the
+    // transformation-projection the glyph is drawn with. Call it before binding the other textures:
+    // updating the mask picture's GL texture binds it to the active unit.
+    bool set_mask_variables(const Glyph& glyph, const glm::mat4& matrix, CMask& mask);
 
     const ShaderMaskUniforms& GetMaskUniforms() const { return _mask; }
     const std::string& GetFragmentSource() const { return _fragment_source; }

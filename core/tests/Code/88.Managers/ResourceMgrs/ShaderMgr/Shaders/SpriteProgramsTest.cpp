@@ -73,14 +73,27 @@ TEST_F(SpritePrograms, RuleImageWipesWhereItsRedIsAtMostT)
     const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
     Gfx::Texture2D first = zav::Test::MakeSolidTexture(Red);
     Gfx::Texture2D next = zav::Test::MakeSolidTexture(Blue);
-    // rising from left to right; the second value equals t and already shows the next frame
-    Gfx::Texture2D rule = zav::Test::MakeRgbaTexture({4, 1}, {{0, 0, 0, 255}, {128, 0, 0, 255}, {170, 0, 0, 255},
-                                                              {255, 0, 0, 255}});
-    zav::Test::RenderTarget target({4, 1});
-    program.bindTextureFirst(first).bindTextureNext(next).bindAlphaTransition(rule);
-    program.setUseAlphaTransition(true).setTimePassedFraction(128.0f / 255.0f);
-    program.draw(quad);
-    EXPECT_EQ(zav::Test::Pixels(target), (std::vector<Rgba>{Blue, Blue, Red, Red}));
+    // rules rising from left to right
+    struct Case {
+        const char* name;
+        std::vector<int> rule;
+        float t;
+    } cases[] = {
+        {"half way: the next frame on the left half", {0, 64, 191, 255}, 0.5f},
+        {"a rule value equal to t already shows the next frame", {0, 128, 170, 255}, 128.0f / 255.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgba> rule_pixels;
+        for (int red : c.rule)
+            rule_pixels.push_back({red, 0, 0, 255});
+        Gfx::Texture2D rule = zav::Test::MakeRgbaTexture({4, 1}, rule_pixels);
+        zav::Test::RenderTarget target({4, 1});
+        program.bindTextureFirst(first).bindTextureNext(next).bindAlphaTransition(rule);
+        program.setUseAlphaTransition(true).setTimePassedFraction(c.t);
+        program.draw(quad);
+        EXPECT_EQ(zav::Test::Pixels(target), (std::vector<Rgba>{Blue, Blue, Red, Red}));
+    }
     program.setUseAlphaTransition(false);
 }
 
