@@ -1,15 +1,16 @@
 #include "Support/TestSprite.h"
 
-#include "Code/81.Components/Buffers/SquareColouredImpl.h"
+#include <cstdint>
+#include <vector>
+
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
-#include "Code/88.Managers/CameraMgr/CameraMgr.h"
-#include "Code/88.Managers/RenderMgr/RenderMgr.h"
-#include "Code/90.Utility/Matrix.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Platform/Image/Image2D.h"
 
 namespace zav::Testing {
 
@@ -27,24 +28,13 @@ TestSprite::TestSprite(const std::wstring& name, NType type) : StateObj<sTestSpr
 
 TestSprite::~TestSprite() = default;
 
-void TestSprite::Draw(double /*ms*/)
+void TestSprite::Draw(double ms)
 {
     if (drawLog)
         drawLog->push_back(getName());
     if (onDraw)
         onDraw(*this);
-    sTestSprite& state = GetState();
-    CTransform& transform = state.GetComponent<CTransform>();
-    CRenderable& renderable = state.GetComponent<CRenderable>();
-    if (!_square)
-        _square = std::make_unique<CSquareColouredImpl>();
-    CRenderMgr::GetInstance().ApplyRenderableState(renderable);
-    const CoreMath::Vector3f bounds = transform.GetBounds();
-    const CColour* colour = state.TryGetComponent<CColour>();
-    _square->Render(CCameraMgr::GetInstance().GetTransformationProjectionMatrix(
-                        transform, renderable._camera_relationship) *
-                        CoreMath::Matrix4::scaling({bounds.x(), bounds.y(), 1.0f}),
-                    colour ? colour->GetVal() : CoreMath::Colour::White);
+    _buffer.UpdateRenderState(*this, ms);
 }
 
 TestSprite& TestSprite::Place(float x, float y, float layer)
@@ -53,9 +43,17 @@ TestSprite& TestSprite::Place(float x, float y, float layer)
     return *this;
 }
 
-TestSprite& TestSprite::Size(float w, float h)
+TestSprite& TestSprite::Size(int w, int h)
 {
-    GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetBounds(w, h, 0.0f);
+    if (!_white) {
+        _white = std::make_shared<Texture>();
+        _white->loadFromData(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {1, 1},
+                                            std::vector<std::uint8_t>{255, 255, 255, 255}));
+    }
+    CSpriteAnimationCtrl& animation = GetState(NStateGetMethod::PUSH).GetComponent<CSpriteAnimationCtrl>();
+    animation.ResetAnimationData(_white, {0, 0, 1, 1});
+    animation.texture_render_size_override = CoreMath::Vector2i(w, h);
+    GetState().GetComponent<CTransform>().SetBounds(static_cast<float>(w), static_cast<float>(h), 0.0f);
     return *this;
 }
 

@@ -20,6 +20,7 @@
 #include "Support/GlContext.h"
 #include "Support/RenderScene.h"
 #include "Support/TestEffect.h"
+#include "Support/TestEffectProgram.h"
 
 namespace zav {
 namespace {
@@ -66,6 +67,7 @@ TEST_F(RenderObjectsTest, TheGreaterLayerIsDrawnOverTheLesser)
         ExpectNear(scene.Pixel(40, 5), {0, 0, 0, 255});
         EXPECT_EQ(scene.drawLog, c.order);
         EXPECT_EQ(scene.DrawnNames(), (Names{L"blue", L"red"}));
+        EXPECT_EQ(scene.host.Render().GetDrawCount(), 2);
         EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
     }
 }
@@ -138,15 +140,18 @@ TEST_F(RenderObjectsTest, TheFiltersChooseWhatIsDrawn)
     }
 }
 
-// Notes, for each object drawn, whether the automatic shader's target was on top of the stack.
+// Red sprites side by side, 8 pixels apart in list order, under an automatic shader that swaps red and
+// blue. Notes, for each object drawn, whether the shader's target was on top of the stack.
 class AutoShaderScene : public RenderScene {
 public:
     AutoShaderScene(int32_t lowest, int32_t highest, const std::vector<float>& layers)
     {
-        host.Vars().shader_auto_applied.setCurVal({lowest, highest, std::make_shared<Testing::TestEffect>(L"auto")});
-        for (float layer : layers) {
-            auto sprite = Add(std::to_wstring(static_cast<int>(layer)));
-            sprite->Place(0, 0, layer).Size(4, 4);
+        host.Vars().shader_auto_applied.setCurVal(
+            {lowest, highest,
+             std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
+        for (size_t i = 0; i < layers.size(); ++i) {
+            auto sprite = Add(std::to_wstring(static_cast<int>(layers[i])));
+            sprite->Place(8.0f * i, 0, layers[i]).Size(4, 4).Tint(kRed);
             sprite->onDraw = [this](TestSprite& drawn) {
                 CRenderMgr& render = host.Render();
                 if (render.GetBoundBuffers().back() == render.GetBufferShaderAuto())
@@ -157,6 +162,7 @@ public:
     Names throughShader;
 };
 
+// The shader acts on everything drawn before its range ends, so only the objects after it stay red.
 TEST_F(RenderObjectsTest, TheAutomaticShaderWrapsTheObjectsOfItsRange)
 {
     struct Case {
@@ -165,12 +171,13 @@ TEST_F(RenderObjectsTest, TheAutomaticShaderWrapsTheObjectsOfItsRange)
         int32_t highest;
         std::vector<float> layers;
         Names through_shader;
+        std::vector<bool> swapped;
     };
     const Case cases[] = {
-        {"inside and around", 10, 20, {25, 12, 5, 15}, {L"12", L"15"}},
-        {"nothing in range", 10, 20, {5, 25}, {}},
+        {"inside and around", 10, 20, {25, 12, 5, 15}, {L"12", L"15"}, {false, true, true, true}},
+        {"nothing in range", 10, 20, {5, 25}, {}, {false, false}},
         // Layers of 0 and below: the range still ends with its target popped.
-        {"at and below zero", 0, 10, {0, -5}, {L"0"}},
+        {"at and below zero", 0, 10, {0, -5}, {L"0"}, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -182,6 +189,11 @@ TEST_F(RenderObjectsTest, TheAutomaticShaderWrapsTheObjectsOfItsRange)
             EXPECT_EQ(scene.throughShader, c.through_shader);
             ASSERT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
             EXPECT_EQ(scene.host.Render().GetBoundBuffers().back(), scene.host.Render().GetBufferMain());
+        }
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            SCOPED_TRACE(c.layers[i]);
+            ExpectNear(scene.Pixel(8 * static_cast<int>(i) + 1, 1),
+                       c.swapped[i] ? glm::ivec4(0, 0, 255, 255) : glm::ivec4(255, 0, 0, 255));
         }
         EXPECT_EQ(capture.Checks(), 0) << capture.Text();
     }
