@@ -50,6 +50,16 @@ CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> co
     return stored;
 }
 
+bool CComponentContainer::RemoveComponentOfType(std::type_index type)
+{
+    const auto found = _components.find(type);
+    if (found == _components.end())
+        return false;
+    std::erase(_componentList, found->second.get());
+    _components.erase(found);
+    return true;
+}
+
 void CComponentContainer::Update_First()
 {
     for (CComponent* component : _componentList)

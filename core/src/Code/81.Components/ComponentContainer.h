@@ -56,6 +56,13 @@ public:
         return found == _components.end() ? nullptr : static_cast<T*>(found->second.get());
     }
 
+    // Destroys the component of the type; false when there is none.
+    template <typename T>
+    bool RemoveComponent()
+    {
+        return RemoveComponentOfType(std::type_index(typeid(T)));
+    }
+
     template <typename T>
     bool HasComponent() const
     {
@@ -80,6 +87,7 @@ public:
 
 private:
     void CopyFrom(const CComponentContainer& other);
+    bool RemoveComponentOfType(std::type_index type);
 
     NObj* _owner = nullptr;
     ComponentMap _components;

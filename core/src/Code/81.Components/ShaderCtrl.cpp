@@ -68,4 +68,15 @@ bool CShaderCtrl::HasShaderNamed(const std::wstring& name) const
                        [&name](const std::shared_ptr<NShader>& shader) { return shader->GetName() == name; });
 }
 
+std::vector<NShader*> CShaderCtrl::GetActiveShaders() const
+{
+    std::vector<NShader*> active;
+    active.reserve(_shaders.size());
+    // An effect without a program reports its own failed check and is left out.
+    for (const auto& shader : _shaders)
+        if (shader->GetImpl())
+            active.push_back(shader.get());
+    return active;
+}
+
 }  // namespace zav

@@ -1,6 +1,6 @@
 // The shader effects applied to one scene object, in the order they apply. A record copied for a new
-// script line shares the effect objects with the record it came from. Advancing and drawing the
-// effects comes with the shader manager; here they are held, asked by name and saved.
+// script line shares the effect objects with the record it came from. Here they are held, asked by
+// name, handed to the drawing code and saved; advancing them comes with the shader manager.
 #pragma once
 
 #include <memory>
@@ -35,6 +35,8 @@ public:
     void ClearShaders();
     // Exact, case-sensitive comparison with each effect's name.
     bool HasShaderNamed(const std::wstring& name) const;
+    // The effects that have a program, in list order; valid while the component holds them.
+    std::vector<NShader*> GetActiveShaders() const;
 
 private:
     std::vector<std::shared_ptr<NShader>> _shaders;

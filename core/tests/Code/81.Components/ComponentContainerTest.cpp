@@ -78,6 +78,22 @@ TEST(ComponentContainer, ReplacingEmplaceDestroysTheOldOneAndKeepsItsPlace)
     EXPECT_EQ(Order(container), (std::vector<std::type_index>{typeid(A), typeid(B), typeid(C)}));
 }
 
+TEST(ComponentContainer, RemovingDestroysTheComponentAndKeepsTheOthersOrder)
+{
+    Journal journal;
+    CComponentContainer container;
+    container.AddComponent<A>(&journal, 1);
+    container.AddComponent<B>(&journal, 2);
+    container.AddComponent<C>(&journal, 3);
+
+    EXPECT_TRUE(container.RemoveComponent<B>());
+    EXPECT_EQ(journal.events, std::vector<std::string>{"destroyed 2:2"});
+    EXPECT_EQ(container.TryGetComponent<B>(), nullptr);
+    EXPECT_EQ(Order(container), (std::vector<std::type_index>{typeid(A), typeid(C)}));
+    EXPECT_FALSE(container.RemoveComponent<B>());
+    EXPECT_EQ(container.GetComponents().size(), 2u);
+}
+
 TEST(ComponentContainer, NullEmplaceIsRefused)
 {
     CheckCapture capture;

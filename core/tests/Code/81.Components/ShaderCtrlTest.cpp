@@ -3,13 +3,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/ShaderCtrl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_AbstractImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Support/CheckCapture.h"
+#include "Support/GlContext.h"
 #include "Support/TestEffect.h"
 
 namespace zav {
@@ -35,6 +38,22 @@ TEST(ShaderCtrl, HasShaderNamedMatchesWholeNamesExactly)
     EXPECT_FALSE(ctrl.HasShaderNamed(L"vn_fadein"));
     ctrl.ClearShaders();
     EXPECT_FALSE(ctrl.HasShaderNamed(L"vn_fadein_alpha"));
+}
+
+class ShaderCtrlGlTest : public Test::GlTest {};
+
+TEST_F(ShaderCtrlGlTest, TheActiveShadersAreThoseWithAProgramInListOrder)
+{
+    CShaderCtrl ctrl;
+    const auto program = std::make_shared<NShader_AbstractImpl>(L"program");
+    auto first = std::make_shared<NShader>(L"first", program);
+    auto bare = std::make_shared<NShader>(L"bare");
+    auto last = std::make_shared<NShader>(L"last", program);
+    for (const auto& effect : {first, bare, last})
+        ctrl.AddShader(effect);
+    CheckCapture capture;
+    EXPECT_EQ(ctrl.GetActiveShaders(), (std::vector<NShader*>{first.get(), last.get()}));
+    EXPECT_EQ(capture.Count("FAILED CHECK: _shaderfile"), 1) << capture.Text();
 }
 
 TEST(ShaderCtrl, EmptyShaderIsRefusedWithTheError)

@@ -2,17 +2,60 @@
 
 #include <array>
 
+#include "Code/81.Components/Buffers/FaceBufferImpl.h"
+#include "Code/81.Components/Buffers/ModelBuffer.h"
+#include "Code/81.Components/Buffers/SpriteBuffer/SpriteBufferImpl.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Platform/Gfx/GenericAttributes.h"
 #include "Platform/Gfx/Mesh.h"
 
 namespace zav {
 
-CBufferMgr::CBufferMgr() = default;
-CBufferMgr::~CBufferMgr() = default;
+namespace {
 
-Gfx::Mesh& CBufferMgr::GetSharedQuadMesh()
+// Held elsewhere too: releasing the cache's reference would free nothing.
+template <typename T>
+void DropIfOnlyCached(std::shared_ptr<T>& part)
 {
-    if (!_sharedQuad) {
+    if (part.use_count() <= 1)
+        part.reset();
+}
+
+}  // namespace
+
+CBufferMgr::CBufferMgr()
+{
+    SetReleaseEntry(ReleaseSlot::buffers, this, [this](bool /*force*/) { ReleaseUnused(); });
+}
+
+CBufferMgr::~CBufferMgr() { RemoveReleaseEntry(ReleaseSlot::buffers, this); }
+
+std::shared_ptr<CFaceBufferImpl> CBufferMgr::GetFaceBufferImpl()
+{
+    if (!_face_impl)
+        _face_impl = std::make_shared<CFaceBufferImpl>();
+    return _face_impl;
+}
+
+std::shared_ptr<CSpriteBufferImpl> CBufferMgr::GetSpriteBufferImpl()
+{
+    if (!_sprite_impl)
+        _sprite_impl = std::make_shared<CSpriteBufferImpl>();
+    return _sprite_impl;
+}
+
+std::shared_ptr<CModelBuffer> CBufferMgr::GetModelBuffer(const NFilepath& path)
+{
+    std::shared_ptr<CModelBuffer>& entry = _model_buffers[path.GetFilepathFromTop()];
+    if (!entry)
+        entry = CModelBuffer::CreateFromFile(path);
+    return entry;
+}
+
+std::shared_ptr<Gfx::Mesh> CBufferMgr::GetSharedQuadMesh()
+{
+    if (!_shared_quad) {
         // Position (x, y, z) then texture coordinates (u, v); v runs opposite to y, so a picture
         // stored bottom row first shows upright in a target whose y points down.
         static constexpr std::array<float, 20> vertices{
@@ -23,12 +66,20 @@ Gfx::Mesh& CBufferMgr::GetSharedQuadMesh()
         };
         Gfx::Buffer buffer;
         buffer.setData(vertices.data(), sizeof(vertices));
-        _sharedQuad = std::make_unique<Gfx::Mesh>(Gfx::MeshPrimitive::TriangleStrip);
-        _sharedQuad->setCount(4).addVertexBuffer(
+        auto mesh = std::make_shared<Gfx::Mesh>(Gfx::MeshPrimitive::TriangleStrip);
+        mesh->setCount(4).addVertexBuffer(
             std::move(buffer), 0,
             {Gfx::VertexAttribute{Gfx::Generic::Position, 3}, Gfx::VertexAttribute{Gfx::Generic::TextureCoordinates, 2}});
+        _shared_quad = std::move(mesh);
     }
-    return *_sharedQuad;
+    return _shared_quad;
+}
+
+void CBufferMgr::ReleaseUnused()
+{
+    DropIfOnlyCached(_face_impl);
+    for (auto& [path, model] : _model_buffers)
+        DropIfOnlyCached(model);
 }
 
 }  // namespace zav

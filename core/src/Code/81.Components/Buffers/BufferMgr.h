@@ -1,8 +1,12 @@
 // The shared buffer cache: render-buffer parts that many objects share instead of each building its
-// own GPU data. Holds the shared unit quad so far.
+// own GPU data (the face and sprite implementations, model buffers by path, the unit quad). A part
+// lives while anyone holds it; the cache lets go of what only it still holds on ReleaseUnused.
+// Core thread only.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "Code/90.Utility/Singleton.h"
 
@@ -12,17 +16,41 @@ namespace Gfx {
 class Mesh;
 }
 
+class CFaceBufferImpl;
+class CModelBuffer;
+class CSpriteBufferImpl;
+class NFilepath;
+
 class CBufferMgr : public CoreUtility::Singleton<CBufferMgr> {
 public:
+    // Empty; takes the buffer slot of Release_UnusedResources.
     CBufferMgr();
     ~CBufferMgr();
+    CBufferMgr(const CBufferMgr&) = delete;
+    CBufferMgr& operator=(const CBufferMgr&) = delete;
 
-    // Core thread, with a current GL context: the unit quad, built once. Four vertices in a triangle
-    // strip at (0, 0), (0, 1), (1, 0), (1, 1), with texture coordinates (0, 1), (0, 0), (1, 1), (1, 0).
-    Gfx::Mesh& GetSharedQuadMesh();
+    // The one face implementation, made anew after ReleaseUnused let it go.
+    std::shared_ptr<CFaceBufferImpl> GetFaceBufferImpl();
+    // The one sprite implementation, kept until the cache goes. Needs a current GL context.
+    std::shared_ptr<CSpriteBufferImpl> GetSpriteBufferImpl();
+    // The buffer of the model file, loaded on the first request; empty when it cannot be loaded,
+    // and then tried again on the next request.
+    std::shared_ptr<CModelBuffer> GetModelBuffer(const NFilepath& path);
+    // The unit quad, built once: four vertices in a triangle strip at (0, 0), (0, 1), (1, 0), (1, 1)
+    // with texture coordinates (0, 1), (0, 0), (1, 1), (1, 0). Needs a current GL context.
+    std::shared_ptr<Gfx::Mesh> GetSharedQuadMesh();
+
+    // Drops the face implementation and the model buffers that nobody else holds. The sprite
+    // implementation and the quad stay.
+    void ReleaseUnused();
 
 private:
-    std::unique_ptr<Gfx::Mesh> _sharedQuad;
+    // One slot: the engine only ever asks for one face implementation.
+    std::shared_ptr<CFaceBufferImpl> _face_impl;
+    std::shared_ptr<CSpriteBufferImpl> _sprite_impl;
+    // By normalised game path; an entry is emptied, not erased, when released or failed.
+    std::unordered_map<std::wstring, std::shared_ptr<CModelBuffer>> _model_buffers;
+    std::shared_ptr<Gfx::Mesh> _shared_quad;
 };
 
 }  // namespace zav

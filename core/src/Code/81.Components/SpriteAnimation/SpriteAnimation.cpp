@@ -1,5 +1,7 @@
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 
+#include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
@@ -43,6 +45,33 @@ TextureInfo CSpriteAnimationCtrl::GetCurrentTextureInfo() const
     auto val = GetCurrentTextureInfo_Optional();
     CHECK(val.has_value());
     return val.value_or(TextureInfo{});
+}
+
+std::optional<TextureInfo> CSpriteAnimationCtrl::GetNextTransitionTextureInfo_Optional() const
+{
+    return GetCurrentTextureInfo_Optional();
+}
+
+TextureInfo CSpriteAnimationCtrl::GetNextTransitionTextureInfo() const
+{
+    auto val = GetNextTransitionTextureInfo_Optional();
+    CHECK(val.has_value());
+    return val.value_or(TextureInfo{});
+}
+
+bool CSpriteAnimationCtrl::ResetAnimationData(std::shared_ptr<Texture> texture, const CoreMath::Rect<float>& uv)
+{
+    _data.anim_vec.clear();
+    _texture = std::move(texture);
+    texture_uv_rect = uv;
+    CoreMath::Vector3f bounds;
+    if (_texture) {
+        const CoreMath::Vector2i pixels = _texture->getSize();
+        bounds = {pixels.x() * uv.width(), pixels.y() * uv.height(), 0.0f};
+    }
+    if (CTransform* transform = _container ? _container->TryGetComponent<CTransform>() : nullptr)
+        transform->SetBounds(bounds.x(), bounds.y(), bounds.z());
+    return true;
 }
 
 }  // namespace zav

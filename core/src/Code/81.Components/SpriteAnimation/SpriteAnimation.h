@@ -24,6 +24,18 @@ struct TextureInfo {
     CoreMath::Vector2i render_size;
 };
 
+// An image transition: the old image fades, or wipes by a rule image, into the new one.
+struct ImageTransitionInfo {
+    // The rule image; none for a plain cross-fade.
+    std::shared_ptr<Texture> alpha_texture;
+    bool _is_image_transition = false;
+    std::wstring dest_texture_name_in_images;
+    std::wstring alpha_texture_name_in_images;
+    // A script line waits for the transition.
+    bool sync_cmd = false;
+    int32_t src_script_idx = 0;
+};
+
 struct SpriteAnimationData {
     std::vector<AnimFrameInfo> anim_vec;
     // Runs to play before the animation stops; -1 is endless.
@@ -47,6 +59,16 @@ public:
     std::optional<TextureInfo> GetCurrentTextureInfo_Optional() const;
     // The same for callers that hold a loaded texture; without one a failed check and an empty record.
     TextureInfo GetCurrentTextureInfo() const;
+    // The region the shown one blends into: the shown one itself while no transition runs.
+    std::optional<TextureInfo> GetNextTransitionTextureInfo_Optional() const;
+    TextureInfo GetNextTransitionTextureInfo() const;
+    // The elapsed fraction of the blend into the next region, 0 to 1; 0 while none runs.
+    float GetTransitionProgress() const { return 0.0f; }
+    const ImageTransitionInfo& GetTransitionData() const { return _image_transition_info; }
+
+    // Shows the region of the texture without an animation, and sizes the record's transform to
+    // it ((0, 0, 0) without a texture). Always true.
+    bool ResetAnimationData(std::shared_ptr<Texture> texture, const CoreMath::Rect<float>& uv);
 
     // The part of the texture shown now.
     CoreMath::Rect<float> texture_uv_rect{0, 0, 0, 0};
@@ -61,6 +83,7 @@ public:
 
 private:
     SpriteAnimationData _data;
+    ImageTransitionInfo _image_transition_info;
     std::shared_ptr<Texture> _texture;
 };
 

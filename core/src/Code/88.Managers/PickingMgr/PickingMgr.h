@@ -1,5 +1,6 @@
-// Picking: the touch candidates that clickable objects offer during an update step, settled once
-// per step after the object pass. Every candidate's action runs, in the order offered.
+// Picking: the touch candidates that clickable objects offer during an update step, settled once per
+// step. The current screen space's touch filter range decides: every candidate's callback runs, or
+// only the front-most one's.
 #pragma once
 
 #include <functional>
@@ -12,23 +13,25 @@ namespace zav {
 
 class CPickingMgr : public CoreUtility::Singleton<CPickingMgr> {
 public:
-    struct Candidate {
-        // The offering object's name.
+    struct TouchCandidate {
+        // The name of the object that was hit.
         std::wstring name;
+        // Its world layer; greater is nearer the front.
         float depth = 0.0f;
-        std::function<void()> action;
+        // What the object does when it is picked.
+        std::function<void()> callback;
     };
 
     CPickingMgr() = default;
 
-    void AddCandidate(Candidate candidate);
-    // Runs the actions of this step's candidates and empties the list; candidates offered while
-    // they run wait for the next step.
+    void AddCandidate(TouchCandidate candidate);
+    // Runs the callbacks the range allows and empties the list. An invalid range runs none and is
+    // logged on every call. Candidates added while the callbacks run wait for the next step.
     void Evaluate();
-    const std::vector<Candidate>& GetCandidates() const { return _candidates; }
+    const std::vector<TouchCandidate>& GetCandidates() const { return _candidates; }
 
 private:
-    std::vector<Candidate> _candidates;
+    std::vector<TouchCandidate> _candidates;
 };
 
 }  // namespace zav

@@ -3,6 +3,7 @@
 // every drawing routine goes through, screenshots, GL status checks and the debug outlines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +35,7 @@ namespace zav {
 
 class CRenderable;
 class CSquareColouredImpl;
+class NObj;
 class NShader;
 class RenderBuffer;
 class Texture;
@@ -110,8 +112,34 @@ public:
     // Empty until the first outline is drawn.
     const std::shared_ptr<CWireBufferImpl>& GetWireBuffer() const { return _wire_buffer; }
 
+    // ---- The object draw pass (RenderMgr_objects.cpp).
+    // The render filter as one collection walk applies it: objects farther from the reference object
+    // than the distance are left out (their children are still considered).
+    struct DistanceFilter {
+        int32_t distance_squared = 0;
+        // Set by no command; while true no distance is compared.
+        bool includes_z = false;
+    };
+    // The axes, the grid and the sky box, into the current target without depth.
+    void RenderBackgroundObjects(double delta_ms);
+    // Appends the running, renderable objects of the subtree, depth first. A hidden or stopped
+    // object hides its subtree; one failing the distance or location filter only itself. An empty
+    // name set, or an object without a location, passes the location filter.
+    void CollectRenderables(NObj* object, const std::set<std::wstring>& names, const DistanceFilter& filter,
+                            const NObjRef& reference, std::vector<NObj*>& list);
+    // Sorts and draws the list into the current target: render parents through a target of their
+    // own, the automatic shader around the objects whose layers lie in its range.
+    void Render_ObjectList(std::vector<NObj*>& list, double delta_ms);
+    // By layer or camera distance, then lowest edge, then sort-point y. Without a camera object the
+    // camera point is (0, 0, 0).
+    void SortRenderables(std::vector<NObj*>& list);
+    // The parent and its running, renderable subtree, sorted, into the current target.
+    void RenderParentSubtree(NObj& parent, double delta_ms);
+
     // ---- Counters of the draw pass.
     void CountDrawnName(const std::wstring& name);
+    // A draw that is not counted by name (sprites, models, tile layers, video).
+    void CountDraw() { ++_draw_count; }
     int32_t GetDrawCount() const { return _draw_count; }
     const std::map<std::wstring, int32_t>& GetDrawCountsPerName() const { return _draw_counts_per_name; }
     std::set<std::wstring>& GetRenderObjNamesThisFrame() { return _render_obj_names_this_frame; }
@@ -128,6 +156,9 @@ public:
 private:
     // The objects of the frame into the main target.
     void Render_Objects(double delta_ms);
+    // Pops the automatic shader's target through the shader, or, should the shader have gone
+    // meanwhile, without it: the stack always loses exactly the target the list pushed.
+    void EndAutoShader(float last_rendered_layer, size_t pushed_depth);
 
     std::shared_ptr<RenderBuffer> _buffer_main;
     std::shared_ptr<RenderBuffer> _buffer_screen;

@@ -1,13 +1,289 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/Screenspace.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/Camera/NAxes.h"
+#include "Code/80.Obj/Camera/NGrid.h"
+#include "Code/80.Obj/System/NCursor.h"
+#include "Code/81.Components/Collider/Collider.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Location.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/LogMgr/LogClockPassed.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderOrder.h"
+#include "Code/88.Managers/RenderMgr/SortPoint.h"
 
 namespace zav {
 
-// The objects are not drawn yet: the pass only starts the frame's counts.
-void CRenderMgr::Render_Objects(double /*delta_ms*/)
+namespace {
+
+// How a layer (a screen space, the whole screen) is composited: its colour and its effects. One
+// without these components is composited plainly.
+struct LayerLook {
+    CoreMath::Colour colour = CoreMath::Colour::White;
+    std::vector<NShader*> effects;
+};
+
+LayerLook LookOf(NObj* layer)
 {
+    LayerLook look;
+    if (!layer)
+        return look;
+    NState_Abstract& state = layer->GetAbstractState(NStateGetMethod::GET);
+    if (const CColour* colour = state.TryGetComponent<CColour>())
+        look.colour = colour->GetRawVal();
+    if (const CShaderCtrl* shaders = state.TryGetComponent<CShaderCtrl>())
+        look.effects = shaders->GetActiveShaders();
+    return look;
+}
+
+bool IsOnCamera(const CRenderable* renderable)
+{
+    return renderable && renderable->_camera_relationship == CameraRelationship::on_camera;
+}
+
+}  // namespace
+
+void CRenderMgr::Render_Objects(double delta_ms)
+{
+    LogClockPassed clock("Render_Objects", 1000.0f);
     _draw_count = 0;
     _draw_counts_per_name.clear();
     _render_obj_names_this_frame.clear();
+    Entities* entities = Entities::Current();
+    if (!CoreHelper::SysVars_Exists() || !entities)
+        return;
+    SysVars& vars = CoreHelper::SysVars();
+
+    const SysVars::DistanceFilterObj& filter_var = vars.render_filter_from_obj.getCurVal();
+    const DistanceFilter filter{filter_var.distance_squared, filter_var.includes_z};
+    if (_render_filter_ref.Refresh(filter_var.name) == NObjRefResult::lost) {
+        // Once gone, the name is not searched for again on every frame.
+        vars.render_filter_from_obj.setCurVal(vars.render_filter_from_obj.getDefaultVal()).name.clear();
+    }
+
+    BindBufferForRendering(_buffer_screen);
+    RenderBackgroundObjects(delta_ms);
+
+    // A copy: drawing must not change the stack, but if it did this walk stays valid.
+    const SysVars::ScreenspaceStack screenspaces = vars.screenSpaceStack.getCurVal();
+    std::vector<NObj*> list;
+    for (const std::shared_ptr<Screenspace>& screenspace : screenspaces) {
+        if (!screenspace)
+            continue;
+        const std::set<std::wstring> names = screenspace->GetState(NStateGetMethod::GET)._aliases;
+        list.clear();
+        CollectRenderables(entities->pRoot.get(), names, filter, _render_filter_ref, list);
+        BindBufferForRendering(_buffer_spare_00);
+        Render_ObjectList(list, delta_ms);
+        const LayerLook look = LookOf(screenspace.get());
+        FinishBufferForRendering(_buffer_spare_00, std::nullopt, look.colour, look.effects, BlendMode::BlendAlpha());
+    }
+
+    // The objects outside the screen spaces: neither filter applies.
+    list.clear();
+    if (entities->pAux)
+        CollectRenderables(entities->pAux.get(), {}, filter, NObjRef{}, list);
+    BindBufferForRendering(_buffer_spare_00);
+    Render_ObjectList(list, delta_ms);
+    FinishBufferForRendering(_buffer_spare_00, std::nullopt, CoreMath::Colour::White, {}, BlendMode::BlendAlpha());
+
+    ApplyDepthMode(0);
+    if (CoreHelper::CoreVars().show_colliders) {
+        for (const std::shared_ptr<NObj>& obj :
+             CObjHelper::getObjsWithNTypes({NType::tilemap_cg, NType::tilemap_char, NType::collider_rect})) {
+            CCollider* collider = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CCollider>();
+            if (collider && collider->IsActive())
+                collider->RenderDebug();
+        }
+    }
+    if (entities->pMouseCursor)
+        entities->pMouseCursor->DrawObj(delta_ms);
+
+    const LayerLook screen = LookOf(vars.screen.get());
+    FinishBufferForRendering(_buffer_screen, std::nullopt, screen.colour, screen.effects, BlendMode::BlendAlpha());
+}
+
+void CRenderMgr::RenderBackgroundObjects(double delta_ms)
+{
+    ApplyDepthMode(2);
+    if (const Entities* entities = Entities::Current()) {
+        if (entities->pAxes)
+            entities->pAxes->DrawObj(delta_ms);
+        if (entities->pGrid)
+            entities->pGrid->DrawObj(delta_ms);
+    }
+    if (const std::shared_ptr<NObj> skybox = CObjHelper::getObjWithNType(NType::sysSkybox))
+        skybox->DrawObj(delta_ms);
+}
+
+void CRenderMgr::CollectRenderables(NObj* object, const std::set<std::wstring>& names, const DistanceFilter& filter,
+                                    const NObjRef& reference, std::vector<NObj*>& list)
+{
+    if (!object || object->GetRunState() != NRunState::running)
+        return;
+    NState_Abstract& state = object->GetAbstractState(NStateGetMethod::GET);
+    if (object->getNType() != NType::root) {
+        const CRenderable* renderable = state.TryGetComponent<CRenderable>();
+        if (!renderable || !renderable->IsRenderable())
+            return;
+        bool collect = true;
+        const std::shared_ptr<NObj>& filter_obj = reference.Get();
+        if (filter_obj && !filter.includes_z && !IsOnCamera(renderable)) {
+            NState_Abstract& filter_state = filter_obj->GetAbstractState(NStateGetMethod::GET);
+            if (state.HasComponent<CTransform>() && filter_state.HasComponent<CTransform>()) {
+                const CoreMath::Vector3f a = obj_sort_point_xyr(state);
+                const CoreMath::Vector3f b = obj_sort_point_xyr(filter_state);
+                const double dx = static_cast<double>(a.x()) - b.x();
+                const double dy = static_cast<double>(a.y()) - b.y();
+                collect = dx * dx + dy * dy <= filter.distance_squared;
+            }
+        }
+        if (collect && !names.empty()) {
+            if (const CLocation* location = state.TryGetComponent<CLocation>())
+                collect = names.contains(location->GetScreenspaceName());
+        }
+        if (collect)
+            list.push_back(object);
+    }
+    const CNode* node = state.TryGetComponent<CNode>();
+    if (!node)
+        return;
+    // A copy: a draw never changes the tree, but the list must not move under the walk if it did.
+    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
+    for (const std::shared_ptr<NObj>& child : children)
+        CollectRenderables(child.get(), names, filter, reference, list);
+}
+
+void CRenderMgr::Render_ObjectList(std::vector<NObj*>& list, double delta_ms)
+{
+    SortRenderables(list);
+    const SysVars::AutoShader auto_shader =
+        CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().shader_auto_applied.getCurVal() : SysVars::AutoShader{};
+    const float lowest = static_cast<float>(auto_shader.layer_min);
+    const float highest = static_cast<float>(auto_shader.layer_max);
+    // The highest layer drawn inside the range; only read once something in it was drawn.
+    float last = -std::numeric_limits<float>::infinity();
+    bool active = false;
+    size_t auto_depth = 0;
+    const bool record_names = CoreHelper::CoreVars().app_type == 3;
+
+    for (NObj* obj : list) {
+        // It may have ended since it was collected.
+        if (obj->GetRunState() != NRunState::running)
+            continue;
+        NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
+        const CRenderable* renderable = state.TryGetComponent<CRenderable>();
+        if (!renderable)
+            continue;
+        const RenderType type = renderable->getRenderType();
+        if (type == RenderType::child_of_render_parent)
+            continue;
+        CTransform* transform = state.TryGetComponent<CTransform>();
+        if (transform) {
+            const float r = transform->GetWorldR();
+            if (lowest <= r && r <= highest) {
+                last = std::max(r, last);
+                if (!active && auto_shader.shader) {
+                    BindBufferForRendering(_buffer_shader_auto);
+                    active = true;
+                    auto_depth = _bound_buffers.size();
+                }
+            } else if (r > highest && active) {
+                EndAutoShader(last, auto_depth);
+                active = false;
+            }
+        }
+        if (record_names)
+            _render_obj_names_this_frame.insert(obj->getName());
+        ApplyDepthMode(IsOnCamera(renderable) ? 0 : 1);
+        if (type == RenderType::render_parent) {
+            BindBufferForRendering(_buffer_spare_01);
+            RenderParentSubtree(*obj, delta_ms);
+            // Without a transform or a colour the subtree is composited flat and opaque.
+            const std::optional<float> depth = transform ? std::optional<float>(transform->GetWorldR()) : std::nullopt;
+            const CColour* colour = state.TryGetComponent<CColour>();
+            const float alpha = colour ? colour->GetRawVal().a : CoreMath::Colour::ValOne;
+            const float one = CoreMath::Colour::ValOne;
+            FinishBufferForRendering(_buffer_spare_01, depth, CoreMath::Colour(one, one, one, alpha), {},
+                                     BlendMode::BlendAlpha());
+        } else if (type == RenderType::normal) {
+            obj->DrawObj(delta_ms);
+        }
+    }
+    if (active)
+        EndAutoShader(last, auto_depth);
+}
+
+void CRenderMgr::EndAutoShader(float last_rendered_layer, size_t pushed_depth)
+{
+    FinishAutoShaderForRendering(last_rendered_layer);
+    if (_bound_buffers.size() == pushed_depth && _bound_buffers.back() == _buffer_shader_auto)
+        FinishBufferForRendering(_buffer_shader_auto, last_rendered_layer, CoreMath::Colour::White, {},
+                                 BlendMode::BlendAlpha());
+}
+
+void CRenderMgr::SortRenderables(std::vector<NObj*>& list)
+{
+    if (list.empty())
+        return;
+    RenderOrderContext context;
+    if (const Entities* entities = Entities::Current()) {
+        if (const std::shared_ptr<NObj> camera = entities->GetCameraObj()) {
+            if (CTransform* transform =
+                    camera->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CTransform>())
+                context.camera_point = transform->getWorldSortPoint_XYR();
+        }
+    }
+    if (CoreHelper::SysVars_Exists()) {
+        SysVars& vars = CoreHelper::SysVars();
+        context.object_sort_by_camera_z = vars.object_sort_by_camera_z.getCurVal();
+        context.object_sort_on_camera_to_front = vars.object_sort_on_camera_to_front.getCurVal();
+    }
+
+    // Keys once per object, not once per comparison.
+    std::vector<std::pair<RenderSortKey, NObj*>> keyed;
+    keyed.reserve(list.size());
+    for (NObj* obj : list) {
+        NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
+        const bool on_camera = IsOnCamera(state.TryGetComponent<CRenderable>());
+        const auto identity = reinterpret_cast<uintptr_t>(obj);
+        CTransform* transform = state.TryGetComponent<CTransform>();
+        keyed.emplace_back(transform ? RenderSortKey::Make(context, obj_sort_point_xyr(state),
+                                                           GetBoundsMaxWorldY(*transform), on_camera, identity)
+                                     : RenderSortKey::MakeWithoutTransform(on_camera, identity),
+                           obj);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [&context](const auto& a, const auto& b) { return CompareRenderOrder(context, a.first, b.first); });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].second;
+}
+
+void CRenderMgr::RenderParentSubtree(NObj& parent, double delta_ms)
+{
+    std::vector<NObj*> list;
+    const SysVars::DistanceFilterObj filter_var =
+        CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().render_filter_from_obj.getCurVal()
+                                     : SysVars::DistanceFilterObj{};
+    CollectRenderables(&parent, {}, DistanceFilter{filter_var.distance_squared, filter_var.includes_z}, NObjRef{},
+                       list);
+    SortRenderables(list);
+    for (NObj* obj : list)
+        obj->DrawObj(delta_ms);
 }
 
 }  // namespace zav

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 #include "Code/81.Components/Transform.h"
 #include "Support/CheckCapture.h"
 
@@ -23,6 +24,42 @@ TEST(SortPointTest, TheBoundsCentreWithTheLayerOrItsInternalDepth)
     Testing::CheckCapture capture;
     EXPECT_EQ(obj_sort_point_xyz(bare), CoreMath::Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(capture.Checks(), 1);
+}
+
+// Without a walk area the cell cannot be placed: the transform's point stays.
+TEST(SortPointTest, AnObjectOnACellWithoutAWalkAreaKeepsTheTransformsPoint)
+{
+    NState_Abstract state;
+    CTransform& transform = state.AddComponent<CTransform>();
+    transform.SetBounds(4.0f, 6.0f, 0.0f);
+    transform.SetXYR(10.0f, 20.0f, 3.0f);
+    state.AddComponent<CTileConfiguration>().SetCurrentTile({2, 5});
+    Testing::CheckCapture capture;
+    EXPECT_EQ(obj_sort_point_xyr(state), CoreMath::Vector3f(12.0f, 23.0f, 3.0f));
+    EXPECT_EQ(capture.Count("FAILED CHECK: result"), 1) << capture.Text();
+    EXPECT_EQ(capture.Count("attempting to get pixel info from walkarea, without walkarea object"), 1)
+        << capture.Text();
+}
+
+TEST(SortPointTest, TheLowestEdgeIsTheGreatestYOfTheBoundsBox)
+{
+    struct Case {
+        const char* label;
+        float scale_y;
+        float rotation_z;
+        float expected;
+    };
+    // Bounds 4 x 6 at (10, 20).
+    for (const Case c : {Case{"plain", 100, 0, 26}, Case{"half height", 50, 0, 23},
+                         Case{"turned about its top-left corner", 100, 180, 20}}) {
+        SCOPED_TRACE(c.label);
+        CTransform transform;
+        transform.SetBounds(4.0f, 6.0f, 2.0f);
+        transform.SetXY(10.0f, 20.0f);
+        transform.SetScale(100.0f, c.scale_y, 100.0f);
+        transform.SetRotation(0.0f, 0.0f, c.rotation_z);
+        EXPECT_NEAR(GetBoundsMaxWorldY(transform), c.expected, 1e-3f);
+    }
 }
 
 }  // namespace

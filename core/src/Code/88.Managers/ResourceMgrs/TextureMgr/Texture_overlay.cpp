@@ -74,7 +74,8 @@ bool Texture::overlayTexture(Texture& texture, const std::vector<OverlayLayer>& 
 {
     if (layers.empty() || !Gfx::Context::hasCurrent() || !CBufferMgr::Exists() || !CShaderMgr::Exists())
         return false;
-    Gfx::Mesh& quad = CBufferMgr::GetInstance().GetSharedQuadMesh();
+    const std::shared_ptr<Gfx::Mesh> quad_mesh = CBufferMgr::GetInstance().GetSharedQuadMesh();
+    Gfx::Mesh& quad = *quad_mesh;
 
     CoreMath::Vector2i size = texture.getSize();
     if (size == CoreMath::Vector2i(0, 0)) {

@@ -1,0 +1,161 @@
+#include "Code/81.Components/Buffers/SpriteBuffer/SpriteBufferImpl.h"
+
+#include <string>
+#include <unordered_set>
+
+#include <glm/mat3x3.hpp>
+
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Matrix.h"
+#include "Platform/Gfx/Mesh.h"
+#include "Platform/Gfx/Texture2D.h"
+
+namespace zav {
+
+namespace {
+
+constexpr CoreMath::Colour kOutline(0.0f, 255.0f, 0.0f, 255.0f);
+
+void ReportCheck(const char* text, int line, const char* function)
+{
+    ReportFailedCheck(text, __FILE__, line, function, "");
+    Os::BreakIfDebuggerPresent(false);
+}
+
+// Effects that draw a sprite with their own program instead of through the pipeline.
+bool DrawsDirectly(const NShader& effect)
+{
+    static const std::unordered_set<std::wstring> names{L"NShader_FlowCGImpl", L"vn_fadein_alpha",
+                                                        L"vn_fadeout_alpha"};
+    return names.contains(effect.GetName());
+}
+
+// Maps the quad's texture coordinates (0 to 1) onto the frame's region of its texture.
+glm::mat3 TextureMatrix(const TextureInfo& info)
+{
+    const CoreMath::Rect<float>& uv = info.uv_rect;
+    return glm::mat3(glm::vec3(uv.width(), 0.0f, 0.0f), glm::vec3(0.0f, uv.height(), 0.0f),
+                     glm::vec3(uv.left(), uv.top(), 1.0f));
+}
+
+// The picture of the mask object bound to the mask component, if any.
+Gfx::Texture2D* MaskPicture(const CMask& mask)
+{
+    if (!mask._mask_obj)
+        return nullptr;
+    const CSpriteAnimationCtrl* animation =
+        mask._mask_obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CSpriteAnimationCtrl>();
+    const std::optional<TextureInfo> picture = animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
+    return picture && picture->texture ? picture->texture->getGLTexture() : nullptr;
+}
+
+glm::vec4 ToUnit(const CoreMath::Colour& colour)
+{
+    const float one = CoreMath::Colour::ValOne;
+    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
+}
+
+}  // namespace
+
+CSpriteBufferImpl::CSpriteBufferImpl() : _quad(CBufferMgr::GetInstance().GetSharedQuadMesh()) {}
+
+CSpriteBufferImpl::~CSpriteBufferImpl() = default;
+
+void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transformation_projection,
+                               const glm::mat4& size, const CoreMath::Colour& colour,
+                               const std::vector<NShader*>& effects)
+{
+    const glm::mat4 matrix = transformation_projection * size;
+    CRenderMgr& render = CRenderMgr::GetInstance();
+    if (colour.a > 0.0f) {
+        const CSpriteAnimationCtrl* animation = state.TryGetComponent<CSpriteAnimationCtrl>();
+        CMask* mask = state.TryGetComponent<CMask>();
+        if (!animation || !mask) {
+            ReportCheck("state.HasComponent<CSpriteAnimationCtrl>() && state.HasComponent<CMask>()", __LINE__,
+                        __func__);
+            return;
+        }
+        const TextureInfo current = animation->GetCurrentTextureInfo();
+        const TextureInfo next = animation->GetNextTransitionTextureInfo();
+        const float progress = animation->GetTransitionProgress();
+        const std::shared_ptr<Texture>& rule = animation->GetTransitionData().alpha_texture;
+        CheckRendererStatus(__FILE__, __LINE__);
+        const glm::mat3 matrix_first = TextureMatrix(current);
+        const glm::mat3 matrix_next = TextureMatrix(next);
+        const glm::vec4 unit_colour = ToUnit(colour);
+
+        CRenderable* renderable = state.TryGetComponent<CRenderable>();
+        const bool smooth = renderable ? renderable->GetTextureSmooth() : CRenderable().GetTextureSmooth();
+        for (const std::shared_ptr<Texture>& texture : {current.texture, next.texture})
+            if (texture)
+                texture->setSmooth(smooth);
+
+        auto program = std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
+            CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpriteAnimationImpl"));
+        NObj* owner = state.GetOwnerObj();
+        if (program && owner &&
+            program->set_mask_variables(*owner, current.render_size.x(), current.render_size.y(), *mask)) {
+            Gfx::Texture2D* first = current.texture ? current.texture->getGLTexture() : nullptr;
+            Gfx::Texture2D* second = next.texture ? next.texture->getGLTexture() : nullptr;
+            if (!mask->_mask_obj && effects.size() == 1 && DrawsDirectly(*effects[0])) {
+                NShader& effect = *effects[0];
+                effect.UpdateShaderVars();
+                if (renderable)
+                    render.ApplyRenderableState(*renderable);
+                const std::shared_ptr<NShader_AbstractImpl> impl = effect.GetImpl();
+                auto* shader_ = dynamic_cast<NShader_SpriteImpl*>(impl.get());
+                if (!shader_) {
+                    ReportCheck("shader_", __LINE__, __func__);
+                    return;
+                }
+                shader_->setColour(unit_colour).setTransformationProjectionMatrix(matrix);
+                if (first)
+                    shader_->bindTexture(*first);
+                shader_->draw(*_quad);
+            } else {
+                // The pipeline's own targets take the active texture unit when it makes them, so
+                // every picture, the mask's too, is bound again in the draw.
+                Gfx::Texture2D* mask_picture = MaskPicture(*mask);
+                const bool on_camera =
+                    renderable && renderable->_camera_relationship == CameraRelationship::on_camera;
+                const auto draw = [&](Gfx::Mesh& mesh, const glm::mat4& handed) {
+                    if (first)
+                        program->bindTextureFirst(*first);
+                    if (second)
+                        program->bindTextureNext(*second);
+                    Gfx::Texture2D* rule_texture = rule ? rule->getGLTexture() : nullptr;
+                    if (rule_texture)
+                        program->bindAlphaTransition(*rule_texture);
+                    if (mask_picture)
+                        program->GetMaskUniforms().BindMask(*mask_picture);
+                    program->setUseAlphaTransition(rule_texture != nullptr)
+                        .setTextureMatrixFirst(matrix_first)
+                        .setTextureMatrixNext(matrix_next)
+                        .setTimePassedFraction(progress);
+                    program->setColour(unit_colour).setTransformationProjectionMatrix(handed);
+                    program->draw(mesh);
+                };
+                ShaderPipeline::Render_Texture(draw, *_quad, current.render_size, transformation_projection, size,
+                                               effects, on_camera ? 0 : 1,
+                                               renderable ? renderable->blendMode : BlendMode::BlendAlpha());
+            }
+        }
+        render.CountDraw();
+        CheckRendererStatus(__FILE__, __LINE__);
+    }
+    render.RenderWireframe(matrix * CoreMath::Matrix4::translation({0.5f, 0.5f, 0.0f}), kOutline, false);
+}
+
+}  // namespace zav

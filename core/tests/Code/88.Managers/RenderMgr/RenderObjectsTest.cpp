@@ -1,0 +1,285 @@
+// The object draw pass: which objects a frame draws, in which order and into which target.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/Screenspace.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Location.h"
+#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Support/CheckCapture.h"
+#include "Support/GlContext.h"
+#include "Support/RenderScene.h"
+#include "Support/TestEffect.h"
+#include "Support/TestEffectProgram.h"
+
+namespace zav {
+namespace {
+
+using Testing::RenderScene;
+using Testing::TestSprite;
+using Names = std::vector<std::wstring>;
+
+const CoreMath::Colour kRed(255, 0, 0, 255);
+const CoreMath::Colour kBlue(0, 0, 255, 255);
+
+void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g << ", "
+                                               << actual.b << ", " << actual.a << ")";
+}
+
+class RenderObjectsTest : public Test::GlTest {};
+
+TEST_F(RenderObjectsTest, TheGreaterLayerIsDrawnOverTheLesser)
+{
+    RenderScene scene;
+    auto red = scene.Add(L"red");
+    red->Size(16, 16).Tint(kRed);
+    auto blue = scene.Add(L"blue");
+    blue->Size(16, 16).Tint(kBlue);
+
+    struct Case {
+        float red_layer;
+        float blue_layer;
+        glm::ivec4 overlap;
+        Names order;
+    };
+    for (const Case& c : {Case{90, 89, {255, 0, 0, 255}, {L"blue", L"red"}},
+                          Case{89, 90, {0, 0, 255, 255}, {L"red", L"blue"}}}) {
+        SCOPED_TRACE(c.red_layer);
+        red->Place(10, 10, c.red_layer);
+        blue->Place(18, 14, c.blue_layer);
+        ASSERT_TRUE(scene.Frame());
+        ExpectNear(scene.Pixel(20, 20), c.overlap);
+        ExpectNear(scene.Pixel(11, 11), {255, 0, 0, 255});
+        ExpectNear(scene.Pixel(32, 28), {0, 0, 255, 255});
+        ExpectNear(scene.Pixel(40, 5), {0, 0, 0, 255});
+        EXPECT_EQ(scene.drawLog, c.order);
+        EXPECT_EQ(scene.DrawnNames(), (Names{L"blue", L"red"}));
+        EXPECT_EQ(scene.host.Render().GetDrawCount(), 2);
+        EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+    }
+}
+
+// Each row builds a scene in a fresh host, draws one frame and names what the frame drew.
+TEST_F(RenderObjectsTest, TheFiltersChooseWhatIsDrawn)
+{
+    struct Row {
+        const char* label;
+        std::function<void(RenderScene&)> build;
+        Names drawn;
+        std::function<void(RenderScene&)> after;
+    };
+    const Row rows[] = {
+        {"distance 100 from the filter object",
+         [](RenderScene& scene) {
+             // Sort points are the centres of 2 x 2 bounds: hero (1, 1).
+             scene.Add(L"hero")->Size(2, 2);
+             scene.Add(L"near")->Place(100, 0, 0).Size(2, 2);
+             auto far = scene.Add(L"far");
+             far->Place(100.5f, 0, 0).Size(2, 2);
+             scene.Add(L"kid", far.get())->Place(-50, 0, 0).Size(2, 2);
+             scene.Add(L"cam")->Place(1000, 0, 0).Size(2, 2).Camera(CameraRelationship::on_camera);
+             scene.host.Vars().render_filter_from_obj.setCurVal({L"hero", 100 * 100, false});
+         },
+         {L"cam", L"hero", L"kid", L"near"},
+         {}},
+        {"a filter naming no object",
+         [](RenderScene& scene) {
+             scene.Add(L"a")->Size(2, 2);
+             scene.Add(L"b")->Place(500, 0, 0).Size(2, 2);
+             scene.host.Vars().render_filter_from_obj.setCurVal({L"ghost", 1, false});
+         },
+         {L"a", L"b"},
+         [](RenderScene& scene) {
+             EXPECT_EQ(scene.host.Vars().render_filter_from_obj.getCurVal().name, L"");
+             EXPECT_EQ(scene.host.Render().GetRenderFilterRef().Get(), nullptr);
+         }},
+        {"locations",
+         [](RenderScene& scene) {
+             scene.Add(L"here");
+             scene.Add(L"elsewhere")->GetState(NStateGetMethod::PUSH).GetComponent<CLocation>().screenspace_name =
+                 L"other";
+             scene.Add(L"nowhere")->GetState(NStateGetMethod::PUSH).RemoveComponent<CLocation>();
+         },
+         {L"here", L"nowhere"},
+         {}},
+        {"a hidden parent",
+         [](RenderScene& scene) {
+             auto hidden = scene.Add(L"hidden");
+             scene.Add(L"kid", hidden.get());
+             scene.Add(L"shown");
+             // Left out of save screenshots, and a save screenshot is being drawn.
+             scene.host.Vars().noSaveScreenshotRange.setCurVal(L"hidden");
+             CoreHelper::CoreVars().engineState = EngineState::save_screenshot;
+         },
+         {L"shown"},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        RenderScene scene;
+        row.build(scene);
+        Testing::CheckCapture capture;
+        scene.Frame();
+        EXPECT_EQ(scene.DrawnNames(), row.drawn);
+        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+        if (row.after)
+            row.after(scene);
+    }
+}
+
+// Red sprites side by side, 8 pixels apart in list order, under an automatic shader that swaps red and
+// blue. Notes, for each object drawn, whether the shader's target was on top of the stack.
+class AutoShaderScene : public RenderScene {
+public:
+    AutoShaderScene(int32_t lowest, int32_t highest, const std::vector<float>& layers)
+    {
+        host.Vars().shader_auto_applied.setCurVal(
+            {lowest, highest,
+             std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
+        for (size_t i = 0; i < layers.size(); ++i) {
+            auto sprite = Add(std::to_wstring(static_cast<int>(layers[i])));
+            sprite->Place(8.0f * i, 0, layers[i]).Size(4, 4).Tint(kRed);
+            sprite->onDraw = [this](TestSprite& drawn) {
+                CRenderMgr& render = host.Render();
+                if (render.GetBoundBuffers().back() == render.GetBufferShaderAuto())
+                    throughShader.push_back(drawn.getName());
+            };
+        }
+    }
+    Names throughShader;
+};
+
+// The shader acts on everything drawn before its range ends, so only the objects after it stay red.
+TEST_F(RenderObjectsTest, TheAutomaticShaderWrapsTheObjectsOfItsRange)
+{
+    struct Case {
+        const char* label;
+        int32_t lowest;
+        int32_t highest;
+        std::vector<float> layers;
+        Names through_shader;
+        std::vector<bool> swapped;
+    };
+    const Case cases[] = {
+        {"inside and around", 10, 20, {25, 12, 5, 15}, {L"12", L"15"}, {false, true, true, true}},
+        {"nothing in range", 10, 20, {5, 25}, {}, {false, false}},
+        // Layers of 0 and below: the range still ends with its target popped.
+        {"at and below zero", 0, 10, {0, -5}, {L"0"}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AutoShaderScene scene(c.lowest, c.highest, c.layers);
+        Testing::CheckCapture capture;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.throughShader.clear();
+            scene.Frame();
+            EXPECT_EQ(scene.throughShader, c.through_shader);
+            ASSERT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+            EXPECT_EQ(scene.host.Render().GetBoundBuffers().back(), scene.host.Render().GetBufferMain());
+        }
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            SCOPED_TRACE(c.layers[i]);
+            ExpectNear(scene.Pixel(8 * static_cast<int>(i) + 1, 1),
+                       c.swapped[i] ? glm::ivec4(0, 0, 255, 255) : glm::ivec4(255, 0, 0, 255));
+        }
+        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+    }
+}
+
+// The shader cannot composite what it no longer has, but the target the list pushed is still popped.
+TEST_F(RenderObjectsTest, AnAutomaticShaderClearedWhileItsRangeIsDrawnStillEndsItsTarget)
+{
+    RenderScene scene;
+    scene.host.Vars().shader_auto_applied.setCurVal(
+        {10, 20, std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
+    auto inside = scene.Add(L"inside");
+    inside->Place(0, 0, 12).Size(4, 4).Tint(kRed);
+    inside->onDraw = [&scene](TestSprite&) { scene.host.Vars().shader_auto_applied.setCurVal({}); };
+    scene.Add(L"after")->Place(8, 0, 25).Size(4, 4).Tint(kRed);
+    Testing::CheckCapture capture;
+    scene.Frame();
+    EXPECT_EQ(capture.Checks(), 1);
+    EXPECT_EQ(scene.drawLog, (Names{L"inside", L"after"}));
+    ASSERT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+    ExpectNear(scene.Pixel(1, 1), {255, 0, 0, 255});
+    ExpectNear(scene.Pixel(9, 1), {255, 0, 0, 255});
+}
+
+TEST_F(RenderObjectsTest, ARenderParentDrawsItsSubtreeAsOneImageAtItsAlpha)
+{
+    RenderScene scene;
+    scene.host.Vars().clear.setCurVal(kBlue);
+    auto parent = scene.Add(L"parent");
+    parent->Place(0, 0, 5).RenderAs(RenderType::render_parent).Tint({255, 255, 255, 128});
+    scene.Add(L"left", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRed);
+    scene.Add(L"right", parent.get())->Place(20, 4, 1).Size(8, 8).Tint(kRed);
+    // Overlaps the right child, above the parent's layer.
+    scene.Add(L"above")->Place(24, 4, 6).Size(8, 8).Tint({0, 255, 0, 255});
+
+    scene.Frame();
+    EXPECT_EQ(scene.DrawnNames(), (Names{L"above", L"parent"}));
+    EXPECT_EQ(scene.drawLog, (Names{L"parent", L"left", L"right", L"above"}));
+    ExpectNear(scene.Pixel(6, 6), {128, 0, 128, 255});
+    ExpectNear(scene.Pixel(21, 6), {128, 0, 128, 255});
+    ExpectNear(scene.Pixel(30, 6), {0, 255, 0, 255});
+    ExpectNear(scene.Pixel(15, 6), {0, 0, 255, 255});
+}
+
+TEST_F(RenderObjectsTest, WithoutACameraObjectTheListIsOrderedByLayer)
+{
+    RenderScene scene;
+    std::vector<NObj*> list;
+    std::vector<std::shared_ptr<TestSprite>> sprites;
+    for (float layer : {3.0f, -1.0f, 2.0f}) {
+        auto sprite = scene.Add(std::to_wstring(static_cast<int>(layer)));
+        sprite->Place(0, 0, layer).Size(2, 2);
+        sprites.push_back(sprite);
+        list.push_back(sprite.get());
+    }
+    scene.host.Ents().pCamera.reset();
+    Testing::CheckCapture capture;
+    scene.host.Render().SortRenderables(list);
+    Names order;
+    for (NObj* obj : list)
+        order.push_back(obj->getName());
+    EXPECT_EQ(order, (Names{L"-1", L"2", L"3"}));
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+// A layer without a colour or effects is composited plainly, a render parent without a colour opaque.
+TEST_F(RenderObjectsTest, LayersAndRenderParentsWithoutTheirComponentsAreDrawnPlainly)
+{
+    RenderScene scene;
+    auto parent = scene.Add(L"parent");
+    parent->Place(0, 0, 5).RenderAs(RenderType::render_parent);
+    parent->GetState(NStateGetMethod::PUSH).RemoveComponent<CColour>();
+    scene.Add(L"kid", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRed);
+    for (NObj* layer : {static_cast<NObj*>(scene.host.Vars().current_screenspace().get()),
+                        static_cast<NObj*>(scene.host.Vars().screen.get())}) {
+        NState_Abstract& state = layer->GetAbstractState(NStateGetMethod::PUSH);
+        state.RemoveComponent<CColour>();
+        state.RemoveComponent<CShaderCtrl>();
+    }
+    Testing::CheckCapture capture;
+    scene.Frame();
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+    ExpectNear(scene.Pixel(6, 6), {255, 0, 0, 255});
+    ExpectNear(scene.Pixel(20, 20), {0, 0, 0, 255});
+    EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zav
