@@ -245,16 +245,16 @@ CommandResult Execute_volume(const ParseInfo& info)
     const bool relative = NHelper::checkStringEndsInTwo(info.tokens[0]);
 
     for (const std::shared_ptr<NObj>& obj : objs.objs) {
-        NState_Abstract& record = obj->GetAbstractState(NStateGetMethod::PUSH);
-        CTweenCtrl* tweens = record.TryGetComponent<CTweenCtrl>();
-        if (!tweens || !record.HasComponent<CVolume>())
+        const NState_Abstract& current = obj->GetAbstractState(NStateGetMethod::GET);
+        if (!current.HasComponent<CTweenCtrl>() || !current.HasComponent<CVolume>())
             continue;
+        CTweenCtrl& tweens = obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CTweenCtrl>();
         const std::vector<float> init = CTweenHelper::getInitVals(*obj, TweenType::Volume);
         TweenInfo tween(obj.get(), TweenType::Volume, CTweenHelper::ResolveTweenMethod(*obj, method),
                         duration.duration, init, CTweenHelper::setTweenDestVals(init, {value}, relative), false);
         tween.skip_condition = skip_condition;
         CTweenHelper::ApplyLoopConfig(tween);
-        tweens->PushTween(tween);
+        tweens.PushTween(tween);
     }
     return CommandResult::success;
 }
