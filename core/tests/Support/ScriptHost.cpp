@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
@@ -76,6 +77,9 @@ bool ScriptHost::Start(std::string_view mainScript)
         return false;
     }
     CObjMgr::Create();
+    // The null back end in tests; the engine game destroys it.
+    if (!CAudioMgr::Exists())
+        CAudioMgr::Create();
     CInputMgr::Create();
     CPickingMgr::Create();
     CCameraMgr::Create(CoreHelper::Entities().pCamera);

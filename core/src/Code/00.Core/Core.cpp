@@ -9,6 +9,8 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
+#include "Code/80.Obj/Media/NSoundChecker.h"
+#include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/System/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -119,6 +121,12 @@ bool CoreMgr::InitManagers()
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMusic::CreateFromData(node)); });
     CObjTypeRegistry::Register(NType::sound_effect,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NSound::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::sound_sync, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NSyncSound::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::sound_checker, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NSoundChecker::CreateFromData(node));
+    });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();

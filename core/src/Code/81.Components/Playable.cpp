@@ -42,6 +42,12 @@ void CPlayable::SetPlayState(PlayState state)
         _on_change(_state, _previous_state);
 }
 
+void CPlayable::ResendIfSourceDiffers()
+{
+    if (_state_source && _on_change && _state_source() != _state)
+        _on_change(_state, PlayState::unknown);
+}
+
 void CPlayable::Update(double /*ms*/)
 {
     if (!_state_source)

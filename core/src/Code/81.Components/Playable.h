@@ -44,6 +44,9 @@ public:
     // Setting playing while already playing does nothing; any other call records the state and
     // tells the listener (new, previous).
     void SetPlayState(PlayState state);
+    // After an editor revert: tells the listener the own recorded state when the source reports
+    // another, so the player follows the restored record instead of the record following the player.
+    void ResendIfSourceDiffers();
 
     void SetChangeListener(ChangeListener listener) { _on_change = std::move(listener); }
     void SetStateSource(StateSource source) { _state_source = std::move(source); }

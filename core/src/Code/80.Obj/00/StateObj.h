@@ -17,7 +17,11 @@ public:
 
     void Update(double ms) override
     {
-        _stateTrimmed = _state.trim();
+        // Any read may have cut the history back already; the cut is remembered until here.
+        _stateTrimmed = _state.trim() || _historyCut;
+        _historyCut = false;
+        if (_stateTrimmed)
+            OnStateReverted();
         sX& record = GetState();
         record.Update(ms);
         const NObj* owner = record.GetOwnerObj();
@@ -50,6 +54,9 @@ public:
     }
 
     virtual void OnStatePushed() { _inPush = false; }
+    // The history was cut back to an earlier line, before the components update: an object that
+    // drives something outside its records (a sound player) makes it follow the restored record.
+    virtual void OnStateReverted() {}
 
     // The line key of the newest record once the history is cut back to the current line; -1 when
     // there is none.
@@ -61,7 +68,7 @@ public:
 
 protected:
     LineTrackVar<sX> _state;
-    // The cut-back at the start of the last Update erased records.
+    // The last Update found records erased by a cut-back since the one before.
     bool _stateTrimmed = false;
     bool _inPush = false;
     bool _notifyPush = true;
@@ -73,7 +80,19 @@ private:
         initial.SetOwnerObj(this);
         _state.reset(std::move(initial));
         _state.getCurValMod();
-        _state._onChange = [this] { NotifyPushed(); };
+        _newestKey = NewestKey();
+        _state._onChange = [this] { OnHistoryChanged(); };
+    }
+
+    int32_t NewestKey() const { return _state.getMap().empty() ? -1 : _state.getMap().rbegin()->first; }
+
+    void OnHistoryChanged()
+    {
+        const int32_t newest = NewestKey();
+        if (newest < _newestKey)
+            _historyCut = true;
+        _newestKey = newest;
+        NotifyPushed();
     }
 
     void NotifyPushed()
@@ -83,6 +102,9 @@ private:
         _inPush = true;
         OnStatePushed();
     }
+
+    int32_t _newestKey = -1;
+    bool _historyCut = false;
 
     // Writable: the history hands the default out only for reading, and a cleared object is changed
     // through it until its next PUSH.

@@ -67,9 +67,13 @@ SoundPlayer* NMusic::GetMusic()
 void NMusic::SetLoopRegion(int32_t start_ms, int32_t end_ms)
 {
     GetState(NStateGetMethod::PUSH)._loop_region = {start_ms, end_ms};
-    if (start_ms == -1 && end_ms == -1)
+    SoundPlayer* player = GetMusic();
+    if (!player)
         return;
-    if (SoundPlayer* player = GetMusic())
+    // No region is the whole buffer: the old points would keep a stretch the record no longer holds.
+    if (start_ms == -1 && end_ms == -1)
+        player->setLoopPoints(0, std::numeric_limits<int32_t>::max());
+    else
         player->setLoopPoints(start_ms, end_ms);
 }
 
@@ -134,6 +138,8 @@ void NMusic::UpdateVolume(SoundPlayer& player)
     }
     player.SetVolume(CMediaVolumeHelper::KindPercent(L"vn_sysBgmVolume", record.GetComponent<CVolume>().val));
 }
+
+void NMusic::OnStateReverted() { GetState().GetComponent<CPlayable>().ResendIfSourceDiffers(); }
 
 void NMusic::Update(double ms)
 {

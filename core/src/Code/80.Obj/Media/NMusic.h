@@ -39,7 +39,7 @@ public:
     bool loadBgmStreamFromFile(const NFilepath& path, bool loop);
     // Null after a failed check while nothing is loaded.
     SoundPlayer* GetMusic();
-    // Recorded on the current line; (-1, -1) records no region and leaves the buffer as it is.
+    // Recorded on the current line; (-1, -1) records no region and gives the buffer back whole.
     void SetLoopRegion(int32_t start_ms, int32_t end_ms);
     // The undefined path while nothing is loaded.
     NFilepath GetPlayFilename();
@@ -52,6 +52,9 @@ public:
     bool SaveObjToData(pugi::xml_node obj_node) override;
     // Plays from the start when it was playing; empty after a failed check.
     static std::shared_ptr<NMusic> CreateFromData(const pugi::xml_node& obj_node);
+
+protected:
+    void OnStateReverted() override;
 
 private:
     // After an editor revert: the buffer gets the restored record's region, the whole buffer for

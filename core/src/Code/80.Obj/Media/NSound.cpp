@@ -117,6 +117,8 @@ bool NSound::InitConnection()
     return true;
 }
 
+void NSound::OnStateReverted() { GetState().GetComponent<CPlayable>().ResendIfSourceDiffers(); }
+
 void NSound::Update(double ms)
 {
     StateObj<sSound>::Update(ms);

@@ -55,6 +55,7 @@ public:
 
 protected:
     SoundPlayer* Player();
+    void OnStateReverted() override;
 
 private:
     void SetKindVolume(const wchar_t* kindName, float volume, const char* function);

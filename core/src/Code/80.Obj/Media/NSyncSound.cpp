@@ -1,0 +1,171 @@
+#include "Code/80.Obj/Media/NSyncSound.h"
+
+#include <cmath>
+
+#include "Code/80.Obj/Media/MediaVolumeHelper.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/SoundPlayer.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
+#include "Code/81.Components/Volume.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+std::shared_ptr<NObj> FindTarget(const std::wstring& name)
+{
+    const CObjHelper::ObjSearchResult result = CObjHelper::getObjWithName_andOfType(
+        name, {NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice}, true);
+    return result.is_valid_search ? result.foundEntity : nullptr;
+}
+
+bool IsTweening(const NState_Abstract& record)
+{
+    const CTweenCtrl* tweens = record.TryGetComponent<CTweenCtrl>();
+    return tweens && tweens->IsTweening();
+}
+
+}  // namespace
+
+sSyncSound::sSyncSound()
+{
+    AddComponent<CTweenCtrl>();
+    AddComponent<CVolume>();
+    AddComponent<CPlayable>(PlayState::not_started);
+    AddComponent<CSoundPlayer>();
+}
+
+NSyncSound::NSyncSound(const std::wstring& name) : StateObj<sSyncSound>(NType::sound_sync, name) { InitConnection(); }
+
+std::shared_ptr<NSyncSound> NSyncSound::Create(const std::wstring& name, const std::wstring& file,
+                                               const std::wstring& target_name, float volume)
+{
+    auto sync = std::make_shared<NSyncSound>(name);
+    sync->_target_name = target_name;
+    sync->_target = FindTarget(target_name);
+    if (!sync->_target) {
+        ZAV_LOG_ERROR(L"could not find proper target: {}", target_name);
+        return nullptr;
+    }
+    if (!sync->loadSoundFromFile(NFilepath(NHelper::RemoveQuotes(file)), true))
+        return nullptr;
+    sync->GetState().GetComponent<CVolume>().val = volume;
+    sync->UpdateObj(0);
+    return sync;
+}
+
+SoundPlayer* NSyncSound::Player() { return GetState().GetComponent<CSoundPlayer>().GetPlayer(); }
+
+bool NSyncSound::loadSoundFromFile(const NFilepath& path, bool repeat)
+{
+    sSyncSound& record = GetState();
+    CPlayable& playable = record.GetComponent<CPlayable>();
+    if (playable.GetPlayState() != PlayState::stopped) {
+        CHECK(playable.GetPlayState() == PlayState::stopped);
+        return false;
+    }
+    if (!CAudioMgr::Exists())
+        return false;
+    std::shared_ptr<AudioData> audio = CAudioMgr::GetInstance().GetResource(path, StreamLifetime::temporary);
+    if (!audio)
+        return false;
+    std::shared_ptr<SoundPlayer> player = SoundPlayer::Create(std::move(audio));
+    record.GetComponent<CSoundPlayer>().SetPlayer(player);
+    if (!player)
+        return false;
+    player->SetVolume(0);
+    player->PlayLooping(repeat);
+    playable.SetPlayState(PlayState::playing);
+    return true;
+}
+
+bool NSyncSound::InitConnection()
+{
+    CPlayable& playable = GetState().GetComponent<CPlayable>();
+    playable.SetStateSource([this] {
+        SoundPlayer* player = Player();
+        if (!player)
+            return PlayState::stopped;
+        const PlayState src_status = player->UpdatePlayState();
+        if (src_status != PlayState::unknown && src_status != PlayState::not_started)
+            return src_status;
+        if (IsRunStateUnchanged())
+            return src_status;
+        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
+        return PlayState::stopped;
+    });
+    playable.SetChangeListener([this](PlayState state, PlayState /*previous*/) {
+        SoundPlayer* player = Player();
+        if (!player)
+            return;
+        if (state == PlayState::stopped)
+            player->Stop();
+        else if (state == PlayState::playing)
+            player->Play();
+        else if (state == PlayState::paused)
+            player->Pause();
+    });
+    playable.SetPlayState(PlayState::stopped);
+    return true;
+}
+
+void NSyncSound::OnStateReverted() { GetState().GetComponent<CPlayable>().ResendIfSourceDiffers(); }
+
+void NSyncSound::Update(double ms)
+{
+    StateObj<sSyncSound>::Update(ms);
+    sSyncSound& record = GetState();
+
+    if (!_target) {
+        // Restored from a save: bound again by name; a target that is gone ends the sound.
+        if (!_target_name.empty())
+            _target = FindTarget(_target_name);
+        if (!_target) {
+            Destroy();
+            return;
+        }
+    }
+    if (_target->GetRunState() != NRunState::running) {
+        Destroy();
+        return;
+    }
+
+    SoundPlayer* own = record.GetComponent<CSoundPlayer>().GetPlayer();
+    const NState_Abstract& target_record = _target->GetAbstractState(NStateGetMethod::GET);
+    const CSoundPlayer* target_component = target_record.TryGetComponent<CSoundPlayer>();
+    SoundPlayer* theirs = target_component ? target_component->GetPlayer() : nullptr;
+    if (!own || !theirs)
+        return;
+
+    const PlayState target_state = theirs->UpdatePlayState();
+    if (target_state != PlayState::playing)
+        _synced = false;
+    if (own->UpdatePlayState() != target_state)
+        record.GetComponent<CPlayable>().SetPlayState(target_state);
+
+    // Taken over once per playing run of the target: correcting every frame would stutter.
+    const float position = theirs->GetPlaybackMs();
+    const float own_position = own->GetPlaybackMs();
+    if (!_synced && (position != own_position || std::isnan(position) || std::isnan(own_position))) {
+        own->SetPlaybackMs(position);
+        _synced = true;
+    }
+
+    if (!CMediaVolumeHelper::IsGainAllowed()) {
+        own->SetVolume(0);
+        return;
+    }
+    float percent = theirs->GetVolume();
+    // While both fade, the target's fade alone is heard.
+    if (!(IsTweening(target_record) && IsTweening(record)))
+        percent = percent * (record.GetComponent<CVolume>().val / 100.0f);
+    own->SetVolume(percent);
+}
+
+}  // namespace zav
