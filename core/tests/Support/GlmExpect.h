@@ -1,4 +1,5 @@
-// Component-wise comparisons of GL vectors and matrices, naming the component that differs.
+// Component-wise comparisons of GL vectors, matrices and read-back pixels, naming the component
+// that differs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,14 @@ inline void ExpectNear(const glm::mat4& actual, const glm::mat4& expected, float
     for (int c = 0; c != 4; ++c)
         for (int r = 0; r != 4; ++r)
             EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << "column " << c << " row " << r;
+}
+
+// A pixel read back from GL, within 2 per channel (rounding of blends and conversions).
+inline void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
+{
+    for (int i = 0; i != 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g << ", "
+                                               << actual.b << ", " << actual.a << ")";
 }
 
 }  // namespace zav::Testing

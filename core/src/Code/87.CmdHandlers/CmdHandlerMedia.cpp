@@ -18,6 +18,7 @@
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/81.Components/Volume.h"
+#include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -35,8 +36,6 @@ namespace zav::NCommands {
 namespace {
 
 const wchar_t* const kDefaultBgmName = L"vn_sysBGM";
-
-int32_t TokenToInt(const std::wstring& token) { return static_cast<int32_t>(std::wcstol(token.c_str(), nullptr, 10)); }
 
 float CreationVolume(const ParseInfo& info) { return NHelper::checkStringEndsInZero(info.tokens[0]) ? 0.0f : 100.0f; }
 
@@ -72,14 +71,6 @@ CommandResult ReplaceAndAdd(const CObjHelper::ObjSearchResult& old, const std::s
     }
     return CObjMgr::GetInstance().AddToEntities(created) ? CommandResult::success
                                                           : CommandResult::failure_error_handled;
-}
-
-CommandResult SetSwitch(const ParseInfo& info, LineTrackVar<bool> SysVars::*variable)
-{
-    if (!NHelper::checkArgsAreBool(info.tokens, {1}))
-        return CommandResult::error_invalid_input;
-    (CoreHelper::SysVars().*variable).setCurVal(NHelper::isTrueToken(info.tokens[1]));
-    return CommandResult::success;
 }
 
 }  // namespace
@@ -122,7 +113,10 @@ CommandResult Execute_bgm(const ParseInfo& info)
     return ReplaceAndAdd(old, NMusic::Create(name, path, IsRepeatOption(tokens, optionIndex), CreationVolume(info)));
 }
 
-CommandResult Execute_bgmAutoContinue(const ParseInfo& info) { return SetSwitch(info, &SysVars::bgmAutoContinue); }
+CommandResult Execute_bgmAutoContinue(const ParseInfo& info)
+{
+    return CmdHandlers::SetSwitch(info, &SysVars::bgmAutoContinue);
+}
 
 CommandResult Execute_loopRegion(const ParseInfo& info)
 {
@@ -154,8 +148,8 @@ CommandResult Execute_loopRegion(const ParseInfo& info)
         CHECK(music);
         return CommandResult::failure_error_handled;
     }
-    music->SetLoopRegion(TokenToInt(tokens[static_cast<size_t>(startIndex)]),
-                         TokenToInt(tokens[static_cast<size_t>(startIndex) + 1]));
+    music->SetLoopRegion(CmdHandlers::TokenToInt(tokens[static_cast<size_t>(startIndex)]),
+                         CmdHandlers::TokenToInt(tokens[static_cast<size_t>(startIndex) + 1]));
     return CommandResult::success;
 }
 
@@ -215,7 +209,7 @@ CommandResult Execute_soundChecker(const ParseInfo& info)
     if (!old.is_valid_search)
         return CommandResult::failure_error_handled;
 
-    const auto trigger_ms = static_cast<float>(TokenToInt(tokens[3]));
+    const auto trigger_ms = static_cast<float>(CmdHandlers::TokenToInt(tokens[3]));
     // Kept as written: its expressions are evaluated when it runs.
     const std::wstring command = ParseHandler::JoinTokensFrom(tokens, 4);
     const std::wstring target = CVarParserMgr::EvaluateArgument(tokens[2]);
@@ -225,7 +219,10 @@ CommandResult Execute_soundChecker(const ParseInfo& info)
     return ReplaceAndAdd(old, NSoundChecker::Create(name, target, trigger_ms, command));
 }
 
-CommandResult Execute_logAmplitude(const ParseInfo& info) { return SetSwitch(info, &SysVars::logAmplitude); }
+CommandResult Execute_logAmplitude(const ParseInfo& info)
+{
+    return CmdHandlers::SetSwitch(info, &SysVars::logAmplitude);
+}
 
 // ---- Playback control ----
 

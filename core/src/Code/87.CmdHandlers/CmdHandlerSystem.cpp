@@ -16,6 +16,7 @@
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/87.CmdHandlers/CmdHandlerGuards.h"
+#include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr std::array<int, 5> kShellScreenModes{4, 1, 3, 4, 3};
 
 // A token that passed the number check, read from its digits before the point.
-int32_t TokenToInt(const std::wstring& token) { return static_cast<int32_t>(std::wcstol(token.c_str(), nullptr, 10)); }
-
 // A window size needs both sides; a side of 0 or less means none was given.
 bool IsUsableSize(CoreMath::Vector2i size) { return size.x() > 0 && size.y() > 0; }
 
@@ -46,7 +45,7 @@ CommandResult Execute_screen(const ParseInfo& info)
     const std::vector<std::wstring>& tokens = info.tokens;
     if (tokens.size() < 2 || !NHelper::checkStringIsNumber(tokens[1]))
         return CommandResult::error_invalid_input;
-    const int32_t mode = TokenToInt(tokens[1]);
+    const int32_t mode = CmdHandlers::TokenToInt(tokens[1]);
 
     const std::shared_ptr<NHelperXML::XmlAutoSave> config_ = NHelperXML::getConfigSettings_autoSave();
     if (!config_) {
@@ -56,7 +55,7 @@ CommandResult Execute_screen(const ParseInfo& info)
 
     CoreMath::Vector2i size(0, 0);
     if (tokens.size() >= 4 && NHelper::checkStringIsNumber(tokens[2]) && NHelper::checkStringIsNumber(tokens[3]))
-        size = CoreMath::Vector2i(TokenToInt(tokens[2]), TokenToInt(tokens[3]));
+        size = CoreMath::Vector2i(CmdHandlers::TokenToInt(tokens[2]), CmdHandlers::TokenToInt(tokens[3]));
     if (!IsUsableSize(size)) {
         size = CoreMath::Vector2i(NHelperXML::attributeInt(config_->gameSettings, L"vn_win_width"),
                                   NHelperXML::attributeInt(config_->gameSettings, L"vn_win_height"));
@@ -87,15 +86,6 @@ CommandResult Execute_screen(const ParseInfo& info)
 
 namespace {
 
-// The switch commands: a boolean token into one line-tracked system variable.
-CommandResult SetSwitch(const ParseInfo& info, LineTrackVar<bool> SysVars::*variable)
-{
-    if (!NHelper::checkArgsAreBool(info.tokens, {1}))
-        return CommandResult::error_invalid_input;
-    (CoreHelper::SysVars().*variable).setCurVal(NHelper::isTrueToken(info.tokens[1]));
-    return CommandResult::success;
-}
-
 // The settings file keeps the rates a script chose, so the next start uses them again.
 CommandResult WriteSetting(std::wstring_view attribute, int32_t value)
 {
@@ -125,7 +115,7 @@ CommandResult SetDistanceFilter(const ParseInfo& info, LineTrackVar<SysVars::Dis
     }
     if (!NHelper::checkStringIsNumber(tokens[2]))
         return CommandResult::error_invalid_input;
-    const int64_t distance = TokenToInt(tokens[2]);
+    const int64_t distance = CmdHandlers::TokenToInt(tokens[2]);
     // A square beyond the field's range is stored as its largest value: no distance is farther.
     const int64_t squared = std::min<int64_t>(distance * distance, std::numeric_limits<int32_t>::max());
     (CoreHelper::SysVars().*filter)
@@ -135,19 +125,25 @@ CommandResult SetDistanceFilter(const ParseInfo& info, LineTrackVar<SysVars::Dis
 
 }  // namespace
 
-CommandResult Execute_allowRender(const ParseInfo& info) { return SetSwitch(info, &SysVars::allow_render); }
+CommandResult Execute_allowRender(const ParseInfo& info)
+{
+    return CmdHandlers::SetSwitch(info, &SysVars::allow_render);
+}
 
 CommandResult Execute_errorOnNoCommandMatch(const ParseInfo& info)
 {
-    return SetSwitch(info, &SysVars::errorOnNoCommandMatch);
+    return CmdHandlers::SetSwitch(info, &SysVars::errorOnNoCommandMatch);
 }
 
 CommandResult Execute_update_fps_max_mode(const ParseInfo& info)
 {
-    return SetSwitch(info, &SysVars::update_fps_max_mode);
+    return CmdHandlers::SetSwitch(info, &SysVars::update_fps_max_mode);
 }
 
-CommandResult Execute_objectDepthTest(const ParseInfo& info) { return SetSwitch(info, &SysVars::use_depth_test); }
+CommandResult Execute_objectDepthTest(const ParseInfo& info)
+{
+    return CmdHandlers::SetSwitch(info, &SysVars::use_depth_test);
+}
 
 CommandResult Execute_objectSortByCameraZ(const ParseInfo& info)
 {
@@ -195,7 +191,7 @@ CommandResult Execute_render_fps(const ParseInfo& info)
         return *refused;
     if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
-    const int32_t fps = TokenToInt(info.tokens[1]);
+    const int32_t fps = CmdHandlers::TokenToInt(info.tokens[1]);
     // The time manager refuses 0 and below with its own error line; nothing else may change then.
     if (!CTimeMgr::Exists()) {
         CHECK(CTimeMgr::Exists());
@@ -213,7 +209,7 @@ CommandResult Execute_cpu_low_usage_mode(const ParseInfo& info)
         return *refused;
     if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
-    const int32_t level = TokenToInt(info.tokens[1]);
+    const int32_t level = CmdHandlers::TokenToInt(info.tokens[1]);
     if (level < 0)
         return CommandResult::error_invalid_input;
     CoreHelper::CoreVars().cpu_low_usage_mode = level;

@@ -12,17 +12,6 @@
 
 namespace zav {
 
-namespace {
-
-std::shared_ptr<NObj> FindTarget(const std::wstring& name)
-{
-    const CObjHelper::ObjSearchResult result = CObjHelper::getObjWithName_andOfType(
-        name, {NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice}, true);
-    return result.is_valid_search ? result.foundEntity : nullptr;
-}
-
-}  // namespace
-
 sSoundChecker::sSoundChecker() { AddComponent<CTweenCtrl>(); }
 
 NSoundChecker::NSoundChecker(const std::wstring& name) : StateObj<sSoundChecker>(NType::sound_checker, name) {}
@@ -32,7 +21,7 @@ std::shared_ptr<NSoundChecker> NSoundChecker::Create(const std::wstring& name, c
 {
     auto checker = std::make_shared<NSoundChecker>(name);
     checker->_target_name = target_name;
-    checker->_target = FindTarget(target_name);
+    checker->_target = CObjHelper::getSoundObjWithName(target_name);
     if (!checker->_target) {
         ZAV_LOG_ERROR(L"could not find proper target: {}", target_name);
         return nullptr;
@@ -48,7 +37,7 @@ void NSoundChecker::Update(double ms)
     if (!_target) {
         // Restored from a save: a target that was not saved, or no name at all, ends the checker.
         if (!_target_name.empty())
-            _target = FindTarget(_target_name);
+            _target = CObjHelper::getSoundObjWithName(_target_name);
         if (!_target) {
             Destroy();
             return;

@@ -18,13 +18,6 @@ namespace zav {
 
 namespace {
 
-std::shared_ptr<NObj> FindTarget(const std::wstring& name)
-{
-    const CObjHelper::ObjSearchResult result = CObjHelper::getObjWithName_andOfType(
-        name, {NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice}, true);
-    return result.is_valid_search ? result.foundEntity : nullptr;
-}
-
 bool IsTweening(const NState_Abstract& record)
 {
     const CTweenCtrl* tweens = record.TryGetComponent<CTweenCtrl>();
@@ -48,7 +41,7 @@ std::shared_ptr<NSyncSound> NSyncSound::Create(const std::wstring& name, const s
 {
     auto sync = std::make_shared<NSyncSound>(name);
     sync->_target_name = target_name;
-    sync->_target = FindTarget(target_name);
+    sync->_target = CObjHelper::getSoundObjWithName(target_name);
     if (!sync->_target) {
         ZAV_LOG_ERROR(L"could not find proper target: {}", target_name);
         return nullptr;
@@ -125,7 +118,7 @@ void NSyncSound::Update(double ms)
     if (!_target) {
         // Restored from a save: bound again by name; a target that is gone ends the sound.
         if (!_target_name.empty())
-            _target = FindTarget(_target_name);
+            _target = CObjHelper::getSoundObjWithName(_target_name);
         if (!_target) {
             Destroy();
             return;

@@ -154,6 +154,13 @@ CObjHelper::ObjSearchResult CObjHelper::getObjWithName_andOfType(const std::wstr
     return {{}, false};
 }
 
+std::shared_ptr<NObj> CObjHelper::getSoundObjWithName(const std::wstring& name)
+{
+    const ObjSearchResult result = getObjWithName_andOfType(
+        name, {NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice}, true);
+    return result.is_valid_search ? result.foundEntity : nullptr;
+}
+
 std::shared_ptr<NObj> CObjHelper::getObjWithNType(NType type)
 {
     return FindSingle([type](NObj& obj) { return obj.getNType() == type; });

@@ -31,6 +31,9 @@ public:
     // kind 43 with an empty name.
     static std::shared_ptr<NObj> getObjWithName(const std::wstring& name);
     static ObjSearchResult getObjWithName_andOfType(const std::wstring& name, const NTypeSet& allowed, bool log);
+    // The music, sound effect, voice or background voice of that name (logged when not found); empty
+    // when there is none.
+    static std::shared_ptr<NObj> getSoundObjWithName(const std::wstring& name);
     static std::shared_ptr<NObj> getObjWithNType(NType type);
 
     // The camera and the mouse cursor, then the running tree, not below particle makers.

@@ -24,6 +24,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
+#include "Support/GlmExpect.h"
 #include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
 #include "Support/RenderScene.h"
@@ -40,12 +41,7 @@ const glm::ivec4 kRed(255, 0, 0, 255);
 const glm::ivec4 kGreen(0, 255, 0, 255);
 const glm::ivec4 kBlack(0, 0, 0, 255);
 
-void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g << ", "
-                                               << actual.b << ", " << actual.a << ")";
-}
+using Testing::ExpectNear;
 
 // A 64 x 36 scene with the texture manager on a game folder whose images the tests write.
 class SpriteBufferTest : public Test::GlTest {

@@ -16,6 +16,7 @@
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Renderer.h"
+#include "Support/GlmExpect.h"
 #include "Support/ReportCapture.h"
 #include "Support/GlContext.h"
 #include "Support/RecordingApp.h"
@@ -31,12 +32,7 @@ constexpr glm::ivec4 kRed(255, 0, 0, 255);
 constexpr glm::ivec4 kGreen(0, 255, 0, 255);
 constexpr glm::ivec4 kBlue(0, 0, 255, 255);
 
-void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g << ", "
-                                               << actual.b << ", " << actual.a << ")";
-}
+using Testing::ExpectNear;
 
 CoreMath::Colour ColourOf(const glm::ivec4& c)
 {

@@ -16,6 +16,7 @@
 #include "Code/81.Components/ShaderCtrl.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Support/GlmExpect.h"
 #include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
 #include "Support/RenderScene.h"
@@ -29,15 +30,10 @@ using Testing::RenderScene;
 using Testing::TestSprite;
 using Names = std::vector<std::wstring>;
 
-const CoreMath::Colour kRed(255, 0, 0, 255);
-const CoreMath::Colour kBlue(0, 0, 255, 255);
+const CoreMath::Colour kRedColour(255, 0, 0, 255);
+const CoreMath::Colour kBlueColour(0, 0, 255, 255);
 
-void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g << ", "
-                                               << actual.b << ", " << actual.a << ")";
-}
+using Testing::ExpectNear;
 
 class RenderObjectsTest : public Test::GlTest {};
 
@@ -45,9 +41,9 @@ TEST_F(RenderObjectsTest, TheGreaterLayerIsDrawnOverTheLesser)
 {
     RenderScene scene;
     auto red = scene.Add(L"red");
-    red->Size(16, 16).Tint(kRed);
+    red->Size(16, 16).Tint(kRedColour);
     auto blue = scene.Add(L"blue");
-    blue->Size(16, 16).Tint(kBlue);
+    blue->Size(16, 16).Tint(kBlueColour);
 
     struct Case {
         float red_layer;
@@ -151,7 +147,7 @@ public:
              std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
         for (size_t i = 0; i < layers.size(); ++i) {
             auto sprite = Add(std::to_wstring(static_cast<int>(layers[i])));
-            sprite->Place(8.0f * i, 0, layers[i]).Size(4, 4).Tint(kRed);
+            sprite->Place(8.0f * i, 0, layers[i]).Size(4, 4).Tint(kRedColour);
             sprite->onDraw = [this](TestSprite& drawn) {
                 CRenderMgr& render = host.Render();
                 if (render.GetBoundBuffers().back() == render.GetBufferShaderAuto())
@@ -206,9 +202,9 @@ TEST_F(RenderObjectsTest, AnAutomaticShaderClearedWhileItsRangeIsDrawnStillEndsI
     scene.host.Vars().shader_auto_applied.setCurVal(
         {10, 20, std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
     auto inside = scene.Add(L"inside");
-    inside->Place(0, 0, 12).Size(4, 4).Tint(kRed);
+    inside->Place(0, 0, 12).Size(4, 4).Tint(kRedColour);
     inside->onDraw = [&scene](TestSprite&) { scene.host.Vars().shader_auto_applied.setCurVal({}); };
-    scene.Add(L"after")->Place(8, 0, 25).Size(4, 4).Tint(kRed);
+    scene.Add(L"after")->Place(8, 0, 25).Size(4, 4).Tint(kRedColour);
     Testing::CheckCapture capture;
     scene.Frame();
     EXPECT_EQ(capture.Checks(), 1);
@@ -221,11 +217,11 @@ TEST_F(RenderObjectsTest, AnAutomaticShaderClearedWhileItsRangeIsDrawnStillEndsI
 TEST_F(RenderObjectsTest, ARenderParentDrawsItsSubtreeAsOneImageAtItsAlpha)
 {
     RenderScene scene;
-    scene.host.Vars().clear.setCurVal(kBlue);
+    scene.host.Vars().clear.setCurVal(kBlueColour);
     auto parent = scene.Add(L"parent");
     parent->Place(0, 0, 5).RenderAs(RenderType::render_parent).Tint({255, 255, 255, 128});
-    scene.Add(L"left", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRed);
-    scene.Add(L"right", parent.get())->Place(20, 4, 1).Size(8, 8).Tint(kRed);
+    scene.Add(L"left", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRedColour);
+    scene.Add(L"right", parent.get())->Place(20, 4, 1).Size(8, 8).Tint(kRedColour);
     // Overlaps the right child, above the parent's layer.
     scene.Add(L"above")->Place(24, 4, 6).Size(8, 8).Tint({0, 255, 0, 255});
 
@@ -266,7 +262,7 @@ TEST_F(RenderObjectsTest, LayersAndRenderParentsWithoutTheirComponentsAreDrawnPl
     auto parent = scene.Add(L"parent");
     parent->Place(0, 0, 5).RenderAs(RenderType::render_parent);
     parent->GetState(NStateGetMethod::PUSH).RemoveComponent<CColour>();
-    scene.Add(L"kid", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRed);
+    scene.Add(L"kid", parent.get())->Place(4, 4, 0).Size(8, 8).Tint(kRedColour);
     for (NObj* layer : {static_cast<NObj*>(scene.host.Vars().current_screenspace().get()),
                         static_cast<NObj*>(scene.host.Vars().screen.get())}) {
         NState_Abstract& state = layer->GetAbstractState(NStateGetMethod::PUSH);

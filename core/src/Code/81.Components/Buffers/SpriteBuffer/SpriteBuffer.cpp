@@ -20,12 +20,6 @@ namespace zav {
 namespace {
 
 // A failed check whose reported text is not the code's own condition.
-void ReportCheck(const char* text, int line, const char* function)
-{
-    ReportFailedCheck(text, __FILE__, line, function, "");
-    Os::BreakIfDebuggerPresent(false);
-}
-
 }  // namespace
 
 CSpriteBuffer::~CSpriteBuffer() = default;
@@ -48,12 +42,12 @@ void CSpriteBuffer::DrawActual(NObj& object, const std::vector<NShader*>& effect
     NState_Abstract& state = object.GetAbstractState(NStateGetMethod::GET);
     CTransform* transform = state.TryGetComponent<CTransform>();
     if (!transform) {
-        ReportCheck("state.HasComponent<CTransform>()", __LINE__, __func__);
+        CHECK_FAILED("state.HasComponent<CTransform>()");
         return;
     }
     const CSpriteAnimationCtrl* animation = state.TryGetComponent<CSpriteAnimationCtrl>();
     if (!animation) {
-        ReportCheck("state.HasComponent<CSpriteAnimationCtrl>()", __LINE__, __func__);
+        CHECK_FAILED("state.HasComponent<CSpriteAnimationCtrl>()");
         return;
     }
     // Headless hosts draw nothing; an object without an image neither.

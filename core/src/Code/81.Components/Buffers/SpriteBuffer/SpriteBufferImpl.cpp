@@ -28,12 +28,6 @@ namespace {
 
 constexpr CoreMath::Colour kOutline(0.0f, 255.0f, 0.0f, 255.0f);
 
-void ReportCheck(const char* text, int line, const char* function)
-{
-    ReportFailedCheck(text, __FILE__, line, function, "");
-    Os::BreakIfDebuggerPresent(false);
-}
-
 // Effects that draw a sprite with their own program instead of through the pipeline.
 bool DrawsDirectly(const NShader& effect)
 {
@@ -83,8 +77,7 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         const CSpriteAnimationCtrl* animation = state.TryGetComponent<CSpriteAnimationCtrl>();
         CMask* mask = state.TryGetComponent<CMask>();
         if (!animation || !mask) {
-            ReportCheck("state.HasComponent<CSpriteAnimationCtrl>() && state.HasComponent<CMask>()", __LINE__,
-                        __func__);
+            CHECK_FAILED("state.HasComponent<CSpriteAnimationCtrl>() && state.HasComponent<CMask>()");
             return;
         }
         const TextureInfo current = animation->GetCurrentTextureInfo();
@@ -117,7 +110,7 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                 const std::shared_ptr<NShader_AbstractImpl> impl = effect.GetImpl();
                 auto* shader_ = dynamic_cast<NShader_SpriteImpl*>(impl.get());
                 if (!shader_) {
-                    ReportCheck("shader_", __LINE__, __func__);
+                    CHECK_FAILED("shader_");
                     return;
                 }
                 shader_->setColour(unit_colour).setTransformationProjectionMatrix(matrix);

@@ -18,12 +18,15 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Platform/Gfx/GfxTestHelpers.h"
+#include "Support/GlmExpect.h"
 #include "Support/ReportCapture.h"
 #include "Support/GlContext.h"
 #include "Support/RenderHost.h"
 
 namespace zav {
 namespace {
+
+using Testing::ExpectNear;
 
 using Testing::ReportCapture;
 using Testing::RenderHost;
@@ -152,13 +155,6 @@ protected:
         GLint framebuffer = -1;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
         return framebuffer;
-    }
-
-    static void ExpectNear(const glm::ivec4& actual, const glm::ivec4& expected)
-    {
-        for (int i = 0; i != 4; ++i)
-            EXPECT_NEAR(actual[i], expected[i], 2) << "channel " << i << " of (" << actual.r << ", " << actual.g
-                                                   << ", " << actual.b << ", " << actual.a << ")";
     }
 
     std::optional<RenderHost> host;
