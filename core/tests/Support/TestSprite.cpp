@@ -52,7 +52,7 @@ TestSprite& TestSprite::Size(int w, int h)
     }
     CSpriteAnimationCtrl& animation = GetState(NStateGetMethod::PUSH).GetComponent<CSpriteAnimationCtrl>();
     animation.ResetAnimationData(_white, {0, 0, 1, 1});
-    animation.texture_render_size_override = CoreMath::Vector2i(w, h);
+    animation.GetData().texture_render_size_override = CoreMath::Vector2i(w, h);
     GetState().GetComponent<CTransform>().SetBounds(static_cast<float>(w), static_cast<float>(h), 0.0f);
     return *this;
 }
