@@ -6,7 +6,7 @@
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Node.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
