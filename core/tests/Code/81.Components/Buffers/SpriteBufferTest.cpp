@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
@@ -113,6 +114,12 @@ TEST_F(SpriteBufferTest, AFrameOfASheetIsDrawnAtItsPixelSize)
     for (const auto& [x, y] : {std::pair{32, 1}, {32, 34}})
         ExpectNear(scene->Pixel(x, y), kBlack);
     EXPECT_EQ(scene->host.Render().GetDrawCount(), 1);
+
+    // Every sprite buffer, and its copies, draws with the cache's one implementation.
+    const std::unique_ptr<CComponent> copy = sprite->Buffer().Clone();
+    ASSERT_TRUE(sprite->Buffer().GetImpl());
+    EXPECT_EQ(sprite->Buffer().GetImpl(), CBufferMgr::GetInstance().GetSpriteBufferImpl());
+    EXPECT_EQ(static_cast<CSpriteBuffer&>(*copy).GetImpl(), sprite->Buffer().GetImpl());
 
     // Without a texture the region has no size.
     sprite->GetState(NStateGetMethod::PUSH).GetComponent<CSpriteAnimationCtrl>().ResetAnimationData(nullptr,

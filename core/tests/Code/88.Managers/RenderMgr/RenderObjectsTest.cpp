@@ -199,6 +199,25 @@ TEST_F(RenderObjectsTest, TheAutomaticShaderWrapsTheObjectsOfItsRange)
     }
 }
 
+// The shader cannot composite what it no longer has, but the target the list pushed is still popped.
+TEST_F(RenderObjectsTest, AnAutomaticShaderClearedWhileItsRangeIsDrawnStillEndsItsTarget)
+{
+    RenderScene scene;
+    scene.host.Vars().shader_auto_applied.setCurVal(
+        {10, 20, std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
+    auto inside = scene.Add(L"inside");
+    inside->Place(0, 0, 12).Size(4, 4).Tint(kRed);
+    inside->onDraw = [&scene](TestSprite&) { scene.host.Vars().shader_auto_applied.setCurVal({}); };
+    scene.Add(L"after")->Place(8, 0, 25).Size(4, 4).Tint(kRed);
+    Testing::CheckCapture capture;
+    scene.Frame();
+    EXPECT_EQ(capture.Checks(), 1);
+    EXPECT_EQ(scene.drawLog, (Names{L"inside", L"after"}));
+    ASSERT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+    ExpectNear(scene.Pixel(1, 1), {255, 0, 0, 255});
+    ExpectNear(scene.Pixel(9, 1), {255, 0, 0, 255});
+}
+
 TEST_F(RenderObjectsTest, ARenderParentDrawsItsSubtreeAsOneImageAtItsAlpha)
 {
     RenderScene scene;

@@ -50,7 +50,8 @@ TEST(SortPointTest, TheLowestEdgeIsTheGreatestYOfTheBoundsBox)
         float expected;
     };
     // Bounds 4 x 6 at (10, 20).
-    for (const Case c : {Case{"plain", 100, 0, 26}, Case{"half height", 50, 0, 23}, Case{"turned about its top-left corner", 100, 180, 20}}) {
+    for (const Case c : {Case{"plain", 100, 0, 26}, Case{"half height", 50, 0, 23},
+                         Case{"turned about its top-left corner", 100, 180, 20}}) {
         SCOPED_TRACE(c.label);
         CTransform transform;
         transform.SetBounds(4.0f, 6.0f, 2.0f);

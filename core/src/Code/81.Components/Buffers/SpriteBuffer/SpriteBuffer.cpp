@@ -30,7 +30,10 @@ void ReportCheck(const char* text, int line, const char* function)
 
 CSpriteBuffer::~CSpriteBuffer() = default;
 
-std::unique_ptr<CComponent> CSpriteBuffer::Clone() const { return std::unique_ptr<CComponent>(new CSpriteBuffer(*this)); }
+std::unique_ptr<CComponent> CSpriteBuffer::Clone() const
+{
+    return std::unique_ptr<CComponent>(new CSpriteBuffer(*this));
+}
 
 void CSpriteBuffer::UpdateRenderState(NObj& object, double /*delta_ms*/)
 {

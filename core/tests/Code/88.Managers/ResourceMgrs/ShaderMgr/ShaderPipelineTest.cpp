@@ -134,7 +134,7 @@ protected:
         };
         const glm::mat4 projection = glm::translate(Main().GetPixelProjection(), glm::vec3(x, y, 0.0f));
         const glm::mat4 transformation = glm::scale(glm::mat4(1.0f), glm::vec3(Sprite, Sprite, 1.0f));
-        ShaderPipeline::Render_Texture(draw, CBufferMgr::GetInstance().GetSharedQuadMesh(), size, projection,
+        ShaderPipeline::Render_Texture(draw, *CBufferMgr::GetInstance().GetSharedQuadMesh(), size, projection,
                                        transformation, effects, depth_mode, blend);
     }
 

@@ -141,7 +141,7 @@ protected:
                 sprite->GetState().GetComponent<CTransform>(), CameraRelationship::camera_default);
             program->setTransformationProjectionMatrix(glm::scale(matrix, glm::vec3(Side, Side, 1.0f)));
             program->bindTextureFirst(*red).bindTextureNext(*red).setTimePassedFraction(0.0f);
-            program->draw(CBufferMgr::GetInstance().GetSharedQuadMesh());
+            program->draw(*CBufferMgr::GetInstance().GetSharedQuadMesh());
         }
         CRenderMgr::ApplyBlendMode(BlendMode::BlendAlpha());
         return draw;
