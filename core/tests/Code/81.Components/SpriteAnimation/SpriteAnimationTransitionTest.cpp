@@ -116,15 +116,19 @@ TEST_F(SpriteAnimationTransitionTest, ASynchronousLineWaitsForTheEnd)
     ASSERT_TRUE(game.Init());
     Parser& parser = game.Main();
 
-    // Ended by its time, by a duration-0 change and by a plain load of another image.
+    // Ended by its time, by a duration-0 change, by a plain load of another image and by the start
+    // of another transition.
     struct Row {
         const char* label;
         std::function<void()> end;
+        bool running_after;
     };
     const Row rows[] = {
-        {"time", [this] { Updates(10, 100); }},
-        {"change of duration 0", [this] { EXPECT_TRUE(ctrl.StartImageTransition(L"c.png", L"", 0, false)); }},
-        {"load", [this] { EXPECT_TRUE(ctrl.loadTextureFromFile(L"c.png")); }},
+        {"time", [this] { Updates(10, 100); }, false},
+        {"change of duration 0", [this] { EXPECT_TRUE(ctrl.StartImageTransition(L"c.png", L"", 0, false)); },
+         false},
+        {"load", [this] { EXPECT_TRUE(ctrl.loadTextureFromFile(L"c.png")); }, false},
+        {"next transition", [this] { EXPECT_TRUE(ctrl.StartImageTransition(L"c.png", L"", 500, false)); }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -135,10 +139,11 @@ TEST_F(SpriteAnimationTransitionTest, ASynchronousLineWaitsForTheEnd)
         Updates(2, 100);
         EXPECT_EQ(parser.getParserState(), ParserState::WAIT_CMDFIN);
         row.end();
-        EXPECT_FALSE(Running());
+        EXPECT_EQ(Running(), row.running_after);
         EXPECT_EQ(parser.getParserState(), ParserState::PARSE_CONT);
     }
 
+    Updates(5, 100);
     CheckCapture checks;
     EXPECT_FALSE(ctrl.StartImageTransition(L"b.png", L"", 1000, true));
     EXPECT_EQ(checks.Checks(), 1);
