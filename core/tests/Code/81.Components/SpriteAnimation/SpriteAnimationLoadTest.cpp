@@ -1,4 +1,7 @@
 // Loading images and named animations: the three builders, and loads that fail without a change.
+#include <functional>
+#include <mutex>
+
 #include <pugixml.hpp>
 
 #include "Code/89.Misc/Helper.h"
@@ -217,6 +220,42 @@ TEST_F(SpriteAnimationLoadTest, ABadSavedRecordFailsWithOneError)
         EXPECT_EQ(log.Count("invalid animation record 'broken'"), 1) << log.Text();
         EXPECT_EQ(log.Checks(), 0);
         EXPECT_EQ(ctrl.getAnimationName(), L"a.png");
+    }
+}
+
+// Cache-light frames hold no picture; their pictures leave the cache once the component moves on.
+TEST_F(SpriteAnimationLoadTest, CacheLightFramesAreFetchedWhenShownAndReleasedOnce)
+{
+    WriteImage("a.png", 4, 4);
+    WriteImage("l_1.png", 4, 4);
+    WriteImage("l_2.png", 4, 4);
+    Define(L"light", 1, {L"1", L"l_%d.png", L"1", L"2", L"1", L"2", L"1", L"100"}, 1);
+    CTextureMgr& textures = CTextureMgr::GetInstance();
+    const auto pooled = [&textures](const wchar_t* path) {
+        std::lock_guard<std::mutex> lock(textures.GetMutex());
+        return textures.GetPool().pool.contains(path);
+    };
+    struct Row {
+        const char* label;
+        std::function<void(CSpriteAnimationCtrl&)> leave;
+    };
+    const Row rows[] = {
+        {"another image", [](CSpriteAnimationCtrl& ctrl) { EXPECT_TRUE(ctrl.loadTextureFromFile(L"a.png")); }},
+        {"reset", [](CSpriteAnimationCtrl& ctrl) { ctrl.ResetAnimationData(nullptr, {0, 0, 1, 1}); }},
+        {"owner ends", [](CSpriteAnimationCtrl& ctrl) { ctrl.OnOwnerTerminated(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        CSpriteAnimationCtrl ctrl;
+        ASSERT_TRUE(ctrl.loadTextureFromFile(L"light"));
+        EXPECT_EQ(ctrl.GetData().texture_cache_mode, 2);
+        ctrl.Update(100);
+        for (const AnimFrameInfo& frame : ctrl.GetData().anim_vec)
+            EXPECT_FALSE(frame.texture_cached);
+        EXPECT_TRUE(pooled(L"/images/l_2.png"));
+        row.leave(ctrl);
+        EXPECT_FALSE(pooled(L"/images/l_1.png"));
+        EXPECT_FALSE(pooled(L"/images/l_2.png"));
     }
 }
 

@@ -161,6 +161,25 @@ TEST_F(SpriteAnimationPlaybackTest, AFrameTimeOfZeroLastsOneUpdateWithAFinitePro
     EXPECT_EQ(still.GetNextTransitionTextureInfo().texture, still.GetCurrentTextureInfo().texture);
 }
 
+// With frame blending on, the render buffer mixes the shown frame into the one that follows.
+TEST_F(SpriteAnimationPlaybackTest, TheNextTextureIsTheFollowingFrameUnlessItIsHeld)
+{
+    CSpriteAnimationCtrl ctrl = Load({L"0"}, 2);
+    const std::shared_ptr<Texture> a = ctrl.GetData().anim_vec[0].texture_cached;
+    const std::shared_ptr<Texture> b = ctrl.GetData().anim_vec[1].texture_cached;
+    EXPECT_EQ(ctrl.GetNextTransitionTextureInfo().texture, b);
+    EXPECT_EQ(ctrl.GetNextTransitionTextureInfo().render_size, CoreMath::Vector2i(0, 0));
+    ctrl.Update(50);
+    EXPECT_FLOAT_EQ(ctrl.GetTransitionProgress(), 0.5f);
+    ctrl.Update(50);
+    EXPECT_EQ(ctrl.GetCurrentTextureInfo().texture, b);
+    EXPECT_EQ(ctrl.GetNextTransitionTextureInfo().texture, b);
+    ctrl.GetData().transition_type = 0;
+    ctrl.RestartAnimation();
+    EXPECT_EQ(ctrl.GetCurrentTextureInfo().texture, a);
+    EXPECT_EQ(ctrl.GetNextTransitionTextureInfo().texture, a);
+}
+
 TEST_F(SpriteAnimationPlaybackTest, BadFrameIndexesAreRefused)
 {
     CSpriteAnimationCtrl ctrl = Load({L"1"}, 2);
