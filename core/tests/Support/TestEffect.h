@@ -1,5 +1,6 @@
 // A test double of an effect kind: saved as "TestEffect" with the base attributes, and restored by
 // a reader registered under that name, so the owners' save tests have an effect that comes back.
+// It runs until a test marks it finished.
 #pragma once
 
 #include <memory>
@@ -16,12 +17,16 @@ class TestEffect : public NShader {
 public:
     using NShader::NShader;
 
+    bool Update(double /*delta_ms*/) override { return finished; }
+
     bool SaveObjToData(pugi::xml_node& parent) const override
     {
         pugi::xml_node element = parent.append_child("TestEffect");
         SaveBaseData(element);
         return true;
     }
+
+    bool finished = false;
 };
 
 inline const bool testEffectReaderRegistered = [] {

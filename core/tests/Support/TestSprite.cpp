@@ -6,7 +6,7 @@
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Node.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -52,7 +52,7 @@ TestSprite& TestSprite::Size(int w, int h)
     }
     CSpriteAnimationCtrl& animation = GetState(NStateGetMethod::PUSH).GetComponent<CSpriteAnimationCtrl>();
     animation.ResetAnimationData(_white, {0, 0, 1, 1});
-    animation.texture_render_size_override = CoreMath::Vector2i(w, h);
+    animation.GetData().texture_render_size_override = CoreMath::Vector2i(w, h);
     GetState().GetComponent<CTransform>().SetBounds(static_cast<float>(w), static_cast<float>(h), 0.0f);
     return *this;
 }

@@ -7,7 +7,7 @@
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/NonDestroyable.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/89.Misc/Helper.h"

@@ -14,7 +14,7 @@
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/NonDestroyable.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/ObjMgr/Save/SaveFixture.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
@@ -93,7 +93,7 @@ TEST(Screenspace, RecordHoldsItsComponentsInOrderAndItsOwnName)
     EXPECT_EQ(order, expected);
 
     // A state pushed for the line copies the names and shares the effects.
-    Shaders(menu).AddShader(std::make_shared<NShader>(L"vn_fadein_alpha"));
+    Shaders(menu).AddShader(std::make_shared<Testing::TestEffect>(L"vn_fadein_alpha"));
     sScreenspace& pushed = menu.GetState(NStateGetMethod::PUSH);
     EXPECT_EQ(menu.GetState()._aliases, Names{L"menu"});
     EXPECT_EQ(pushed._aliases, Names{L"menu"});
@@ -203,7 +203,7 @@ TEST(ScreenspaceFade, FadesWaitForTheirOwnEffectOnly)
         ColourProbe& elsewhere = *fade.elsewhere;
         Screenspace menu(NType::screenspace, L"menu", {});
         SetAction(menu, row.action);
-        Shaders(menu, NStateGetMethod::PUSH).AddShader(std::make_shared<NShader>(row.effect));
+        Shaders(menu, NStateGetMethod::PUSH).AddShader(std::make_shared<Testing::TestEffect>(row.effect));
 
         menu.Update(0);
         menu.Update(0);

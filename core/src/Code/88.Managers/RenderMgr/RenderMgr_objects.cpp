@@ -17,7 +17,7 @@
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/LogMgr/LogClockPassed.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"

@@ -14,7 +14,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Mask.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
@@ -30,6 +30,7 @@
 #include "Support/RenderScene.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
+#include "Support/TestEffect.h"
 #include "Support/TestEffectProgram.h"
 
 namespace zav {
@@ -141,7 +142,8 @@ TEST_F(SpriteBufferTest, WhatDrawsNothing)
         {"a directly drawn effect whose program is not a sprite program",
          [](TestSprite& sprite) {
              sprite.Size(8, 8).GetState(NStateGetMethod::PUSH).GetComponent<CShaderCtrl>().AddShader(
-                 std::make_shared<NShader>(L"vn_fadein_alpha", std::make_shared<NShader_AbstractImpl>(L"plain")));
+                 std::make_shared<Testing::TestEffect>(L"vn_fadein_alpha",
+                                                       std::make_shared<NShader_AbstractImpl>(L"plain")));
          },
          "FAILED CHECK: shader_"},
     };
@@ -172,7 +174,8 @@ TEST_F(SpriteBufferTest, AFadeEffectDrawsDirectlyUnlessAMaskIsBound)
                             {0, 0, 1, 1});
     sprite->GetState(NStateGetMethod::PUSH)
         .GetComponent<CShaderCtrl>()
-        .AddShader(std::make_shared<NShader>(L"vn_fadein_alpha", std::make_shared<Testing::TestEffectProgram>()));
+        .AddShader(std::make_shared<Testing::TestEffect>(L"vn_fadein_alpha",
+                                                         std::make_shared<Testing::TestEffectProgram>()));
 
     Testing::CheckCapture capture;
     scene->Frame();

@@ -13,7 +13,7 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Support/GlmExpect.h"

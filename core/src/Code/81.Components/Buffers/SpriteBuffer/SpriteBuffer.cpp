@@ -5,7 +5,7 @@
 #include "Code/81.Components/Buffers/SpriteBuffer/SpriteBufferImpl.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Renderable.h"
-#include "Code/81.Components/ShaderCtrl.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"

@@ -102,6 +102,8 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
             program->set_mask_variables(*owner, current.render_size.x(), current.render_size.y(), *mask)) {
             Gfx::Texture2D* first = current.texture ? current.texture->getGLTexture() : nullptr;
             Gfx::Texture2D* second = next.texture ? next.texture->getGLTexture() : nullptr;
+            // Made before any binding: a first upload binds on the active unit.
+            Gfx::Texture2D* rule_texture = rule ? rule->getGLTexture() : nullptr;
             if (!mask->_mask_obj && effects.size() == 1 && DrawsDirectly(*effects[0])) {
                 NShader& effect = *effects[0];
                 effect.UpdateShaderVars();
@@ -128,7 +130,6 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                         program->bindTextureFirst(*first);
                     if (second)
                         program->bindTextureNext(*second);
-                    Gfx::Texture2D* rule_texture = rule ? rule->getGLTexture() : nullptr;
                     if (rule_texture)
                         program->bindAlphaTransition(*rule_texture);
                     if (mask_picture)

@@ -278,7 +278,7 @@ void Parser::ContinueObjectWaits()
             if (!obj)
                 continue;
             const auto* anim = obj->GetAbstractState().TryGetComponent<CSpriteAnimationCtrl>();
-            if (anim && anim->IsPlayingCountedRuns())
+            if (anim && anim->IsAnimationRunning())
                 return;
         }
         ReleaseObjectWait();

@@ -146,7 +146,7 @@ TEST_F(TextureMgrGlTest, AnImageComponentDrawsItsRegionAtThePixelSizeOrTheOverri
         CSpriteAnimationCtrl ctrl;
         ASSERT_TRUE(ctrl.loadTextureFromFile(L"sheet.png"));
         ctrl.texture_uv_rect = row.uv;
-        ctrl.texture_render_size_override = row.override_size;
+        ctrl.GetData().texture_render_size_override = row.override_size;
         const auto info = ctrl.GetCurrentTextureInfo_Optional();
         ASSERT_TRUE(info.has_value());
         EXPECT_NE(info->texture, nullptr);

@@ -1,11 +1,5 @@
-#include "Code/81.Components/ShaderCtrl.h"
-
-#include <algorithm>
-
-#include <fmt/xchar.h>
-
 #include "Code/81.Components/ComponentReaderRegistry.h"
-#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
@@ -22,8 +16,6 @@ namespace {
 }();
 
 }  // namespace
-
-std::unique_ptr<CComponent> CShaderCtrl::Clone() const { return std::make_unique<CShaderCtrl>(*this); }
 
 void CShaderCtrl::SaveToData(pugi::xml_node& components) const
 {
@@ -48,35 +40,6 @@ std::unique_ptr<CShaderCtrl> CShaderCtrl::CreateFromData(const pugi::xml_node& c
             ctrl->_shaders.push_back(std::move(shader));
     }
     return ctrl;
-}
-
-bool CShaderCtrl::AddShader(std::shared_ptr<NShader> shader)
-{
-    if (!shader) {
-        ZAV_LOG_ERROR(L"[SetShader] shader is null! shader likely has invalid syntax");
-        return false;
-    }
-    _shaders.push_back(std::move(shader));
-    return true;
-}
-
-void CShaderCtrl::ClearShaders() { _shaders.clear(); }
-
-bool CShaderCtrl::HasShaderNamed(const std::wstring& name) const
-{
-    return std::any_of(_shaders.begin(), _shaders.end(),
-                       [&name](const std::shared_ptr<NShader>& shader) { return shader->GetName() == name; });
-}
-
-std::vector<NShader*> CShaderCtrl::GetActiveShaders() const
-{
-    std::vector<NShader*> active;
-    active.reserve(_shaders.size());
-    // An effect without a program reports its own failed check and is left out.
-    for (const auto& shader : _shaders)
-        if (shader->GetImpl())
-            active.push_back(shader.get());
-    return active;
 }
 
 }  // namespace zav
