@@ -2,6 +2,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Media/MediaPlayerLink.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/SoundPlayer.h"
@@ -76,44 +77,12 @@ bool NSound::loadSoundFromFile(const NFilepath& path, bool repeat, StreamLifetim
     std::shared_ptr<AudioData> audio = CAudioMgr::GetInstance().GetResource(path, lifetime);
     if (!audio)
         return false;
-    std::shared_ptr<SoundPlayer> player = SoundPlayer::Create(std::move(audio));
-    CSoundPlayer& component = record.GetComponent<CSoundPlayer>();
-    component.SetPlayer(player);
-    if (!player)
-        return false;
-    player->SetVolume(0);
-    player->PlayLooping(repeat);
-    playable.SetPlayState(PlayState::playing);
-    return true;
+    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, std::move(audio), repeat);
 }
 
 bool NSound::InitConnection()
 {
-    CPlayable& playable = GetState().GetComponent<CPlayable>();
-    playable.SetStateSource([this] {
-        SoundPlayer* player = Player();
-        if (!player)
-            return PlayState::stopped;
-        const PlayState src_status = player->UpdatePlayState();
-        if (src_status != PlayState::unknown && src_status != PlayState::not_started)
-            return src_status;
-        if (IsRunStateUnchanged())
-            return src_status;
-        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
-        return PlayState::stopped;
-    });
-    playable.SetChangeListener([this](PlayState state, PlayState /*previous*/) {
-        SoundPlayer* player = Player();
-        if (!player)
-            return;
-        if (state == PlayState::stopped)
-            player->Stop();
-        else if (state == PlayState::playing)
-            player->Play();
-        else if (state == PlayState::paused)
-            player->Pause();
-    });
-    playable.SetPlayState(PlayState::stopped);
+    CMediaPlayerLink::Connect(*this, GetState().GetComponent<CPlayable>(), [this] { return Player(); });
     return true;
 }
 

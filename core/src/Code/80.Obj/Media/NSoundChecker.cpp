@@ -1,6 +1,7 @@
 #include "Code/80.Obj/Media/NSoundChecker.h"
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/Media/MediaPlayerLink.h"
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/SoundPlayer.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
@@ -34,16 +35,7 @@ std::shared_ptr<NSoundChecker> NSoundChecker::Create(const std::wstring& name, c
 void NSoundChecker::Update(double ms)
 {
     StateObj<sSoundChecker>::Update(ms);
-    if (!_target) {
-        // Restored from a save: a target that was not saved, or no name at all, ends the checker.
-        if (!_target_name.empty())
-            _target = CObjHelper::getSoundObjWithName(_target_name);
-        if (!_target) {
-            Destroy();
-            return;
-        }
-    }
-    if (_target->GetRunState() != NRunState::running) {
+    if (!CMediaPlayerLink::KeepRunningTarget(_target, _target_name)) {
         Destroy();
         return;
     }

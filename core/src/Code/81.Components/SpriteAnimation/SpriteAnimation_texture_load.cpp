@@ -43,6 +43,19 @@ std::shared_ptr<Texture> SpriteAnimFetch(const NFilepath& path)
     return CTextureMgr::GetInstance().GetResource(path, StreamLifetime::temporary);
 }
 
+// Unless frames fetch their image as they are shown (cache mode 2), a frame holds its image from the
+// start; a missing one is logged and fails the build.
+bool SpriteAnimHoldFrameImage(AnimFrameInfo& frame, int32_t cache_mode)
+{
+    if (cache_mode == 2)
+        return true;
+    frame.texture_cached = SpriteAnimFetch(frame.texture_filepath);
+    if (frame.texture_cached)
+        return true;
+    ZAV_LOG_ERROR(L"animation texture does not exist: {}", frame.texture_filepath.GetFilepathFromTop());
+    return false;
+}
+
 CoreMath::Vector2i SpriteAnimRegionSize(const std::shared_ptr<Texture>& texture, const CoreMath::Rect<float>& uv)
 {
     if (!texture)
@@ -210,13 +223,8 @@ bool CSpriteAnimationCtrl::loadAnimationFromInfo(const std::vector<std::wstring>
         }
         AnimFrameInfo frame;
         frame.texture_filepath = EvalZavPath(L"Images/", token);
-        if (_data.texture_cache_mode != 2) {
-            frame.texture_cached = SpriteAnimFetch(frame.texture_filepath);
-            if (!frame.texture_cached) {
-                ZAV_LOG_ERROR(L"animation texture does not exist: {}", frame.texture_filepath.GetFilepathFromTop());
-                return false;
-            }
-        }
+        if (!SpriteAnimHoldFrameImage(frame, _data.texture_cache_mode))
+            return false;
         _data.anim_vec.push_back(std::move(frame));
     }
     return true;
@@ -282,13 +290,8 @@ bool CSpriteAnimationCtrl::loadAnimationFromInfoEx(const std::vector<std::wstrin
         frame.texture_filepath = EvalZavPath(L"Images/", file);
         frame.duration_token = time_token;
         frame.frame_span = step;
-        if (_data.texture_cache_mode != 2) {
-            frame.texture_cached = SpriteAnimFetch(frame.texture_filepath);
-            if (!frame.texture_cached) {
-                ZAV_LOG_ERROR(L"animation texture does not exist: {}", frame.texture_filepath.GetFilepathFromTop());
-                return false;
-            }
-        }
+        if (!SpriteAnimHoldFrameImage(frame, _data.texture_cache_mode))
+            return false;
         _data.anim_vec.push_back(std::move(frame));
         previous = n;
         n += step;

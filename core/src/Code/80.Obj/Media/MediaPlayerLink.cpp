@@ -1,0 +1,60 @@
+#include "Code/80.Obj/Media/MediaPlayerLink.h"
+
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/SoundPlayer.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+bool CMediaPlayerLink::StartSilent(CSoundPlayer& component, CPlayable& playable, std::shared_ptr<AudioData> audio,
+                                   bool repeat)
+{
+    std::shared_ptr<SoundPlayer> player = SoundPlayer::Create(std::move(audio));
+    component.SetPlayer(player);
+    if (!player)
+        return false;
+    player->SetVolume(0);
+    player->PlayLooping(repeat);
+    playable.SetPlayState(PlayState::playing);
+    return true;
+}
+
+void CMediaPlayerLink::Connect(const NObj& owner, CPlayable& playable, std::function<SoundPlayer*()> player)
+{
+    playable.SetStateSource([&owner, player] {
+        SoundPlayer* source = player();
+        if (!source)
+            return PlayState::stopped;
+        const PlayState src_status = source->UpdatePlayState();
+        if (src_status != PlayState::unknown && src_status != PlayState::not_started)
+            return src_status;
+        if (owner.IsRunStateUnchanged())
+            return src_status;
+        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
+        return PlayState::stopped;
+    });
+    playable.SetChangeListener([player](PlayState state, PlayState /*previous*/) {
+        SoundPlayer* source = player();
+        if (!source)
+            return;
+        if (state == PlayState::stopped)
+            source->Stop();
+        else if (state == PlayState::playing)
+            source->Play();
+        else if (state == PlayState::paused)
+            source->Pause();
+    });
+    playable.SetPlayState(PlayState::stopped);
+}
+
+bool CMediaPlayerLink::KeepRunningTarget(std::shared_ptr<NObj>& target, const std::wstring& target_name)
+{
+    if (!target && !target_name.empty())
+        target = CObjHelper::getSoundObjWithName(target_name);
+    return target && target->GetRunState() == NRunState::running;
+}
+
+}  // namespace zav

@@ -1,0 +1,31 @@
+// How a sound effect or synced sound ties its record's play state to its sound player: the player
+// starts silent, the record's play state follows what the source does, and a changed state drives it.
+// Also the target that a synced sound or sound checker follows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zav {
+
+class AudioData;
+class CPlayable;
+class CSoundPlayer;
+class NObj;
+class SoundPlayer;
+
+class CMediaPlayerLink {
+public:
+    // A new player for the audio, silent, once or looping; the record's play state becomes playing.
+    // False when no player can be made (the old one is dropped all the same).
+    static bool StartSilent(CSoundPlayer& component, CPlayable& playable, std::shared_ptr<AudioData> audio,
+                            bool repeat);
+    // `player` finds the player of the owner's current record. Without one the state reads stopped.
+    static void Connect(const NObj& owner, CPlayable& playable, std::function<SoundPlayer*()> player);
+    // The followed sound while it runs. One restored from a save is bound again by its name first;
+    // false (the follower ends) when there is none or it stopped running.
+    static bool KeepRunningTarget(std::shared_ptr<NObj>& target, const std::wstring& target_name);
+};
+
+}  // namespace zav
