@@ -11,6 +11,7 @@
 #include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
+#include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/System/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -127,6 +128,10 @@ bool CoreMgr::InitManagers()
     CObjTypeRegistry::Register(NType::sound_checker, [](const pugi::xml_node& node) {
         return std::shared_ptr<NObj>(NSoundChecker::CreateFromData(node));
     });
+    for (const NType sprite : {NType::cg, NType::bg})
+        CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
+            return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
+        });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();
