@@ -51,8 +51,8 @@ TEST(NEmpty, ASavedGroupComesBackWithItsNamePlaceColourAndChildren)
 
     pugi::xml_document doc;
     ASSERT_TRUE(scene.mgr().SaveToData(doc.append_child("save")));
-    const pugi::xml_node element =
-        doc.find_node([](const pugi::xml_node& node) { return std::strcmp(node.attribute("name").value(), "group") == 0; });
+    const pugi::xml_node element = doc.find_node(
+        [](const pugi::xml_node& node) { return std::strcmp(node.attribute("name").value(), "group") == 0; });
     ASSERT_TRUE(element);
     EXPECT_FALSE(element.child("properties")) << Testing::XmlText(element);
 
