@@ -7,10 +7,12 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
+#include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/System/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -127,6 +129,12 @@ bool CoreMgr::InitManagers()
     CObjTypeRegistry::Register(NType::sound_checker, [](const pugi::xml_node& node) {
         return std::shared_ptr<NObj>(NSoundChecker::CreateFromData(node));
     });
+    CObjTypeRegistry::Register(NType::empty,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NEmpty::CreateFromData(node)); });
+    for (const NType sprite : {NType::cg, NType::bg})
+        CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
+            return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
+        });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();
