@@ -17,8 +17,8 @@ namespace {
 // One velocity for every follow and every camera; only the overshoot rule sets it back to zero.
 glm::vec3 g_camera_follow_velocity{0.0f};
 
-glm::vec3 ToGlm(const CoreMath::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
-CoreMath::Vector3f FromGlm(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+glm::vec3 CameraGlm(const CoreMath::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
+CoreMath::Vector3f CameraVector(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 
 CTransform* FollowableTransform(const std::shared_ptr<NObj>& obj)
 {
@@ -60,8 +60,8 @@ void PlaceCameraCentre(CTransform& transform, const glm::vec3& centre)
 CoreMath::Vector3f SmoothDampVector(const CoreMath::Vector3f& target_v, const CoreMath::Vector3f& current_v,
                                     float step_ms, float time_ms)
 {
-    const glm::vec3 target = ToGlm(target_v);
-    const glm::vec3 current = ToGlm(current_v);
+    const glm::vec3 target = CameraGlm(target_v);
+    const glm::vec3 current = CameraGlm(current_v);
     glm::vec3 diff = target - current;
     if (time_ms == 0.0f || glm::dot(diff, diff) < 0.01f)
         return target_v;
@@ -88,7 +88,7 @@ CoreMath::Vector3f SmoothDampVector(const CoreMath::Vector3f& target_v, const Co
         result = target;
         vel = glm::vec3(0.0f);
     }
-    return FromGlm(result);
+    return CameraVector(result);
 }
 
 void ResetSmoothDampVelocity() { g_camera_follow_velocity = glm::vec3(0.0f); }
@@ -191,7 +191,7 @@ void NCamera::UpdateFollowTarget(float time_ms, float step_ms)
     }
     CTransform& target_transform = *FollowableTransform(target);
     target_transform.InvalidateWorld();
-    const glm::vec3 p = ToGlm(target_transform.getWorldSortPoint_XYR());
+    const glm::vec3 p = CameraGlm(target_transform.getWorldSortPoint_XYR());
 
     sCamera& record = GetState();
     CTransform& transform = record.GetComponent<CTransform>();
@@ -204,9 +204,9 @@ void NCamera::UpdateFollowTarget(float time_ms, float step_ms)
         d.y = p.y + static_cast<float>(follow.offset_xyr.y());
     if (follow.follow_xyr.z())
         d.z = p.z + static_cast<float>(follow.offset_xyr.z());
-    CoreMath::Vector3f desired = FromGlm(d);
+    CoreMath::Vector3f desired = CameraVector(d);
     ClampPointToRanges(desired);
-    PlaceCameraCentre(transform, ToGlm(SmoothDampVector(desired, FromGlm(c), step_ms, time_ms)));
+    PlaceCameraCentre(transform, CameraGlm(SmoothDampVector(desired, CameraVector(c), step_ms, time_ms)));
 }
 
 void NCamera::UpdateFollowTarget3D(float time_ms, float step_ms)
@@ -222,14 +222,14 @@ void NCamera::UpdateFollowTarget3D(float time_ms, float step_ms)
         return;
     }
     CTransform& target_transform = *FollowableTransform(target);
-    const glm::vec3 p = ToGlm(target_transform.getWorldSortPoint_XYR());
+    const glm::vec3 p = CameraGlm(target_transform.getWorldSortPoint_XYR());
 
     sCamera& record = GetState();
     CTransform& transform = record.GetComponent<CTransform>();
     const glm::vec3 c = CameraCentreXYR(transform);
     const CameraFollowSettings3D& follow = record._follow_settings3d;
-    const glm::vec3 own_rotation = ToGlm(target_transform.GetRotation());
-    const glm::vec3 a = own_rotation + ToGlm(follow.extra_rotation);
+    const glm::vec3 own_rotation = CameraGlm(target_transform.GetRotation());
+    const glm::vec3 a = own_rotation + CameraGlm(follow.extra_rotation);
 
     const float to_radians = 3.1415927f / 180.0f;
     const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), a.y * to_radians, {0.0f, 1.0f, 0.0f}) *
@@ -244,7 +244,7 @@ void NCamera::UpdateFollowTarget3D(float time_ms, float step_ms)
     if (CoreHelper::CoreVars().gameplaymode.load()) {
         const float m = CTransform::get_layer_to_z_multiplier();
         const glm::vec3 gap = glm::vec3(f.x, f.y, f.z * m) - glm::vec3(c.x, c.y, c.z * m);
-        const bool turned = own_rotation != ToGlm(_follow3d_last_rotation);
+        const bool turned = own_rotation != CameraGlm(_follow3d_last_rotation);
         if (glm::dot(gap, gap) <= 1.0f) {
             _follow3d_locked = true;
             time = 0.0f;
@@ -258,10 +258,10 @@ void NCamera::UpdateFollowTarget3D(float time_ms, float step_ms)
         _follow3d_locked = false;
     }
 
-    CoreMath::Vector3f point = FromGlm(f);
+    CoreMath::Vector3f point = CameraVector(f);
     ClampPointToRanges(point);
-    PlaceCameraCentre(transform, ToGlm(SmoothDampVector(point, FromGlm(c), step_ms, time)));
-    _follow3d_last_rotation = FromGlm(own_rotation);
+    PlaceCameraCentre(transform, CameraGlm(SmoothDampVector(point, CameraVector(c), step_ms, time)));
+    _follow3d_last_rotation = CameraVector(own_rotation);
 }
 
 void NCamera::ClampToRanges()
@@ -269,13 +269,13 @@ void NCamera::ClampToRanges()
     CTransform& transform = GetState().GetComponent<CTransform>();
     // The follow may have moved the camera since its world matrix was last built.
     transform.InvalidateWorld();
-    const glm::vec3 q = ToGlm(transform.getZavPositionTLXYR());
+    const glm::vec3 q = CameraGlm(transform.getZavPositionTLXYR());
     const CoreMath::Vector3f s = transform.getWorldSortPoint_XYR();
     CoreMath::Vector3f s2 = s;
     ClampPointToRanges(s2);
     if (s2 == s)
         return;
-    const glm::vec3 moved = q + (ToGlm(s2) - ToGlm(s));
+    const glm::vec3 moved = q + (CameraGlm(s2) - CameraGlm(s));
     transform.SetXYR(moved.x, moved.y, moved.z);
 }
 

@@ -149,6 +149,35 @@ TEST(CameraFollow3D, PlacesTheCameraAlongTheTargetsTurnedDirection)
     }
 }
 
+TEST(CameraFollow, SnapPutsTheCameraOnTheFollowPointAtOnce)
+{
+    // Editing, where line reverts keep each line's record.
+    CameraScene scene(false);
+    scene.AddTarget(L"hero", 900, 400, 50, 20, 10);
+    ASSERT_TRUE(scene.camera().FollowTarget(Follow2D(L"hero", {true, true, true}, {1, 2, 3}, 5000)));
+    scene.camera().SnapToFollowTarget();
+    ExpectNearCentre(scene.Centre(), {911, 407, 53}, 0);
+
+    auto turned = scene.AddTarget(L"turned", 100, 100, 500);
+    turned->Get<CTransform>(NStateGetMethod::PUSH).SetRotation(0, 90, 0);
+    ASSERT_TRUE(scene.camera().FollowTarget3D(Follow3D(L"turned", 2, 5000)));
+    scene.camera().SnapToFollowTarget();
+    ExpectNearCentre(scene.Centre(), {300, 100, 500}, 0.05f);
+    EXPECT_NEAR(scene.cameraTransform().GetRotation().y(), 270.0f, 1e-3f);
+
+    // A follow set on a later line is gone when the script goes back before it.
+    scene.lines.SetLine(0);
+    scene.camera().ClearFollowTarget();
+    scene.lines.SetLine(8);
+    scene.record(NStateGetMethod::PUSH)._range_x = CoreMath::Vector2f(0, 1);
+    ASSERT_TRUE(scene.camera().FollowTarget(Follow2D(L"hero", {true, false, false})));
+    scene.lines.SetLine(4);
+    scene.camera().UpdateObj(0);
+    EXPECT_TRUE(scene.record()._follow_settings.target_name.empty());
+    EXPECT_FALSE(scene.record()._range_x);
+    EXPECT_EQ(scene.camera().GetRunState(), NRunState::running);
+}
+
 TEST(CameraFollow, StartingOneFollowEndsTheOtherAndBadRequestsChangeNothing)
 {
     CameraScene scene;
