@@ -1,9 +1,10 @@
-// The debug grid in the ground plane: an orientation aid beside the scene tree that an editor host can
-// show. It shares the axes' kind and name "vn_axes"; being outside the tree and the system-object
-// lookups, neither is found by name. Its lines come with the renderer; it draws nothing yet.
+// The debug grid: grey lines 100 units apart in the ground plane (x and z at y 0), from -10000 to 9900
+// in each direction. It shares the axes' kind and name "vn_axes"; being outside the tree and the
+// system-object lookups, neither is found by name.
 #pragma once
 
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Camera/DebugLineSet.h"
 
 namespace zav {
 
@@ -13,6 +14,13 @@ public:
 
     // No update pass visits it, and it keeps nothing per frame.
     void Update(double /*ms*/) override {}
+    // As the axes draw.
+    void Draw(double ms) override;
+
+    const DebugLineSet& Lines() const { return _lines; }
+
+private:
+    DebugLineSet _lines;
 };
 
 }  // namespace zav
