@@ -1,13 +1,20 @@
 // Writes the sample game's generated media into a game folder:
-//   Data/BGM/theme.ogg  a 4 s loop of soft sine notes, 22050 Hz mono Ogg Vorbis.
+//   Data/BGM/theme.ogg      a 4 s loop of soft sine notes, 22050 Hz mono Ogg Vorbis.
+//   Data/Images/room.png    a 320x180 room: wall, window and floor in flat colours.
+//   Data/Images/hero.png    a 128x128 character on a round body, its corners transparent.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -61,6 +68,80 @@ bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& sampl
     return ok;
 }
 
+using Rgba = std::array<std::uint8_t, 4>;
+
+struct Picture {
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint8_t> rgba;
+
+    Picture(int width, int height) : w(width), h(height), rgba(static_cast<size_t>(width * height * 4), 0) {}
+    void Set(int x, int y, const Rgba& colour)
+    {
+        const size_t at = static_cast<size_t>((y * w + x) * 4);
+        for (size_t i = 0; i < 4; ++i)
+            rgba[at + i] = colour[i];
+    }
+    void Fill(int x0, int y0, int x1, int y1, const Rgba& colour)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                Set(x, y, colour);
+    }
+};
+
+// Flat areas, so that a picture stretched over the render size keeps their colours away from edges.
+Picture Room()
+{
+    Picture room(320, 180);
+    room.Fill(0, 0, 320, 120, {96, 112, 150, 255});    // wall
+    room.Fill(0, 120, 320, 180, {120, 84, 52, 255});   // floor
+    room.Fill(0, 116, 320, 120, {70, 50, 36, 255});    // skirting
+    room.Fill(220, 20, 290, 80, {40, 56, 92, 255});    // window frame
+    room.Fill(224, 24, 286, 76, {180, 210, 240, 255});  // sky
+    return room;
+}
+
+// A round body with a head and two eyes; outside the body's circle everything is transparent.
+Picture Hero()
+{
+    Picture hero(128, 128);
+    const auto inside = [](int x, int y, double cx, double cy, double r) {
+        const double dx = x + 0.5 - cx;
+        const double dy = y + 0.5 - cy;
+        return dx * dx + dy * dy <= r * r;
+    };
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (inside(x, y, 64, 72, 54))
+                hero.Set(x, y, {214, 84, 60, 255});  // body
+            if (inside(x, y, 64, 30, 24))
+                hero.Set(x, y, {246, 208, 170, 255});  // head
+            if (inside(x, y, 55, 28, 3) || inside(x, y, 73, 28, 3))
+                hero.Set(x, y, {30, 30, 30, 255});  // eyes
+        }
+    }
+    return hero;
+}
+
+bool WritePng(const std::filesystem::path& path, const Picture& picture)
+{
+    if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        std::fprintf(stderr, "cannot create %s: %s\n", folder.string().c_str(), error.message().c_str());
+    return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,12 +150,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <game folder>\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path bgm = std::filesystem::path(argv[1]) / "Data" / "BGM";
-    std::error_code error;
-    std::filesystem::create_directories(bgm, error);
-    if (error) {
-        std::fprintf(stderr, "cannot create %s: %s\n", bgm.string().c_str(), error.message().c_str());
+    const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
+    if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images"))
         return 1;
-    }
-    return WriteOgg(bgm / "theme.ogg", ThemeSamples()) ? 0 : 1;
+    const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples()) && WritePng(data / "Images" / "room.png", Room())
+                    && WritePng(data / "Images" / "hero.png", Hero());
+    return ok ? 0 : 1;
 }

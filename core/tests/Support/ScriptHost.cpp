@@ -17,6 +17,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
@@ -77,6 +78,9 @@ bool ScriptHost::Start(std::string_view mainScript)
         return false;
     }
     CObjMgr::Create();
+    // Images are decoded without a GL context; their GL textures wait for a draw that has one.
+    if (!CTextureMgr::Exists())
+        CTextureMgr::Create();
     // The null back end in tests; the engine game destroys it.
     if (!CAudioMgr::Exists())
         CAudioMgr::Create();

@@ -17,6 +17,8 @@ namespace zav::CmdHandlers {
 
 // The leading decimal integer of a token that was checked to be a number.
 int32_t TokenToInt(const std::wstring& token);
+// The value of a token that was checked to be a number, read without the locale.
+double TokenToDouble(const std::wstring& token);
 // The switch commands: a boolean token into one line-tracked system variable.
 CommandResult SetSwitch(const ParseInfo& info, LineTrackVar<bool> SysVars::*variable);
 

@@ -19,6 +19,7 @@
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
+#include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -54,24 +55,9 @@ std::optional<CommandResult> FetchAudio(const NFilepath& path)
     return CAudioMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(path, StreamLifetime::temporary);
 }
 
-// The name is checked before anything is ended, so a name the scene would refuse leaves the old
-// object of that name playing.
+// Checked before the player is made as well as before the older object ends: a name the scene
+// would refuse starts no sound and leaves the old object of that name playing.
 bool IsAddableName(const std::wstring& name) { return CObjHelper::isValidObjNameFormat(name); }
-
-// The new object replaces the one the lookup found.
-CommandResult ReplaceAndAdd(const CObjHelper::ObjSearchResult& old, const std::shared_ptr<NObj>& created)
-{
-    if (!created)
-        return CommandResult::failure_error_handled;
-    if (old.foundEntity)
-        old.foundEntity->Destroy();
-    if (!CObjMgr::Exists()) {
-        CHECK(CObjMgr::Exists());
-        return CommandResult::failure_error_handled;
-    }
-    return CObjMgr::GetInstance().AddToEntities(created) ? CommandResult::success
-                                                          : CommandResult::failure_error_handled;
-}
 
 }  // namespace
 
@@ -110,7 +96,8 @@ CommandResult Execute_bgm(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return ReplaceAndAdd(old, NMusic::Create(name, path, IsRepeatOption(tokens, optionIndex), CreationVolume(info)));
+    return CmdHandlers::ReplaceAndAdd(
+        old.foundEntity, NMusic::Create(name, path, IsRepeatOption(tokens, optionIndex), CreationVolume(info)));
 }
 
 CommandResult Execute_bgmAutoContinue(const ParseInfo& info)
@@ -175,7 +162,7 @@ CommandResult Execute_soundEffect(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return ReplaceAndAdd(old, NSound::Create(name, file, repeat, CreationVolume(info)));
+    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSound::Create(name, file, repeat, CreationVolume(info)));
 }
 
 CommandResult Execute_syncSound(const ParseInfo& info)
@@ -196,7 +183,7 @@ CommandResult Execute_syncSound(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return ReplaceAndAdd(old, NSyncSound::Create(name, file, target, CreationVolume(info)));
+    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSyncSound::Create(name, file, target, CreationVolume(info)));
 }
 
 CommandResult Execute_soundChecker(const ParseInfo& info)
@@ -216,7 +203,7 @@ CommandResult Execute_soundChecker(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return ReplaceAndAdd(old, NSoundChecker::Create(name, target, trigger_ms, command));
+    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSoundChecker::Create(name, target, trigger_ms, command));
 }
 
 CommandResult Execute_logAmplitude(const ParseInfo& info)

@@ -53,6 +53,8 @@ public:
 
     // The latest name; cut back by Update.
     const std::wstring& getName() const;
+    // Recorded at the current line: earlier lines keep the old name.
+    void setName(const std::wstring& name) { _name.setCurVal(name); }
     NType getNType() const { return _nType; }
 
     void setRunState(NRunState state);

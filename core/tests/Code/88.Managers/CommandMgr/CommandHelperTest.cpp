@@ -97,7 +97,7 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
     };
     const Case cases[] = {
         {L"move2 o 1 2", {L"move2", L"o", L"1", L"2"}, "Command: move is not_implemented."},
-        {L"bg0 b a.png", {L"bg0", L"b", L"a.png"}, "Command: bg is not_implemented."},
+        {L"screenSpaceStart0 s", {L"screenSpaceStart0", L"s"}, "Command: screenSpaceStart is not_implemented."},
         {L"\"Hello there\"", {L"\"Hello", L"there\""}, "Command: \" is not_implemented."},
     };
     for (const Case& c : cases) {

@@ -22,8 +22,8 @@ protected:
         for (const char* name : {"a", "b", "c", "d"})
             host.WriteFile(std::string("Data/Images/") + name + ".png",
                            Encode(TopFirstPicture(2, 2, {10, 20, 30, 255}), FileFormat::png));
+        // The host makes the texture manager.
         ASSERT_TRUE(host.Start("SystemLog \"ready\"\n"));
-        CTextureMgr::Create();
     }
     void TearDown() override
     {

@@ -1,0 +1,69 @@
+// A script host for the object commands: a game holding Data/Images/img.png (100x50), a render
+// size of 1280x720, and readers of what the commands set on an object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Platform/Image/Codec.h"
+#include "Platform/Image/Image2D.h"
+#include "Support/ScriptHost.h"
+
+namespace zav::Testing {
+
+class EntitiesHost : public ScriptHost {
+public:
+    EntitiesHost() { WriteImage("img.png", 100, 50); }
+
+    void WriteImage(const std::string& name, int w, int h)
+    {
+        std::vector<std::uint8_t> rgba;
+        for (int i = 0; i < w * h; ++i)
+            rgba.insert(rgba.end(), {40, 200, 90, 255});
+        const Image::Image2D picture(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {w, h}, std::move(rgba));
+        const auto png = Image::encodePng(picture);
+        ASSERT_TRUE(png);
+        WriteFile("Data/Images/" + name, std::string(png->begin(), png->end()));
+    }
+
+    bool StartEmpty()
+    {
+        if (!Start("// lines come from the test\n"))
+            return false;
+        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
+        Step();
+        return true;
+    }
+
+    static std::vector<std::shared_ptr<NObj>> RootChildren()
+    {
+        std::vector<std::shared_ptr<NObj>> running;
+        for (const auto& child : CoreHelper::Entities().pRoot->GetAbstractState().GetComponent<CNode>().GetChildren())
+            if (child->GetRunState() == NRunState::running)
+                running.push_back(child);
+        return running;
+    }
+    static std::shared_ptr<NObj> Obj(const wchar_t* name) { return CObjHelper::getObjWithName(name); }
+    static CTransform& Transform(NObj& obj) { return obj.GetAbstractState().GetComponent<CTransform>(); }
+    static float Alpha(NObj& obj) { return obj.GetAbstractState().GetComponent<CColour>().GetRawVal().a; }
+    static CameraRelationship Camera(NObj& obj)
+    {
+        return obj.GetAbstractState().GetComponent<CRenderable>()._camera_relationship;
+    }
+};
+
+}  // namespace zav::Testing
