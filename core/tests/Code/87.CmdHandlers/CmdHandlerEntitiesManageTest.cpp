@@ -14,6 +14,7 @@
 #include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/Location.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
@@ -170,6 +171,17 @@ TEST(CmdHandlerEntitiesManage, ParentChildPlacesChildrenFromTheParentsCornerOrCe
     EXPECT_EQ(host.Run(L"parentChild2 b a"), CommandResult::failure_error_handled);
     EXPECT_EQ(EntitiesHost::Transform(*a).getZavPositionTLXYZ(), before);
     EXPECT_EQ(EntitiesHost::Transform(*a).getCreateOrigin(), originBefore);
+
+    // A child in another screen space is skipped and keeps its place.
+    ASSERT_EQ(host.Run(L"cg e img.png 5 6 1"), CommandResult::success);
+    const auto e = EntitiesHost::Obj(L"e");
+    e->GetAbstractState().GetComponent<CLocation>().screenspace_name = L"elsewhere";
+    const CoreMath::Vector3f eBefore = EntitiesHost::Transform(*e).getZavPositionTLXYZ();
+    host.ClearLog();
+    host.Run(L"parentChild p e allScreenSpaces");
+    EXPECT_EQ(host.LogCount("child: e is in screenspace: elsewhere, not equal to parent screenspace: "), 1);
+    EXPECT_EQ(children.size(), 2u);
+    EXPECT_EQ(EntitiesHost::Transform(*e).getZavPositionTLXYZ(), eBefore);
 }
 
 TEST(CmdHandlerEntitiesManage, TimerQueueRunsItsLinesAfterTheirWaits)
