@@ -31,6 +31,21 @@ std::shared_ptr<NObj> FindFollowTarget(const std::wstring& name)
     return FollowableTransform(obj) ? obj : nullptr;
 }
 
+// A follow starts only on a target that exists and with a time that is not negative (nor NaN).
+std::shared_ptr<NObj> FindStartableFollowTarget(const std::wstring& name, float approx_time_to_target_ms)
+{
+    std::shared_ptr<NObj> target = FindFollowTarget(name);
+    if (!target) {
+        ZAV_LOG_ERROR(L"invalid follow target: {}", name);
+        return nullptr;
+    }
+    if (!(approx_time_to_target_ms >= 0.0f)) {
+        ZAV_LOG_ERROR(L"invalid approx_time_to_target_ms: {}", approx_time_to_target_ms);
+        return nullptr;
+    }
+    return target;
+}
+
 void ClampCameraCoordinate(const std::optional<CoreMath::Vector2f>& range, float& value)
 {
     if (!range)
@@ -95,15 +110,9 @@ void ResetSmoothDampVelocity() { g_camera_follow_velocity = glm::vec3(0.0f); }
 
 bool NCamera::FollowTarget(const CameraFollowSettings& settings)
 {
-    std::shared_ptr<NObj> target = FindFollowTarget(settings.target_name);
-    if (!target) {
-        ZAV_LOG_ERROR(L"invalid follow target: {}", settings.target_name);
+    std::shared_ptr<NObj> target = FindStartableFollowTarget(settings.target_name, settings.approx_time_to_target_ms);
+    if (!target)
         return false;
-    }
-    if (!(settings.approx_time_to_target_ms >= 0.0f)) {
-        ZAV_LOG_ERROR(L"invalid approx_time_to_target_ms: {}", settings.approx_time_to_target_ms);
-        return false;
-    }
     sCamera& record = GetState(NStateGetMethod::PUSH);
     record._follow_settings = settings;
     record._follow_settings3d.target_name.clear();
@@ -113,15 +122,9 @@ bool NCamera::FollowTarget(const CameraFollowSettings& settings)
 
 bool NCamera::FollowTarget3D(const CameraFollowSettings3D& settings)
 {
-    std::shared_ptr<NObj> target = FindFollowTarget(settings.target_name);
-    if (!target) {
-        ZAV_LOG_ERROR(L"invalid follow target: {}", settings.target_name);
+    std::shared_ptr<NObj> target = FindStartableFollowTarget(settings.target_name, settings.approx_time_to_target_ms);
+    if (!target)
         return false;
-    }
-    if (!(settings.approx_time_to_target_ms >= 0.0f)) {
-        ZAV_LOG_ERROR(L"invalid approx_time_to_target_ms: {}", settings.approx_time_to_target_ms);
-        return false;
-    }
     sCamera& record = GetState(NStateGetMethod::PUSH);
     record._follow_settings3d = settings;
     record._follow_settings.target_name.clear();
