@@ -2,6 +2,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 
 namespace zav {
 
@@ -18,5 +19,10 @@ void NBacklog::Clear()
 
 // The backlog is never bound to a text box yet, so its view is always unbound.
 float NBacklog::GetScrollFraction() { return 1.0f; }
+
+void NBacklog::scrollBacklog(int32_t, bool)
+{
+    ZAV_LOG_ERROR(L"attempting to scroll backlog when not initialised");
+}
 
 }  // namespace zav

@@ -1,6 +1,8 @@
 // The backlog: the history of displayed lines that the player can scroll back through.
 #pragma once
 
+#include <cstdint>
+
 #include "Code/80.Obj/00/NObj.h"
 
 namespace zav {
@@ -16,6 +18,9 @@ public:
     void Clear();
     // The view's scroll position from 0 (first page) to 1 (newest line in view); 1 while hidden or unbound.
     float GetScrollFraction();
+    // Scrolls the view by lines (negative: back in time); a hidden or empty backlog is shown at its
+    // last line, and with closeAtEnd a scroll past the last line hides it. Needs a bound text box.
+    void scrollBacklog(int32_t lines, bool closeAtEnd);
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
 };
