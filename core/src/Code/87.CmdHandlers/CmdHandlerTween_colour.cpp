@@ -24,6 +24,7 @@
 #include "Code/81.Components/Volume.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
+#include "Code/87.CmdHandlers/CmdHandlerTween.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -33,16 +34,6 @@
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
-
-namespace zav::CmdHandlers {
-
-// TEMP until the shared header lands.
-enum class ColourMode : int32_t { plain = 0, fadein = 1, fadeout = 2 };
-void HandleColour(ColourMode mode, const CTweenHelper::MethodToken& method, const std::vector<std::wstring>& tokens,
-                  bool relative, const std::vector<std::shared_ptr<NObj>>& objs, const std::vector<float>& initVal,
-                  const std::vector<float>& destVal, const TweenInfo::Duration& duration, int32_t skip);
-
-}  // namespace zav::CmdHandlers
 
 namespace zav {
 
@@ -115,15 +106,20 @@ ColourRule ColourReadRule(const ColourLine& line, const CTweenHelper::MethodToke
     return rule;
 }
 
-void ColourPush(NObj& obj, CTweenCtrl& ctrl, TweenType type, const CTweenHelper::MethodToken& method,
-                std::vector<float> init, std::vector<float> dest, bool relative,
-                const TweenInfo::Duration& duration, bool kill, int32_t skip)
+// The current values replace the markers (and take the given values when relative), then the shared
+// step pushes the tween.
+void ColourPush(NObj& obj, CTweenCtrl& ctrl, const CmdHandlers::TweenLine& line, TweenType type,
+                std::vector<float> init, std::vector<float> dest, bool relative, const TweenInfo::Duration& duration,
+                bool kill)
 {
+    CmdHandlers::ObjTween values;
+    values.type = type;
+    values.duration = duration;
+    values.killEntityWhenDone = kill;
     CTweenHelper::setTweenInitDestVals(init, dest, relative, CTweenHelper::getInitVals(obj, type));
-    TweenInfo tween(&obj, type, CTweenHelper::ResolveTweenMethod(obj, method), duration, init, dest, kill);
-    tween.skip_condition = skip;
-    CTweenHelper::ApplyLoopConfig(tween);
-    ctrl.PushTween(tween);
+    values.initVals = std::move(init);
+    values.destVals = std::move(dest);
+    CmdHandlers::PushObjTween(obj, ctrl, line, values);
 }
 
 // A blend factor word; any other word counts as "Zero".
@@ -171,13 +167,18 @@ void HandleColour(ColourMode mode, const CTweenHelper::MethodToken& method, cons
         !tokens.empty() && tokens[0].starts_with(L"hsl") ? TweenType::HSL : TweenType::Colour;
     const bool kill = mode == ColourMode::fadeout;
 
+    TweenLine line;
+    line.skip_condition = skip;
+    line.method = method;
+
     for (const std::shared_ptr<NObj>& obj : objs) {
         if (!obj || obj->IsTerminatedOrEnding())
             continue;
-        if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CTweenCtrl>())
+        // Screen spaces have no transform and fade all the same.
+        CTweenCtrl* ctrl = TakeObjTweenCtrl(*obj, false);
+        if (!ctrl)
             continue;
-        NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
-        CTweenCtrl& ctrl = state.GetComponent<CTweenCtrl>();
+        NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
         const bool hasColour = state.HasComponent<CColour>();
         CVolume* volume = state.TryGetComponent<CVolume>();
 
@@ -187,7 +188,7 @@ void HandleColour(ColourMode mode, const CTweenHelper::MethodToken& method, cons
             continue;
         }
         if (hasColour)
-            ColourPush(*obj, ctrl, type, method, initVal, destVal, relative, duration, kill, skip);
+            ColourPush(*obj, *ctrl, line, type, initVal, destVal, relative, duration, kill);
         // A sound fades with the picture.
         if (mode != ColourMode::plain && volume) {
             if (kill) {
@@ -195,8 +196,8 @@ void HandleColour(ColourMode mode, const CTweenHelper::MethodToken& method, cons
                 if (playable && playable->GetPlayState() == PlayState::paused)
                     volume->val = 0.0f;
             }
-            ColourPush(*obj, ctrl, TweenType::Volume, method, {initVal[3]}, {kill ? 0.0f : 100.0f}, false, duration,
-                       kill, skip);
+            ColourPush(*obj, *ctrl, line, TweenType::Volume, {initVal[3]}, {kill ? 0.0f : 100.0f}, false, duration,
+                       kill);
         }
     }
 }

@@ -1,0 +1,63 @@
+// The shared bodies of the tween commands: the per-object step every tween command ends with, and
+// the bodies that several command words share.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/88.Managers/CommandMgr/CommandResult.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
+#include "Code/88.Managers/TweenMgr/TweenHelper.h"
+
+namespace zav {
+class NObj;
+class CTweenCtrl;
+}  // namespace zav
+
+namespace zav::CmdHandlers {
+
+// What a tween line read once for all of its objects.
+struct TweenLine {
+    int32_t skip_condition = 0;
+    CTweenHelper::MethodToken method;
+    // The camera swaps a default method for its own; off where a command fixes the method.
+    bool resolve_method = true;
+};
+
+// One tween a command pushes onto one object.
+struct ObjTween {
+    TweenType type = TweenType::None;
+    TweenInfo::Duration duration;
+    std::vector<float> initVals;
+    std::vector<float> destVals;
+    std::vector<float> extra_data;
+    bool killEntityWhenDone = false;
+};
+
+// The object's tween control on its record for the current line (a new history entry); null, and
+// the object is to be skipped, without a CTweenCtrl or, when asked for, without a CTransform.
+CTweenCtrl* TakeObjTweenCtrl(NObj& obj, bool needs_transform = true);
+
+// Builds the tween for the object, gives it the line's skip condition and the loop settings of a
+// wrapping loop command, and pushes it; PushTween's answer.
+bool PushObjTween(NObj& obj, CTweenCtrl& ctrl, const TweenLine& line, const ObjTween& values);
+
+// The move commands: one tween per object and axis, in the order of the types. A speed ("…ups") is
+// made a time from the distance over all axes together, so that the axes arrive together.
+CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<TweenType> types);
+
+// What HandleColour does besides changing the colour: nothing, a fade-in (sounds rise to 100), a
+// fade-out (sounds fall to 0 and every tween ends its object).
+enum class ColourMode : int32_t { plain = 0, fadein = 1, fadeout = 2 };
+
+// The colour commands: one colour or HSL tween per object (HSL when token 0 begins with "hsl") from
+// four-value vectors that may hold the current-value and leave-alone marks, and a volume tween for
+// objects that play sound when fading.
+void HandleColour(ColourMode mode, const CTweenHelper::MethodToken& method, const std::vector<std::wstring>& tokens,
+                  bool relative, const std::vector<std::shared_ptr<NObj>>& objs, const std::vector<float>& initVal,
+                  const std::vector<float>& destVal, const TweenInfo::Duration& duration, int32_t skip);
+
+}  // namespace zav::CmdHandlers
