@@ -2,6 +2,7 @@
 // size of 1280x720, and readers of what the commands set on an object.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,13 +28,14 @@ namespace zav::Testing {
 
 class EntitiesHost : public ScriptHost {
 public:
-    EntitiesHost() { WriteImage("img.png", 100, 50); }
+    explicit EntitiesHost(const Options& options = Options{}) : ScriptHost(options) { WriteImage("img.png", 100, 50); }
 
-    void WriteImage(const std::string& name, int w, int h)
+    // One colour all over.
+    void WriteImage(const std::string& name, int w, int h, std::array<std::uint8_t, 4> colour = {40, 200, 90, 255})
     {
         std::vector<std::uint8_t> rgba;
         for (int i = 0; i < w * h; ++i)
-            rgba.insert(rgba.end(), {40, 200, 90, 255});
+            rgba.insert(rgba.end(), colour.begin(), colour.end());
         const Image::Image2D picture(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {w, h}, std::move(rgba));
         const auto png = Image::encodePng(picture);
         ASSERT_TRUE(png);
