@@ -47,4 +47,9 @@ bool PushObjTween(NObj& obj, CTweenCtrl& ctrl, const TweenLine& line, const ObjT
 // made a time from the distance over all axes together, so that the axes arrive together.
 CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<TweenType> types);
 
+// The rotations about one axis (degrees) and the zooms of one axis (a percent token). A speed
+// ("…ups") is left to each tween, which times it by its own distance.
+CommandResult HandleRotate(const ParseInfo& info, TweenType type);
+CommandResult HandleZoomAxis(const ParseInfo& info, TweenType type);
+
 }  // namespace zav::CmdHandlers

@@ -1,5 +1,5 @@
-// The move and layer commands through command lines: where objects end up, the tweens the lines
-// push, the options at the end of a line and the '.' wait.
+// The move, layer, rotation and zoom commands through command lines: where objects end up, the
+// tweens the lines push, the options at the end of a line and the '.' wait.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,13 @@ namespace {
 using Testing::TweenMoveHost;
 
 std::string MoveNarrow(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
+
+void MoveExpectNear(const CoreMath::Vector3f& actual, const CoreMath::Vector3f& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.z(), expected.z(), tolerance);
+}
 
 TEST(TweenMove, LinesPlaceObjectsOnTheirAxesAndLayers)
 {
@@ -296,6 +303,96 @@ TEST(TweenMove, TheUnknownMethodEasesLinearlyWithOneError)
     EXPECT_EQ(checks.Checks(), 0);
     host.Log();  // waits for the log worker
     EXPECT_EQ(checks.Count("tween method 'a22' is unknown"), 1) << checks.Text();
+}
+
+
+TEST(TweenTurn, RotationsAndZoomsEndOnTheirAxes)
+{
+    struct Case {
+        const wchar_t* line;
+        CommandResult result;
+        CoreMath::Vector3f rotation;
+        CoreMath::Vector3f scale;
+    };
+    // From no rotation and 100% on every axis, after 2.5 s.
+    const Case cases[] = {
+        {L"rotate e 90 500", CommandResult::success, {0, 0, 90}, {100, 100, 100}},
+        {L"rotatez e 90 500", CommandResult::success, {0, 0, 90}, {100, 100, 100}},
+        {L"rotatex e 30", CommandResult::success, {30, 0, 0}, {100, 100, 100}},
+        {L"rotatey2 e -30 500", CommandResult::success, {0, 330, 0}, {100, 100, 100}},
+        // Twice round, back where it began.
+        {L"rotate2 e 720 2000", CommandResult::success, {0, 0, 0}, {100, 100, 100}},
+        {L"zoom e 150% 1000", CommandResult::success, {0, 0, 0}, {150, 150, 150}},
+        {L"zoom e 150% 120% 1000", CommandResult::success, {0, 0, 0}, {150, 120, 100}},
+        {L"zoom e 150% 120% 80% 1000", CommandResult::success, {0, 0, 0}, {150, 120, 80}},
+        {L"zoom2 e 50% 500", CommandResult::success, {0, 0, 0}, {150, 150, 150}},
+        {L"zoom2 e 50% -10% 500", CommandResult::success, {0, 0, 0}, {150, 90, 100}},
+        {L"zoomy e 40% 500", CommandResult::success, {0, 0, 0}, {100, 40, 100}},
+        {L"zoomz2 e 10%", CommandResult::success, {0, 0, 0}, {100, 100, 110}},
+        {L"zoom e 150 1000", CommandResult::error_invalid_input, {0, 0, 0}, {100, 100, 100}},
+        {L"zoomx e", CommandResult::error_invalid_input, {0, 0, 0}, {100, 100, 100}},
+        {L"zoomx e 50", CommandResult::error_invalid_input, {0, 0, 0}, {100, 100, 100}},
+        {L"rotate e x 500", CommandResult::error_invalid_input, {0, 0, 0}, {100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MoveNarrow(c.line));
+        TweenMoveHost host;
+        ASSERT_TRUE(host.StartEmpty());
+        const auto e = host.AddEmpty(L"e");
+        EXPECT_EQ(host.Run(c.line), c.result);
+        host.Steps(160, 16);
+        const CTransform& transform = TweenMoveHost::Transform(*e);
+        MoveExpectNear(transform.GetRotation(), c.rotation, 1e-3f);
+        MoveExpectNear(transform.GetScale(), c.scale, 1e-3f);
+        EXPECT_FALSE(TweenMoveHost::Ctrl(*e).IsTweening());
+    }
+}
+
+TEST(TweenTurn, ARotationRunsThroughTheNumbersBetweenItsAngles)
+{
+    TweenMoveHost host;
+    ASSERT_TRUE(host.StartEmpty());
+    const auto e = host.AddEmpty(L"e");
+    EXPECT_EQ(host.Run(L"rotate e 10"), CommandResult::success);
+    EXPECT_EQ(host.Run(L"rotate e 350 500 a1"), CommandResult::success);
+    float previous = 10;
+    for (const double at : {125.0, 250.0, 375.0}) {
+        host.StepUntilRun(*e, TweenType::RotateZ, at);
+        const float angle = TweenMoveHost::Transform(*e).GetRotation().z();
+        EXPECT_NEAR(angle, 10 + 340 * at / 500, 1) << at;
+        EXPECT_GT(angle, previous);
+        previous = angle;
+    }
+}
+
+TEST(TweenTurn, ASpeedIsTimedPerAxisAndOnlyWithLinear)
+{
+    struct Case {
+        const wchar_t* line;
+        std::vector<double> overall_ms;
+        int errors;
+    };
+    const Case cases[] = {
+        {L"rotate e 90 45ups", {2000}, 0},
+        {L"rotate e 90 45ups a1", {2000}, 0},
+        {L"rotate e 90 45ups a3", {}, 1},
+        // Each axis by its own distance.
+        {L"zoom e 150% 300% 50ups", {1000, 4000}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MoveNarrow(c.line));
+        TweenMoveHost host;
+        ASSERT_TRUE(host.StartEmpty());
+        const auto e = host.AddEmpty(L"e");
+        host.ClearLog();
+        EXPECT_EQ(host.Run(c.line), CommandResult::success);
+        std::vector<double> overall;
+        for (const TweenInfo& tween : TweenMoveHost::Ctrl(*e).Tweens())
+            if (tween.tweenType != TweenType::ZoomZ)
+                overall.push_back(tween.duration_overall_ms);
+        EXPECT_EQ(overall, c.overall_ms);
+        EXPECT_EQ(host.LogCount("cannot use unit_per_sec tween on acceleration != TweenMethod::Linear"), c.errors);
+    }
 }
 
 }  // namespace
