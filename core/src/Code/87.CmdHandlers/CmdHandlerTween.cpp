@@ -92,6 +92,79 @@ CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<Tween
     return CommandResult::success;
 }
 
+namespace {
+
+struct TweenCmdStart {
+    TweenLine line;
+    CTweenHelper::TweenObjs objs;
+    // The view left after the trailing option words.
+    std::span<const std::wstring> tokens;
+};
+
+TweenCmdStart TweenCmdReadStart(const ParseInfo& info)
+{
+    TweenCmdStart start;
+    start.tokens = std::span<const std::wstring>(info.tokens);
+    start.line.skip_condition = CTweenHelper::getSkipConditionFromToken(start.tokens);
+    start.objs = CTweenHelper::getTweenObjsFromTokens(start.tokens, false);
+    return start;
+}
+
+bool TweenCmdIsPercent(const TweenCmdStart& start, const ParseInfo& info, int32_t index)
+{
+    return static_cast<size_t>(index) < start.tokens.size() && NHelper::checkArgsAreScaleTokens(info.tokens, {index});
+}
+
+float TweenCmdPercent(const TweenCmdStart& start, int32_t index)
+{
+    return NHelper::getScaleFromScaleToken(start.tokens[static_cast<size_t>(index)]);
+}
+
+// Reads the duration at its position and the method from the last token, then pushes one tween
+// per object and type to the given values (added to the current ones for a '2' command).
+CommandResult TweenCmdPushValues(const ParseInfo& info, TweenCmdStart& start, int32_t duration_index,
+                                 const std::vector<TweenType>& types, const std::vector<float>& values)
+{
+    const CTweenHelper::DurationToken read = CTweenHelper::getDurationFromToken(start.tokens, duration_index);
+    start.line.method = CTweenHelper::getTweenMethodFromToken(start.tokens.back(), read.duration, types.front());
+    const bool relative = NHelper::checkStringEndsInTwo(info.tokens[0]);
+    for (const std::shared_ptr<NObj>& obj : start.objs.objs) {
+        CTweenCtrl* ctrl = TakeObjTweenCtrl(*obj);
+        if (!ctrl)
+            continue;
+        for (size_t i = 0; i < types.size(); ++i) {
+            ObjTween tween;
+            tween.type = types[i];
+            tween.duration = read.duration;
+            tween.initVals = CTweenHelper::getInitVals(*obj, types[i]);
+            tween.destVals = CTweenHelper::setTweenDestVals(tween.initVals, {values[i]}, relative);
+            PushObjTween(*obj, *ctrl, start.line, tween);
+        }
+    }
+    return CommandResult::success;
+}
+
+}  // namespace
+
+CommandResult HandleRotate(const ParseInfo& info, TweenType type)
+{
+    TweenCmdStart start = TweenCmdReadStart(info);
+    const int32_t value = start.objs.token_count + 1;
+    if (static_cast<size_t>(value) >= start.tokens.size() || !NHelper::checkArgsAreNumbers(info.tokens, {value}))
+        return CommandResult::error_invalid_input;
+    const auto angle = static_cast<float>(TokenToDouble(start.tokens[static_cast<size_t>(value)]));
+    return TweenCmdPushValues(info, start, value + 1, {type}, {angle});
+}
+
+CommandResult HandleZoomAxis(const ParseInfo& info, TweenType type)
+{
+    TweenCmdStart start = TweenCmdReadStart(info);
+    const int32_t value = start.objs.token_count + 1;
+    if (!TweenCmdIsPercent(start, info, value))
+        return CommandResult::error_invalid_input;
+    return TweenCmdPushValues(info, start, value + 1, {type}, {TweenCmdPercent(start, value)});
+}
+
 }  // namespace zav::CmdHandlers
 
 namespace zav::NCommands {
@@ -125,6 +198,47 @@ CommandResult Execute_mover(const ParseInfo& info)
 CommandResult Execute_layer(const ParseInfo& info)
 {
     return CmdHandlers::HandleTweenAxes(info, {TweenType::MoveLayer});
+}
+
+}  // namespace zav::NCommands
+
+namespace zav::NCommands {
+
+CommandResult Execute_rotate(const ParseInfo& info) { return CmdHandlers::HandleRotate(info, TweenType::RotateZ); }
+
+CommandResult Execute_rotatex(const ParseInfo& info) { return CmdHandlers::HandleRotate(info, TweenType::RotateX); }
+
+CommandResult Execute_rotatey(const ParseInfo& info) { return CmdHandlers::HandleRotate(info, TweenType::RotateY); }
+
+CommandResult Execute_rotatez(const ParseInfo& info) { return CmdHandlers::HandleRotate(info, TweenType::RotateZ); }
+
+CommandResult Execute_zoomx(const ParseInfo& info) { return CmdHandlers::HandleZoomAxis(info, TweenType::ZoomX); }
+
+CommandResult Execute_zoomy(const ParseInfo& info) { return CmdHandlers::HandleZoomAxis(info, TweenType::ZoomY); }
+
+CommandResult Execute_zoomz(const ParseInfo& info) { return CmdHandlers::HandleZoomAxis(info, TweenType::ZoomZ); }
+
+// One percentage zooms all three axes; two zoom x and y and leave z; three zoom each axis.
+CommandResult Execute_zoom(const ParseInfo& info)
+{
+    CmdHandlers::TweenCmdStart start = CmdHandlers::TweenCmdReadStart(info);
+    const int32_t first = start.objs.token_count + 1;
+    if (!CmdHandlers::TweenCmdIsPercent(start, info, first))
+        return CommandResult::error_invalid_input;
+    const float x = CmdHandlers::TweenCmdPercent(start, first);
+    std::vector<float> values{x, x, x};
+    int32_t duration = first + 1;
+    if (CmdHandlers::TweenCmdIsPercent(start, info, first + 1)) {
+        values[1] = CmdHandlers::TweenCmdPercent(start, first + 1);
+        values[2] = CTweenHelper::kLeaveAlone;
+        duration = first + 2;
+        if (CmdHandlers::TweenCmdIsPercent(start, info, first + 2)) {
+            values[2] = CmdHandlers::TweenCmdPercent(start, first + 2);
+            duration = first + 3;
+        }
+    }
+    return CmdHandlers::TweenCmdPushValues(info, start, duration, {TweenType::ZoomX, TweenType::ZoomY, TweenType::ZoomZ},
+                                           values);
 }
 
 }  // namespace zav::NCommands

@@ -49,6 +49,11 @@ bool PushObjTween(NObj& obj, CTweenCtrl& ctrl, const TweenLine& line, const ObjT
 // made a time from the distance over all axes together, so that the axes arrive together.
 CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<TweenType> types);
 
+// The rotations about one axis (degrees) and the zooms of one axis (a percent token). A speed
+// ("…ups") is left to each tween, which times it by its own distance.
+CommandResult HandleRotate(const ParseInfo& info, TweenType type);
+CommandResult HandleZoomAxis(const ParseInfo& info, TweenType type);
+
 // What HandleColour does besides changing the colour: nothing, a fade-in (sounds rise to 100), a
 // fade-out (sounds fall to 0 and every tween ends its object).
 enum class ColourMode : int32_t { plain = 0, fadein = 1, fadeout = 2 };
