@@ -1,19 +1,26 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
-// through its first script on a GL context and read back from the composed picture.
+// through its first script on a GL context and read back from the composed picture while the
+// character fades in and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
@@ -51,7 +58,16 @@ void ExpectColourNear(const glm::ivec4& actual, const glm::ivec4& expected)
         EXPECT_NEAR(actual[i], expected[i], 4) << "channel " << i;
 }
 
-TEST(SampleGameScene, TheOpeningShowsTheCharacterInFrontOfTheRoom)
+// The frame the core draws now, as the window would show it.
+Image::Image2D RenderSceneFrame()
+{
+    CCameraMgr::GetInstance().RecomputeMatrices();
+    EXPECT_TRUE(CRenderMgr::GetInstance().Render());
+    Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
+    return target.read(target.viewport());
+}
+
+TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
 {
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
@@ -67,22 +83,49 @@ TEST(SampleGameScene, TheOpeningShowsTheCharacterInFrontOfTheRoom)
     CCameraMgr::GetInstance().setBackbufferSize(renderSize);
     ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
 
-    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
-    host.Steps(2);
-    CCameraMgr::GetInstance().RecomputeMatrices();
-    ASSERT_TRUE(CRenderMgr::GetInstance().Render());
-
-    Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
-    const Image::Image2D frame = target.read(target.viewport());
     const auto decode = [](const std::string& bytes) {
         return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     };
     const auto room = decode(ReadSampleFile("Data/Images/room.png"));
     const auto hero = decode(ReadSampleFile("Data/Images/hero.png"));
     ASSERT_TRUE(room && hero);
-
     // The character's centre lands on the centre of the picture; the room is stretched four times.
-    ExpectColourNear(ImagePixel(frame, 640, 360, true), ImagePixel(*hero, 64, 64, true));
+    const glm::ivec4 heroCentre = ImagePixel(*hero, 64, 64, true);
+    const glm::ivec4 roomCentre = ImagePixel(*room, 160, 90, true);
+
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
+    const std::shared_ptr<NObj> heroObj = CObjHelper::getObjWithName(L"hero");
+    const auto fadeRun = [&heroObj]() -> double {
+        const auto tween = heroObj->GetAbstractState().GetComponent<CTweenCtrl>().GetTweenOfType(TweenType::Colour);
+        return tween ? tween->passed_ms : -1.0;
+    };
+    // The fade runs on the engine's clock alone: steps of 10 ms, no waiting.
+    const auto stepWhile = [&host](const std::function<bool()>& going) {
+        for (int i = 0; i < 1000 && going(); ++i)
+            host.Step(10.0);
+        return !going();
+    };
+    ASSERT_GE(fadeRun(), 0.0);
+    ASSERT_TRUE(stepWhile([&] { return fadeRun() < 250.0; }));
+
+    // Halfway the picture lies between the room and the character, and the script waits.
+    const Image::Image2D halfway = RenderSceneFrame();
+    const glm::ivec4 mixed = ImagePixel(halfway, 640, 360, true);
+    for (int i = 0; i != 3; ++i) {
+        if (heroCentre[i] == roomCentre[i])
+            continue;
+        EXPECT_GT(mixed[i], std::min(heroCentre[i], roomCentre[i])) << "channel " << i;
+        EXPECT_LT(mixed[i], std::max(heroCentre[i], roomCentre[i])) << "channel " << i;
+    }
+    EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
+
+    ASSERT_TRUE(stepWhile([&] { return fadeRun() >= 0.0; }));
+    host.Steps(2);
+    EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
+    EXPECT_EQ(host.LogCount("SYNC_EXEC COMPLETE. name: 'hero'"), 1) << host.Log();
+
+    const Image::Image2D frame = RenderSceneFrame();
+    ExpectColourNear(ImagePixel(frame, 640, 360, true), heroCentre);
     ExpectColourNear(ImagePixel(frame, 200, 200, true), ImagePixel(*room, 50, 50, true));
     ExpectColourNear(ImagePixel(frame, 1000, 600, true), ImagePixel(*room, 250, 150, true));
 

@@ -3,6 +3,7 @@
 // colours, volumes and tweens.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,15 @@ public:
         return count;
     }
     static bool Ended(NObj& obj) { return obj.IsTerminatedOrEnding() || obj.GetRunState() != NRunState::running; }
+
+    // Steps of ms on the engine's clock alone while the condition holds; false when it still does
+    // after 10000 steps.
+    bool StepWhile(const std::function<bool()>& going, double ms = 10.0)
+    {
+        for (int i = 0; i < 10000 && going(); ++i)
+            Step(ms);
+        return !going();
+    }
 
     // Steps of ms until the object's tween of that type has run at least elapsed ms, or is gone.
     void StepUntilRun(NObj& obj, TweenType type, double elapsed, double ms = 10.0)

@@ -97,7 +97,7 @@ TEST(TweenScreen, ScreenOutHoldsTheScriptAndEndsEveryObjectOnceDark)
     EXPECT_EQ(s->GetRunState(), NRunState::running);
     EXPECT_EQ(host.VarText(L"after"), "<missing>");
 
-    ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") != "<missing>"; }));
+    ASSERT_TRUE(host.StepWhile([&] { return host.VarText(L"after") == "<missing>"; }));
     host.Step();
     EXPECT_TRUE(TweenLookHost::RootChildren().empty());
     EXPECT_FLOAT_EQ(TweenLookHost::Colour(*screen).a, 255.0f);
@@ -118,7 +118,7 @@ TEST(TweenScreen, AnInstantScreenOutDoesNotWaitAndScreenInFadesBackWhileTheScrip
     host.StepUntilRun(*host.Sys().screen, TweenType::Colour, 200);
     EXPECT_NEAR(TweenLookHost::Colour(*host.Sys().screen).a, 128.0f, 3.0f);
     EXPECT_EQ(host.VarText(L"later"), "<missing>");
-    ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"later") != "<missing>"; }));
+    ASSERT_TRUE(host.StepWhile([&] { return host.VarText(L"later") == "<missing>"; }));
     EXPECT_FLOAT_EQ(TweenLookHost::Colour(*host.Sys().screen).a, 255.0f);
     EXPECT_EQ(TweenLookHost::Obj(L"t")->GetRunState(), NRunState::running);
 }
