@@ -231,13 +231,15 @@ CommandResult Execute_fadein(const ParseInfo& info)
     if (!rule.image.empty()) {
         if (const auto fetching = ColourFetchRule(rule.image))
             return *fetching;
-        const bool sync = CTweenHelper::IsParserWaitingOnSync();
         for (const std::shared_ptr<NObj>& obj : line.found.objs) {
             if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CShaderCtrl>())
                 continue;
             auto& shaders = obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CShaderCtrl>();
-            const auto effect = NShader_FadeAlphaTex::CreateFadein(obj, rule.image, rule.vagueness,
-                                                                   static_cast<int32_t>(duration.duration.time), sync);
+            // Only the first effect of a '.' line holds the script.
+            const auto effect =
+                NShader_FadeAlphaTex::CreateFadein(obj, rule.image, rule.vagueness,
+                                                   static_cast<int32_t>(duration.duration.time),
+                                                   CTweenHelper::IsParserWaitingOnSync());
             if (!shaders.SetShader(effect, nullptr))
                 return CommandResult::failure_no_error;
             ruled.push_back(obj.get());
@@ -286,15 +288,16 @@ CommandResult Execute_fadeout(const ParseInfo& info)
     } else {
         if (const auto fetching = ColourFetchRule(rule.image))
             return *fetching;
-        const bool sync = CTweenHelper::IsParserWaitingOnSync();
         for (const std::shared_ptr<NObj>& obj : line.found.objs) {
             if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CShaderCtrl>()) {
                 byAlpha.push_back(obj);
                 continue;
             }
             auto& shaders = obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CShaderCtrl>();
-            const auto effect = NShader_FadeAlphaTex::CreateFadeout(obj, rule.image, rule.vagueness,
-                                                                    static_cast<int32_t>(duration.duration.time), sync);
+            const auto effect =
+                NShader_FadeAlphaTex::CreateFadeout(obj, rule.image, rule.vagueness,
+                                                    static_cast<int32_t>(duration.duration.time),
+                                                    CTweenHelper::IsParserWaitingOnSync());
             if (!shaders.SetShader(effect, nullptr))
                 return CommandResult::failure_error_handled;
         }

@@ -129,12 +129,13 @@ CommandResult Execute_image(const ParseInfo& info)
             return *fetching;
     }
 
-    const bool sync = CTweenHelper::IsParserWaitingOnSync();
     CommandResult result = CommandResult::success;
     for (const std::shared_ptr<NObj>& obj : found.objs) {
         if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CSpriteAnimationCtrl>())
             continue;
         auto* animation = obj->GetAbstractState(NStateGetMethod::PUSH).TryGetComponent<CSpriteAnimationCtrl>();
+        // A '.' line waits for the first transition only: that one takes the script out of its try.
+        const bool sync = CTweenHelper::IsParserWaitingOnSync();
         if (animation && !animation->StartImageTransition(image, rule, duration_ms, sync)) {
             result = CommandResult::failure_error_handled;
             break;

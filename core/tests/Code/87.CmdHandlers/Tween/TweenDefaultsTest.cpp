@@ -13,7 +13,9 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/TweenMgr/TweenHelper.h"
+#include "Code/90.Utility/Check.h"
 #include "TweenLookHost.h"
 
 namespace zav {
@@ -172,6 +174,25 @@ TEST(TweenDefaults, ImageCrossFadesASpriteOverTheDefaultTimeOrByARuleImage)
 
     ASSERT_EQ(host.Run(L"image e b.png"), CommandResult::success);
     EXPECT_TRUE(TweenLookHost::Ctrl(*TweenLookHost::Obj(L"e")).Tweens().empty());
+}
+
+TEST(TweenDefaults, ASynchronousImageLineWaitsForItsFirstTransition)
+{
+    TweenLookHost host;
+    host.WriteImage("b.png", 100, 50, {200, 10, 10, 255});
+    ASSERT_TRUE(host.Start("cg s img.png 0 0 0\ncg t img.png 0 0 0\n.image s, t b.png 300\nvar after = 1\n"));
+    const long checksBefore = FailedCheckCounts::Total();
+    ASSERT_TRUE(host.StepUntil([&] { return host.Main()->getParserState() == ParserState::WAIT_CMDFIN; }));
+    for (const wchar_t* name : {L"s", L"t"})
+        EXPECT_TRUE(DefaultsAnimation(*TweenLookHost::Obj(name)).GetTransitionData()._is_image_transition);
+    EXPECT_TRUE(DefaultsAnimation(*TweenLookHost::Obj(L"s")).GetTransitionData().sync_cmd);
+    EXPECT_FALSE(DefaultsAnimation(*TweenLookHost::Obj(L"t")).GetTransitionData().sync_cmd);
+
+    host.Steps(20, 10.0);
+    EXPECT_EQ(host.VarText(L"after"), "<missing>");
+    ASSERT_TRUE(host.StepWhile([&] { return host.VarText(L"after") == "<missing>"; }));
+    EXPECT_EQ(DefaultsAnimation(*TweenLookHost::Obj(L"t")).GetData().anim_name, L"b.png");
+    EXPECT_EQ(FailedCheckCounts::Total(), checksBefore);
 }
 
 TEST(TweenDefaults, InverseTurnsObjectsByHalfATurn)
