@@ -1,5 +1,7 @@
 // What the blend mode a command stores does to the picture: two images drawn by script lines on a
-// GL context and read back from the composed frame.
+// GL context and read back from the composed frame. Its file name sorts after the first script-host
+// tests on purpose: a process whose first engine work is a GL context now and then crashes the
+// leak checker's tracer at exit (a stale thread-local block of the GL driver).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +31,7 @@ void ColourDrawExpectRgb(const glm::ivec4& actual, int r, int g, int b)
     EXPECT_NEAR(actual.b, b, 4) << "of (" << actual.r << ", " << actual.g << ", " << actual.b << ")";
 }
 
-TEST(TweenColourDraw, AnAddedPictureSumsWithThePictureBehindIt)
+TEST(TweenDraw, AnAddedPictureSumsWithThePictureBehindIt)
 {
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
