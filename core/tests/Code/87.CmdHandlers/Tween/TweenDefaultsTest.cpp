@@ -60,6 +60,9 @@ TEST(TweenDefaults, MethodDefaultsTakeMethodTokensOnly)
         EXPECT_EQ(host.Run(row.line), row.result);
         EXPECT_EQ(variable.getCurVal(), row.stored.value_or(before));
         EXPECT_EQ(host.LogCount("(error)"), row.errors) << host.Log();
+        if (row.stored == TweenMethod::Linear) {
+            EXPECT_EQ(host.LogCount("'a22'"), 1) << host.Log();
+        }
     }
 }
 
