@@ -94,35 +94,35 @@ CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<Tween
 
 namespace {
 
-struct TweenCmdStart {
+struct MoveCmdStart {
     TweenLine line;
     CTweenHelper::TweenObjs objs;
     // The view left after the trailing option words.
     std::span<const std::wstring> tokens;
 };
 
-TweenCmdStart TweenCmdReadStart(const ParseInfo& info)
+MoveCmdStart MoveCmdReadStart(const ParseInfo& info)
 {
-    TweenCmdStart start;
+    MoveCmdStart start;
     start.tokens = std::span<const std::wstring>(info.tokens);
     start.line.skip_condition = CTweenHelper::getSkipConditionFromToken(start.tokens);
     start.objs = CTweenHelper::getTweenObjsFromTokens(start.tokens, false);
     return start;
 }
 
-bool TweenCmdIsPercent(const TweenCmdStart& start, const ParseInfo& info, int32_t index)
+bool MoveCmdIsPercent(const MoveCmdStart& start, const ParseInfo& info, int32_t index)
 {
     return static_cast<size_t>(index) < start.tokens.size() && NHelper::checkArgsAreScaleTokens(info.tokens, {index});
 }
 
-float TweenCmdPercent(const TweenCmdStart& start, int32_t index)
+float MoveCmdPercent(const MoveCmdStart& start, int32_t index)
 {
     return NHelper::getScaleFromScaleToken(start.tokens[static_cast<size_t>(index)]);
 }
 
 // Reads the duration at its position and the method from the last token, then pushes one tween
 // per object and type to the given values (added to the current ones for a '2' command).
-CommandResult TweenCmdPushValues(const ParseInfo& info, TweenCmdStart& start, int32_t duration_index,
+CommandResult MoveCmdPushValues(const ParseInfo& info, MoveCmdStart& start, int32_t duration_index,
                                  const std::vector<TweenType>& types, const std::vector<float>& values)
 {
     const CTweenHelper::DurationToken read = CTweenHelper::getDurationFromToken(start.tokens, duration_index);
@@ -148,21 +148,21 @@ CommandResult TweenCmdPushValues(const ParseInfo& info, TweenCmdStart& start, in
 
 CommandResult HandleRotate(const ParseInfo& info, TweenType type)
 {
-    TweenCmdStart start = TweenCmdReadStart(info);
+    MoveCmdStart start = MoveCmdReadStart(info);
     const int32_t value = start.objs.token_count + 1;
     if (static_cast<size_t>(value) >= start.tokens.size() || !NHelper::checkArgsAreNumbers(info.tokens, {value}))
         return CommandResult::error_invalid_input;
     const auto angle = static_cast<float>(TokenToDouble(start.tokens[static_cast<size_t>(value)]));
-    return TweenCmdPushValues(info, start, value + 1, {type}, {angle});
+    return MoveCmdPushValues(info, start, value + 1, {type}, {angle});
 }
 
 CommandResult HandleZoomAxis(const ParseInfo& info, TweenType type)
 {
-    TweenCmdStart start = TweenCmdReadStart(info);
+    MoveCmdStart start = MoveCmdReadStart(info);
     const int32_t value = start.objs.token_count + 1;
-    if (!TweenCmdIsPercent(start, info, value))
+    if (!MoveCmdIsPercent(start, info, value))
         return CommandResult::error_invalid_input;
-    return TweenCmdPushValues(info, start, value + 1, {type}, {TweenCmdPercent(start, value)});
+    return MoveCmdPushValues(info, start, value + 1, {type}, {MoveCmdPercent(start, value)});
 }
 
 }  // namespace zav::CmdHandlers
@@ -221,23 +221,23 @@ CommandResult Execute_zoomz(const ParseInfo& info) { return CmdHandlers::HandleZ
 // One percentage zooms all three axes; two zoom x and y and leave z; three zoom each axis.
 CommandResult Execute_zoom(const ParseInfo& info)
 {
-    CmdHandlers::TweenCmdStart start = CmdHandlers::TweenCmdReadStart(info);
+    CmdHandlers::MoveCmdStart start = CmdHandlers::MoveCmdReadStart(info);
     const int32_t first = start.objs.token_count + 1;
-    if (!CmdHandlers::TweenCmdIsPercent(start, info, first))
+    if (!CmdHandlers::MoveCmdIsPercent(start, info, first))
         return CommandResult::error_invalid_input;
-    const float x = CmdHandlers::TweenCmdPercent(start, first);
+    const float x = CmdHandlers::MoveCmdPercent(start, first);
     std::vector<float> values{x, x, x};
     int32_t duration = first + 1;
-    if (CmdHandlers::TweenCmdIsPercent(start, info, first + 1)) {
-        values[1] = CmdHandlers::TweenCmdPercent(start, first + 1);
+    if (CmdHandlers::MoveCmdIsPercent(start, info, first + 1)) {
+        values[1] = CmdHandlers::MoveCmdPercent(start, first + 1);
         values[2] = CTweenHelper::kLeaveAlone;
         duration = first + 2;
-        if (CmdHandlers::TweenCmdIsPercent(start, info, first + 2)) {
-            values[2] = CmdHandlers::TweenCmdPercent(start, first + 2);
+        if (CmdHandlers::MoveCmdIsPercent(start, info, first + 2)) {
+            values[2] = CmdHandlers::MoveCmdPercent(start, first + 2);
             duration = first + 3;
         }
     }
-    return CmdHandlers::TweenCmdPushValues(info, start, duration, {TweenType::ZoomX, TweenType::ZoomY, TweenType::ZoomZ},
+    return CmdHandlers::MoveCmdPushValues(info, start, duration, {TweenType::ZoomX, TweenType::ZoomY, TweenType::ZoomZ},
                                            values);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ CommandResult HandleTweenAxes(const ParseInfo& info, std::initializer_list<Tween
 // ("…ups") is left to each tween, which times it by its own distance.
 CommandResult HandleRotate(const ParseInfo& info, TweenType type);
 CommandResult HandleZoomAxis(const ParseInfo& info, TweenType type);
+
+// Motion rather than a destination: a displacement (or a speed) along the object's own turned axis,
+// and, in play mode only, an endless speed or acceleration along a world axis.
+CommandResult HandleLocalMove(const ParseInfo& info, TweenType type);
+CommandResult HandleSpeed(const ParseInfo& info, TweenType type);
+CommandResult HandleAcceleration(const ParseInfo& info, TweenType type);
+// The stop-on-collision words from the position on, as direction bits (1 x+, 2 x-, 4 y+, 8 y-,
+// 16 z+, 32 z-); other words are skipped.
+int32_t GetStopOnCollisionFlags(std::span<const std::wstring> tokens, int32_t start);
+// A jump's collision direction at the position: "+" 1, "-" -1, "none" or nothing 0; anything else
+// is an error and 0.
+float get_collision_axis(std::span<const std::wstring> tokens, int32_t index);
 
 // What HandleColour does besides changing the colour: nothing, a fade-in (sounds rise to 100), a
 // fade-out (sounds fall to 0 and every tween ends its object).

@@ -135,6 +135,19 @@ TEST(TweenMove, TheTweensALinePushes)
     }
 }
 
+TEST(TweenMove, ASpeedGivesEachObjectItsOwnTime)
+{
+    TweenMoveHost host;
+    ASSERT_TRUE(host.StartEmpty());
+    const auto near = host.AddEmpty(L"near", 300, 100);
+    const auto far = host.AddEmpty(L"far");
+    EXPECT_EQ(host.Run(L"move near, far 300 400 100ups"), CommandResult::success);
+    for (const TweenInfo& tween : TweenMoveHost::Ctrl(*near).Tweens())
+        EXPECT_DOUBLE_EQ(tween.duration_overall_ms, 3000);
+    for (const TweenInfo& tween : TweenMoveHost::Ctrl(*far).Tweens())
+        EXPECT_DOUBLE_EQ(tween.duration_overall_ms, 5000);
+}
+
 TEST(TweenMove, OneFrameOnlyEndsAfterOneStep)
 {
     TweenMoveHost host;
