@@ -2,13 +2,26 @@
 
 #include <cmath>
 
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Text/Textbox/sTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Buffers/FaceBufferImpl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Font.h"
 #include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Matrix.h"
 
 namespace zav {
+
+namespace {
+
+constexpr CoreMath::Colour kGlyphBoxColour(225.0f, 225.0f, 0.0f, 255.0f);
+
+// The text box's draw method.
+int32_t FaceTextDrawMethod(const sTextbox& /*textbox*/) { return 1; }
+
+}  // namespace
 
 CFaceBuffer::CFaceBuffer() = default;
 CFaceBuffer::~CFaceBuffer() = default;
@@ -128,11 +141,48 @@ void CFaceBuffer::RenderOutline(NState_Abstract& parent_state, NObj& face, const
     RenderActual(parent_state, face, matrix, alpha, true);
 }
 
-void CFaceBuffer::RenderGlyphBox(const glm::mat4& /*matrix*/) {}
-
-void CFaceBuffer::RenderActual(NState_Abstract& /*parent_state*/, NObj& /*face*/, const glm::mat4& /*matrix*/,
-                               float /*alpha*/, bool /*outline*/)
+void CFaceBuffer::RenderGlyphBox(const glm::mat4& matrix)
 {
+    ensureGeometryUpdate();
+    if (!_fill_glyph || !CRenderMgr::Exists())
+        return;
+    const float border = static_cast<float>(_fill_glyph->hasBitmap);
+    const glm::mat4 box = matrix * CoreMath::Matrix4::translation({-border, -border, 0.0f})
+                          * CoreMath::Matrix4::scaling({static_cast<float>(_fill_glyph->textureRect.width()),
+                                                        static_cast<float>(_fill_glyph->textureRect.height()), 1.0f})
+                          * CoreMath::Matrix4::translation({0.5f, 0.5f, 0.0f});
+    CRenderMgr::GetInstance().RenderWireframe(box, kGlyphBoxColour, false);
+}
+
+void CFaceBuffer::RenderActual(NState_Abstract& parent_state, NObj& face, const glm::mat4& matrix, float alpha,
+                               bool outline)
+{
+    if (alpha <= 0.0f)
+        return;
+    std::wstring label = face.getName() + L"_" + std::wstring(1, _character);
+    if (outline)
+        label += L"_outline";
+    const auto* textbox = dynamic_cast<const sTextbox*>(&parent_state);
+    if (!textbox) {
+        CHECK_FAILED("stextbox");
+        return;
+    }
+    // The glyph-by-glyph method 2 draws a centred outline and its fill in one pass.
+    const bool combined = FaceTextDrawMethod(*textbox) == 2 && _character != L'-' && _character != L'\x30FC'
+                          && _outline_thickness > 0.0f && _outline_offset == CoreMath::Vector2i(0, 0);
+    if (!outline) {
+        if (!combined && _fill_impl)
+            _fill_impl->Render(label, parent_state, _fill_glyph, matrix, _fill_colour.WithAlphaFactor(alpha), 0,
+                               std::nullopt);
+        return;
+    }
+    if (!_outline_impl)
+        return;
+    std::optional<CFaceBufferImpl::InnerGlyph> inner;
+    if (combined)
+        inner = CFaceBufferImpl::InnerGlyph{_fill_glyph, _fill_colour.WithAlphaFactor(alpha)};
+    _outline_impl->Render(label, parent_state, _outline_glyph, matrix, _outline_colour.WithAlphaFactor(alpha),
+                          static_cast<int>(_outline_thickness), inner);
 }
 
 }  // namespace zav
