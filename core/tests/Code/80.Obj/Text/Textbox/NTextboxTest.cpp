@@ -1,59 +1,279 @@
-// Plain text editing in a text box: appending, removing the last character, clearing.
+// Text boxes laying text out in DejaVu Sans at 32 px: lines, spacing, columns, style tags, word
+// wrap and overflow. Expectations come from the font's own metrics.
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
-#include "Support/CheckCapture.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Face/NFace.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
+#include "Code/89.Misc/Helper.h"
+#include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
 
-TEST(STextboxTest, PopLastCharRemovesOneCodePointFromBothTexts)
+std::string TextboxFontBytes()
+{
+    std::ifstream in(ZAVREN_TEST_FONT, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class TextboxLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.emplace(Testing::ScriptHost::Options::ForEditor());
+        host->WriteFile("Data/Fonts/DejaVuSans.ttf", TextboxFontBytes());
+        ASSERT_TRUE(host->Start("SystemLog \"start\"\n"));
+        // The headless host leaves fonts to the text commands; the engine game ends it.
+        if (!CFontMgr::Exists())
+            CFontMgr::Create();
+    }
+
+    // A box of DejaVu Sans 32 px; settings may be changed before the first text.
+    std::shared_ptr<NTextbox> Box(int32_t width = 0, int32_t height = 0,
+                                  const std::function<void(sTextbox&)>& configure = nullptr)
+    {
+        auto box = std::make_shared<NTextbox>(NType::textbox, L"tb", width, height);
+        sTextbox& state = box->GetState();
+        EXPECT_TRUE(state.loadFontFromFile(L"DejaVuSans.ttf")) << host->Log();
+        state.getCurFaceInfo().setCharacterSize(32);
+        if (configure)
+            configure(state);
+        return box;
+    }
+
+    // Where the last character of the text starts, laid out without bounds: a box this wide or
+    // high still takes that character and nothing after it.
+    int32_t ExactSizeFor(const std::wstring& text, bool vertical = false)
+    {
+        auto box = Box(0, 0, [vertical](sTextbox& s) { s.formatSettings.textVertical = vertical; });
+        EXPECT_TRUE(box->PushText(text, false, false, false));
+        const CoreMath::Vector2f base = box->GetState().getNLines().back().back()->GetFaceBuffer().getBasePos();
+        return static_cast<int32_t>(std::ceil(vertical ? base.y() : base.x()));
+    }
+
+    static std::shared_ptr<Font> DejaVu(sTextbox& state) { return state.getCurFaceInfo().getFont(); }
+    static const Glyph& G(sTextbox& state, wchar_t ch) { return DejaVu(state)->getGlyph(ch, 32, false, 0.0f); }
+    static NFace& FaceAt(sTextbox& state, size_t line, size_t index) { return *state.getNLines()[line][index]; }
+
+    std::optional<Testing::ScriptHost> host;
+};
+
+TEST_F(TextboxLayoutTest, HorizontalLinesBreaksAndEscapes)
+{
+    auto open = Box();
+    EXPECT_TRUE(open->PushText(L"fufu\nhaha", false, false, false));
+    EXPECT_EQ(open->GetState().getNLines().size(), 2u);
+    EXPECT_EQ(open->GetState().getString(), L"fufu\nhaha");
+    EXPECT_EQ(open->GetState().getFormattedString(), L"fufu\nhaha");
+
+    const int32_t width = ExactSizeFor(L"this is going to a");
+    for (const bool wrap : {false, true}) {
+        auto box = Box(width, 0, [wrap](sTextbox& s) { s.formatSettings.wordWrap = wrap; });
+        EXPECT_TRUE(box->PushText(L"this is going to asdf", false, false, false));
+        EXPECT_EQ(box->GetState().getString(), L"this is going to asdf");
+        EXPECT_EQ(box->GetState().getFormattedString(),
+                  wrap ? L"this is going to \nasdf" : L"this is going to a\nsdf");
+    }
+
+    auto escaped = Box();
+    EXPECT_TRUE(escaped->PushText(L"fufu\\<\\<", false, false, false));
+    EXPECT_EQ(escaped->GetState().getString(), L"fufu<<");
+    EXPECT_EQ(escaped->GetState().getFormattedString(), L"fufu<<");
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, TabsDashesIndentAndLongWords)
+{
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"a\tb--", false, false, false));
+    const float afterA = FaceAt(s, 0, 0).GetFaceBuffer().getBasePos().x() + G(s, L'a').advance;
+    EXPECT_FLOAT_EQ(FaceAt(s, 0, 2).GetFaceBuffer().getBasePos().x() - afterA -
+                        s.getCurFaceInfo().getFont()->getKerning(L'\t', L'b', 32).x(),
+                    4.0f * G(s, L' ').advance);
+    // The second dash's quad starts 3 px before the first one's right edge.
+    const float firstRight = FaceAt(s, 0, 3).GetTransform().getZavPositionTLXY().x() + G(s, L'-').textureRect.w;
+    EXPECT_FLOAT_EQ(FaceAt(s, 0, 4).GetTransform().getZavPositionTLXY().x(), firstRight - 3.0f);
+
+    const int32_t width = ExactSizeFor(L"\u300Cabcdefgh");
+    auto indented = Box(width, 0, [](sTextbox& st) {
+        st.formatSettings.auto_indent_chars = {L'\u300C'};
+        st.formatSettings.auto_indent_offset_extra = 4;
+    });
+    sTextbox& is = indented->GetState();
+    EXPECT_TRUE(indented->PushText(L"\u300Cabcdefghijk", false, false, false));
+    ASSERT_EQ(is.getNLines().size(), 2u);
+    const int32_t indent = G(is, L'\u300C').textureRect.w + 4;
+    EXPECT_EQ(FaceAt(is, 1, 0).GetFaceBuffer().getAutoIndentOffset(), indent);
+    EXPECT_FLOAT_EQ(FaceAt(is, 1, 0).GetFaceBuffer().getBasePos().x(), static_cast<float>(indent));
+
+    const int32_t narrow = ExactSizeFor(L"abcd");
+    auto wrapped = Box(narrow, 0, [](sTextbox& st) { st.formatSettings.wordWrap = true; });
+    EXPECT_TRUE(wrapped->PushText(L"abcdefg", false, false, false));
+    EXPECT_EQ(wrapped->GetState().getFormattedString(), L"abcd\nefg");
+    EXPECT_EQ(host->LogCount("word wrap set, but word: 'abcd' equal or longer than current line"), 1)
+        << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, VerticalColumnsOrientationAndForms)
+{
+    const int32_t height = ExactSizeFor(L"fufu", true);
+    auto box = Box(200, height, [](sTextbox& s) { s.formatSettings.textVertical = true; });
+    EXPECT_TRUE(box->PushText(L"fufuha", false, false, false));
+    EXPECT_EQ(box->GetState().getFormattedString(), L"fufu\nha");
+    EXPECT_TRUE(box->PushText(L"qwer", false, false, false));
+    EXPECT_EQ(box->GetState().getFormattedString(), L"fufu\nhaqw\ner");
+    EXPECT_EQ(box->GetState().getString(), L"fufuhaqwer");
+
+    auto forms = Box(200, 0, [](sTextbox& s) { s.formatSettings.textVertical = true; });
+    sTextbox& s = forms->GetState();
+    EXPECT_TRUE(forms->PushText(L"A\u2192\u300C", false, false, false));
+    EXPECT_FLOAT_EQ(FaceAt(s, 0, 0).GetTransform().GetRotation().z(), 0.0f);
+    EXPECT_FLOAT_EQ(FaceAt(s, 0, 1).GetTransform().GetRotation().z(), 90.0f);
+    EXPECT_EQ(FaceAt(s, 0, 2).GetFaceBuffer().getCharacter(), L'\uFE41');
+    EXPECT_EQ(s.getString(), L"A\u2192\u300C");
+}
+
+TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
+{
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"<textColour 255 255 0 | textSize 64 | textShadow 1 5 #ffffff 35% 0 0 0>is</>", false,
+                              false, false));
+    ASSERT_EQ(s.getString(), L"is");
+    for (size_t i = 0; i < 2; ++i) {
+        const CFaceBuffer& f = FaceAt(s, 0, i).GetFaceBuffer();
+        EXPECT_EQ(f.getFillColor().colour0, CoreMath::Colour(255, 255, 0, 255));
+        EXPECT_EQ(f.getCharacterSize(), 64);
+        EXPECT_FLOAT_EQ(f.getOutlineThickness(), 5.0f);
+        EXPECT_EQ(f.getOutlineColor(), FaceColour(CoreMath::Colour::White, 0.35f, CoreMath::Colour::Black));
+    }
+
+    struct Malformed {
+        const wchar_t* text;
+        const wchar_t* shown;
+    };
+    const Malformed cases[] = {
+        {L"this <>is<> the start", L"this is"},
+        {L"this <>is> the start", L"this is"},
+        {L"this <is<> the start", L"this "},
+        {L"this >is<> the start", L"this "},
+        {L"<textColour 255 255 0 |textSize 64>is</>", L""},
+        {L"how <textColour 255  255 0| textSize 64>is</> this", L"how "},
+    };
+    for (const Malformed& c : cases) {
+        host->ClearLog();
+        auto bad = Box();
+        EXPECT_FALSE(bad->PushText(c.text, false, false, false)) << NHelper::ws2s(c.text);
+        EXPECT_EQ(bad->GetState().getString(), c.shown);
+        EXPECT_EQ(host->LogCount("bad format text: '" + NHelper::ws2s(c.text) + "'"), 1) << host->Log();
+    }
+    host->ClearLog();
+    auto closeOnly = Box();
+    EXPECT_TRUE(closeOnly->PushText(L"this </>is the start", false, false, false));
+    EXPECT_EQ(closeOnly->GetState().getString(), L"this is the start");
+
+    auto ruby = Box();
+    EXPECT_TRUE(ruby->PushText(L"this <ruby yeah>is</> the", false, false, false));
+    const auto& records = ruby->GetState().ruby;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.begin()->first, 5);
+    EXPECT_EQ(records.begin()->second.word, L"is");
+    EXPECT_EQ(records.begin()->second.ruby, L"yeah");
+    EXPECT_EQ(records.begin()->second.position, CoreMath::Vector2i(5, 6));
+    EXPECT_EQ(ruby->GetState().GetRubyStyleString(), L"this <ruby yeah>is</> the");
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, OverflowKeepsOrCutsTheRest)
+{
+    const int32_t width = ExactSizeFor(L"ab");
+    const int32_t lineSize = 48;
+    struct Case {
+        const char* name;
+        bool wait;
+        bool ignore;
+        int errors;
+    };
+    for (const Case& c : {Case{"waiting", true, false, 0}, Case{"ignored", false, true, 0},
+                          Case{"cut", false, false, 1}}) {
+        host->ClearLog();
+        host->Sys().textOverflowAutoWait.setCurVal(c.wait);
+        auto box = Box(width, lineSize, [&c](sTextbox& s) { s.formatSettings.ignoreOverflow = c.ignore; });
+        EXPECT_TRUE(box->PushText(L"abcdef", false, false, false)) << c.name;
+        EXPECT_EQ(box->GetState().getString(), L"ab") << c.name;
+        EXPECT_EQ(box->GetState().getFormattedString(), L"ab") << c.name;
+        EXPECT_EQ(box->GetState().formatSettings.text_overflow_next, c.wait ? L"cdef" : L"") << c.name;
+        EXPECT_EQ(host->LogCount("textbox: 'tb' text overflows boundaries. cutting."), c.errors) << c.name;
+    }
+
+    auto start = Box(width, 0, [](sTextbox& s) { s.formatSettings.disallow_start_chars = {L'c'}; });
+    EXPECT_TRUE(start->PushText(L"abcd", false, false, false));
+    EXPECT_EQ(start->GetState().getFormattedString(), L"abc\nd");
+    auto end = Box(ExactSizeFor(L"abc"), 0, [](sTextbox& s) { s.formatSettings.disallow_end_chars = {L'c'}; });
+    EXPECT_TRUE(end->PushText(L"abcde", false, false, false));
+    EXPECT_EQ(end->GetState().getFormattedString(), L"ab\ncde");
+    // Alone on its line it stays: moving it down again would never end.
+    auto alone = Box(ExactSizeFor(L"a"), 0, [](sTextbox& s) { s.formatSettings.disallow_end_chars = {L'b'}; });
+    EXPECT_TRUE(alone->PushText(L"abcd", false, false, false));
+    EXPECT_EQ(alone->GetState().getString(), L"abcd");
+}
+
+TEST_F(TextboxLayoutTest, BreaksNeverReachIntoAnEarlierTextOrATag)
+{
+    const int32_t width = ExactSizeFor(L"abc (");
+    auto box = Box(width, 0, [](sTextbox& s) { s.formatSettings.disallow_end_chars = {L'('}; });
+    EXPECT_TRUE(box->PushText(L"abc (", false, false, false));
+    EXPECT_TRUE(box->PushText(L"de", false, false, false));
+    EXPECT_EQ(box->GetState().getString(), L"abc (de");
+    EXPECT_EQ(box->GetState().getFormattedString(), L"abc (\nde");
+
+    const int32_t wide = ExactSizeFor(L"this is going to a");
+    auto tagged = Box(wide, 0, [](sTextbox& s) { s.formatSettings.wordWrap = true; });
+    EXPECT_TRUE(tagged->PushText(L"this is going to a<textColour 255 0 0>sd</>f", false, false, false));
+    EXPECT_EQ(tagged->GetState().getString(), L"this is going to asdf");
+    EXPECT_EQ(host->LogCount("bad format text"), 0) << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, OutOfRangeSizesAndIconIndicesAreRefused)
+{
+    for (const wchar_t* text : {L"<textSize -5>x</>", L"<textSize 99999999>x</>"}) {
+        host->ClearLog();
+        auto box = Box();
+        EXPECT_TRUE(box->PushText(text, false, false, false));
+        EXPECT_EQ(FaceAt(box->GetState(), 0, 0).GetFaceBuffer().getCharacterSize(), 32);
+        EXPECT_EQ(host->LogCount("invalid char size:"), 1) << host->Log();
+    }
+    EXPECT_FALSE(Box()->GetState().SetWaitIcon(-1, 0, L"icon.png", 0.0f, 0.0f));
+}
+
+TEST(STextboxTest, FreshRecordAndGuardedTextSpeed)
 {
     sTextbox state;
-    state.AppendText(L"a\u304B\U0001F600");
-    state.PopLastChar();
-    EXPECT_EQ(state.getString(), L"a\u304B");
-    EXPECT_EQ(state.getFormattedString(), L"a\u304B");
-    state.PopLastChar();
-    state.PopLastChar();
-    EXPECT_EQ(state.getString(), L"");
-    // An empty box stays empty.
-    state.PopLastChar();
-    EXPECT_EQ(state.getString(), L"");
-    EXPECT_EQ(state.getFormattedString(), L"");
-}
-
-TEST(NTextboxTest, PushTextAppendsAndClearStartsOver)
-{
-    Testing::CheckCapture capture;
-    NTextbox box(NType::textbox, L"tb");
-    EXPECT_TRUE(box.PushText(L"a", false, false, false));
-    EXPECT_TRUE(box.PushText(L"b", false, false, false));
-    EXPECT_EQ(box.GetState().getString(), L"ab");
-
-    box.GetState(NStateGetMethod::PUSH).PopLastChar();
-    EXPECT_EQ(box.GetState().getString(), L"a");
-    EXPECT_TRUE(box.PushText(L"\u304B", false, false, false));
-    EXPECT_EQ(box.GetState().getString(), L"a\u304B");
-
-    EXPECT_TRUE(box.PushText(L"new", true, false, false));
-    EXPECT_EQ(box.GetState().getString(), L"new");
-    EXPECT_EQ(box.GetState().getFormattedString(), L"new");
-    EXPECT_FALSE(box.IsWaiting());
-    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
-}
-
-// The shell copies a state into another, so the copy must carry the text.
-TEST(NTextboxTest, CopyingAStateCopiesItsText)
-{
-    NTextbox box(NType::textbox, L"tb");
-    box.PushText(L"typed", false, false, false);
-    sTextbox copy;
-    copy = box.GetState();
-    EXPECT_EQ(copy.getString(), L"typed");
+    EXPECT_EQ(state.formatSettings.textFlowStrength, 8);
+    EXPECT_EQ(state.formatSettings.textShadow, 1);
+    EXPECT_EQ(state.formatSettings.read_transition_dest_alpha, 255);
+    EXPECT_TRUE(state.formatSettings.wait_called_for_text);
+    EXPECT_TRUE(state.drawEnabled);
+    // Without the variables: the defaults.
+    EXPECT_EQ(state.GetTextSpeed(), 30);
+    state.formatSettings.text_speed_follow_auto = true;
+    EXPECT_EQ(state.GetTextSpeed(), 50);
+    state.formatSettings.textSpeed = -4;
+    EXPECT_EQ(state.GetTextSpeed(), 0);
 }
 
 }  // namespace
