@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Code/80.Obj/Text/Textbox/sTextbox.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Platform/Gfx/Framebuffer.h"
@@ -152,6 +154,89 @@ TEST_F(FaceDrawTest, ARedDropShadowShowsRightOfTheStemAndTheStemStaysWhite)
     WritePng("/tmp/zavren_face_L_shadow.png");
     EXPECT_EQ(Pixel(stem_right + 2, middle), glm::ivec4(255, 0, 0, 255));
     EXPECT_EQ(Pixel(stem_right - 1, middle), glm::ivec4(255, 255, 255, 255));
+}
+
+TEST_F(FaceDrawTest, WhatEachPassDraws)
+{
+    struct Row {
+        const char* what;
+        wchar_t character;
+        std::function<void(CFaceBuffer&, sTextbox&)> setup;
+        int32_t alpha;
+        int fills;
+        int outlines;
+    };
+    const auto outlined = [](CFaceBuffer& face, sTextbox&) { face.setOutlineThickness(2.0f); };
+    const auto method2 = [](CFaceBuffer& face, sTextbox& box) {
+        face.setOutlineThickness(2.0f);
+        box.formatSettings.text_draw_method = 2;
+    };
+    const Row rows[] = {
+        {"a letter with an outline", L'A', outlined, 255, 1, 1},
+        {"a letter without one", L'A', nullptr, 255, 1, 0},
+        {"a tab", L'\t', outlined, 255, 0, 0},
+        {"a line feed", L'\n', outlined, 255, 0, 0},
+        {"a space, which has no pixels", L' ', outlined, 255, 0, 0},
+        {"alpha 0", L'A', outlined, 0, 0, 0},
+        {"a fill transparent at the top", L'A',
+         [](CFaceBuffer& face, sTextbox&) { face.setFillColor(FaceColour({255, 255, 255, 0}, 0.5f, {255, 255, 255, 255})); },
+         255, 0, 0},
+        {"method 2: the outline pass draws the fill", L'A', method2, 255, 0, 1},
+        {"method 2 with an offset shadow", L'A',
+         [&method2](CFaceBuffer& face, sTextbox& box) {
+             method2(face, box);
+             face.setOutlineOffset(2, 2);
+         },
+         255, 1, 1},
+        {"method 2, a dash", L'-', method2, 255, 1, 1},
+    };
+    const auto count = [this](const std::wstring& label) {
+        const auto& counts = scene->host.Render().GetDrawCountsPerName();
+        const auto found = counts.find(label);
+        return found == counts.end() ? 0 : found->second;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        textbox.emplace();
+        const std::shared_ptr<NFace> face = Face(row.character);
+        if (row.setup)
+            row.setup(face->GetFaceBuffer(), *textbox);
+        const std::wstring label = L"_" + std::wstring(1, row.character);
+        const int fills = count(label);
+        const int outlines = count(label + L"_outline");
+        Testing::CheckCapture checks;
+        Draw(*face, row.alpha);
+        EXPECT_EQ(count(label) - fills, row.fills);
+        EXPECT_EQ(count(label + L"_outline") - outlines, row.outlines);
+        EXPECT_EQ(checks.Checks(), 0);
+    }
+
+    Testing::CheckCapture checks;
+    NState_Abstract not_a_textbox;
+    Face(L'A')->RenderGlyph(not_a_textbox, target->GetPixelProjection(), 255);
+    EXPECT_EQ(checks.Checks(), 1);
+    const auto boxes = scene->host.app.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("FAILED CHECK: stextbox"), std::string::npos);
+}
+
+TEST_F(FaceDrawTest, Method2DrawsTheFillInsideItsCentredOutline)
+{
+    const std::shared_ptr<NFace> face = Face(L'L');
+    Draw(*face);
+    const int middle = static_cast<int>(kFaceY) + face->GetFaceBuffer().getFillGlyph()->textureRect.height() / 2;
+    int stem_left = 0;
+    while (Pixel(stem_left, middle).r < 128)
+        ++stem_left;
+
+    textbox->formatSettings.text_draw_method = 2;
+    CFaceBuffer& buffer = face->GetFaceBuffer();
+    buffer.setOutlineThickness(2.0f);
+    buffer.setOutlineColor(FaceColour::Solid({255, 0, 0, 255}));
+    Draw(*face);
+    WritePng("/tmp/zavren_face_L_method2.png");
+    EXPECT_EQ(Pixel(stem_left - 1, middle), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(Pixel(stem_left + 1, middle), glm::ivec4(255, 255, 255, 255));
 }
 
 }  // namespace
