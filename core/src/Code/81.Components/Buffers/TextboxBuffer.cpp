@@ -39,7 +39,8 @@ std::unique_ptr<CComponent> CTextboxBuffer::Clone() const
 void CTextboxBuffer::Render(NTextbox& textbox, const TextboxRenderInfo& info)
 {
     const bool on_camera = TextboxCameraRelationship(textbox.GetState()) == CameraRelationship::on_camera;
-    CRenderMgr::GetInstance().ApplyDepthMode(on_camera ? 0 : 1);
+    if (CRenderMgr::Exists())
+        CRenderMgr::GetInstance().ApplyDepthMode(on_camera ? 0 : 1);
     RenderTextbox(textbox, info);
 }
 
@@ -160,7 +161,8 @@ void CTextboxBuffer::BoundingBoxBufferImpl::Draw(const glm::mat4& world, CameraR
     const glm::mat4 matrix = CCameraMgr::GetInstance().GetViewProjectionMatrix(relationship) * world
                              * CoreMath::Matrix4::scaling({_width, _height, 1.0f})
                              * CoreMath::Matrix4::translation({0.5f, 0.5f, 0.0f});
-    CRenderMgr::GetInstance().RenderWireframe(matrix, kTextboxBoundsColour, false);
+    if (CRenderMgr::Exists())
+        CRenderMgr::GetInstance().RenderWireframe(matrix, kTextboxBoundsColour, false);
 }
 
 }  // namespace zav
