@@ -84,9 +84,8 @@ protected:
     glm::ivec4 Pixel(int x, int y) const { return Testing::RenderHost::TargetPixel(*target, x, y); }
 
     // The brightest red in the middle third of the face's glyph box.
-    int BrightestIn(const NFace& face_const)
+    int BrightestIn(NFace& face)
     {
-        NFace& face = const_cast<NFace&>(face_const);
         const Glyph& glyph = face.GetFaceBuffer().getGlyph();
         const CoreMath::Vector2f place = face.GetTransform().getZavPositionTLXY();
         const int left = static_cast<int>(place.x()) - 1 + glyph.textureRect.width() / 3;
