@@ -1,6 +1,8 @@
 #include "App/SDL/ShellTest.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ struct ShellProcess {
                    "\t<GameSettings />\n</BrindleNovel>\n");
         game.Write("Config/commands.xml", SampleCommandsXml());
         game.Write("Data/Scripts/start.txt", "// the shell fixture's start script\n");
+        // Text boxes lay typed text out in it.
+        std::ifstream font(ZAVREN_TEST_FONT, std::ios::binary);
+        std::ostringstream fontBytes;
+        fontBytes << font.rdbuf();
+        game.Write("Data/Fonts/DejaVuSans.ttf", fontBytes.str());
         loader = std::make_unique<ScopedStreamLoadMgr>(game.WPath(), game.WPath());
         shell = std::make_unique<CoreApp::MyApp>(std::vector<std::string>{"test"}, 1);
         Os::KeepLoadedLibrariesResident();
