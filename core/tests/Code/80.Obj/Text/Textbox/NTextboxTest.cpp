@@ -147,6 +147,32 @@ TEST_F(TextboxLayoutTest, VerticalColumnsOrientationAndForms)
     EXPECT_EQ(s.getString(), L"A\u2192\u300C");
 }
 
+// Centre and right shift each line by its glyph boxes; centre leaves out the first glyph's own
+// offset, so its line sits a few pixels off centre.
+TEST_F(TextboxLayoutTest, AlignmentShiftsLinesByTheirGlyphBoxes)
+{
+    auto box = Box(200);
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"ab", false, false, false));
+    const auto placed = [&s](size_t i) {
+        const CFaceBuffer& f = FaceAt(s, 0, i).GetFaceBuffer();
+        return std::floor(f.getBasePos().x() + f.getGlyph().bounds.x);
+    };
+    const float first = placed(0);
+    const float last = placed(1);
+    const float lw = static_cast<float>(G(s, L'b').textureRect.w);
+    struct Row {
+        int32_t alignment;
+        float offset;
+    };
+    for (const Row& row : {Row{0, -first}, Row{1, std::floor((lw + last - first) * -0.5f + 100.0f)},
+                           Row{2, std::floor(200.0f - (lw + last))}}) {
+        box->SetTextAlignment(row.alignment);
+        EXPECT_FLOAT_EQ(FaceAt(s, 0, 0).GetTransform().getZavPositionTLXY().x(), first + row.offset) << row.alignment;
+        EXPECT_FLOAT_EQ(FaceAt(s, 0, 1).GetTransform().getZavPositionTLXY().x(), last + row.offset) << row.alignment;
+    }
+}
+
 TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
 {
     auto box = Box();
@@ -173,6 +199,7 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
         {L"this >is<> the start", L"this "},
         {L"<textColour 255 255 0 |textSize 64>is</>", L""},
         {L"how <textColour 255  255 0| textSize 64>is</> this", L"how "},
+        {L"this <textFont asdf>is</> the start", L"this "},
     };
     for (const Malformed& c : cases) {
         host->ClearLog();
@@ -180,6 +207,8 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
         EXPECT_FALSE(bad->PushText(c.text, false, false, false)) << NHelper::ws2s(c.text);
         EXPECT_EQ(bad->GetState().getString(), c.shown);
         EXPECT_EQ(host->LogCount("bad format text: '" + NHelper::ws2s(c.text) + "'"), 1) << host->Log();
+        const bool font = std::wstring_view(c.text).find(L"textFont") != std::wstring_view::npos;
+        EXPECT_EQ(host->LogCount("failed to load font:'/fonts/asdf'"), font ? 1 : 0) << host->Log();
     }
     host->ClearLog();
     auto closeOnly = Box();
@@ -195,6 +224,15 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
     EXPECT_EQ(records.begin()->second.ruby, L"yeah");
     EXPECT_EQ(records.begin()->second.position, CoreMath::Vector2i(5, 6));
     EXPECT_EQ(ruby->GetState().GetRubyStyleString(), L"this <ruby yeah>is</> the");
+    // A continuation counts in the whole text; a lone rubyAt makes a record without a reading.
+    EXPECT_TRUE(ruby->PushText(L"<ruby beginning>start</><rubyAt 3>x</>", false, false, false));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.at(11).position, CoreMath::Vector2i(11, 15));
+    EXPECT_EQ(records.at(11).word, L"start");
+    EXPECT_EQ(records.at(16).ruby, L"");
+    ASSERT_TRUE(records.at(16).absolute_offset);
+    EXPECT_EQ(records.at(16).absolute_offset->distance, 3);
+    EXPECT_EQ(records.at(16).absolute_offset->start, 0);
     EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
 }
 
@@ -243,8 +281,11 @@ TEST_F(TextboxLayoutTest, BreaksNeverReachIntoAnEarlierTextOrATag)
 
     const int32_t wide = ExactSizeFor(L"this is going to a");
     auto tagged = Box(wide, 0, [](sTextbox& s) { s.formatSettings.wordWrap = true; });
-    EXPECT_TRUE(tagged->PushText(L"this is going to a<textColour 255 0 0>sd</>f", false, false, false));
+    EXPECT_TRUE(tagged->PushText(L"this is going to <textColour 255 0 0>as</>df", false, false, false));
     EXPECT_EQ(tagged->GetState().getString(), L"this is going to asdf");
+    EXPECT_EQ(tagged->GetState().getFormattedString(), L"this is going to \nasdf");
+    // The moved letter is laid out again inside its tag.
+    EXPECT_EQ(FaceAt(tagged->GetState(), 1, 0).GetFaceBuffer().getFillColor().colour0, CoreMath::Colour(255, 0, 0, 255));
     EXPECT_EQ(host->LogCount("bad format text"), 0) << host->Log();
 }
 
