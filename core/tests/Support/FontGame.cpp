@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/89.Misc/Helper_xml.h"
 
 namespace zav::Testing {
 
-namespace {
-
-std::string DejaVuSansBytes()
+std::string FontGame::FontBytes()
 {
     std::ifstream in(ZAVREN_TEST_FONT, std::ios::binary);
     std::ostringstream bytes;
@@ -22,13 +19,11 @@ std::string DejaVuSansBytes()
     return bytes.str();
 }
 
-}  // namespace
-
 FontGame::FontGame()
 {
     NHelperXML::ResetFileCachesForTests();
     ResetMemoryBudget();
-    game.Write("Data/Fonts/DejaVuSans.ttf", DejaVuSansBytes());
+    game.Write("Data/Fonts/DejaVuSans.ttf", FontBytes());
     _loader.emplace(game.WPath(), write.WPath());
     EXPECT_TRUE(_loader->Initialised());
     CFontMgr::Create();

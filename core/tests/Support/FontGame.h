@@ -24,6 +24,9 @@ public:
     FontGame(const FontGame&) = delete;
     FontGame& operator=(const FontGame&) = delete;
 
+    // The bytes of DejaVu Sans, for games the test builds itself.
+    static std::string FontBytes();
+
     // The font manager's font of the game path, loaded with the temporary lifetime.
     std::shared_ptr<Font> Get(const std::wstring& path = FontPath) const;
 

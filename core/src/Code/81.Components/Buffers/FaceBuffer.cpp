@@ -18,9 +18,6 @@ namespace {
 
 constexpr CoreMath::Colour kGlyphBoxColour(225.0f, 225.0f, 0.0f, 255.0f);
 
-// The text box's draw method.
-int32_t FaceTextDrawMethod(const sTextbox& /*textbox*/) { return 1; }
-
 }  // namespace
 
 CFaceBuffer::CFaceBuffer() = default;
@@ -168,7 +165,7 @@ void CFaceBuffer::RenderActual(NState_Abstract& parent_state, NObj& face, const 
         return;
     }
     // The glyph-by-glyph method 2 draws a centred outline and its fill in one pass.
-    const bool combined = FaceTextDrawMethod(*textbox) == 2 && _character != L'-' && _character != L'\x30FC'
+    const bool combined = textbox->formatSettings.text_draw_method == 2 && _character != L'-' && _character != L'\x30FC'
                           && _outline_thickness > 0.0f && _outline_offset == CoreMath::Vector2i(0, 0);
     if (!outline) {
         if (!combined && _fill_impl)
