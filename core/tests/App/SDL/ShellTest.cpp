@@ -1,14 +1,13 @@
 #include "App/SDL/ShellTest.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/SDL/App.h"
 #include "Platform/Os.h"
 #include "Support/FakeClock.h"
+#include "Support/FontGame.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 #include "Support/SampleGameFiles.h"
@@ -34,10 +33,7 @@ struct ShellProcess {
         game.Write("Config/commands.xml", SampleCommandsXml());
         game.Write("Data/Scripts/start.txt", "// the shell fixture's start script\n");
         // Text boxes lay typed text out in it.
-        std::ifstream font(ZAVREN_TEST_FONT, std::ios::binary);
-        std::ostringstream fontBytes;
-        fontBytes << font.rdbuf();
-        game.Write("Data/Fonts/DejaVuSans.ttf", fontBytes.str());
+        game.Write("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
         loader = std::make_unique<ScopedStreamLoadMgr>(game.WPath(), game.WPath());
         shell = std::make_unique<CoreApp::MyApp>(std::vector<std::string>{"test"}, 1);
         Os::KeepLoadedLibrariesResident();

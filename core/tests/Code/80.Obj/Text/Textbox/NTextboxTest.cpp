@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -16,25 +14,18 @@
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
-
-std::string TextboxFontBytes()
-{
-    std::ifstream in(ZAVREN_TEST_FONT, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class TextboxLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         host.emplace(Testing::ScriptHost::Options::ForEditor());
-        host->WriteFile("Data/Fonts/DejaVuSans.ttf", TextboxFontBytes());
+        host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
         ASSERT_TRUE(host->Start("SystemLog \"start\"\n"));
         // The headless host leaves fonts to the text commands; the engine game ends it.
         if (!CFontMgr::Exists())
@@ -299,6 +290,23 @@ TEST_F(TextboxLayoutTest, OutOfRangeSizesAndIconIndicesAreRefused)
         EXPECT_EQ(host->LogCount("invalid char size:"), 1) << host->Log();
     }
     EXPECT_FALSE(Box()->GetState().SetWaitIcon(-1, 0, L"icon.png", 0.0f, 0.0f));
+}
+
+// A tag's font is held by the faces made with it, not only by the font cache.
+TEST_F(TextboxLayoutTest, ATagFontOutlivesAReleaseOfUnusedFonts)
+{
+    host->WriteFile("Data/Fonts/Other.ttf", Testing::FontGame::FontBytes());
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"<textFont Other.ttf>ab</>", false, false, false));
+    std::weak_ptr<Font> other = FaceAt(s, 0, 0).GetFaceBuffer().getFont();
+    ASSERT_FALSE(other.expired());
+    EXPECT_NE(other.lock(), DejaVu(s));
+    CFontMgr::GetInstance().ReleaseUnused(true);
+    ASSERT_FALSE(other.expired());
+    EXPECT_GT(FaceAt(s, 0, 1).GetFaceBuffer().getGlyph().advance, 0.0f);
+    box->SetTextAlignment(1);
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
 }
 
 TEST(STextboxTest, FreshRecordAndGuardedTextSpeed)
