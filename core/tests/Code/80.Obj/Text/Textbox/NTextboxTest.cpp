@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -307,6 +308,38 @@ TEST_F(TextboxLayoutTest, ATagFontOutlivesAReleaseOfUnusedFonts)
     EXPECT_GT(FaceAt(s, 0, 1).GetFaceBuffer().getGlyph().advance, 0.0f);
     box->SetTextAlignment(1);
     EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, TextSpeedReadsTheSpeedVariablesGuarded)
+{
+    auto& vars = host->Sys().user_vars.getCurValMod().el;
+    struct Row {
+        const char* name;
+        VNVar text;
+        VNVar autoSpeed;
+        int32_t speed;
+        int32_t autoMode;
+    };
+    const Row rows[] = {
+        {"numbers", VNVar(40.0f, VNVarRange::SYSTEM), VNVar(70.0f, VNVarRange::SYSTEM), 40, 70},
+        {"negative", VNVar(-5.0f, VNVarRange::SYSTEM), VNVar(-1.0f, VNVarRange::SYSTEM), 0, 0},
+        {"texts", VNVar(L"fast", VNVarRange::SYSTEM), VNVar(L"slow", VNVarRange::SYSTEM), 30, 50},
+        {"not finite", VNVar(std::numeric_limits<float>::infinity(), VNVarRange::SYSTEM),
+         VNVar(std::numeric_limits<float>::quiet_NaN(), VNVarRange::SYSTEM), 30, 50},
+    };
+    sTextbox state;
+    for (const Row& row : rows) {
+        vars.insert_or_assign(L"vn_sysTextSpeed", row.text);
+        vars.insert_or_assign(L"vn_sysAutoSpeed", row.autoSpeed);
+        host->Sys().sysTextReadMethod = TextReadMethod::normal;
+        EXPECT_EQ(state.GetTextSpeed(), row.speed) << row.name;
+        host->Sys().sysTextReadMethod = TextReadMethod::read_continue;
+        EXPECT_EQ(state.GetTextSpeed(), row.autoMode) << row.name;
+    }
+    // An own speed of 0 shows the text at once, even in auto mode.
+    state.formatSettings.textSpeed = 0;
+    EXPECT_EQ(state.GetTextSpeed(), 0);
+    host->Sys().sysTextReadMethod = TextReadMethod::normal;
 }
 
 TEST(STextboxTest, FreshRecordAndGuardedTextSpeed)
