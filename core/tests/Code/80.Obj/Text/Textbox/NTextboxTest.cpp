@@ -342,6 +342,40 @@ TEST_F(TextboxLayoutTest, TextSpeedReadsTheSpeedVariablesGuarded)
     host->Sys().sysTextReadMethod = TextReadMethod::normal;
 }
 
+TEST_F(TextboxLayoutTest, RecordBoundsLineSizeAndPopping)
+{
+    // A text object's bounds hug its glyphs; a line feed adds nothing to them.
+    const auto textObject = [this](const wchar_t* text) {
+        auto box = std::make_shared<NTextbox>(NType::text, L"t");
+        box->GetState().loadFontFromFile(L"DejaVuSans.ttf");
+        box->GetState().getCurFaceInfo().setCharacterSize(32);
+        EXPECT_TRUE(box->PushText(text, false, false, false));
+        return box->GetState().getTextTightBounds();
+    };
+    const CoreMath::Rect<float> plain = textObject(L"fufuhaha!");
+    EXPECT_GT(plain.x, 0.0f);
+    EXPECT_FLOAT_EQ(textObject(L"fufuhaha!\n").w, plain.w);
+    // A text box's bounds keep the origin.
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"fufuhaha!", false, false, false));
+    EXPECT_EQ(s.getTextTightBounds().x, 0.0f);
+    EXPECT_EQ(s.getTextTightBounds().y, 0.0f);
+
+    // The line size freezes at its first query.
+    EXPECT_EQ(s.getTextLineSize(), 48);
+    s.getCurFaceInfo().setCharacterSize(40);
+    EXPECT_EQ(s.getTextLineSize(), 48);
+
+    // Popping past an empty last line takes the face before it.
+    EXPECT_TRUE(box->PushText(L"\n", false, false, false));
+    ASSERT_EQ(s.getNLines().size(), 2u);
+    s.PopLastChar();
+    s.PopLastChar();
+    EXPECT_EQ(s.getString(), L"fufuhaha");
+    EXPECT_EQ(s.getNLines().back().size(), 8u);
+}
+
 TEST(STextboxTest, FreshRecordAndGuardedTextSpeed)
 {
     sTextbox state;
