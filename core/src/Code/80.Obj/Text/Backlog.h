@@ -1,9 +1,14 @@
 // The backlog: the history of displayed lines that the player can scroll back through.
 #pragma once
 
+#include <memory>
+
+#include "Code/00.Core/LineTrackVar.h"
 #include "Code/80.Obj/00/NObj.h"
 
 namespace zav {
+
+class NTextbox;
 
 // A system object beside the tree ("vn_backlog"); it keeps no record history of its own.
 class NBacklog : public NObj {
@@ -18,6 +23,11 @@ public:
     float GetScrollFraction();
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
+    // The text box the backlog shows its lines in, per script line; none until one is bound.
+    std::shared_ptr<NTextbox> GetTargetTextbox() { return _target_textbox.getCurVal(); }
+
+private:
+    LineTrackVar<std::shared_ptr<NTextbox>> _target_textbox;
 };
 
 }  // namespace zav
