@@ -135,7 +135,11 @@ void CFaceBuffer::RenderOutline(NState_Abstract& parent_state, NObj& face, const
     if (!IsDrawable() || !_font || !(_outline_thickness > 0.0f))
         return;
     ensureGeometryUpdate();
-    RenderActual(parent_state, face, matrix, alpha, true);
+    // The offset is in the face's own pixels.
+    const glm::mat4 shifted =
+        matrix * CoreMath::Matrix4::translation({static_cast<float>(_outline_offset.x()),
+                                                 static_cast<float>(_outline_offset.y()), 0.0f});
+    RenderActual(parent_state, face, shifted, alpha, true);
 }
 
 void CFaceBuffer::RenderGlyphBox(const glm::mat4& matrix)

@@ -141,10 +141,13 @@ TEST_F(FaceDrawTest, ARedDropShadowShowsRightOfTheStemAndTheStemStaysWhite)
     const std::shared_ptr<NFace> face = Face(L'L');
     Draw(*face);
     const int middle = static_cast<int>(kFaceY) + face->GetFaceBuffer().getFillGlyph()->textureRect.height() / 2;
-    int stem_right = static_cast<int>(kFaceX);
+    int stem_left = 0;
+    while (Pixel(stem_left, middle).r < 128)
+        ++stem_left;
+    int stem_right = stem_left;
     while (Pixel(stem_right + 1, middle).r > 128)
         ++stem_right;
-    ASSERT_GT(stem_right, static_cast<int>(kFaceX));
+    ASSERT_GT(stem_right, stem_left);
 
     CFaceBuffer& buffer = face->GetFaceBuffer();
     buffer.setOutlineThickness(2.0f);
@@ -152,7 +155,9 @@ TEST_F(FaceDrawTest, ARedDropShadowShowsRightOfTheStemAndTheStemStaysWhite)
     buffer.setOutlineColor(FaceColour::Solid({255, 0, 0, 255}));
     Draw(*face);
     WritePng("/tmp/zavren_face_L_shadow.png");
-    EXPECT_EQ(Pixel(stem_right + 2, middle), glm::ivec4(255, 0, 0, 255));
+    // A stroke of 2 moved right by 3: past the stem's right edge, not beside its left one.
+    EXPECT_EQ(Pixel(stem_right + 4, middle), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(Pixel(stem_left - 2, middle), glm::ivec4(0, 0, 0, 255));
     EXPECT_EQ(Pixel(stem_right - 1, middle), glm::ivec4(255, 255, 255, 255));
 }
 
