@@ -195,6 +195,29 @@ TEST_F(TextboxLayoutTest, TheWaitIconFollowsTheLastGlyph)
     EXPECT_FLOAT_EQ(iconAt().y(), left.y());
 }
 
+// Shown text gets the read fade in play mode only; the next text starts it.
+TEST_F(TextboxLayoutTest, ReadTransitionsInPlayModeStartWithTheNextText)
+{
+    for (const bool play : {false, true}) {
+        host->Core().gameplaymode = play;
+        auto box = Box(0, 0, [](sTextbox& s) {
+            s.formatSettings.read_transition_dest_alpha = 100;
+            s.formatSettings.read_transition_ms = 50;
+        });
+        sTextbox& s = box->GetState();
+        EXPECT_TRUE(box->PushText(L"ab", false, false, false));
+        EXPECT_EQ(FaceAt(s, 0, 0).GetReadTransition().has_value(), play);
+        EXPECT_FALSE(FaceAt(s, 0, 0).IsReadTransitionStarted());
+        EXPECT_TRUE(box->PushText(L"c", false, false, false));
+        EXPECT_EQ(FaceAt(s, 0, 1).IsReadTransitionStarted(), play);
+        EXPECT_FALSE(FaceAt(s, 0, 2).IsReadTransitionStarted());
+        if (play) {
+            EXPECT_EQ(FaceAt(s, 0, 2).GetReadTransition()->dest_alpha, 100);
+        }
+    }
+    host->Core().gameplaymode = false;
+}
+
 TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
 {
     auto box = Box();
