@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "Code/00.Core/LineTrackVar.h"
 #include "Code/80.Obj/00/NObj.h"
 
 namespace zav {
+
+class NTextbox;
 
 // A system object beside the tree ("vn_backlog"); it keeps no record history of its own.
 class NBacklog : public NObj {
@@ -23,6 +27,11 @@ public:
     void scrollBacklog(int32_t lines, bool closeAtEnd);
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
+    // The text box the backlog shows its lines in, per script line; none until one is bound.
+    std::shared_ptr<NTextbox> GetTargetTextbox() { return _target_textbox.getCurVal(); }
+
+private:
+    LineTrackVar<std::shared_ptr<NTextbox>> _target_textbox;
 };
 
 }  // namespace zav

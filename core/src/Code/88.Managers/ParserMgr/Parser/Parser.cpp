@@ -216,7 +216,7 @@ void Parser::MarkAllTextboxesWaitedOn()
 {
     for (const std::shared_ptr<NObj>& obj : CObjHelper::getObjsWithNTypes({NType::text, NType::textbox})) {
         if (auto* box = dynamic_cast<StateObj<sTextbox>*>(obj.get()))
-            box->GetState(NStateGetMethod::PUSH).wait_called_for_text = true;
+            box->GetState(NStateGetMethod::PUSH).formatSettings.wait_called_for_text = true;
     }
 }
 
@@ -235,7 +235,7 @@ void Parser::PauseParserForTime(double ms)
     }
     if (ms > 0 && CoreHelper::SysVars_Exists()) {
         if (auto* box = dynamic_cast<StateObj<sTextbox>*>(CoreHelper::SysVars().GetCurrentScreenspaceObj().get()))
-            box->GetState(NStateGetMethod::PUSH).wait_called_for_text = true;
+            box->GetState(NStateGetMethod::PUSH).formatSettings.wait_called_for_text = true;
     }
 }
 

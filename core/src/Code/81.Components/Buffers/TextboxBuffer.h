@@ -1,0 +1,60 @@
+// The render buffer of a text box: updates the box's glyph faces, draws their shadows and then
+// their fills, fades letters in while the text flows, tells the box when the last letter is fully
+// out, and draws the debug outlines of the box and its glyphs. The box replaces it whenever its
+// layout is rebuilt.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/mat4x4.hpp>
+
+#include "Code/81.Components/Component.h"
+
+namespace zav {
+
+class NTextbox;
+struct TextboxRenderInfo;
+enum class CameraRelationship : int32_t;
+
+class CTextboxBuffer : public CComponent {
+public:
+    // The outline of the box's area, sized once.
+    class BoundingBoxBufferImpl {
+    public:
+        BoundingBoxBufferImpl(float width, float height) : _width(width), _height(height) {}
+        // Spans (0, 0) to (width, height) in the box's own space.
+        void Draw(const glm::mat4& world, CameraRelationship relationship) const;
+        float GetWidth() const { return _width; }
+        float GetHeight() const { return _height; }
+
+    private:
+        float _width;
+        float _height;
+    };
+
+    CTextboxBuffer() = default;
+    ~CTextboxBuffer() override;
+    // Shares the bounding-box implementation.
+    std::unique_ptr<CComponent> Clone() const override;
+
+    // With the depth test unless the box is on the camera layer.
+    void Render(NTextbox& textbox, const TextboxRenderInfo& info);
+    void RenderTextbox(NTextbox& textbox, const TextboxRenderInfo& info);
+    // The letter's alpha (0 to 255) at elapsed_ms into the flow, fading in over strength letters'
+    // time.
+    static int32_t CalcAlphaLetter(int32_t letter_index, int32_t text_length, int32_t full_alpha,
+                                   int32_t start_index, int32_t visible_count, int32_t elapsed_ms,
+                                   int32_t strength, int32_t ms_per_letter);
+    // Editor hosts with the wireframe display on only.
+    void RenderBoundingBox(NTextbox& textbox);
+
+    const std::shared_ptr<BoundingBoxBufferImpl>& GetBoundingBox() const { return _bounding_box; }
+
+private:
+    CTextboxBuffer(const CTextboxBuffer&) = default;
+
+    std::shared_ptr<BoundingBoxBufferImpl> _bounding_box;
+};
+
+}  // namespace zav
