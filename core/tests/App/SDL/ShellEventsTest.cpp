@@ -213,6 +213,8 @@ protected:
         static int s_boxes = 0;
         const std::wstring name = L"input_box_" + std::to_wstring(++s_boxes);
         _box = std::make_shared<NTextbox>(NType::textbox, name);
+        ASSERT_TRUE(_box->GetState().loadFontFromFile(L"DejaVuSans.ttf"));
+        _box->GetState().getCurFaceInfo().setCharacterSize(24);
         ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(_box));
         CoreHelper::SysVars().curUseTextboxName.setCurVal(name);
         ASSERT_EQ(CoreHelper::SysVars().GetCurrentScreenspaceObj(), _box);

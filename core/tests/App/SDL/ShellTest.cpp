@@ -7,6 +7,7 @@
 #include "App/SDL/App.h"
 #include "Platform/Os.h"
 #include "Support/FakeClock.h"
+#include "Support/FontGame.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 #include "Support/SampleGameFiles.h"
@@ -31,6 +32,8 @@ struct ShellProcess {
                    "\t<GameSettings />\n</BrindleNovel>\n");
         game.Write("Config/commands.xml", SampleCommandsXml());
         game.Write("Data/Scripts/start.txt", "// the shell fixture's start script\n");
+        // Text boxes lay typed text out in it.
+        game.Write("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
         loader = std::make_unique<ScopedStreamLoadMgr>(game.WPath(), game.WPath());
         shell = std::make_unique<CoreApp::MyApp>(std::vector<std::string>{"test"}, 1);
         Os::KeepLoadedLibrariesResident();

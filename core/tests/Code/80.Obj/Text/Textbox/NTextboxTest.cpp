@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <limits>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -16,25 +15,18 @@
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
-
-std::string TextboxFontBytes()
-{
-    std::ifstream in(ZAVREN_TEST_FONT, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class TextboxLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         host.emplace(Testing::ScriptHost::Options::ForEditor());
-        host->WriteFile("Data/Fonts/DejaVuSans.ttf", TextboxFontBytes());
+        host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
         ASSERT_TRUE(host->Start("SystemLog \"start\"\n"));
         // The headless host leaves fonts to the text commands; the engine game ends it.
         if (!CFontMgr::Exists())
@@ -147,6 +139,32 @@ TEST_F(TextboxLayoutTest, VerticalColumnsOrientationAndForms)
     EXPECT_EQ(s.getString(), L"A\u2192\u300C");
 }
 
+// Centre and right shift each line by its glyph boxes; centre leaves out the first glyph's own
+// offset, so its line sits a few pixels off centre.
+TEST_F(TextboxLayoutTest, AlignmentShiftsLinesByTheirGlyphBoxes)
+{
+    auto box = Box(200);
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"ab", false, false, false));
+    const auto placed = [&s](size_t i) {
+        const CFaceBuffer& f = FaceAt(s, 0, i).GetFaceBuffer();
+        return std::floor(f.getBasePos().x() + f.getGlyph().bounds.x);
+    };
+    const float first = placed(0);
+    const float last = placed(1);
+    const float lw = static_cast<float>(G(s, L'b').textureRect.w);
+    struct Row {
+        int32_t alignment;
+        float offset;
+    };
+    for (const Row& row : {Row{0, -first}, Row{1, std::floor((lw + last - first) * -0.5f + 100.0f)},
+                           Row{2, std::floor(200.0f - (lw + last))}}) {
+        box->SetTextAlignment(row.alignment);
+        EXPECT_FLOAT_EQ(FaceAt(s, 0, 0).GetTransform().getZavPositionTLXY().x(), first + row.offset) << row.alignment;
+        EXPECT_FLOAT_EQ(FaceAt(s, 0, 1).GetTransform().getZavPositionTLXY().x(), last + row.offset) << row.alignment;
+    }
+}
+
 TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
 {
     auto box = Box();
@@ -173,6 +191,7 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
         {L"this >is<> the start", L"this "},
         {L"<textColour 255 255 0 |textSize 64>is</>", L""},
         {L"how <textColour 255  255 0| textSize 64>is</> this", L"how "},
+        {L"this <textFont asdf>is</> the start", L"this "},
     };
     for (const Malformed& c : cases) {
         host->ClearLog();
@@ -180,6 +199,8 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
         EXPECT_FALSE(bad->PushText(c.text, false, false, false)) << NHelper::ws2s(c.text);
         EXPECT_EQ(bad->GetState().getString(), c.shown);
         EXPECT_EQ(host->LogCount("bad format text: '" + NHelper::ws2s(c.text) + "'"), 1) << host->Log();
+        const bool font = std::wstring_view(c.text).find(L"textFont") != std::wstring_view::npos;
+        EXPECT_EQ(host->LogCount("failed to load font:'/fonts/asdf'"), font ? 1 : 0) << host->Log();
     }
     host->ClearLog();
     auto closeOnly = Box();
@@ -195,6 +216,15 @@ TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
     EXPECT_EQ(records.begin()->second.ruby, L"yeah");
     EXPECT_EQ(records.begin()->second.position, CoreMath::Vector2i(5, 6));
     EXPECT_EQ(ruby->GetState().GetRubyStyleString(), L"this <ruby yeah>is</> the");
+    // A continuation counts in the whole text; a lone rubyAt makes a record without a reading.
+    EXPECT_TRUE(ruby->PushText(L"<ruby beginning>start</><rubyAt 3>x</>", false, false, false));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.at(11).position, CoreMath::Vector2i(11, 15));
+    EXPECT_EQ(records.at(11).word, L"start");
+    EXPECT_EQ(records.at(16).ruby, L"");
+    ASSERT_TRUE(records.at(16).absolute_offset);
+    EXPECT_EQ(records.at(16).absolute_offset->distance, 3);
+    EXPECT_EQ(records.at(16).absolute_offset->start, 0);
     EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
 }
 
@@ -243,8 +273,11 @@ TEST_F(TextboxLayoutTest, BreaksNeverReachIntoAnEarlierTextOrATag)
 
     const int32_t wide = ExactSizeFor(L"this is going to a");
     auto tagged = Box(wide, 0, [](sTextbox& s) { s.formatSettings.wordWrap = true; });
-    EXPECT_TRUE(tagged->PushText(L"this is going to a<textColour 255 0 0>sd</>f", false, false, false));
+    EXPECT_TRUE(tagged->PushText(L"this is going to <textColour 255 0 0>as</>df", false, false, false));
     EXPECT_EQ(tagged->GetState().getString(), L"this is going to asdf");
+    EXPECT_EQ(tagged->GetState().getFormattedString(), L"this is going to \nasdf");
+    // The moved letter is laid out again inside its tag.
+    EXPECT_EQ(FaceAt(tagged->GetState(), 1, 0).GetFaceBuffer().getFillColor().colour0, CoreMath::Colour(255, 0, 0, 255));
     EXPECT_EQ(host->LogCount("bad format text"), 0) << host->Log();
 }
 
@@ -258,6 +291,89 @@ TEST_F(TextboxLayoutTest, OutOfRangeSizesAndIconIndicesAreRefused)
         EXPECT_EQ(host->LogCount("invalid char size:"), 1) << host->Log();
     }
     EXPECT_FALSE(Box()->GetState().SetWaitIcon(-1, 0, L"icon.png", 0.0f, 0.0f));
+}
+
+// A tag's font is held by the faces made with it, not only by the font cache.
+TEST_F(TextboxLayoutTest, ATagFontOutlivesAReleaseOfUnusedFonts)
+{
+    host->WriteFile("Data/Fonts/Other.ttf", Testing::FontGame::FontBytes());
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"<textFont Other.ttf>ab</>", false, false, false));
+    std::weak_ptr<Font> other = FaceAt(s, 0, 0).GetFaceBuffer().getFont();
+    ASSERT_FALSE(other.expired());
+    EXPECT_NE(other.lock(), DejaVu(s));
+    CFontMgr::GetInstance().ReleaseUnused(true);
+    ASSERT_FALSE(other.expired());
+    EXPECT_GT(FaceAt(s, 0, 1).GetFaceBuffer().getGlyph().advance, 0.0f);
+    box->SetTextAlignment(1);
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
+TEST_F(TextboxLayoutTest, TextSpeedReadsTheSpeedVariablesGuarded)
+{
+    auto& vars = host->Sys().user_vars.getCurValMod().el;
+    struct Row {
+        const char* name;
+        VNVar text;
+        VNVar autoSpeed;
+        int32_t speed;
+        int32_t autoMode;
+    };
+    const Row rows[] = {
+        {"numbers", VNVar(40.0f, VNVarRange::SYSTEM), VNVar(70.0f, VNVarRange::SYSTEM), 40, 70},
+        {"negative", VNVar(-5.0f, VNVarRange::SYSTEM), VNVar(-1.0f, VNVarRange::SYSTEM), 0, 0},
+        {"texts", VNVar(L"fast", VNVarRange::SYSTEM), VNVar(L"slow", VNVarRange::SYSTEM), 30, 50},
+        {"not finite", VNVar(std::numeric_limits<float>::infinity(), VNVarRange::SYSTEM),
+         VNVar(std::numeric_limits<float>::quiet_NaN(), VNVarRange::SYSTEM), 30, 50},
+    };
+    sTextbox state;
+    for (const Row& row : rows) {
+        vars.insert_or_assign(L"vn_sysTextSpeed", row.text);
+        vars.insert_or_assign(L"vn_sysAutoSpeed", row.autoSpeed);
+        host->Sys().sysTextReadMethod = TextReadMethod::normal;
+        EXPECT_EQ(state.GetTextSpeed(), row.speed) << row.name;
+        host->Sys().sysTextReadMethod = TextReadMethod::read_continue;
+        EXPECT_EQ(state.GetTextSpeed(), row.autoMode) << row.name;
+    }
+    // An own speed of 0 shows the text at once, even in auto mode.
+    state.formatSettings.textSpeed = 0;
+    EXPECT_EQ(state.GetTextSpeed(), 0);
+    host->Sys().sysTextReadMethod = TextReadMethod::normal;
+}
+
+TEST_F(TextboxLayoutTest, RecordBoundsLineSizeAndPopping)
+{
+    // A text object's bounds hug its glyphs; a line feed adds nothing to them.
+    const auto textObject = [this](const wchar_t* text) {
+        auto box = std::make_shared<NTextbox>(NType::text, L"t");
+        box->GetState().loadFontFromFile(L"DejaVuSans.ttf");
+        box->GetState().getCurFaceInfo().setCharacterSize(32);
+        EXPECT_TRUE(box->PushText(text, false, false, false));
+        return box->GetState().getTextTightBounds();
+    };
+    const CoreMath::Rect<float> plain = textObject(L"fufuhaha!");
+    EXPECT_GT(plain.x, 0.0f);
+    EXPECT_FLOAT_EQ(textObject(L"fufuhaha!\n").w, plain.w);
+    // A text box's bounds keep the origin.
+    auto box = Box();
+    sTextbox& s = box->GetState();
+    EXPECT_TRUE(box->PushText(L"fufuhaha!", false, false, false));
+    EXPECT_EQ(s.getTextTightBounds().x, 0.0f);
+    EXPECT_EQ(s.getTextTightBounds().y, 0.0f);
+
+    // The line size freezes at its first query.
+    EXPECT_EQ(s.getTextLineSize(), 48);
+    s.getCurFaceInfo().setCharacterSize(40);
+    EXPECT_EQ(s.getTextLineSize(), 48);
+
+    // Popping past an empty last line takes the face before it.
+    EXPECT_TRUE(box->PushText(L"\n", false, false, false));
+    ASSERT_EQ(s.getNLines().size(), 2u);
+    s.PopLastChar();
+    s.PopLastChar();
+    EXPECT_EQ(s.getString(), L"fufuhaha");
+    EXPECT_EQ(s.getNLines().back().size(), 8u);
 }
 
 TEST(STextboxTest, FreshRecordAndGuardedTextSpeed)

@@ -304,11 +304,11 @@ TEST_F(ParserReadTest, StopsAndTextWaitsMarkTheShownTextAsWaitedOn)
         CoreHelper::CoreVars().gameplaymode = c.gameplay;
         auto box = std::make_shared<StateObj<sTextbox>>(NType::textbox, L"tb" + std::to_wstring(made++));
         ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(box));
-        box->GetState(NStateGetMethod::PUSH).wait_called_for_text = false;
+        box->GetState(NStateGetMethod::PUSH).formatSettings.wait_called_for_text = false;
         Parser parser(L"id");
         parser._ParserState = ParserState::PARSE_CONT;
         EXPECT_TRUE(parser.setParserState(c.requested));
-        EXPECT_EQ(box->GetState().wait_called_for_text, c.marked)
+        EXPECT_EQ(box->GetState().formatSettings.wait_called_for_text, c.marked)
             << ParserStateToString(c.requested) << " gameplay " << c.gameplay;
         box->Destroy();
     }
