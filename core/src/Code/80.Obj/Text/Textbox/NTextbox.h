@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     void SetReadTransitions();
     // Files the ruby records of a laid-out text under the index of their base word.
     void CreateRubyTextboxes(const std::vector<RubyInfo>& rubyInfos);
+
+    // The object node with the box's "properties": settings, text, wait icons, glyphs and ruby
+    // records with their boxes. The backlog's box writes neither glyphs nor ruby.
+    bool SaveObjToData(pugi::xml_node obj_node) override;
+    // A box rebuilt from its "obj" node, its text shown whole; null when any part of it fails.
+    static std::shared_ptr<NTextbox> CreateFromData(const pugi::xml_node& obj_node);
 
 private:
     std::wstring _displayed_text;
