@@ -28,7 +28,8 @@ bool NFace::SaveObjToData(pugi::xml_node obj_node)
         return false;
     const CFaceBuffer& face = _face_buffer;
     pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
-    NHelperXML::appendAttribute(properties, L"char", std::wstring(1, face.getCharacter()));
+    const wchar_t character = face.getCharacter();
+    NHelperXML::appendAttribute(properties, L"char", character ? std::wstring(1, character) : std::wstring());
     NHelperXML::appendAttribute(properties, L"font_filepath", FaceFontPath(face.getFont()));
     const CoreMath::Vector2f base = face.getBasePos();
     base.SaveToData(NHelperXML::appendChild(properties, L"basepos"));
