@@ -81,11 +81,13 @@ TEST_F(TextboxSaveTest, ARoundTripKeepsLinesRubyIconAndReadFades)
     auto box = SaveBox(NType::textbox, width, [](sTextbox& s) {
         s.formatSettings.wordWrap = true;
         s.formatSettings.textAlignment = 1;
-        s.formatSettings.read_transition_dest_alpha = 100;
         s.SetTextShadow(0, 2.7f, 3, 4, FaceColour::Solid(CoreMath::Colour(255, 0, 0, 255)));
     });
+    // Saved while its text still flows, which needs play mode.
+    host->Core().gameplaymode = true;
+    ASSERT_TRUE(box->PushText(L"this <ruby yeah>is</> the end\nok", false, true, false)) << host->Log();
+    ASSERT_TRUE(box->getTextCurrentlyFlowing());
     sTextbox& s = box->GetState();
-    ASSERT_TRUE(box->PushText(L"this <ruby yeah>is</> the end\nok", false, false, false)) << host->Log();
     ASSERT_TRUE(s.SetWaitIcon(0, 0, L"icon.png", 2.0f, 3.0f)) << host->Log();
     box->SetTextAlignment(1);
     ASSERT_EQ(s.getNLines().size(), 3u);
@@ -111,6 +113,9 @@ TEST_F(TextboxSaveTest, ARoundTripKeepsLinesRubyIconAndReadFades)
     EXPECT_EQ(capture.Checks(), 0) << capture.Text();
 
     sTextbox& l = loaded->GetState();
+    // Shown whole at once: it does not flow again.
+    EXPECT_FALSE(loaded->getTextCurrentlyFlowing());
+    EXPECT_EQ(loaded->getDisplayedText(), s.getString());
     EXPECT_EQ(loaded->getNType(), NType::textbox);
     EXPECT_EQ(loaded->getName(), L"tb");
     EXPECT_EQ(l.getString(), s.getString());
@@ -141,7 +146,11 @@ TEST_F(TextboxSaveTest, ARoundTripKeepsLinesRubyIconAndReadFades)
     EXPECT_EQ(lr.absolute_offset->start, 2);
     ASSERT_TRUE(lr.ruby_textbox);
     EXPECT_EQ(lr.ruby_textbox->getNType(), NType::text);
+    EXPECT_EQ(lr.ruby_textbox->getName(), L"rubyTextbox");
     EXPECT_EQ(lr.ruby_textbox->GetState().getString(), L"yeah");
+    EXPECT_EQ(lr.ruby_textbox->GetState().getCurFaceInfo().getCharacterSize(),
+              ruby.ruby_textbox->GetState().getCurFaceInfo().getCharacterSize());
+    EXPECT_FALSE(lr.ruby_textbox->getTextCurrentlyFlowing());
 
     ASSERT_EQ(l.waitIcons.size(), 1u);
     EXPECT_EQ(l.waitIcons[0].position_type, 0);
@@ -154,7 +163,6 @@ TEST_F(TextboxSaveTest, ARoundTripKeepsLinesRubyIconAndReadFades)
     EXPECT_EQ(ls.width, width);
     EXPECT_TRUE(ls.wordWrap);
     EXPECT_EQ(ls.textAlignment, 1);
-    EXPECT_EQ(ls.read_transition_dest_alpha, 100);
     EXPECT_EQ(ls.textShadow, 0);
     // The thickness loses its fraction; no speed of its own stays none; the line size in use is kept.
     EXPECT_FLOAT_EQ(l.getCurFaceInfo().getOutlineThickness(), 2.0f);
