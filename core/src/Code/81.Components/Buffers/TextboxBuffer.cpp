@@ -1,5 +1,6 @@
 #include "Code/81.Components/Buffers/TextboxBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -60,7 +61,10 @@ void CTextboxBuffer::RenderTextbox(NTextbox& textbox, const TextboxRenderInfo& i
     }
     const int32_t ms_per_letter = state.GetTextSpeed();
     auto& lines = state.getNLines();
-    if (lines.empty() || full_alpha == 0.0)
+    // The alpha the letters are given: a box alpha with a fraction counts by its whole part, so
+    // one below 1 shows nothing (and must not pass for a fully shown text).
+    const auto alpha = static_cast<int32_t>(full_alpha);
+    if (lines.empty() || alpha <= 0)
         return;
 
     for (auto& line : lines)
@@ -68,10 +72,8 @@ void CTextboxBuffer::RenderTextbox(NTextbox& textbox, const TextboxRenderInfo& i
             if (face)
                 face->Update(info.delta_ms);
 
-    // The alpha the letters were given: a box alpha with a fraction counts by its whole part.
-    const auto alpha = static_cast<int32_t>(full_alpha);
     const auto text_length = static_cast<int32_t>(state.getString().size());
-    const auto elapsed = static_cast<int32_t>(info.elapsed_ms);
+    const auto elapsed = static_cast<int32_t>(std::clamp(info.elapsed_ms, -1.0, 2147483647.0));
     const int32_t strength = state.formatSettings.textFlowStrength;
     int32_t last_alpha = -1;
     const auto pass = [&](bool outline) {

@@ -1,5 +1,5 @@
 // Text boxes drawn through their render buffer into a target: the flow's fading letters, the order
-// of the passes, and the bounds outline of editor hosts.
+// of the passes, the bounds outline of editor hosts and the depth test.
 #include "Code/81.Components/Buffers/TextboxBuffer.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,22 @@
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Buffers/TextboxRenderInfo.h"
+#include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Support/FontGame.h"
 #include "Support/GlContext.h"
 #include "Support/RenderHost.h"
+#include "Support/RenderScene.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -80,9 +84,8 @@ protected:
     glm::ivec4 Pixel(int x, int y) const { return Testing::RenderHost::TargetPixel(*target, x, y); }
 
     // The brightest red in the middle third of the face's glyph box.
-    int BrightestIn(const NFace& face_const)
+    int BrightestIn(NFace& face)
     {
-        NFace& face = const_cast<NFace&>(face_const);
         const Glyph& glyph = face.GetFaceBuffer().getGlyph();
         const CoreMath::Vector2f place = face.GetTransform().getZavPositionTLXY();
         const int left = static_cast<int>(place.x()) - 1 + glyph.textureRect.width() / 3;
@@ -197,6 +200,39 @@ TEST_F(TextboxDrawTest, TheBoundsOutlineIsSizedOnceAndOnlyOutsideThePlayer)
     EXPECT_EQ(fresh.GetBoundingBox()->GetWidth(), std::trunc(text.getTextTightBounds().width()));
     EXPECT_EQ(fresh.GetBoundingBox()->GetHeight(), std::trunc(text.getTextTightBounds().height()));
     EXPECT_GT(fresh.GetBoundingBox()->GetWidth(), 0.0f);
+}
+
+// The render host's render manager, whose depth flags follow the box's camera relationship.
+class TextboxDepthTest : public zav::Test::GlTest {
+protected:
+    void SetUp() override
+    {
+        zav::Test::GlTest::SetUp();
+        scene.emplace();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        zav::Test::GlTest::TearDown();
+    }
+
+    std::optional<Testing::RenderScene> scene;
+};
+
+TEST_F(TextboxDepthTest, ABoxOnTheCameraLayerIsDrawnWithoutTheDepthTest)
+{
+    CRenderMgr& render = scene->host.Render();
+    NTextbox box(NType::textbox, L"box");
+    CTextboxBuffer buffer;
+    render.ApplyDepthMode(0);
+    buffer.Render(box, TextboxRenderInfo{});
+    EXPECT_EQ(render.GetDepthTestFlag(), scene->host.Vars().use_depth_test.getCurVal());
+    EXPECT_TRUE(render.GetDepthMaskFlag());
+
+    box.GetState().GetComponent<CRenderable>()._camera_relationship = CameraRelationship::on_camera;
+    buffer.Render(box, TextboxRenderInfo{});
+    EXPECT_FALSE(render.GetDepthTestFlag());
+    EXPECT_FALSE(render.GetDepthMaskFlag());
 }
 
 }  // namespace

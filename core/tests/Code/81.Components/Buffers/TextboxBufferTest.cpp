@@ -118,16 +118,18 @@ TEST_F(TextboxBufferWaitTest, ADrawWithoutFlowWithLettersStillComingOrUnseenRele
     buffer.RenderTextbox(*box, coming);
     EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_TEXTDISPLAYFIN);
 
-    // A box drawn at alpha 0 updates and draws nothing.
-    box->GetState().GetComponent<CColour>().SetAlpha(0.0f);
+    // A box drawn at an alpha below 1 updates and draws nothing.
     const std::shared_ptr<NFace> first = box->GetState().getNLines()[0][0];
     first->SetReadTransition(0, 100.0);
     first->StartReadTransition();
     TextboxRenderInfo hidden = FlowedOut();
     hidden.delta_ms = 50.0;
-    buffer.RenderTextbox(*box, hidden);
-    EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_TEXTDISPLAYFIN);
-    EXPECT_EQ(first->GetReadTransition()->time_passed_ms, 0.0);
+    for (const float alpha : {0.0f, 0.5f}) {
+        box->GetState().GetComponent<CColour>().SetAlpha(alpha);
+        buffer.RenderTextbox(*box, hidden);
+        EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_TEXTDISPLAYFIN);
+        EXPECT_EQ(first->GetReadTransition()->time_passed_ms, 0.0);
+    }
     box->GetState().GetComponent<CColour>().SetAlpha(255.0f);
     TextboxRenderInfo shown;
     shown.delta_ms = 50.0;

@@ -100,7 +100,8 @@ int32_t sTextbox::getTextLineSize()
 {
     if (formatSettings.textLineSize)
         return *formatSettings.textLineSize;
-    CHECK(curFaceInfo.getFont());
+    if (!curFaceInfo.getFont())
+        CHECK_FAILED("font");
     formatSettings.textLineSize = static_cast<int32_t>(static_cast<double>(curFaceInfo.getCharacterSize()) * 1.5);
     return *formatSettings.textLineSize;
 }

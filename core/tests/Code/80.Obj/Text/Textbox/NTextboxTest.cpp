@@ -10,11 +10,14 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/89.Misc/Helper.h"
+#include "Platform/Image/Codec.h"
+#include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
 
@@ -163,6 +166,56 @@ TEST_F(TextboxLayoutTest, AlignmentShiftsLinesByTheirGlyphBoxes)
         EXPECT_FLOAT_EQ(FaceAt(s, 0, 0).GetTransform().getZavPositionTLXY().x(), first + row.offset) << row.alignment;
         EXPECT_FLOAT_EQ(FaceAt(s, 0, 1).GetTransform().getZavPositionTLXY().x(), last + row.offset) << row.alignment;
     }
+}
+
+TEST_F(TextboxLayoutTest, TheWaitIconFollowsTheLastGlyph)
+{
+    std::vector<std::uint8_t> rgba(12 * 10 * 4, 255);
+    const auto png = Image::encodePng(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {12, 10},
+                                                     std::move(rgba)));
+    ASSERT_TRUE(png);
+    host->WriteFile("Data/Images/icon.png", std::string(png->begin(), png->end()));
+    auto box = Box(300);
+    sTextbox& s = box->GetState();
+    ASSERT_TRUE(s.SetWaitIcon(0, 0, L"icon.png", 2.0f, 3.0f));
+    EXPECT_TRUE(box->PushText(L"ab", false, false, false));
+    const auto iconAt = [&s] {
+        return s.waitIcons[0].icon->GetState().GetComponent<CTransform>().getZavPositionTLXY();
+    };
+    NFace& last = FaceAt(s, 0, 1);
+    const float lastLeft = last.GetTransform().getZavPositionTLXY().x();
+    const CoreMath::Vector2f left = iconAt();
+    EXPECT_FLOAT_EQ(left.x(), lastLeft + static_cast<float>(G(s, L'b').textureRect.w) + 2.0f);
+    EXPECT_FLOAT_EQ(left.y(), last.GetFaceBuffer().getBasePos().y() - 10.0f + 3.0f);
+
+    box->SetTextAlignment(1);
+    const float moved = last.GetTransform().getZavPositionTLXY().x() - lastLeft;
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_FLOAT_EQ(iconAt().x(), left.x() + moved);
+    EXPECT_FLOAT_EQ(iconAt().y(), left.y());
+}
+
+// Shown text gets the read fade in play mode only; the next text starts it.
+TEST_F(TextboxLayoutTest, ReadTransitionsInPlayModeStartWithTheNextText)
+{
+    for (const bool play : {false, true}) {
+        host->Core().gameplaymode = play;
+        auto box = Box(0, 0, [](sTextbox& s) {
+            s.formatSettings.read_transition_dest_alpha = 100;
+            s.formatSettings.read_transition_ms = 50;
+        });
+        sTextbox& s = box->GetState();
+        EXPECT_TRUE(box->PushText(L"ab", false, false, false));
+        EXPECT_EQ(FaceAt(s, 0, 0).GetReadTransition().has_value(), play);
+        EXPECT_FALSE(FaceAt(s, 0, 0).IsReadTransitionStarted());
+        EXPECT_TRUE(box->PushText(L"c", false, false, false));
+        EXPECT_EQ(FaceAt(s, 0, 1).IsReadTransitionStarted(), play);
+        EXPECT_FALSE(FaceAt(s, 0, 2).IsReadTransitionStarted());
+        if (play) {
+            EXPECT_EQ(FaceAt(s, 0, 2).GetReadTransition()->dest_alpha, 100);
+        }
+    }
+    host->Core().gameplaymode = false;
 }
 
 TEST_F(TextboxLayoutTest, StyleTagsAndRuby)
