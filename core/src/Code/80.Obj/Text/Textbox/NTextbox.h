@@ -63,6 +63,12 @@ public:
     const std::wstring& getDisplayedText() const { return _displayed_text; }
     const std::shared_ptr<Texture>& GetWholeTextTexture() const { return _whole_text_texture; }
 
+    // The object node with the box's "properties": settings, text, wait icons, glyphs and ruby
+    // records with their boxes. The backlog's box writes neither glyphs nor ruby.
+    bool SaveObjToData(pugi::xml_node obj_node) override;
+    // A box rebuilt from its "obj" node, its text shown whole; null when any part of it fails.
+    static std::shared_ptr<NTextbox> CreateFromData(const pugi::xml_node& obj_node);
+
 private:
     // Switches a box's push notification off for a scope, so that attaching its icons and ruby
     // boxes as children keeps its whole-text texture; restored on every path.
