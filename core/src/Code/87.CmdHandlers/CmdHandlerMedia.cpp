@@ -20,6 +20,7 @@
 #include "Code/81.Components/Volume.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
+#include "Code/87.CmdHandlers/CmdHandlerTween.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -225,21 +226,25 @@ CommandResult Execute_volume(const ParseInfo& info)
 
     const CTweenHelper::DurationToken duration =
         CTweenHelper::getDurationFromToken(tokens, static_cast<int32_t>(valueIndex) + 1);
-    const CTweenHelper::MethodToken method =
-        CTweenHelper::getTweenMethodFromToken(tokens.back(), duration.duration, TweenType::Volume);
+    CmdHandlers::TweenLine line;
+    line.skip_condition = skip_condition;
+    line.method = CTweenHelper::getTweenMethodFromToken(tokens.back(), duration.duration, TweenType::Volume);
     const bool relative = NHelper::checkStringEndsInTwo(info.tokens[0]);
 
     for (const std::shared_ptr<NObj>& obj : objs.objs) {
         const NState_Abstract& current = obj->GetAbstractState(NStateGetMethod::GET);
         if (!current.HasComponent<CTweenCtrl>() || !current.HasComponent<CVolume>())
             continue;
-        CTweenCtrl& tweens = obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CTweenCtrl>();
-        const std::vector<float> init = CTweenHelper::getInitVals(*obj, TweenType::Volume);
-        TweenInfo tween(obj.get(), TweenType::Volume, CTweenHelper::ResolveTweenMethod(*obj, method),
-                        duration.duration, init, CTweenHelper::setTweenDestVals(init, {value}, relative), false);
-        tween.skip_condition = skip_condition;
-        CTweenHelper::ApplyLoopConfig(tween);
-        tweens.PushTween(tween);
+        // Sound objects have no place on screen.
+        CTweenCtrl* ctrl = CmdHandlers::TakeObjTweenCtrl(*obj, false);
+        if (!ctrl)
+            continue;
+        CmdHandlers::ObjTween tween;
+        tween.type = TweenType::Volume;
+        tween.duration = duration.duration;
+        tween.initVals = CTweenHelper::getInitVals(*obj, TweenType::Volume);
+        tween.destVals = CTweenHelper::setTweenDestVals(tween.initVals, {value}, relative);
+        CmdHandlers::PushObjTween(*obj, *ctrl, line, tween);
     }
     return CommandResult::success;
 }

@@ -236,7 +236,13 @@ CTweenHelper::MethodToken CTweenHelper::getTweenMethodFromToken(const std::wstri
         if (number && std::fabs(*number) < 1e18) {
             // Only the low byte counts, so "a300" gives 44.
             const auto value = static_cast<long long>(*number);
-            return {static_cast<TweenMethod>(static_cast<uint8_t>(value & 0xFF)), true};
+            const auto method = static_cast<TweenMethod>(static_cast<uint8_t>(value & 0xFF));
+            // The "unknown" number eases linearly anyway; a typo is worth an error, not the fatal box.
+            if (method == TweenMethod::unknown) {
+                ZAV_LOG_ERROR(L"tween method '{}' is unknown, Linear is used", token);
+                return {TweenMethod::Linear, true};
+            }
+            return {method, true};
         }
     }
     return {getDefaultTweenMethod(duration, type), false};

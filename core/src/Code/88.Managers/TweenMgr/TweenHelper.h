@@ -60,7 +60,8 @@ public:
     // Whole milliseconds, or a number followed by "ups" (units per second); a last "oneFrameOnly"
     // marks one frame only.
     static DurationToken getDurationFromToken(std::span<const std::wstring> tokens, int32_t index);
-    // "a" followed by a number gives that method (its low 8 bits); any other text the default.
+    // "a" followed by a number gives that method (its low 8 bits; the unknown method's number gives
+    // Linear with an error); any other text the default.
     static MethodToken getTweenMethodFromToken(const std::wstring& token,
                                                const std::optional<TweenInfo::Duration>& duration = std::nullopt,
                                                TweenType type = TweenType::Undefined);

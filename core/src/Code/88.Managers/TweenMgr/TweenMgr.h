@@ -10,8 +10,11 @@
 
 #include "Code/88.Managers/TweenMgr/Tween/TweenInfo.h"
 #include "Code/90.Utility/Singleton.h"
+#include "Code/90.Utility/Vector.h"
 
 namespace zav {
+
+class NState_Abstract;
 
 class CTweenMgr : public CoreUtility::Singleton<CTweenMgr> {
 public:
@@ -21,6 +24,13 @@ public:
         finished = 1,
         // Finished, and the owner object is to be ended.
         finished_destroy_owner = 2,
+    };
+
+    // Where an immovable collider let a moving object stay, and the side it blocked: 0 none, 1 +x,
+    // 2 -x, 3 +y, 4 -y, 5 +z, 6 -z (the direction of motion that was stopped).
+    struct ImmovableCollisionResult {
+        CoreMath::Vector3f position;
+        int32_t side = 0;
     };
 
     CTweenMgr() = default;
@@ -68,6 +78,18 @@ public:
     uint8_t applyTween_Speed(TweenInfo& tween, double t, float dt);
     uint8_t applyTween_Acceleration(TweenInfo& tween, double t, float dt);
     uint8_t applyTween_Jump(TweenInfo& tween, double t, float dt);
+
+    // Script positions before and after a step of a moving object; where a blocking collider of the
+    // object lets it stay. Leaves the object at the last position it tried.
+    ImmovableCollisionResult position_xyz_after_any_immovable_collision(NState_Abstract& state,
+                                                                      const CoreMath::Vector3f& old_pos,
+                                                                      const CoreMath::Vector3f& new_pos,
+                                                                      const TweenInfo& tween);
+    // Pushes the position back by the offset on the blocked axis when the movement runs into that
+    // side; side 0 when it does not.
+    static ImmovableCollisionResult ApplyCollisionSideOffset(CoreMath::Vector3f position,
+                                                             const CoreMath::Vector3f& movement, int32_t side,
+                                                             float offset);
 
 private:
     // Ends a finished tile walk on its last cell and runs the walk's command.

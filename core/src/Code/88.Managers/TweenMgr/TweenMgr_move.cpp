@@ -1,19 +1,310 @@
-// The appliers of the movement tweens. They do not move anything yet: such a tween only lets its
-// time pass and ends by it.
+// The appliers of the movement tweens: moves to a point, moves along the object's own turned axes,
+// and the speeds, accelerations and jumps of play mode, with the rule that stops them at immovable
+// colliders. All work in the object's script position (the point its create origin names).
+#include <cmath>
+
+#include "Code/00.Core/LineTrackHelper.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/TweenMgr/TweenHelper.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
-uint8_t CTweenMgr::applyTween_Move(TweenInfo& /*tweenInfo*/, double /*t*/) { return running; }
+namespace {
 
-uint8_t CTweenMgr::applyTween_LocalMove(TweenInfo& /*tweenInfo*/, double /*t*/, float /*dt*/) { return running; }
+using CoreMath::Vector3f;
+
+// The tween's object; null, after the failed check, for a tween of a variable.
+NObj* MovementTarget(const TweenInfo& tweenInfo)
+{
+    if (!std::holds_alternative<NObj*>(tweenInfo.target) || !std::get<NObj*>(tweenInfo.target)) {
+        CHECK(std::holds_alternative<NObj*>(tweenInfo.target));
+        return nullptr;
+    }
+    return std::get<NObj*>(tweenInfo.target);
+}
+
+// 0, 1, 2 for x, y, z: the axis of a type within its group of three that starts at first.
+int MovementAxisOf(TweenType type, TweenType first) { return static_cast<int>(type) - static_cast<int>(first); }
+
+float& MovementComponent(Vector3f& v, int axis) { return axis == 0 ? v.x() : axis == 1 ? v.y() : v.z(); }
+float MovementComponent(const Vector3f& v, int axis) { return axis == 0 ? v.x() : axis == 1 ? v.y() : v.z(); }
+
+// The side code that blocks motion along the axis in the direction of the sign (1/2 x, 3/4 y, 5/6 z).
+bool MovementSideBlocks(int32_t side, int axis, double sign)
+{
+    if (sign > 0)
+        return side == axis * 2 + 1;
+    if (sign < 0)
+        return side == axis * 2 + 2;
+    return false;
+}
+
+float MovementValue(const TweenInfo& tweenInfo, double t, float current, size_t channel)
+{
+    return static_cast<float>(CTweenMgr::GetTweenValue(tweenInfo, t, current, tweenInfo.initVals[channel],
+                                                       tweenInfo.destVals[channel], tweenInfo.duration_overall_ms));
+}
+
+}  // namespace
+
+uint8_t CTweenMgr::applyTween_Move(TweenInfo& tweenInfo, double t)
+{
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return finished;
+    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform)
+        return finished;
+    if (tweenInfo.initVals.empty() || tweenInfo.destVals.empty()) {
+        CHECK(!tweenInfo.initVals.empty() && !tweenInfo.destVals.empty());
+        return finished;
+    }
+
+    const Vector3f old_pos = transform->GetCreateOriginPos();
+    Vector3f new_pos = old_pos;
+    int axis = 0;
+    switch (tweenInfo.tweenType) {
+        case TweenType::MoveX:
+        case TweenType::MoveY:
+        case TweenType::MoveZ:
+            axis = MovementAxisOf(tweenInfo.tweenType, TweenType::MoveX);
+            MovementComponent(new_pos, axis) = MovementValue(tweenInfo, t, MovementComponent(new_pos, axis), 0);
+            break;
+        case TweenType::MoveLayer: {
+            axis = 2;
+            const float layer =
+                MovementValue(tweenInfo, t, old_pos.z() * CTransform::get_z_to_layer_multiplier(), 0);
+            new_pos.z() = layer * CTransform::get_layer_to_z_multiplier();
+            break;
+        }
+        default:
+            CHECK(false, fmt::format(L"invalid tween type: '{}'", static_cast<int>(tweenInfo.tweenType)));
+            return finished;
+    }
+
+    transform->SetCreateOriginPos(new_pos);
+    const ImmovableCollisionResult blocked =
+        position_xyz_after_any_immovable_collision(state, old_pos, new_pos, tweenInfo);
+    const double moved = static_cast<double>(MovementComponent(new_pos, axis)) -
+                         MovementComponent(old_pos, axis);
+    transform->SetCreateOriginPos(blocked.position);
+    return MovementSideBlocks(blocked.side, axis, moved) ? finished : running;
+}
+
+uint8_t CTweenMgr::applyTween_LocalMove(TweenInfo& tweenInfo, double /*t*/, float dt)
+{
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return finished;
+    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform)
+        return finished;
+    if (tweenInfo.destVals.empty()) {
+        CHECK(!tweenInfo.destVals.empty());
+        return finished;
+    }
+
+    const float value = tweenInfo.destVals[0];
+    double step = 0.0;
+    if (tweenInfo.duration.type == TweenInfo::DurationType::untimed) {
+        step = dt / 1000.0 * value;
+    } else {
+        // Even steps whatever the easing; the whole distance at once when there is no time.
+        const double share = tweenInfo.duration_overall_ms > 0.0 ? dt / tweenInfo.duration_overall_ms : 1.0;
+        step = share * value;
+    }
+
+    const Vector3f old_pos = transform->GetCreateOriginPos();
+    const int axis = MovementAxisOf(tweenInfo.tweenType, TweenType::LocalMoveX);
+    Vector3f local{0.0f, 0.0f, 0.0f};
+    MovementComponent(local, axis) = static_cast<float>(step);
+    transform->MoveLocalXYR(local.x(), local.y(), local.z());
+
+    Vector3f unit{0.0f, 0.0f, 0.0f};
+    MovementComponent(unit, axis) = value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.0f;
+    const Vector3f direction = transform->RotatedPointToWorld(unit, {0.0f, 0.0f, 0.0f});
+
+    const Vector3f new_pos = transform->GetCreateOriginPos();
+    const ImmovableCollisionResult blocked =
+        position_xyz_after_any_immovable_collision(state, old_pos, new_pos, tweenInfo);
+    bool ended = false;
+    for (int i = 0; i < 3 && !ended; ++i)
+        ended = MovementSideBlocks(blocked.side, i, MovementComponent(direction, i));
+    transform->SetCreateOriginPos(ended ? blocked.position : new_pos);
+    return ended ? finished : running;
+}
 
 uint8_t CTweenMgr::applyTween_TileMove(TweenInfo& /*tweenInfo*/, double /*t*/, double /*dt*/) { return running; }
 
-uint8_t CTweenMgr::applyTween_Speed(TweenInfo& /*tweenInfo*/, double /*t*/, float /*dt*/) { return running; }
+uint8_t CTweenMgr::applyTween_Speed(TweenInfo& tweenInfo, double t, float dt)
+{
+    if (!LineTrackHelper::IsGameplayMode())
+        return running;
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return finished;
+    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform)
+        return finished;
+    if (tweenInfo.destVals.size() != 1) {
+        CHECK(tweenInfo.destVals.size() == 1);
+        return finished;
+    }
+    if (tweenInfo.extra_data.size() != 1) {
+        CHECK(tweenInfo.extra_data.size() == 1);
+        return finished;
+    }
 
-uint8_t CTweenMgr::applyTween_Acceleration(TweenInfo& /*tweenInfo*/, double /*t*/, float /*dt*/) { return running; }
+    const float speed = MovementValue(tweenInfo, t, tweenInfo.initVals[0], 0);
+    const int axis = MovementAxisOf(tweenInfo.tweenType, TweenType::SpeedX);
+    const Vector3f old_pos = transform->GetCreateOriginPos();
+    Vector3f new_pos = old_pos;
+    MovementComponent(new_pos, axis) += static_cast<float>(dt / 1000.0 * speed);
+    transform->SetCreateOriginPos(new_pos);
 
-uint8_t CTweenMgr::applyTween_Jump(TweenInfo& /*tweenInfo*/, double /*t*/, float /*dt*/) { return running; }
+    const ImmovableCollisionResult blocked =
+        position_xyz_after_any_immovable_collision(state, old_pos, new_pos, tweenInfo);
+    const bool ended = MovementSideBlocks(blocked.side, axis, speed);
+    transform->SetCreateOriginPos(ended ? blocked.position : new_pos);
+    return ended ? finished : running;
+}
+
+uint8_t CTweenMgr::applyTween_Acceleration(TweenInfo& tweenInfo, double t, float dt)
+{
+    if (!LineTrackHelper::IsGameplayMode())
+        return running;
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return finished;
+    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform)
+        return finished;
+    if (tweenInfo.destVals.size() != 1) {
+        CHECK(tweenInfo.destVals.size() == 1);
+        return finished;
+    }
+    if (tweenInfo.extra_data.size() != 3) {
+        CHECK(tweenInfo.extra_data.size() == 3);
+        return finished;
+    }
+
+    const float acceleration = MovementValue(tweenInfo, t, tweenInfo.initVals[0], 0);
+    const float seconds = dt / 1000.0f;
+    const float before = tweenInfo.extra_data[0];
+    const float after = before + acceleration * seconds;
+    tweenInfo.extra_data[0] = after;
+
+    const int axis = MovementAxisOf(tweenInfo.tweenType, TweenType::AccelerationX);
+    const Vector3f old_pos = transform->GetCreateOriginPos();
+    Vector3f new_pos = old_pos;
+    MovementComponent(new_pos, axis) += CTweenHelper::JumpOffset(before, after, seconds);
+    transform->SetCreateOriginPos(new_pos);
+    const ImmovableCollisionResult blocked =
+        position_xyz_after_any_immovable_collision(state, old_pos, new_pos, tweenInfo);
+
+    // Either bit of an axis stops the motion against a block on either side of it; z never does.
+    const auto mask = static_cast<int32_t>(tweenInfo.extra_data[1]);
+    if (((blocked.side == 1 || blocked.side == 2) && (mask & 3) != 0) ||
+        ((blocked.side == 3 || blocked.side == 4) && (mask & 12) != 0))
+        tweenInfo.extra_data[0] = 0.0f;
+    transform->SetCreateOriginPos(tweenInfo.extra_data[0] != 0.0f ? blocked.position : old_pos);
+    return running;
+}
+
+uint8_t CTweenMgr::applyTween_Jump(TweenInfo& tweenInfo, double /*t*/, float dt)
+{
+    if (!LineTrackHelper::IsGameplayMode())
+        return running;
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return finished;
+    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform)
+        return finished;
+    if (tweenInfo.initVals.size() != 2) {
+        CHECK(tweenInfo.initVals.size() == 2);
+        return finished;
+    }
+    if (tweenInfo.extra_data.size() != 3) {
+        CHECK(tweenInfo.extra_data.size() == 3);
+        return finished;
+    }
+
+    const float seconds = dt / 1000.0f;
+    const float before = tweenInfo.extra_data[0];
+    const float after = before + tweenInfo.initVals[1] * seconds;
+    tweenInfo.extra_data[0] = after;
+    const float offset = CTweenHelper::JumpOffset(before, after, seconds);
+
+    const Vector3f old_pos = transform->GetCreateOriginPos();
+    Vector3f new_pos = old_pos;
+    new_pos.y() += offset;
+    transform->SetCreateOriginPos(new_pos);
+    const ImmovableCollisionResult blocked =
+        position_xyz_after_any_immovable_collision(state, old_pos, new_pos, tweenInfo);
+    if (blocked.side == 0) {
+        transform->SetCreateOriginPos(new_pos);
+        return running;
+    }
+
+    bool ended = false;
+    const float end_sign = tweenInfo.extra_data[1];
+    const float stop_sign = tweenInfo.extra_data[2];
+    if (blocked.side == 4 && offset < 0) {
+        if (end_sign < 0)
+            ended = true;
+        else if (stop_sign < 0)
+            tweenInfo.extra_data[0] = 0.0f;
+    } else if (blocked.side == 3 && offset > 0) {
+        if (end_sign > 0)
+            ended = true;
+        else if (stop_sign > 0)
+            tweenInfo.extra_data[0] = 0.0f;
+    }
+    transform->SetCreateOriginPos(blocked.position);
+    return ended ? finished : running;
+}
+
+CTweenMgr::ImmovableCollisionResult CTweenMgr::position_xyz_after_any_immovable_collision(
+    NState_Abstract& state, const Vector3f& /*old_pos*/, const Vector3f& new_pos, const TweenInfo& /*tween*/)
+{
+    // Only a running collider-rectangle child that prevents entry can block its parent. Collision
+    // detection does not exist yet, so no such child can be made and nothing blocks.
+    if (const CNode* node = state.TryGetComponent<CNode>()) {
+        for (const std::shared_ptr<NObj>& child_p : node->GetChildren()) {
+            if (!child_p) {
+                CHECK(child_p);
+                continue;
+            }
+        }
+    }
+    return {new_pos, 0};
+}
+
+CTweenMgr::ImmovableCollisionResult CTweenMgr::ApplyCollisionSideOffset(Vector3f position, const Vector3f& movement,
+                                                                        int32_t side, float offset)
+{
+    if (movement.x() == 0.0f && movement.y() == 0.0f && movement.z() == 0.0f)
+        return {position, side};
+    if ((side == 1 && movement.x() > 0) || (side == 2 && movement.x() < 0))
+        position.x() += offset;
+    else if ((side == 3 && movement.y() > 0) || (side == 4 && movement.y() < 0))
+        position.y() += offset;
+    else if ((side == 5 && movement.z() > 0) || (side == 6 && movement.z() < 0))
+        position.z() += offset;
+    else
+        side = 0;
+    return {position, side};
+}
 
 }  // namespace zav

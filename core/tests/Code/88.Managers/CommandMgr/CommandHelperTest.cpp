@@ -96,7 +96,7 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
         std::string entry;
     };
     const Case cases[] = {
-        {L"move2 o 1 2", {L"move2", L"o", L"1", L"2"}, "Command: move is not_implemented."},
+        {L"tileMoveX2 o 1", {L"tileMoveX2", L"o", L"1"}, "Command: tileMoveX is not_implemented."},
         {L"screenSpaceStart0 s", {L"screenSpaceStart0", L"s"}, "Command: screenSpaceStart is not_implemented."},
         {L"\"Hello there\"", {L"\"Hello", L"there\""}, "Command: \" is not_implemented."},
     };

@@ -35,6 +35,8 @@ TEST(TweenHelperTest, AnAFollowedByANumberNamesTheMethodByItsLowByte)
     // Without system variables a token that names nothing gives Linear.
     for (const Case c : {Case{L"a3", true, 3}, Case{L"a12", true, 12}, Case{L"a300", true, 44},
                          Case{L"a+5", true, 5}, Case{L"a2.9", true, 2}, Case{L"a", false, 1},
+                         // The unknown method, also by its low byte, is taken as Linear.
+                         Case{L"a22", true, 1}, Case{L"a278", true, 1},
                          Case{L"b3", false, 1}, Case{L"a3x", false, 1}, Case{L"abc", false, 1},
                          // Too large for any integer: no undefined conversion, just the default.
                          Case{L"a99999999999999999999999", false, 1}}) {
