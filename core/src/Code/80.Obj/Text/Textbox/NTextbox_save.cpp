@@ -265,7 +265,8 @@ std::shared_ptr<NTextbox> NTextbox::CreateFromData(const pugi::xml_node& obj_nod
             continue;
         sTextbox::Lines& lines = state.getNLines();
         // An automatic break has no face of its own; the formatted text gets it back here.
-        if (!lines.empty() && (lines.back().empty() || lines.back().back()->GetFaceBuffer().getCharacter() != L'\n'))
+        const std::wstring& formatted = state.getFormattedString();
+        if (!lines.empty() && !formatted.empty() && formatted.back() != L'\n')
             state.AppendFormattedChar(L'\n');
         lines.emplace_back();
         for (const pugi::xml_node& faceNode : lineNode.children()) {
