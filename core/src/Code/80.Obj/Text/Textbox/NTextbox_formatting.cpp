@@ -7,6 +7,9 @@
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Renderable.h"
+#include "Code/88.Managers/CSVMgr/CSVMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 
@@ -67,6 +70,29 @@ CoreMath::Vector2f RubyPlacement(const std::vector<NFace*>& word, const RubyInfo
 }
 
 }  // namespace
+
+bool NTextbox::ReloadTableText()
+{
+    const std::vector<TableTextInfo> infos = GetState().formatSettings.table_text_infos;
+    if (infos.empty())
+        return true;
+    std::wstring combined;
+    for (const TableTextInfo& info : infos) {
+        std::optional<std::wstring> line;
+        if (CCSVMgr::Exists())
+            line = CCSVMgr::GetInstance().get_line(NFilepath(info.filepath_from_zav_top), info.row_number, true);
+        if (!line)
+            return false;
+        std::wstring text = *line;
+        NHelper::replaceAll(text, L"\\n", L"\n");
+        NHelper::replaceAll(text, L"\\c", L"");
+        NHelper::replaceAll(text, L"\\w", L"");
+        NHelper::replaceAll(text, L"\r", L"");
+        NHelper::replaceAll(text, L"\\\n", L"\\n");
+        combined += text;
+    }
+    return SetText(combined, false, GetState().formatSettings.cur_text_is_from_skippable_line);
+}
 
 void NTextbox::CreateRubyTextboxes(const std::vector<RubyInfo>& rubyInfos)
 {

@@ -26,6 +26,7 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
@@ -34,6 +35,7 @@
 #include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/90.Utility/Range.h"
 #include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Codec.h"
@@ -129,14 +131,23 @@ protected:
         return *box;
     }
 
-    // One frame of the box into the cleared target.
+    // One frame of the box, drawn glyph by glyph, into the cleared target.
     void Frame(double ms)
     {
-        CRenderMgr& render = CRenderMgr::GetInstance();
-        if (render.GetBoundBuffers().empty())
-            render.BindBufferForRendering(target);
         target->BindAndClear(CoreMath::Colour::Black);
         box->Draw(ms);
+    }
+
+    // One frame of the draw pass, ms after the last; its screenshot.
+    std::shared_ptr<Texture> PassFrame(double ms)
+    {
+        host->Clock().AdvanceMs(ms);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        CCameraMgr::GetInstance().RecomputeMatrices();
+        EXPECT_TRUE(CRenderMgr::GetInstance().Render());
+        std::shared_ptr<Texture> shot = CRenderMgr::GetInstance().GetScreenshot();
+        EXPECT_TRUE(shot && shot->GetImageData());
+        return shot;
     }
 
     Image::Image2D Picture() const
@@ -145,10 +156,10 @@ protected:
     }
 
     // The brightest red of the frame over the face's glyph box.
-    int Brightest(const NFace& face_const)
+    int Brightest(const NFace& face) { return Brightest(face, Picture()); }
+    static int Brightest(const NFace& face_const, const Image::Image2D& image)
     {
         NFace& face = const_cast<NFace&>(face_const);
-        const Image::Image2D image = Picture();
         const Glyph& glyph = face.GetFaceBuffer().getGlyph();
         const CoreMath::Vector2f at = face.GetTransform().getZavPositionTLXY();
         const int left = static_cast<int>(at.x() + kFlowX);
@@ -161,12 +172,13 @@ protected:
     }
 
     // While building: ZAVREN_TEST_PNG_DIR keeps the frame as <dir>/<name>.png (rows bottom first).
-    void FlowWritePng(const std::string& name)
+    void FlowWritePng(const std::string& name) { FlowWritePngOf(Picture(), name); }
+    static void FlowWritePngOf(const Image::Image2D& picture, const std::string& name)
     {
         const char* dir = std::getenv("ZAVREN_TEST_PNG_DIR");
         if (!dir)
             return;
-        const auto png = Image::encodePng(Picture());
+        const auto png = Image::encodePng(picture);
         if (png)
             std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
                 .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
@@ -511,6 +523,85 @@ TEST_F(FlowTextboxTest, ARubyOverAWordSplitOverTwoLinesStandsAtXZero)
     const RubyInfo& record = box->GetState().ruby.at(2);
     ASSERT_TRUE(record.ruby_textbox);
     EXPECT_EQ(record.ruby_textbox->GetState().GetComponent<CTransform>().getZavPositionTLXY().x(), 0.0f);
+}
+
+TEST_F(FlowTextboxTest, TableTextThatCannotBeFetchedKeepsTheText)
+{
+    // The engine game ends it.
+    if (!CCSVMgr::Exists())
+        CCSVMgr::Create();
+    Box();
+    EXPECT_TRUE(box->ReloadTableText());
+    ASSERT_TRUE(box->PushText(L"kept", true, false, false));
+    box->GetState().formatSettings.table_text_infos = {TableTextInfo{L"Tables/lines.csv", 1}};
+    host->ClearLog();
+    EXPECT_FALSE(box->ReloadTableText());
+    EXPECT_EQ(box->GetState().getString(), L"kept");
+    EXPECT_EQ(host->LogCount("not loaded"), 1) << host->Log();
+}
+
+// "Hello" in white on the black screen, drawn by the draw pass, read from its screenshot.
+TEST_F(FlowTextboxTest, HelloThroughTheDrawPassStaysInsideItsBoxInBothMethods)
+{
+    std::vector<std::shared_ptr<Texture>> shots;
+    for (const int32_t method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Box(0, 0).GetState().formatSettings.text_draw_method = method;
+        ASSERT_TRUE(box->PushText(L"Hello", true, false, false));
+        const std::shared_ptr<Texture> shot = PassFrame(10.0);
+        ASSERT_TRUE(shot && shot->GetImageData());
+        shots.push_back(shot);
+        const Image::Image2D& image = *shot->GetImageData();
+        FlowWritePngOf(image, "hello_" + std::to_string(method));
+
+        const CoreMath::Rect<float> bounds = box->GetState().getTextTightBounds();
+        const int left = static_cast<int>(std::floor(kFlowX + bounds.x)) - 1;
+        const int top = static_cast<int>(std::floor(kFlowY + bounds.y)) - 1;
+        const int right = static_cast<int>(std::ceil(kFlowX + bounds.x + bounds.w)) + 1;
+        const int bottom = static_cast<int>(std::ceil(kFlowY + bounds.y + bounds.h)) + 1;
+        int white = 0;
+        int outside = 0;
+        for (int y = 0; y < kFlowH; ++y)
+            for (int x = 0; x < kFlowW; ++x) {
+                const std::uint8_t* p = image.pixel(x, kFlowH - 1 - y);
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                if (inside && p[0] > 240 && p[1] > 240 && p[2] > 240)
+                    ++white;
+                if (!inside && (p[0] || p[1] || p[2]))
+                    ++outside;
+            }
+        EXPECT_GT(white, 100);
+        EXPECT_EQ(outside, 0);
+        Root().GetComponent<CNode>().GetChildrenMod().clear();
+    }
+    ASSERT_EQ(shots.size(), 2u);
+    int worst = 0;
+    for (int y = 0; y < kFlowH; ++y)
+        for (int x = 0; x < kFlowW; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(shots[0]->GetImageData()->pixel(x, y)[c] -
+                                                 shots[1]->GetImageData()->pixel(x, y)[c]));
+    EXPECT_LE(worst, 3);
+}
+
+TEST_F(FlowTextboxTest, AtHalfTheFlowTimeTheFirstLettersShowAndNotTheLast)
+{
+    // Five letters at 30 ms flow for 120 ms.
+    for (const int32_t method : {0, 1}) {
+        SCOPED_TRACE(method);
+        Box(30, 0).GetState().formatSettings.text_draw_method = method;
+        ASSERT_TRUE(box->PushText(L"Hello", true, true, false));
+        PassFrame(0.0);
+        const std::shared_ptr<Texture> shot = PassFrame(60.0);
+        ASSERT_TRUE(shot && shot->GetImageData());
+        const Image::Image2D& image = *shot->GetImageData();
+        FlowWritePngOf(image, "half_" + std::to_string(method));
+        EXPECT_EQ(Brightest(Face(0), image), 255);
+        EXPECT_EQ(Brightest(Face(1), image), 255);
+        EXPECT_EQ(Brightest(Face(3), image), 0);
+        EXPECT_EQ(Brightest(Face(4), image), 0);
+        Root().GetComponent<CNode>().GetChildrenMod().clear();
+    }
 }
 
 }  // namespace
