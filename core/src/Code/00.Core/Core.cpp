@@ -14,6 +14,7 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -134,6 +135,10 @@ bool CoreMgr::InitManagers()
     for (const NType sprite : {NType::cg, NType::bg})
         CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
+        });
+    for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
+        CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
+            return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));
         });
     CInputMgr::Create();
     CPickingMgr::Create();

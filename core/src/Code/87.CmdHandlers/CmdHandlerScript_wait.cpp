@@ -87,7 +87,7 @@ std::optional<CommandResult> ApplyWaitForm(const ParseInfo& info, Parser& parser
             ZAV_LOG_ERROR("no textbox exists");
             return CommandResult::error_invalid_input;
         }
-        if (const auto* box = dynamic_cast<const NTextbox*>(textarea.get()); box && box->IsWaiting())
+        if (const auto* box = dynamic_cast<const NTextbox*>(textarea.get()); box && box->getTextCurrentlyFlowing())
             parser.setParserState(ParserState::WAIT_TEXTDISPLAYFIN);
     } else if ((count == 2 || count == 3) && IsOption(tokens, L"movieFin")) {
         if (!CObjHelper::getObjsWithNType(NType::movie).empty()) {
@@ -144,10 +144,11 @@ CommandResult Execute_continueRead(const ParseInfo& info)
         Execute_textReadNormal(info);
 
     const std::shared_ptr<NObj> textarea = sys.GetCurrentScreenspaceObj();
-    // A click on a box still busy with its text only completes the text; the box shows its text at
-    // once, so there is no wait of its own to clear.
-    if (const auto* box = dynamic_cast<const NTextbox*>(textarea.get()); box && box->IsWaiting())
+    // A click on a box still busy with its text only completes the text; the script keeps waiting.
+    if (auto* box = dynamic_cast<NTextbox*>(textarea.get()); box && box->getTextCurrentlyFlowing()) {
+        box->ClearWait();
         return CommandResult::success;
+    }
     // Without a text area or a colour there is nothing to be transparent.
     if (textarea && !sys.backlog_showing.getCurVal()) {
         const CColour* colour = textarea->GetAbstractState().TryGetComponent<CColour>();

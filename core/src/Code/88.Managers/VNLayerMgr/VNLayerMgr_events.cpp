@@ -11,6 +11,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/UI/Dialog/NDialog.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
@@ -33,8 +34,12 @@ std::optional<int64_t> s_autoStartNs;
 
 int64_t NowNs() { return CoreUtility::MonotonicClock::Get().NowNs(); }
 
-// A text box lays out its whole text at once for now, so it is never busy with it.
-bool TextboxIsWaiting(const NObj&) { return false; }
+// Still busy with its text: a flow pending or running.
+bool TextboxIsWaiting(const NObj& obj)
+{
+    const auto* box = dynamic_cast<const NTextbox*>(&obj);
+    return box && box->getTextCurrentlyFlowing();
+}
 
 // "vn_sysAutoWait" in milliseconds; anything but a number (or none) gives the default, since a
 // corrupt player copy would otherwise fail the read in every step.

@@ -1,8 +1,9 @@
 // A text box: a scene object that lays text out into glyph faces (text boxes, text objects, the
-// backlog's box and ruby boxes share it) and shows it.
+// backlog's box and ruby boxes share it), lets it flow in character by character and draws it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,29 +12,99 @@
 
 namespace zav {
 
+class CTextboxBuffer;
+class Texture;
+struct TextboxRenderInfo;
+
 class NTextbox : public StateObj<sTextbox> {
 public:
-    // A width or height of 0 or less is unbounded.
+    // A width or height of 0 or less is unbounded (ruby boxes pass -1, -1).
     NTextbox(NType type, const std::wstring& name, int32_t width = 0, int32_t height = 0);
+    ~NTextbox() override;
 
-    // Lays the text out after the box's text (in place of it with clear) and shows it at once.
-    // False when the box has no font or the text holds a malformed tag.
+    // Lays the text out after the box's text (in place of it with clear); with flow it flows in from
+    // where the shown text ends, without it shows at once. False when the text was refused (a new
+    // flowing page nothing waited for, in play mode) or could not be laid out.
     bool PushText(const std::wstring& text, bool clear, bool flow, bool skippable);
-    // Busy with its current text: never, since text is shown at once.
-    bool IsWaiting() const { return false; }
+    bool SetText(const std::wstring& text, bool flow, bool skippable) { return PushText(text, true, flow, skippable); }
+    // Fetches the page's text-table lines again (in the table's selected column) and shows them;
+    // false, with the text kept, when a line cannot be fetched.
+    bool ReloadTableText();
+    // Sizes the box to its text and moves the glyphs so the text starts at 0 across its direction.
+    void RefreshLayout();
 
     // Re-places the lines for the alignment (0 left/top, 1 centre, 2 right/bottom) and moves the
     // first wait icon with the last glyph.
     void SetTextAlignment(int32_t alignment);
-    // Releases a script waiting for this box's text, which is then shown whole; the text's length.
+    // True while a flow is pending or running.
+    bool getTextCurrentlyFlowing() const { return _restart_flow || _flowing; }
+    // Shows the whole text and releases a script waiting for this box's text; the text's length.
     int32_t ClearWait();
+    // The whole text flows again from its first character.
+    void RestartFlow();
+    // Without a history entry (the backlog switches it with its visibility).
+    void SetDrawEnabled(bool enabled);
     // In play mode, gives every face the read fade of the settings; it starts with the next text.
     void SetReadTransitions();
-    // Files the ruby records of a laid-out text under the index of their base word.
+    // Builds a child box for each ruby record of a laid-out text and files it under the index of
+    // its base word.
     void CreateRubyTextboxes(const std::vector<RubyInfo>& rubyInfos);
 
+    // Its wait icons and ruby boxes update as its children, for the update only.
+    void Update(double ms) override;
+    // One frame of the flow and the drawing.
+    void Draw(double ms) override;
+    // Empties curUseTextboxName when this is the box in use.
+    void OnRunStateTerminated() override;
+    // Drops the whole-text texture; it is rendered again from the new record.
+    void OnStatePushed() override;
+
+    // The prefix of the text shown so far.
+    const std::wstring& getDisplayedText() const { return _displayed_text; }
+    const std::shared_ptr<Texture>& GetWholeTextTexture() const { return _whole_text_texture; }
+
+    // The object node with the box's "properties": settings, text, wait icons, glyphs and ruby
+    // records with their boxes. The backlog's box writes neither glyphs nor ruby.
+    bool SaveObjToData(pugi::xml_node obj_node) override;
+    // A box rebuilt from its "obj" node, its text shown whole; null when any part of it fails.
+    static std::shared_ptr<NTextbox> CreateFromData(const pugi::xml_node& obj_node);
+
 private:
+    // Switches a box's push notification off for a scope, so that attaching its icons and ruby
+    // boxes as children keeps its whole-text texture; restored on every path.
+    class NotifySuspension {
+    public:
+        explicit NotifySuspension(NTextbox& box) : _box(box), _was(box._notifyPush) { box._notifyPush = false; }
+        ~NotifySuspension() { _box._notifyPush = _was; }
+        NotifySuspension(const NotifySuspension&) = delete;
+        NotifySuspension& operator=(const NotifySuspension&) = delete;
+
+    private:
+        NTextbox& _box;
+        bool _was;
+    };
+
+    // Hangs the object under this box's node for one pass; false (after the check) when refused.
+    bool AttachChild(const std::shared_ptr<NObj>& child, const char* check);
+    void DetachChild(const std::shared_ptr<NObj>& child);
+
+    void AdvanceFlow(double ms);
+    void DrawFinishedText(double ms);
+    void DrawWholeText(TextboxRenderInfo info);
+    void DrawWaitingForUserInputIcon(double ms);
+    void DrawRubyText(double ms);
+    // Renders the text into _whole_text_texture and draws that as one quad.
+    void DrawThroughTexture(TextboxRenderInfo& info);
+
+    bool _restart_flow = false;
+    int32_t _flow_start_index = 0;
+    int32_t _flow_shown_count = 0;
+    double _flow_ms = 0.0;
+    bool _flowing = false;
     std::wstring _displayed_text;
+    double _repeat_wait_ms = 0.0;
+    std::shared_ptr<CTextboxBuffer> _textbox_buffer;
+    std::shared_ptr<Texture> _whole_text_texture;
 };
 
 }  // namespace zav
