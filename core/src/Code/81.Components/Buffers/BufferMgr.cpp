@@ -53,25 +53,31 @@ std::shared_ptr<CModelBuffer> CBufferMgr::GetModelBuffer(const NFilepath& path)
     return entry;
 }
 
+std::unique_ptr<Gfx::Mesh> CBufferMgr::MakeUnitQuadMesh(bool rows_top_first)
+{
+    // Position (x, y, z) then texture coordinates (u, v).
+    const float v0 = rows_top_first ? 0.0f : 1.0f;
+    const float v1 = 1.0f - v0;
+    const std::array<float, 20> vertices{
+        0.0f, 0.0f, 0.0f, 0.0f, v0,  //
+        0.0f, 1.0f, 0.0f, 0.0f, v1,  //
+        1.0f, 0.0f, 0.0f, 1.0f, v0,  //
+        1.0f, 1.0f, 0.0f, 1.0f, v1,
+    };
+    Gfx::Buffer buffer;
+    buffer.setData(vertices.data(), sizeof(vertices));
+    auto mesh = std::make_unique<Gfx::Mesh>(Gfx::MeshPrimitive::TriangleStrip);
+    mesh->setCount(4).addVertexBuffer(
+        std::move(buffer), 0,
+        {Gfx::VertexAttribute{Gfx::Generic::Position, 3}, Gfx::VertexAttribute{Gfx::Generic::TextureCoordinates, 2}});
+    return mesh;
+}
+
 std::shared_ptr<Gfx::Mesh> CBufferMgr::GetSharedQuadMesh()
 {
-    if (!_shared_quad) {
-        // Position (x, y, z) then texture coordinates (u, v); v runs opposite to y, so a picture
-        // stored bottom row first shows upright in a target whose y points down.
-        static constexpr std::array<float, 20> vertices{
-            0.0f, 0.0f, 0.0f, 0.0f, 1.0f,  //
-            0.0f, 1.0f, 0.0f, 0.0f, 0.0f,  //
-            1.0f, 0.0f, 0.0f, 1.0f, 1.0f,  //
-            1.0f, 1.0f, 0.0f, 1.0f, 0.0f,
-        };
-        Gfx::Buffer buffer;
-        buffer.setData(vertices.data(), sizeof(vertices));
-        auto mesh = std::make_shared<Gfx::Mesh>(Gfx::MeshPrimitive::TriangleStrip);
-        mesh->setCount(4).addVertexBuffer(
-            std::move(buffer), 0,
-            {Gfx::VertexAttribute{Gfx::Generic::Position, 3}, Gfx::VertexAttribute{Gfx::Generic::TextureCoordinates, 2}});
-        _shared_quad = std::move(mesh);
-    }
+    // Pictures are stored bottom row first and the target's y points down.
+    if (!_shared_quad)
+        _shared_quad = MakeUnitQuadMesh(false);
     return _shared_quad;
 }
 

@@ -39,6 +39,9 @@ public:
     // The unit quad, built once: four vertices in a triangle strip at (0, 0), (0, 1), (1, 0), (1, 1)
     // with texture coordinates (0, 1), (0, 0), (1, 1), (1, 0). Needs a current GL context.
     std::shared_ptr<Gfx::Mesh> GetSharedQuadMesh();
+    // A new unit quad in the same vertex order; with rows_top_first the texture coordinates equal
+    // the positions (textures stored top row first), otherwise v runs opposite to y.
+    static std::unique_ptr<Gfx::Mesh> MakeUnitQuadMesh(bool rows_top_first);
 
     // Drops the face implementation and the model buffers that nobody else holds. The sprite
     // implementation and the quad stay.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
@@ -39,22 +40,9 @@ CFaceBufferImpl::~CFaceBufferImpl() = default;
 
 Gfx::Mesh& CFaceBufferImpl::GetMesh()
 {
-    if (!_mesh) {
-        // Position (x, y, z) then texture coordinates (u, v) equal to it: row 0 of a glyph texture is
-        // its top row, and y grows downwards on screen.
-        static constexpr std::array<float, 20> vertices{
-            0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
-            0.0f, 1.0f, 0.0f, 0.0f, 1.0f,  //
-            1.0f, 0.0f, 0.0f, 1.0f, 0.0f,  //
-            1.0f, 1.0f, 0.0f, 1.0f, 1.0f,
-        };
-        Gfx::Buffer buffer;
-        buffer.setData(vertices.data(), sizeof(vertices));
-        _mesh = std::make_unique<Gfx::Mesh>(Gfx::MeshPrimitive::TriangleStrip);
-        _mesh->setCount(4).addVertexBuffer(
-            std::move(buffer), 0,
-            {Gfx::VertexAttribute{Gfx::Generic::Position, 3}, Gfx::VertexAttribute{Gfx::Generic::TextureCoordinates, 2}});
-    }
+    // Row 0 of a glyph texture is its top row, and y grows downwards on screen.
+    if (!_mesh)
+        _mesh = CBufferMgr::MakeUnitQuadMesh(true);
     return *_mesh;
 }
 

@@ -28,6 +28,21 @@ NObj* MovementTarget(const TweenInfo& tweenInfo)
     return std::get<NObj*>(tweenInfo.target);
 }
 
+// The tween's object state and transform; no transform (the tween ends) without either.
+struct MovementSubject {
+    NState_Abstract* state = nullptr;
+    CTransform* transform = nullptr;
+};
+
+MovementSubject MovementSubjectOf(const TweenInfo& tweenInfo, NStateGetMethod method)
+{
+    NObj* obj = MovementTarget(tweenInfo);
+    if (!obj)
+        return {};
+    NState_Abstract& state = obj->GetAbstractState(method);
+    return {&state, state.TryGetComponent<CTransform>()};
+}
+
 // 0, 1, 2 for x, y, z: the axis of a type within its group of three that starts at first.
 int MovementAxisOf(TweenType type, TweenType first) { return static_cast<int>(type) - static_cast<int>(first); }
 
@@ -54,13 +69,11 @@ float MovementValue(const TweenInfo& tweenInfo, double t, float current, size_t 
 
 uint8_t CTweenMgr::applyTween_Move(TweenInfo& tweenInfo, double t)
 {
-    NObj* obj = MovementTarget(tweenInfo);
-    if (!obj)
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::GET);
+    if (!subject.transform)
         return finished;
-    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
-    CTransform* transform = state.TryGetComponent<CTransform>();
-    if (!transform)
-        return finished;
+    NState_Abstract& state = *subject.state;
+    CTransform* transform = subject.transform;
     if (tweenInfo.initVals.empty() || tweenInfo.destVals.empty()) {
         CHECK(!tweenInfo.initVals.empty() && !tweenInfo.destVals.empty());
         return finished;
@@ -99,13 +112,11 @@ uint8_t CTweenMgr::applyTween_Move(TweenInfo& tweenInfo, double t)
 
 uint8_t CTweenMgr::applyTween_LocalMove(TweenInfo& tweenInfo, double /*t*/, float dt)
 {
-    NObj* obj = MovementTarget(tweenInfo);
-    if (!obj)
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::GET);
+    if (!subject.transform)
         return finished;
-    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
-    CTransform* transform = state.TryGetComponent<CTransform>();
-    if (!transform)
-        return finished;
+    NState_Abstract& state = *subject.state;
+    CTransform* transform = subject.transform;
     if (tweenInfo.destVals.empty()) {
         CHECK(!tweenInfo.destVals.empty());
         return finished;
@@ -147,13 +158,11 @@ uint8_t CTweenMgr::applyTween_Speed(TweenInfo& tweenInfo, double t, float dt)
 {
     if (!LineTrackHelper::IsGameplayMode())
         return running;
-    NObj* obj = MovementTarget(tweenInfo);
-    if (!obj)
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::PUSH);
+    if (!subject.transform)
         return finished;
-    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
-    CTransform* transform = state.TryGetComponent<CTransform>();
-    if (!transform)
-        return finished;
+    NState_Abstract& state = *subject.state;
+    CTransform* transform = subject.transform;
     if (tweenInfo.destVals.size() != 1) {
         CHECK(tweenInfo.destVals.size() == 1);
         return finished;
@@ -181,13 +190,11 @@ uint8_t CTweenMgr::applyTween_Acceleration(TweenInfo& tweenInfo, double t, float
 {
     if (!LineTrackHelper::IsGameplayMode())
         return running;
-    NObj* obj = MovementTarget(tweenInfo);
-    if (!obj)
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::PUSH);
+    if (!subject.transform)
         return finished;
-    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
-    CTransform* transform = state.TryGetComponent<CTransform>();
-    if (!transform)
-        return finished;
+    NState_Abstract& state = *subject.state;
+    CTransform* transform = subject.transform;
     if (tweenInfo.destVals.size() != 1) {
         CHECK(tweenInfo.destVals.size() == 1);
         return finished;
@@ -224,13 +231,11 @@ uint8_t CTweenMgr::applyTween_Jump(TweenInfo& tweenInfo, double /*t*/, float dt)
 {
     if (!LineTrackHelper::IsGameplayMode())
         return running;
-    NObj* obj = MovementTarget(tweenInfo);
-    if (!obj)
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::PUSH);
+    if (!subject.transform)
         return finished;
-    NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::PUSH);
-    CTransform* transform = state.TryGetComponent<CTransform>();
-    if (!transform)
-        return finished;
+    NState_Abstract& state = *subject.state;
+    CTransform* transform = subject.transform;
     if (tweenInfo.initVals.size() != 2) {
         CHECK(tweenInfo.initVals.size() == 2);
         return finished;
