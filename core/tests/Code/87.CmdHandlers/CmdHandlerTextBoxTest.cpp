@@ -163,5 +163,98 @@ TEST_F(BoxCommandTest, UseTextboxRefusals)
     }
 }
 
+// The size a text object's text lays out to, from an object placed without alignment.
+CoreMath::Vector2f BoxTextSize(NTextbox& obj)
+{
+    const CoreMath::Rect<float>& bounds = obj.GetState().getTextTightBounds();
+    return {bounds.width(), bounds.height()};
+}
+
+TEST_F(BoxCommandTest, TextObjectsAlignToTheirPoint)
+{
+    ASSERT_EQ(host->RunFetched(L"text plain 10 100 82 DejaVuSans.ttf 28 \"fufuhaha!\""), CommandResult::success)
+        << host->Log();
+    const std::shared_ptr<NTextbox> plain = BoxNamed(L"plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->getNType(), NType::text);
+    const CoreMath::Vector2f size = BoxTextSize(*plain);
+    ASSERT_GT(size.x(), 28.0f);
+    ASSERT_GT(size.y(), 10.0f);
+    // Shown whole at once: nothing left to flow in the first frame.
+    EXPECT_EQ(plain->getDisplayedText(), L"fufuhaha!");
+    EXPECT_FALSE(plain->getTextCurrentlyFlowing());
+    sTextbox& state = plain->GetState();
+    EXPECT_EQ(state.formatSettings.textLineSize, 28);
+    EXPECT_EQ(state.GetTextSpeed(), 0);
+    EXPECT_EQ(state.formatSettings.textShadow, 1);
+    EXPECT_FLOAT_EQ(state.getCurFaceInfo().getOutlineThickness(), 2.0f);
+    EXPECT_FLOAT_EQ(state.GetComponent<CTransform>().getZavPositionTLXYR().z(), 82.0f);
+
+    struct Case {
+        const wchar_t* line;
+        CoreMath::Vector2f at;
+    };
+    const Case cases[] = {
+        {L"text t 10 100 82 DejaVuSans.ttf 28 \"fufuhaha!\"", {10.0f, 100.0f}},
+        {L"text t 10 100 82 DejaVuSans.ttf 28 horizontal left \"fufuhaha!\"", {10.0f, 100.0f}},
+        {L"text t 10 100 82 DejaVuSans.ttf 28 right \"fufuhaha!\"", {10.0f - size.x(), 100.0f}},
+        {L"text t 10 100 82 DejaVuSans.ttf 28 28 middle \"fufuhaha!\"",
+         {10.0f - size.x() / 2.0f, 100.0f - size.y() / 2.0f}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(host->RunFetched(c.line), CommandResult::success) << NHelper::ws2s(c.line) << host->Log();
+        const CoreMath::Vector2f at =
+            BoxNamed(L"t")->GetState().GetComponent<CTransform>().getZavPositionTLXY();
+        EXPECT_FLOAT_EQ(at.x(), c.at.x()) << NHelper::ws2s(c.line);
+        EXPECT_FLOAT_EQ(at.y(), c.at.y()) << NHelper::ws2s(c.line);
+    }
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
+TEST_F(BoxCommandTest, TextObjectTextCountsAndRefusals)
+{
+    struct Made {
+        const wchar_t* line;
+        const wchar_t* text;
+        int32_t maxCount;
+        CameraRelationship camera;
+    };
+    const Made made[] = {
+        {L"text t 0 0 82 DejaVuSans.ttf 28 28 3 \"abcdef\"", L"abc", 3, CameraRelationship::camera_default},
+        {L"text t 0 0 82 DejaVuSans.ttf 28 28 -7 \"abcdef\"", L"abcdef", -1, CameraRelationship::camera_default},
+        {L"text t 0 0 82 DejaVuSans.ttf 28 30 right 0 on_camera \"abcdef\"", L"", 0, CameraRelationship::on_camera},
+        {L"text t 0 0 82 DejaVuSans.ttf 28 unquoted", L"", -1, CameraRelationship::camera_default},
+    };
+    for (const Made& c : made) {
+        EXPECT_EQ(host->RunFetched(c.line), CommandResult::success) << NHelper::ws2s(c.line) << host->Log();
+        const std::shared_ptr<NTextbox> obj = BoxNamed(L"t");
+        ASSERT_TRUE(obj) << NHelper::ws2s(c.line);
+        sTextbox& state = obj->GetState();
+        EXPECT_EQ(state.getString(), c.text) << NHelper::ws2s(c.line);
+        EXPECT_EQ(state.maxCharCount, c.maxCount) << NHelper::ws2s(c.line);
+        EXPECT_EQ(state.GetComponent<CRenderable>()._camera_relationship, c.camera) << NHelper::ws2s(c.line);
+    }
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+
+    struct Refused {
+        const wchar_t* line;
+        CommandResult result;
+        const char* logged;
+    };
+    const Refused refused[] = {
+        {L"text r 0 0 82 DejaVuSans.ttf 28 0 \"abcdef\"", CommandResult::failure_error_handled,
+         "(error) text line size needs to be > 0. line size: 0\n("},
+        {L"text r 0 0 82 DejaVuSans.ttf 28 vertical \"abc\"", CommandResult::failure_no_error,
+         "current font:'/fonts/dejavusans.ttf' doesn't support vertical layouts"},
+        {L"text r 0 0 82 DejaVuSans.ttf 28 right", CommandResult::error_invalid_input, "invalid tokens"},
+    };
+    for (const Refused& c : refused) {
+        host->ClearLog();
+        EXPECT_EQ(host->RunFetched(c.line), c.result) << NHelper::ws2s(c.line) << host->Log();
+        EXPECT_FALSE(BoxNamed(L"r")) << NHelper::ws2s(c.line);
+        EXPECT_EQ(host->LogCount(c.logged), 1) << NHelper::ws2s(c.line) << host->Log();
+    }
+}
+
 }  // namespace
 }  // namespace zav
