@@ -16,6 +16,7 @@
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserState.h"
@@ -113,6 +114,27 @@ TEST_F(CmdHandlerTextLine, TextLinesShowTheirTextWithEscapesAndContinuations)
         EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
         EXPECT_EQ(host->Main()->parsing_scenario.getCurVal(), c.waits);
     }
+}
+
+TEST(CmdHandlerTextLineScript, ALineFlowsIntoTheBoxTheScriptChoseAndReachesTheClipboard)
+{
+    Testing::ScriptHost host;
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(host.Start("textbox tb 0 0 81 800 200 DejaVuSans.ttf 32\nuseTextbox tb\n\"Hello\n~var after = 1\n"));
+    if (!CFontMgr::Exists())
+        CFontMgr::Create();
+    ASSERT_TRUE(host.StepUntil([&host] { return host.VarText(L"after") != "<missing>"; })) << host.Log();
+    const auto box = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"tb"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetState().getString(), L"Hello");
+    // It flows in rather than showing at once (the frames that draw it are the text box's own
+    // tests); the reader's click completes it.
+    EXPECT_TRUE(box->getTextCurrentlyFlowing());
+    EXPECT_EQ(host.Run(L"continueRead"), CommandResult::success);
+    EXPECT_FALSE(box->getTextCurrentlyFlowing());
+    EXPECT_EQ(box->getDisplayedText(), L"Hello");
+    EXPECT_EQ(host.Shell().clipboard, (std::vector<std::string>{"Hello"}));
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 // ---- Waits ----
