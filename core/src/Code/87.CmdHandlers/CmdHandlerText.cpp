@@ -5,7 +5,9 @@
 #include <span>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Backlog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/Text/Textbox/ParseTextStyleArg.h"
 #include "Code/81.Components/Colour.h"
@@ -122,6 +124,8 @@ CommandResult Execute_textbox(const ParseInfo& info)
         const TextArgInfo text = ParseTextStyleArg(info, tokens[at]);
         if (!box->SetText(text.text, false, info.is_skippable_line))
             return CommandResult::failure_error_handled;
+        // The first text is not a line the reader reads, so the backlog does not record it.
+        AppendLineToHostText(text.text, true);
     }
     return CmdHandlers::ReplaceAndAdd(older.foundEntity, box);
 }
@@ -209,6 +213,14 @@ CommandResult Execute_text(const ParseInfo& info)
 
     if (!obj->SetText(text, false, info.is_skippable_line))
         return CommandResult::failure_error_handled;
+    // inBacklog may follow the text: a caption the reader should find again in the backlog.
+    const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog;
+    if (BoxOptionAt(tokens, at + 1, L"inBacklog") && backlog) {
+        if (!backlog->pushNewLine(text, true))
+            return CommandResult::failure_error_handled;
+    } else {
+        AppendLineToHostText(text, true);
+    }
 
     sTextbox& shown = obj->GetState();
     const float width = shown.getTextTightBounds().width();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Colour.h"
@@ -73,6 +74,11 @@ TEST_F(BoxCommandTest, TextboxWaitsForItsFontThenMakesTheBox)
     EXPECT_EQ(host->Run(L"useTextbox tb"), CommandResult::success);
     EXPECT_EQ(BoxInUse(), L"tb");
     EXPECT_EQ(host->LogCount("[ExecuteUseTextbox] assigning textbox:'tb'"), 1) << host->Log();
+
+    // Text lines now flow into the box.
+    EXPECT_EQ(host->Run(L"\"Hello"), CommandResult::success) << host->Log();
+    EXPECT_EQ(box->GetState().getString(), L"Hello");
+    EXPECT_TRUE(box->getTextCurrentlyFlowing());
     EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
 }
 
@@ -161,6 +167,18 @@ TEST_F(BoxCommandTest, UseTextboxRefusals)
         EXPECT_EQ(host->LogCount(c.logged), 1) << NHelper::ws2s(c.line) << host->Log();
         EXPECT_EQ(BoxInUse(), L"tb") << NHelper::ws2s(c.line);
     }
+}
+
+TEST_F(BoxCommandTest, FirstTextsGoToTheHostTranscript)
+{
+    host->Core().app_type = 4;
+    ASSERT_EQ(host->RunFetched(L"textbox tb 0 0 81 800 200 DejaVuSans.ttf 32 \"first\""), CommandResult::success);
+    ASSERT_EQ(host->RunFetched(L"text t 0 0 82 DejaVuSans.ttf 28 \"caption\""), CommandResult::success);
+    // Without a backlog object a caption marked for the backlog goes to the transcript too.
+    ASSERT_EQ(host->RunFetched(L"text u 0 0 82 DejaVuSans.ttf 28 \"kept\" inBacklog"), CommandResult::success);
+    ASSERT_EQ(host->RunFetched(L"textbox empty 0 0 81 800 200 DejaVuSans.ttf 32"), CommandResult::success);
+    EXPECT_EQ(CoreHelper::App().HostTranscript(), L"\n\nfirst\n\ncaption\n\nkept");
+    EXPECT_EQ(BoxNamed(L"u")->GetState().getString(), L"kept");
 }
 
 // The size a text object's text lays out to, from an object placed without alignment.

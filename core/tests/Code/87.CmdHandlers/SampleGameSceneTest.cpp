@@ -27,6 +27,7 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
@@ -178,10 +179,28 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     EXPECT_EQ(CoreHelper::SysVars().curUseTextboxName.getCurVal(), L"msg");
     EXPECT_EQ(speaker->getDisplayedText(), L"Alice");
 
+    // Before the line the box is empty: the floor under it has no light pixels.
+    EXPECT_EQ(CountLightPixels(RenderSceneFrame(), 40, 520, 1200, 180), 0);
+
+    // The text flows in as frames are drawn.
+    for (int i = 0; i < 500 && (msg->getDisplayedText() != L"Hello" || msg->getTextCurrentlyFlowing()); ++i) {
+        host.Step(10.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        (void)RenderSceneFrame();
+    }
+    ASSERT_EQ(msg->getDisplayedText(), L"Hello");
     const Image::Image2D frame = RenderSceneFrame();
-    // The name lies at (60, 470), 28 px high; the floor below the box's top has no light pixels.
+    // The name lies at (60, 470), 28 px high, the line at the box's top left.
     EXPECT_GT(CountLightPixels(frame, 60, 470, 120, 40), 20);
-    EXPECT_EQ(CountLightPixels(frame, 40, 520, 1200, 180), 0);
+    EXPECT_GT(CountLightPixels(frame, 40, 520, 200, 60), 20);
+    EXPECT_EQ(CountLightPixels(frame, 400, 600, 800, 100), 0);
+
+    // The line waits for the reader until the script reads on.
+    host.Steps(20);
+    EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(host.LogCount("the reader went on"), 0);
+    EXPECT_EQ(host.Run(L"continueRead"), CommandResult::success);
+    EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
 
     CRenderMgr::Destroy();
     CShaderMgr::Destroy();
