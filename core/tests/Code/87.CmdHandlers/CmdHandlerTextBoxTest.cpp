@@ -143,6 +143,9 @@ TEST_F(BoxCommandTest, ReplacingTheBoxInUseLeavesNoBoxInUse)
     EXPECT_NE(BoxNamed(L"tb"), first);
     EXPECT_EQ(BoxInUse(), L"");
     EXPECT_EQ(host->LogCount("textbox: 'tb' being disabled. removing from curUseTextboxName"), 1) << host->Log();
+    EXPECT_EQ(host->Run(L"\"Hello"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host->LogCount("no textbox exists with name: ''. cannot display line (curUseTextbox: '')"), 1)
+        << host->Log();
     EXPECT_EQ(host->Run(L"useTextbox tb"), CommandResult::success);
     EXPECT_EQ(BoxInUse(), L"tb");
 }
@@ -167,6 +170,11 @@ TEST_F(BoxCommandTest, UseTextboxRefusals)
         EXPECT_EQ(host->LogCount(c.logged), 1) << NHelper::ws2s(c.line) << host->Log();
         EXPECT_EQ(BoxInUse(), L"tb") << NHelper::ws2s(c.line);
     }
+
+    // The backlog's box may be chosen too.
+    ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(std::make_shared<NTextbox>(NType::sysBacklogTextbox, L"log")));
+    EXPECT_EQ(host->Run(L"useTextbox log"), CommandResult::success);
+    EXPECT_EQ(BoxInUse(), L"log");
 }
 
 TEST_F(BoxCommandTest, FirstTextsGoToTheHostTranscript)
