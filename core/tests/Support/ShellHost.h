@@ -1,5 +1,5 @@
 // A recording shell that also records what the core asks of the window: swap intervals, titles,
-// buffer swaps and exits. Whether the window is minimised is the test's to set.
+// buffer swaps, exits and the texts given to the clipboard. Whether the window is minimised is the test's to set.
 #pragma once
 
 #include <functional>
@@ -28,11 +28,13 @@ public:
             onExit();
     }
     bool isWindowNotMinimized() override { return !minimised; }
+    void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
 
     std::vector<bool> swapIntervals;
     std::vector<std::string> titles;
     int swaps = 0;
     int exits = 0;
+    std::vector<std::string> clipboard;
     bool minimised = false;
     // Runs inside every Exit, as the shell's own exit steps would.
     std::function<void()> onExit;

@@ -36,8 +36,13 @@ public:
     // The host's application type (0 none, 1 the player, 2 and 4 shell-only hosts, 3 headless).
     int GetAppType() const { return _appType; }
 
+    // The text shown by text lines and text commands, kept for a host of type 4 to read; only the
+    // text commands append to it, and the host clears it when it likes.
+    std::wstring& HostTranscript() { return _hostTranscript; }
+
 private:
     const int _appType;
+    std::wstring _hostTranscript;
 };
 
 }  // namespace zav::CoreApp

@@ -2,15 +2,33 @@
 #include "Code/87.CmdHandlers/CmdHandlerText.h"
 
 #include <algorithm>
+#include <span>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/80.Obj/Text/Textbox/ParseTextStyleArg.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/87.CmdHandlers/CmdHandlerArgs.h"
+#include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
+#include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav::NCommands {
 
@@ -28,7 +46,216 @@ void SwitchUserVarOff(SysVars& sys, const wchar_t* name)
         entry->second.SetFromBool(false);
 }
 
+// Empty when the font is pooled; 19 while the loader fetches it, 12 when it cannot be had.
+std::optional<CommandResult> BoxFetchFont(const std::wstring& fontToken)
+{
+    if (!CFontMgr::Exists()) {
+        CHECK(CFontMgr::Exists());
+        return CommandResult::failure_error_handled;
+    }
+    return CFontMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(EvalZavPath(L"Fonts/", fontToken),
+                                                                       StreamLifetime::temporary);
+}
+
+bool BoxOptionAt(const std::vector<std::wstring>& tokens, size_t index, const wchar_t* option)
+{
+    return CCommandHelper::tokenIsCmdOption(std::span<const std::wstring>(tokens), static_cast<int32_t>(index),
+                                            option);
+}
+
+// Reads a camera word at index (the parser's auto_on_camera forces on_camera) and moves past it.
+CameraRelationship BoxCameraAt(const std::vector<std::wstring>& tokens, size_t& index)
+{
+    const CRenderable::CameraWord word =
+        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index));
+    if (word.consumed)
+        ++index;
+    return word.value;
+}
+
+// Text boxes and text objects start with the same look: a two-pixel outline, not offset, in the
+// default gradient.
+void BoxDefaultShadow(sTextbox& state) { state.SetTextShadow(1, 2.0f, 0, 0, FaceColour()); }
+
 }  // namespace
+
+CommandResult Execute_textbox(const ParseInfo& info)
+{
+    const std::vector<std::wstring>& tokens = info.tokens;
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4, 5, 6, 8}))
+        return CommandResult::error_invalid_input;
+    const std::wstring& name = tokens[1];
+    const CObjHelper::ObjSearchResult older =
+        CObjHelper::getObjWithName_andOfType(name, {NType::textbox, NType::sysBacklogTextbox}, true);
+    if (!older.is_valid_search)
+        return CommandResult::failure_error_handled;
+
+    const int32_t width = CmdHandlers::TokenToInt(tokens[5]);
+    const int32_t height = CmdHandlers::TokenToInt(tokens[6]);
+    if (width < 1 || height < 1) {
+        ZAV_LOG_ERROR(L"textbox width and height need to be > 0. width: {}, height: {}", width, height);
+        return CommandResult::error_invalid_input;
+    }
+    const std::wstring font = CVarParserMgr::EvaluateArgument(tokens[7]);
+    if (const auto fetching = BoxFetchFont(font))
+        return *fetching;
+
+    auto box = std::make_shared<NTextbox>(NType::textbox, name, width, height);
+    sTextbox& state = box->GetState();
+    size_t at = 9;
+    if (BoxOptionAt(tokens, at, L"ignoreOverflow")) {
+        state.formatSettings.ignoreOverflow = true;
+        ++at;
+    }
+    state.GetComponent<CRenderable>()._camera_relationship = BoxCameraAt(tokens, at);
+    CTransform& transform = state.GetComponent<CTransform>();
+    transform.SetBoundsCentered(static_cast<float>(width), static_cast<float>(height));
+    transform.SetCreateOriginXY(static_cast<float>(CmdHandlers::TokenToDouble(tokens[2])),
+                                static_cast<float>(CmdHandlers::TokenToDouble(tokens[3])));
+    transform.SetR(static_cast<float>(CmdHandlers::TokenToDouble(tokens[4])));
+    state.GetComponent<CColour>().SetAlpha(NHelper::checkStringEndsInZero(tokens[0]) ? 0.0f : 255.0f);
+
+    if (!state.loadFontFromFile(font))
+        return CommandResult::failure_no_error;
+    state.getCurFaceInfo().setCharacterSize(CmdHandlers::TokenToInt(tokens[8]));
+    BoxDefaultShadow(state);
+
+    if (at < tokens.size() && NHelper::checkArgsAreQuotes(tokens, {static_cast<int>(at)})) {
+        const TextArgInfo text = ParseTextStyleArg(info, tokens[at]);
+        if (!box->SetText(text.text, false, info.is_skippable_line))
+            return CommandResult::failure_error_handled;
+        // The first text is not a line the reader reads, so the backlog does not record it.
+        AppendLineToHostText(text.text, true);
+    }
+    return CmdHandlers::ReplaceAndAdd(older.foundEntity, box);
+}
+
+CommandResult Execute_text(const ParseInfo& info)
+{
+    const std::vector<std::wstring>& tokens = info.tokens;
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4, 6}))
+        return CommandResult::error_invalid_input;
+    const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
+    const CObjHelper::ObjSearchResult older = CObjHelper::getObjWithName_andOfType(name, {NType::text}, true);
+    if (!older.is_valid_search)
+        return CommandResult::failure_error_handled;
+
+    const int32_t fontSize = CmdHandlers::TokenToInt(tokens[6]);
+    size_t at = 7;
+    int32_t lineSize = fontSize;
+    if (NHelper::checkArgsAreNumbers(tokens, {7})) {
+        lineSize = CmdHandlers::TokenToInt(tokens[7]);
+        at = 8;
+    }
+    if (lineSize < 1) {
+        ZAV_LOG_ERROR(L"text line size needs to be > 0. line size: {}", lineSize);
+        return CommandResult::failure_error_handled;
+    }
+    bool vertical = false;
+    if (BoxOptionAt(tokens, at, L"vertical")) {
+        vertical = true;
+        ++at;
+    } else if (BoxOptionAt(tokens, at, L"horizontal")) {
+        ++at;
+    }
+    enum class Align { left, right, middle } align = Align::left;
+    if (BoxOptionAt(tokens, at, L"left")) {
+        ++at;
+    } else if (BoxOptionAt(tokens, at, L"right")) {
+        align = Align::right;
+        ++at;
+    } else if (BoxOptionAt(tokens, at, L"middle")) {
+        align = Align::middle;
+        ++at;
+    }
+    int32_t maxCount = -1;
+    if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
+        maxCount = std::max(CmdHandlers::TokenToInt(tokens[at]), -1);
+        ++at;
+    }
+    const CameraRelationship camera = BoxCameraAt(tokens, at);
+    if (at >= tokens.size())
+        return CommandResult::error_invalid_input;
+    std::wstring text;
+    if (NHelper::checkArgsAreQuotes(tokens, {static_cast<int>(at)})) {
+        text = ParseTextStyleArg(info, tokens[at]).text;
+        if (maxCount >= 0 && text.size() > static_cast<size_t>(maxCount))
+            text.resize(static_cast<size_t>(maxCount));
+    }
+
+    const std::wstring font = CVarParserMgr::EvaluateArgument(tokens[5]);
+    if (const auto fetching = BoxFetchFont(font))
+        return *fetching;
+
+    auto obj = std::make_shared<NTextbox>(NType::text, name, -1, -1);
+    sTextbox& state = obj->GetState();
+    if (!state.loadFontFromFile(font))
+        return CommandResult::failure_no_error;
+    const std::shared_ptr<Font> cur_font = state.getCurFaceInfo().getFont();
+    if (!cur_font) {
+        CHECK(cur_font);
+        return CommandResult::failure_error_handled;
+    }
+    if (vertical && !cur_font->getFontSupportsVertical()) {
+        ZAV_LOG_ERROR(L"current font:'{}' doesn't support vertical layouts", state.GetFontPath().GetFilepathFromTop());
+        return CommandResult::failure_no_error;
+    }
+    state.getCurFaceInfo().setCharacterSize(fontSize);
+    state.getCurFaceInfo().setTextStyle(0);
+    TextboxFormatSettings& settings = state.formatSettings;
+    settings.textLineSize = lineSize;
+    // Shown whole at once, whatever the reader's text speed.
+    settings.textSpeed = 0;
+    settings.textVertical = vertical;
+    BoxDefaultShadow(state);
+    state.GetComponent<CRenderable>()._camera_relationship = camera;
+    state.GetComponent<CColour>().SetAlpha(NHelper::checkStringEndsInZero(tokens[0]) ? 0.0f : 255.0f);
+
+    if (!obj->SetText(text, false, info.is_skippable_line))
+        return CommandResult::failure_error_handled;
+    // inBacklog may follow the text: a caption the reader should find again in the backlog.
+    const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog;
+    if (BoxOptionAt(tokens, at + 1, L"inBacklog") && backlog) {
+        if (!backlog->pushNewLine(text, true))
+            return CommandResult::failure_error_handled;
+    } else {
+        AppendLineToHostText(text, true);
+    }
+
+    sTextbox& shown = obj->GetState();
+    const float width = shown.getTextTightBounds().width();
+    const float height = shown.getTextTightBounds().height();
+    obj->RefreshLayout();
+    const auto x = static_cast<float>(CmdHandlers::TokenToDouble(tokens[2]));
+    const auto y = static_cast<float>(CmdHandlers::TokenToDouble(tokens[3]));
+    CTransform& transform = shown.GetComponent<CTransform>();
+    transform.SetXY(x, y);
+    transform.SetR(static_cast<float>(CmdHandlers::TokenToDouble(tokens[4])));
+    if (align == Align::right)
+        transform.SetXY(vertical ? x : x - width, vertical ? y - height : y);
+    else if (align == Align::middle)
+        transform.SetXY(x - width / 2.0f, y - height / 2.0f);
+    shown.maxCharCount = maxCount;
+    return CmdHandlers::ReplaceAndAdd(older.foundEntity, obj);
+}
+
+CommandResult Execute_useTextbox(const ParseInfo& info)
+{
+    const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
+    if (name.empty()) {
+        CLogMgr::Log(CLogMgr::error, L"[Execute_useTextbox] attempting to set empty name. invalid.");
+        return CommandResult::failure_error_handled;
+    }
+    const CObjHelper::ObjSearchResult found = CObjHelper::getObjWithName_andOfType(
+        name, {NType::textbox, NType::text, NType::sysBacklogTextbox}, true);
+    if (!found.is_valid_search || !found.foundEntity) {
+        ZAV_LOG_ERROR(L"[useTextbox] textbox: '{}' does not exist. ", name);
+        return CommandResult::failure_error_handled;
+    }
+    ZAV_LOG(L"[ExecuteUseTextbox] assigning textbox:'{}'", name);
+    CoreHelper::SysVars().curUseTextboxName.setCurVal(name);
+    return CommandResult::success;
+}
 
 CommandResult Execute_textReadNormal(const ParseInfo&)
 {

@@ -1,11 +1,31 @@
-// What the text commands share with the inline style tags of text boxes: reading a colour or a
-// two-colour gradient from a command's tokens.
+// What the text commands share with each other and with the inline style tags of text boxes:
+// showing a script's text line in a text box, and reading a colour or a two-colour gradient from a
+// command's tokens.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "Code/81.Components/Buffers/FaceColour.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
+
+namespace zav {
+struct TableTextInfo;
+}
+
+namespace zav::NCommands {
+
+// The body of the text lines and the text-table lines: shows the text of the line (after its '"' or
+// '-"') in the named box, or in the box in use when the name is empty, as a new text or as a
+// continuation; decides whether the script waits and records the line. A table line passes its
+// table entry, a script line none.
+CommandResult Handle_line(const std::wstring& targetName, const ParseInfo& info, bool newText,
+                          const TableTextInfo* tableEntry);
+// Adds a shown text to the host's transcript (application type 4 only): a line break first for a
+// new text, then a line break and the text.
+void AppendLineToHostText(const std::wstring& text, bool newText);
+
+}  // namespace zav::NCommands
 
 namespace zav::CmdHandlers {
 

@@ -1,6 +1,6 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the
-// character fades in and after.
+// character fades in and after; then its speaker's name and first line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
@@ -23,10 +25,13 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
+#include "Support/FontGame.h"
 #include "Support/GlContext.h"
 #include "Support/ScriptHost.h"
 
@@ -65,6 +70,18 @@ Image::Image2D RenderSceneFrame()
     EXPECT_TRUE(CRenderMgr::GetInstance().Render());
     Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
     return target.read(target.viewport());
+}
+
+// Pixels of a rectangle (top-left origin) that are near white: glyphs over the room's darker colours.
+int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
+{
+    int light = 0;
+    for (int y = y0; y != y0 + h; ++y)
+        for (int x = x0; x != x0 + w; ++x) {
+            const glm::ivec4 p = ImagePixel(frame, x, y, true);
+            light += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+        }
+    return light;
 }
 
 TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
@@ -128,6 +145,62 @@ TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
     ExpectColourNear(ImagePixel(frame, 640, 360, true), heroCentre);
     ExpectColourNear(ImagePixel(frame, 200, 200, true), ImagePixel(*room, 50, 50, true));
     ExpectColourNear(ImagePixel(frame, 1000, 600, true), ImagePixel(*room, 250, 150, true));
+
+    CRenderMgr::Destroy();
+    CShaderMgr::Destroy();
+    CBufferMgr::Destroy();
+}
+
+TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    Testing::ScriptHost host;
+    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png"})
+        host.WriteFile(file, ReadSampleFile(file));
+    // The build copies the font into the staged game; the repository does not hold it.
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(host.Start(ReadSampleFile("Data/Scripts/start.txt")));
+    // The headless host leaves fonts to the text commands; the engine game ends it.
+    if (!CFontMgr::Exists())
+        CFontMgr::Create();
+
+    const CoreMath::Vector2i renderSize(1280, 720);
+    CoreHelper::CoreVars().viewport_size = renderSize;
+    CBufferMgr::Create();
+    ASSERT_TRUE(CShaderMgr::Create().Init());
+    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
+    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"speaker") != nullptr; })) << host.Log();
+    const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
+    const auto speaker = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"speaker"));
+    ASSERT_TRUE(msg && speaker);
+    EXPECT_EQ(CoreHelper::SysVars().curUseTextboxName.getCurVal(), L"msg");
+    EXPECT_EQ(speaker->getDisplayedText(), L"Alice");
+
+    // Before the line the box is empty: the floor under it has no light pixels.
+    EXPECT_EQ(CountLightPixels(RenderSceneFrame(), 40, 520, 1200, 180), 0);
+
+    // The text flows in as frames are drawn.
+    for (int i = 0; i < 500 && (msg->getDisplayedText() != L"Hello" || msg->getTextCurrentlyFlowing()); ++i) {
+        host.Step(10.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        (void)RenderSceneFrame();
+    }
+    ASSERT_EQ(msg->getDisplayedText(), L"Hello");
+    const Image::Image2D frame = RenderSceneFrame();
+    // The name lies at (60, 470), 28 px high, the line at the box's top left.
+    EXPECT_GT(CountLightPixels(frame, 60, 470, 120, 40), 20);
+    EXPECT_GT(CountLightPixels(frame, 40, 520, 200, 60), 20);
+    EXPECT_EQ(CountLightPixels(frame, 400, 600, 800, 100), 0);
+
+    // The line waits for the reader until the script reads on.
+    host.Steps(20);
+    EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(host.LogCount("the reader went on"), 0);
+    EXPECT_EQ(host.Run(L"continueRead"), CommandResult::success);
+    EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
 
     CRenderMgr::Destroy();
     CShaderMgr::Destroy();

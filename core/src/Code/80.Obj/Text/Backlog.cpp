@@ -20,6 +20,8 @@ void NBacklog::Clear()
 // The backlog is never bound to a text box yet, so its view is always unbound.
 float NBacklog::GetScrollFraction() { return 1.0f; }
 
+bool NBacklog::pushNewLine(const std::wstring&, bool) { return true; }
+
 void NBacklog::scrollBacklog(int32_t, bool)
 {
     ZAV_LOG_ERROR(L"attempting to scroll backlog when not initialised");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/80.Obj/00/NObj.h"
@@ -25,6 +26,9 @@ public:
     // Scrolls the view by lines (negative: back in time); a hidden or empty backlog is shown at its
     // last line, and with closeAtEnd a scroll past the last line hides it. Needs a bound text box.
     void scrollBacklog(int32_t lines, bool closeAtEnd);
+    // Records a shown text, as a new entry with newLine, else as an addition to the latest one; false
+    // when the line is refused. Never bound to a text box yet, so nothing is recorded.
+    bool pushNewLine(const std::wstring& text, bool newLine);
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
     // The text box the backlog shows its lines in, per script line; none until one is bound.

@@ -19,6 +19,8 @@ public:
     bool Init() { return true; }
     // Once per update step. There are no rollback checkpoints to clear yet.
     void Update() {}
+    // Rollback points are not kept yet: nothing is stored, and the text lines that ask for one go on.
+    bool add_rollback_checkpoint() { return true; }
 
     // The global-data document, read from its file on first use; every call marks it as changed.
     pugi::xml_document& getGlobalData();

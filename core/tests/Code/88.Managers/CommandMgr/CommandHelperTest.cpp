@@ -98,7 +98,8 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
     const Case cases[] = {
         {L"tileMoveX2 o 1", {L"tileMoveX2", L"o", L"1"}, "Command: tileMoveX is not_implemented."},
         {L"screenSpaceStart0 s", {L"screenSpaceStart0", L"s"}, "Command: screenSpaceStart is not_implemented."},
-        {L"\"Hello there\"", {L"\"Hello", L"there\""}, "Command: \" is not_implemented."},
+        {L"backlogConfig \"Hello there\"", {L"backlogConfig", L"\"Hello there\""},
+         "Command: backlogConfig is not_implemented."},
     };
     for (const Case& c : cases) {
         Testing::CheckCapture log;

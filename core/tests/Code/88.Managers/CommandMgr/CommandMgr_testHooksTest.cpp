@@ -48,10 +48,11 @@ TEST(CommandMgrTestHooksTest, ASwappedHandlerIsPutBackByItsHandle)
     swap.Restore();
     EXPECT_EQ(RunLine(kDeprecated), CommandResult::error_deprecated);
 
-    // The handler alone runs without tokens: the text-line commands are reached that way.
+    // The handler alone runs without tokens: the text-line commands are reached that way. With no
+    // script reading a line, the text line refuses.
     ParseInfo text;
     text.line = L"\"hello\"";
-    EXPECT_EQ(commands.line->RunHandler(text), CommandResult::error_not_implemented);
+    EXPECT_EQ(commands.line->RunHandler(text), CommandResult::failure_script_only);
 }
 
 TEST(CommandMgrTestHooksTest, ARegisteredCommandIsFiledAheadOfTheTableUntilItsHandleGoes)

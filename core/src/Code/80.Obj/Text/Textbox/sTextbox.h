@@ -133,6 +133,8 @@ public:
     std::vector<IconInfo> waitIcons;
     std::vector<std::shared_ptr<Font>> fonts;
     TextboxFormatSettings formatSettings;
+    // A text object's text was cut to this many characters when it was made; -1 for no limit. Not saved.
+    int32_t maxCharCount = -1;
 
 private:
     std::wstring text;
