@@ -84,14 +84,22 @@ int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
     return light;
 }
 
+// The sample game's files in the host's game, then its first script started. The build copies the
+// font into the staged game; the repository does not hold it.
+bool StartSampleGame(Testing::ScriptHost& host)
+{
+    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png"})
+        host.WriteFile(file, ReadSampleFile(file));
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
+}
+
 TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
 {
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
     Testing::ScriptHost host;
-    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png"})
-        host.WriteFile(file, ReadSampleFile(file));
-    ASSERT_TRUE(host.Start(ReadSampleFile("Data/Scripts/start.txt")));
+    ASSERT_TRUE(StartSampleGame(host));
 
     const CoreMath::Vector2i renderSize(1280, 720);
     CoreHelper::CoreVars().viewport_size = renderSize;
@@ -156,11 +164,7 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
     Testing::ScriptHost host;
-    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png"})
-        host.WriteFile(file, ReadSampleFile(file));
-    // The build copies the font into the staged game; the repository does not hold it.
-    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
-    ASSERT_TRUE(host.Start(ReadSampleFile("Data/Scripts/start.txt")));
+    ASSERT_TRUE(StartSampleGame(host));
     // The headless host leaves fonts to the text commands; the engine game ends it.
     if (!CFontMgr::Exists())
         CFontMgr::Create();
