@@ -21,6 +21,7 @@
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
@@ -199,11 +200,13 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     EXPECT_GT(CountLightPixels(frame, 40, 520, 200, 60), 20);
     EXPECT_EQ(CountLightPixels(frame, 400, 600, 800, 100), 0);
 
-    // The line waits for the reader until the script reads on.
+    // The line waits for the reader until a left click, bound by the script, reads on.
     host.Steps(20);
     EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
     EXPECT_EQ(host.LogCount("the reader went on"), 0);
-    EXPECT_EQ(host.Run(L"continueRead"), CommandResult::success);
+    CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::down);
+    host.Steps(2);
+    CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
     EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
 
     CRenderMgr::Destroy();
