@@ -463,8 +463,16 @@ std::shared_ptr<SysVars> SysVars::CreateFromData(const pugi::xml_node& parent)
 
     TouchFilterRangeStates& touch = r.touchFilterRange.getCurValMod();
     ForEachElement(childNamed(settings, L"touchFilterRange"), [&](const pugi::xml_node& info) {
-        touch[attributeText(info, L"screenspace")] =
-            static_cast<TouchFilterRange>(NHelperXML::attributeInt(info, L"range"));
+        const std::wstring space = attributeText(info, L"screenspace");
+        const int range = NHelperXML::attributeInt(info, L"range");
+        // Picking would refuse every touch of that screen space and report it on every step.
+        if (range != static_cast<int>(TouchFilterRange::accept_all) &&
+            range != static_cast<int>(TouchFilterRange::accept_topmost_only)) {
+            CLogMgr::Log(CLogMgr::error,
+                         fmt::format(L"not loading touch filter range {} of screenspace: '{}'", range, space));
+            return;
+        }
+        touch[space] = static_cast<TouchFilterRange>(range);
     });
 
     ButtonWaitGroupStates& groups = r.btn_wait_group_prefixes.getCurValMod();

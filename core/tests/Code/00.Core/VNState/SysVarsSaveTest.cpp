@@ -638,6 +638,22 @@ TEST_F(SysVarsSaveTest, UnreadableScreenSpacesKeepTheFreshOnes)
     }
 }
 
+TEST_F(SysVarsSaveTest, TouchFilterRangesPickingDoesNotKnowAreSkipped)
+{
+    ReportCapture report;
+    const std::shared_ptr<SysVars> loaded = Load(SaveDoc(
+        "<Settings><touchFilterRange><info screenspace=\"vn_screenspace_main\" range=\"1\"/>"
+        "<info screenspace=\"menu\" range=\"2\"/><info screenspace=\"list\" range=\"-1\"/>"
+        "<info screenspace=\"plain\" range=\"0\"/></touchFilterRange></Settings>"));
+    ASSERT_TRUE(loaded);
+    const SysVars::TouchFilterRangeStates expected{{L"vn_screenspace_main", TouchFilterRange::accept_topmost_only},
+                                                   {L"plain", TouchFilterRange::accept_all}};
+    EXPECT_EQ(loaded->touchFilterRange.getCurVal(), expected);
+    EXPECT_EQ(report.Count("not loading touch filter range 2 of screenspace: 'menu'"), 1) << report.Text();
+    EXPECT_EQ(report.Count("not loading touch filter range -1 of screenspace: 'list'"), 1) << report.Text();
+    EXPECT_EQ(report.Checks(), 0);
+}
+
 TEST_F(SysVarsSaveTest, VariablesOfOtherRangesOrBadNamesAreSkipped)
 {
     pugi::xml_document doc;
