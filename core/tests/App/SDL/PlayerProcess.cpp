@@ -49,6 +49,8 @@ PlayerProcess::~PlayerProcess()
 
 bool PlayerProcess::Start()
 {
+    // A second run in the same folder is a new process.
+    _exited = false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string out = _output.Full("out.txt");

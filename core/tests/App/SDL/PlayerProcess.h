@@ -25,6 +25,7 @@ public:
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
+    // Also once the last run has exited: the next run finds what the last one left in the folder.
     bool Start();
     // Polls debug.txt until it holds the text; false on timeout or when the player ended first.
     bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));

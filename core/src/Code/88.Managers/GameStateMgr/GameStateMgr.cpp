@@ -21,15 +21,6 @@ pugi::xml_document& CGameStateMgr::getGlobalData()
     return *_global_doc;
 }
 
-bool CGameStateMgr::saveGlobalData(bool force)
-{
-    if (!_global_doc)
-        return true;
-    if (!force && !_global_dirty)
-        return true;
-    return NHelperXML::SaveFile(*_global_doc, NHelperXML::GetGlobalSaveFilepath());
-}
-
 void CGameStateMgr::LoadGlobalDataFromDisk()
 {
     if (!CStreamLoadMgr::Exists())

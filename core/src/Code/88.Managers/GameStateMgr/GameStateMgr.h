@@ -1,6 +1,6 @@
 // Save games and global data. For now only the global-data document, held in memory and written
-// back to "SaveData/global0.xml": the read-line tracker and the global variables live in it. Core
-// thread only.
+// back to "SaveData/global0.xml" (the read-line tracker and the GLOBAL variables live in it), and the
+// SYSTEM variables kept in the settings file's "GameSettings". Core thread only.
 #pragma once
 
 #include <memory>
@@ -26,9 +26,24 @@ public:
     pugi::xml_document& getGlobalData();
     // Set by every getGlobalData.
     bool IsGlobalDataDirty() const { return _global_dirty; }
-    // Writes the global-data document to its file in the write directory when it is held and
-    // changed, or held and forced. True when there was nothing to write or the write succeeded.
+    // Writes the SYSTEM variables when forced or asked for, then records the GLOBAL variables and
+    // writes the global-data document when it is held and changed, or held and forced. True when
+    // there was nothing to write or the write succeeded.
     bool saveGlobalData(bool force);
+
+    // Rebuilds the document's "GlobalVars" from the GLOBAL user variables, in memory only. False
+    // after a failed check when a variable cannot be written.
+    bool record_global_variables();
+    // In gameplay mode, when forced or asked for by SetSaveSystemVars: the windowed size and the
+    // SYSTEM user variables into the settings file's "GameSettings". False when nothing was written
+    // or a variable could not be.
+    bool saveSystemVars_to_disk(bool force);
+    // From now on every saveGlobalData also writes the SYSTEM variables.
+    void SetSaveSystemVars() { _save_system_vars = true; }
+    bool IsSavingSystemVars() const { return _save_system_vars; }
+    // Removes the global-data file (when the document is held) and drops the document. False when
+    // the removal failed; the document is dropped all the same.
+    bool delete_global_data();
 
 private:
     // The file in the write directory, when there is one; else an empty document.
@@ -36,6 +51,7 @@ private:
 
     std::shared_ptr<pugi::xml_document> _global_doc;
     bool _global_dirty = false;
+    bool _save_system_vars = false;
 };
 
 }  // namespace zav

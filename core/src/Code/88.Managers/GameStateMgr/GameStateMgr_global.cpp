@@ -1,0 +1,99 @@
+// The GLOBAL variables in the global-data document and the SYSTEM variables in the settings file:
+// what outlives a run of the program.
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+
+#include <memory>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/VarParserMgr/VNVar_save.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+bool CGameStateMgr::saveGlobalData(bool force)
+{
+    saveSystemVars_to_disk(force);
+    if (!_global_doc)
+        return true;
+    if (!force && !_global_dirty)
+        return true;
+    record_global_variables();
+    return NHelperXML::SaveFile(*_global_doc, NHelperXML::GetGlobalSaveFilepath());
+}
+
+bool CGameStateMgr::record_global_variables()
+{
+    pugi::xml_node globalVarsNode = NHelperXML::getChildOrAdd(getGlobalData(), L"GlobalVars");
+    // Without the engine state there are no variables to record: what the file holds stays.
+    if (!CoreHelper::SysVars_Exists())
+        return true;
+    // Rebuilt whole, so a variable erased since the last recording does not come back next run.
+    while (pugi::xml_node child = globalVarsNode.first_child())
+        globalVarsNode.remove_child(child);
+    for (const auto& varPair : CoreHelper::SysVars().user_vars.getCurVal().el) {
+        if (varPair.second.range != VNVarRange::GLOBAL)
+            continue;
+        if (!varPair.second.SaveObjToData(globalVarsNode, varPair.first.c_str())) {
+            CHECK_FAILED("varPair.second.SaveObjToData(globalVarsNode, varPair.first.c_str())");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CGameStateMgr::saveSystemVars_to_disk(bool force)
+{
+    // The editor's settings are the author's, not a player's.
+    if (!CoreHelper::CoreVars().gameplaymode)
+        return false;
+    if (!force && !_save_system_vars)
+        return false;
+    // Without the engine state there are no variables to write, and the player's stay as they are.
+    if (!CoreHelper::SysVars_Exists())
+        return false;
+    const std::shared_ptr<NHelperXML::XmlAutoSave> config_ = NHelperXML::getConfigSettings_autoSave();
+    if (!config_) {
+        CHECK_FAILED("config_");
+        return false;
+    }
+    // Releasing config_ writes the settings file with whatever was changed below.
+    NHelperXML::XmlAutoSave& config = *config_;
+    if (!config.gameSettings && config.settings)
+        config.gameSettings = NHelperXML::getChildOrAdd(config.settings.parent(), L"GameSettings");
+
+    const CoreVariables& core = CoreHelper::CoreVars();
+    // A host that never set a window size has none to keep: the saved one stays.
+    if (core.window_mode == 1 && core.window_size.x() > 0 && core.window_size.y() > 0) {
+        NHelperXML::setAttribute(config.gameSettings, L"vn_win_width", core.window_size.x());
+        NHelperXML::setAttribute(config.gameSettings, L"vn_win_height", core.window_size.y());
+    }
+    while (pugi::xml_node child = config.gameSettings.first_child())
+        config.gameSettings.remove_child(child);
+    for (const auto& varPair : CoreHelper::SysVars().user_vars.getCurVal().el) {
+        if (varPair.second.range != VNVarRange::SYSTEM)
+            continue;
+        if (!varPair.second.SaveObjToData(config.gameSettings, varPair.first.c_str())) {
+            CHECK_FAILED("varPair.second.SaveObjToData(config.gameSettings, varPair.first.c_str())");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CGameStateMgr::delete_global_data()
+{
+    bool removed = true;
+    if (_global_doc) {
+        const NFilepath onDisk = NHelperXML::GetSaveFilepath(NHelperXML::GetGlobalSaveFilepath());
+        removed = CStreamLoadMgr::Exists()
+               && CStreamLoadMgr::GetInstance().remove(onDisk, CStreamLoadMgr::GetPath::write_dir);
+    }
+    _global_doc.reset();
+    _global_dirty = false;
+    return removed;
+}
+
+}  // namespace zav
