@@ -1,0 +1,152 @@
+// Opening, renaming and closing screen spaces, and checkScriptIndex, played in the script host.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Screenspace.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+std::vector<std::wstring> SpaceNames()
+{
+    std::vector<std::wstring> names;
+    for (const auto& screenspace : CoreHelper::SysVars().screenSpaceStack.getCurVal())
+        names.push_back(screenspace ? screenspace->getName() : L"<null>");
+    return names;
+}
+
+// The line as a command line of the parser with that unique id.
+CommandResult SpaceRunAs(const std::wstring& line, int32_t uniqueId)
+{
+    return ParseHandler::ParseCmdLine(uniqueId, ParseHandler::ParseInfo::CreateFromLine(line));
+}
+
+float SpaceAlpha(Screenspace& screenspace) { return screenspace.GetState().GetComponent<CColour>().GetRawVal().a; }
+
+struct SpaceStartCase {
+    std::vector<std::wstring> lines;
+    CommandResult last;
+    std::vector<std::wstring> names;
+    float topAlpha = 255.0f;
+    bool topFreedOnReturn = false;
+    const char* logged = nullptr;
+};
+
+TEST(CmdHandlerScreenSpace, StartPushesANewScreenspaceOnTop)
+{
+    const SpaceStartCase cases[] = {
+        {{L"screenSpaceStart menu"}, CommandResult::success, {L"vn_screenspace_main", L"menu"}},
+        {{L"screenSpaceStart0 menu2"}, CommandResult::success, {L"vn_screenspace_main", L"menu2"}, 0.0f},
+        {{L"screenSpaceStart \"menu\" freeOnReturnToMain"},
+         CommandResult::success,
+         {L"vn_screenspace_main", L"menu"},
+         255.0f,
+         true},
+        {{L"screenSpaceStart menu", L"screenSpaceStart menu"},
+         CommandResult::failure_error_handled,
+         {L"vn_screenspace_main", L"menu"},
+         255.0f,
+         false,
+         "(error) screenspace: menu already exists\n("},
+        {{L"screenSpaceStart vn_screenspace_main"},
+         CommandResult::failure_error_handled,
+         {L"vn_screenspace_main"},
+         255.0f,
+         false,
+         "(error) screenspace: vn_screenspace_main already exists\n("},
+    };
+    for (const SpaceStartCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        Testing::ScriptHost host;
+        ASSERT_TRUE(host.Start("// nothing\n"));
+        host.Step();
+        CommandResult result = CommandResult::success;
+        for (const std::wstring& line : c.lines)
+            result = host.Run(line);
+        EXPECT_EQ(result, c.last);
+        EXPECT_EQ(SpaceNames(), c.names);
+        const std::shared_ptr<Screenspace> top = host.Sys().current_screenspace();
+        EXPECT_FLOAT_EQ(SpaceAlpha(*top), c.topAlpha);
+        EXPECT_EQ(top->can_ignore_on_return_to_main, c.topFreedOnReturn);
+        EXPECT_EQ(top->source_parser_unique_id, 0);
+        if (c.logged) {
+            EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();
+        }
+    }
+}
+
+TEST(CmdHandlerScreenSpace, StartMakesTheLinesScriptTheBaseAndDropsQueuedWork)
+{
+    Testing::ScriptHost host;
+    host.WriteScript("menu.txt", "wait 100000\n");
+    ASSERT_TRUE(host.Start("script menu.txt\n"));
+    ASSERT_TRUE(host.StepUntil([&] { return host.Top() != host.Main(); })) << host.Log();
+    Parser* menu = host.Top();
+    int dropped = 0;
+    CoreMgr::GetInstance().PushEventFunction(EventFunction::Anonymous([&] { ++dropped; }), EventFunctionPushMode{});
+
+    EXPECT_EQ(SpaceRunAs(L"screenSpaceStart menu", menu->unique_id), CommandResult::success);
+    EXPECT_EQ(host.Sys().current_screenspace()->source_parser_unique_id, menu->unique_id);
+    EXPECT_EQ(CParserMgr::GetInstance().BaseParser(), menu);
+    host.Steps(2);
+    EXPECT_EQ(dropped, 0);
+}
+
+TEST(CmdHandlerScreenSpace, FinClosesOnlyTheCurrentScreenspace)
+{
+    Testing::ScriptHost host;
+    host.WriteScript("menu.txt", "screenSpaceStart menu\nwait 100000\n");
+    ASSERT_TRUE(host.Start("script menu.txt\n"));
+    ASSERT_TRUE(host.StepUntil([&] { return SpaceNames().size() == 2; })) << host.Log();
+    ASSERT_EQ(host.Run(L"screenSpaceStart sub"), CommandResult::success);
+
+    EXPECT_EQ(host.Run(L"screenSpaceFin menu"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("(error) screenspace: sub does not match: menu\n("), 1) << host.Log();
+    EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu", L"sub"}));
+
+    // Any script may close it; a queued dialog result survives, other queued work does not.
+    int kept = 0;
+    int dropped = 0;
+    CoreMgr::GetInstance().PushEventFunction(EventFunction::Dialog([&] { ++kept; }), EventFunctionPushMode{});
+    CoreMgr::GetInstance().PushEventFunction(EventFunction::Anonymous([&] { ++dropped; }), EventFunctionPushMode{});
+    EXPECT_EQ(host.Run(L"screenSpaceFin sub"), CommandResult::success);
+    EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu"}));
+    EXPECT_EQ(CParserMgr::GetInstance().BaseParser(), host.Top());
+    host.Steps(2);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(dropped, 0);
+
+    EXPECT_EQ(host.Run(L"screenSpaceFin \"menu\""), CommandResult::success);
+    EXPECT_EQ(CParserMgr::GetInstance().BaseParser(), host.Main());
+    EXPECT_EQ(host.Run(L"screenSpaceFin vn_screenspace_main"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("(error) cannot pop vn_screen_space_main\n"), 1) << host.Log();
+    EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main"}));
+}
+
+TEST(CmdHandlerScreenSpace, AReturnToMainReleasesOnlyTheFreedScreenspaces)
+{
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    host.Step();
+    ASSERT_EQ(host.Run(L"screenSpaceStart first"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"screenSpaceStart second freeOnReturnToMain"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"screenSpaceStart third freeOnReturnToMain"), CommandResult::success);
+    ASSERT_EQ(SpaceNames().size(), 4u);
+
+    EXPECT_EQ(host.Run(L"script_fin_return_to_main"), CommandResult::success);
+    EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"first"}));
+}
+
+}  // namespace
+}  // namespace zav
