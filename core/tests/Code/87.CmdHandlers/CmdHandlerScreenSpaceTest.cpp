@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/81.Components/Location.h"
+#include "Code/87.CmdHandlers/CmdHandlers.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Support/CommandResultRecorder.h"
 #include "Support/ScriptHost.h"
+#include "CmdHandlerEntitiesHost.h"
 
 namespace zav {
 namespace {
@@ -146,6 +153,117 @@ TEST(CmdHandlerScreenSpace, AReturnToMainReleasesOnlyTheFreedScreenspaces)
 
     EXPECT_EQ(host.Run(L"script_fin_return_to_main"), CommandResult::success);
     EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"first"}));
+}
+
+TEST(CmdHandlerScreenSpace, OverwriteRenamesTheCurrentScreenspaceAndKeepsItsObjects)
+{
+    Testing::EntitiesHost host;
+    ASSERT_TRUE(host.StartEmpty());
+    ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"empty a 0 0 1"), CommandResult::success);
+    const std::shared_ptr<Screenspace> menu = host.Sys().current_screenspace();
+
+    EXPECT_EQ(host.Run(L"screenSpaceOverwrite \"menu_b\""), CommandResult::success);
+    EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu_b"}));
+    EXPECT_EQ(host.Sys().current_screenspace(), menu);
+    sScreenspace& state = menu->GetState();
+    EXPECT_EQ(state._aliases, (std::set<std::wstring>{L"menu", L"menu_b"}));
+    EXPECT_EQ(state.GetComponent<CLocation>().GetScreenspaceName(), L"menu_b");
+    const std::shared_ptr<NObj> a = Testing::EntitiesHost::Obj(L"a");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(state._aliases.contains(a->GetAbstractState().GetComponent<CLocation>().GetScreenspaceName()));
+
+    // The old name is free again, and closing goes by the new one.
+    EXPECT_EQ(host.Run(L"screenSpaceFin menu"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.Run(L"screenSpaceFin menu_b"), CommandResult::success);
+}
+
+TEST(CmdHandlerScreenSpace, ARefusedOverwriteChangesNothing)
+{
+    Testing::ScriptHost host;
+    host.WriteScript("other.txt", "wait 100000\n");
+    ASSERT_TRUE(host.Start("script other.txt\n"));
+    ASSERT_TRUE(host.StepUntil([&] { return host.Top() != host.Main(); })) << host.Log();
+    const int32_t other = host.Top()->unique_id;
+    auto& stack = host.Sys().screenSpaceStack;
+
+    EXPECT_EQ(host.Run(L"screenSpaceOverwrite menu_b"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("(error) cannot overwrite vn_screen_space_main\n"), 1) << host.Log();
+    EXPECT_EQ(SpaceNames(), std::vector<std::wstring>{L"vn_screenspace_main"});
+
+    ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
+    const std::shared_ptr<Screenspace> menu = host.Sys().current_screenspace();
+    // A later line: any change now would be a new entry of the stack's history.
+    host.Core().gamemode_triggerline += 10;
+    const size_t entries = stack.getMap().size();
+    const int32_t stateLine = menu->GetStateCurLine();
+
+    struct Refusal {
+        std::wstring line;
+        int32_t parser;
+        const char* logged;
+    };
+    const Refusal refusals[] = {
+        {L"screenSpaceOverwrite menu_b", other, "(error) attempting to overwrite screenspace from different script\n"},
+        {L"screenSpaceOverwrite vn_screenspace_main", 0, "(error) screenspace: vn_screenspace_main already exists\n("},
+        {L"screenSpaceOverwrite menu", 0, "(error) screenspace: menu already exists\n("},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(testing::PrintToString(r.line));
+        host.ClearLog();
+        EXPECT_EQ(SpaceRunAs(r.line, r.parser), CommandResult::failure_error_handled);
+        EXPECT_EQ(host.LogCount(r.logged), 1) << host.Log();
+        EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu"}));
+        EXPECT_EQ(menu->GetState()._aliases, std::set<std::wstring>{L"menu"});
+        EXPECT_EQ(stack.getMap().size(), entries);
+        EXPECT_EQ(menu->GetStateCurLine(), stateLine);
+    }
+    // The same counts see the change of a line that passes.
+    EXPECT_EQ(host.Run(L"screenSpaceOverwrite menu_b"), CommandResult::success);
+    EXPECT_EQ(stack.getMap().size(), entries + 1);
+    EXPECT_NE(menu->GetStateCurLine(), stateLine);
+}
+
+TEST(CmdHandlerScreenSpace, FinAndStartWithoutASourceParser)
+{
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    host.Step();
+    ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
+    // No script behind the line (a key trigger of a script that has ended): start and overwrite
+    // refuse, while closing still works.
+    ParseInfo detached = ParseInfo::CreateFromLine(L"screenSpaceStart menu2");
+    detached.source_parser_unique_id = 42;
+    EXPECT_EQ(NCommands::Execute_screenSpaceStart(detached), CommandResult::failure_script_only);
+    detached = ParseInfo::CreateFromLine(L"screenSpaceOverwrite menu2");
+    detached.source_parser_unique_id = 42;
+    EXPECT_EQ(NCommands::Execute_screenSpaceOverwrite(detached), CommandResult::failure_script_only);
+    detached = ParseInfo::CreateFromLine(L"screenSpaceFin menu");
+    detached.source_parser_unique_id = 42;
+    EXPECT_EQ(NCommands::Execute_screenSpaceFin(detached), CommandResult::success);
+    EXPECT_EQ(SpaceNames(), std::vector<std::wstring>{L"vn_screenspace_main"});
+}
+
+TEST(CmdHandlerScreenSpace, CheckScriptIndexComparesThePlaceOnTheScriptStack)
+{
+    Testing::ScriptHost host;
+    host.WriteScript("sub.txt", "checkScriptIndex 1\ncheckScriptIndex 1.7\ncheckScriptIndex x\n");
+    ASSERT_TRUE(host.Start("checkScriptIndex 0\ncheckScriptIndex -1\nscript sub.txt\nvar after = 1\n"));
+    Testing::CommandResultRecorder recorder;
+    recorder.Record(CCommandMgr::GetInstance().Commands().checkScriptIndex, &NCommands::Execute_checkScriptIndex);
+    ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") == "1"; })) << host.Log();
+
+    EXPECT_EQ(recorder.results,
+              (std::vector<CommandResult>{CommandResult::success, CommandResult::failure_error_handled,
+                                          CommandResult::success, CommandResult::success,
+                                          CommandResult::error_invalid_input}));
+    EXPECT_EQ(host.LogCount("(error) [Execute_CheckParserIndex] cur parser idx:0 (wanted idx:-1)\n("), 1)
+        << host.Log();
+    EXPECT_EQ(host.LogCount("invalid tokens: checkScriptIndex x"), 1) << host.Log();
+    // Outside a script line (a key trigger) and in the editor it is refused before anything else.
+    EXPECT_EQ(host.Run(L"checkScriptIndex 0"), CommandResult::failure_script_only);
+    host.Core().gameplaymode = false;
+    EXPECT_EQ(host.Run(L"checkScriptIndex -1"), CommandResult::failure_play_mode_only);
 }
 
 }  // namespace
