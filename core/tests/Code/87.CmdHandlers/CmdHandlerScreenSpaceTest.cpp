@@ -117,10 +117,13 @@ TEST(CmdHandlerScreenSpace, FinClosesOnlyTheCurrentScreenspace)
     ASSERT_TRUE(host.Start("script menu.txt\n"));
     ASSERT_TRUE(host.StepUntil([&] { return SpaceNames().size() == 2; })) << host.Log();
     ASSERT_EQ(host.Run(L"screenSpaceStart sub"), CommandResult::success);
+    host.Core().gamemode_triggerline += 10;
+    const size_t entries = host.Sys().screenSpaceStack.getMap().size();
 
     EXPECT_EQ(host.Run(L"screenSpaceFin menu"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.LogCount("(error) screenspace: sub does not match: menu\n("), 1) << host.Log();
     EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu", L"sub"}));
+    EXPECT_EQ(host.Sys().screenSpaceStack.getMap().size(), entries);
 
     // Any script may close it; a queued dialog result survives, other queued work does not.
     int kept = 0;
