@@ -33,8 +33,6 @@ bool SpaceNameOnStack(const SysVars::ScreenspaceStack& stack, const std::wstring
     return false;
 }
 
-void SpaceLogExists(const std::wstring& name) { ZAV_LOG_ERROR(L"screenspace: {} already exists", name); }
-
 }  // namespace
 
 CommandResult Execute_screenSpaceStart(const ParseInfo& info)
@@ -47,7 +45,7 @@ CommandResult Execute_screenSpaceStart(const ParseInfo& info)
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
     SysVars& vars = CoreHelper::SysVars();
     if (SpaceNameOnStack(vars.screenSpaceStack.getCurVal(), name)) {
-        SpaceLogExists(name);
+        ZAV_LOG_ERROR(L"screenspace: {} already exists", name);
         return CommandResult::failure_error_handled;
     }
 
@@ -82,7 +80,7 @@ CommandResult Execute_screenSpaceOverwrite(const ParseInfo& info)
         return CommandResult::failure_error_handled;
     }
     if (SpaceNameOnStack(stack, name)) {
-        SpaceLogExists(name);
+        ZAV_LOG_ERROR(L"screenspace: {} already exists", name);
         return CommandResult::failure_error_handled;
     }
     if (!stack.back() || stack.back()->source_parser_unique_id != source->unique_id) {
