@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
-#include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
@@ -40,14 +38,6 @@ void KeyPressSpace(Testing::ScriptHost& host)
     CInputMgr::GetInstance().UpdateImplKeyState(SDLK_SPACE, TriggerKeyState::up);
     host.Steps(2);
 }
-
-void KeyPushScreenspace(const std::wstring& name)
-{
-    CoreHelper::SysVars().screenSpaceStack.getCurValMod().push_back(
-        std::make_shared<Screenspace>(NType::screenspace, name, Screenspace::Properties{0, false}));
-}
-
-void KeyPopScreenspace() { CoreHelper::SysVars().screenSpaceStack.getCurValMod().pop_back(); }
 
 struct KeyBindCase {
     std::vector<std::wstring> lines;
@@ -122,7 +112,10 @@ TEST(CmdHandlerKey, TriggersAndLocksBelongToTheirScreenspace)
     host.Step();
     ASSERT_EQ(host.Run(L"keyDown space \"SystemLog main\""), CommandResult::success);
 
-    KeyPushScreenspace(L"menu");
+    // Main's trigger waits while menu is on top.
+    ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
+    KeyPressSpace(host);
+    EXPECT_EQ(host.LogCount("\nmain\n"), 0) << host.Log();
     ASSERT_EQ(host.Run(L"keyDown space \"SystemLog menu\""), CommandResult::success);
     KeyPressSpace(host);
     EXPECT_EQ(host.LogCount("\nmenu\n"), 1) << host.Log();
@@ -137,7 +130,8 @@ TEST(CmdHandlerKey, TriggersAndLocksBelongToTheirScreenspace)
     // Resetting menu's map leaves main's.
     EXPECT_EQ(host.Run(L"keyTriggerReset"), CommandResult::success);
     EXPECT_TRUE(KeyBoundNow().empty());
-    KeyPopScreenspace();
+    // Back in main, its trigger runs again and menu's lock is gone with menu.
+    ASSERT_EQ(host.Run(L"screenSpaceFin menu"), CommandResult::success);
     EXPECT_FALSE(CInputMgr::IsInputLocked());
     KeyPressSpace(host);
     EXPECT_EQ(host.LogCount("\nmain\n"), 1) << host.Log();
