@@ -2,7 +2,6 @@
 // touch filter of a screen space as picking applies it, and the cursor commands still missing.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +10,6 @@
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
-#include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
@@ -122,12 +120,6 @@ std::vector<std::wstring> WindowTouchBoth(ScriptHost& host)
     return ran;
 }
 
-void WindowPushScreenspace(const std::wstring& name)
-{
-    CoreHelper::SysVars().screenSpaceStack.getCurValMod().push_back(
-        std::make_shared<Screenspace>(NType::screenspace, name, Screenspace::Properties{0, false}));
-}
-
 using WindowTouched = std::vector<std::wstring>;
 
 TEST(CmdHandlerWindow, ARangeOfOneLetsOnlyTheFrontMostCandidateOfItsScreenspaceTakeTheTouch)
@@ -140,11 +132,11 @@ TEST(CmdHandlerWindow, ARangeOfOneLetsOnlyTheFrontMostCandidateOfItsScreenspaceT
     EXPECT_EQ(WindowTouchBoth(host), WindowTouched{L"front"});
 
     // Another screen space on top keeps its own, unfiltered, touches.
-    WindowPushScreenspace(L"menu");
+    ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
     EXPECT_EQ(WindowTouchBoth(host), (WindowTouched{L"back", L"front"}));
     ASSERT_EQ(host.Run(L"touchFilterRange 0"), CommandResult::success);
     EXPECT_EQ(WindowTouchBoth(host), (WindowTouched{L"back", L"front"}));
-    CoreHelper::SysVars().screenSpaceStack.getCurValMod().pop_back();
+    ASSERT_EQ(host.Run(L"screenSpaceFin menu"), CommandResult::success);
     EXPECT_EQ(WindowTouchBoth(host), WindowTouched{L"front"});
 
     const SysVars::TouchFilterRangeStates expected{{L"vn_screenspace_main", TouchFilterRange::accept_topmost_only}};
