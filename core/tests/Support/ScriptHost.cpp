@@ -153,6 +153,14 @@ CommandResult ScriptHost::Run(const std::wstring& line)
     return ParseHandler::ParseCmdLine(0, ParseHandler::ParseInfo::CreateFromLine(line));
 }
 
+CommandResult ScriptHost::RunAll(const std::vector<std::wstring>& lines)
+{
+    CommandResult result = CommandResult::success;
+    for (const std::wstring& line : lines)
+        result = Run(line);
+    return result;
+}
+
 namespace {
 
 // Entries are written by the log manager's worker: wait until it has written those queued so far.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
@@ -71,6 +72,8 @@ public:
     // Runs one command line now, as a line of the main parser (ParseInfo::CreateFromLine, then the
     // command layer), and gives its result.
     CommandResult Run(const std::wstring& line);
+    // Runs the lines one after another, as Run does; the last one's result (success for none).
+    CommandResult RunAll(const std::vector<std::wstring>& lines);
 
     // Everything logged since the start or the last ClearLog, as UTF-8, each entry with its kind's
     // prefix ("(error) "); waits for the log worker. Read from the debugger output: the headless

@@ -6,6 +6,7 @@
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Location.h"
+#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
@@ -50,11 +51,9 @@ CommandResult Execute_stringMacro(const ParseInfo& info)
 CommandResult Execute_macroApply(const ParseInfo& info)
 {
     // The switch belongs to the script whose line this is; a key trigger or an engine event has none.
-    Parser* parser = nullptr;
-    if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
-        parser = CParserMgr::GetInstance().CurParser_Parsing_Optional();
-    if (!parser)
-        return CommandResult::failure_script_only;
+    if (auto refused = CmdHandlers::RequireScriptLine())
+        return *refused;
+    Parser* parser = CParserMgr::GetInstance().CurParser_Parsing_Optional();
     if (!NHelper::checkArgsAreBool(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     parser->using_macros.setCurVal(NHelper::isTrueToken(info.tokens[1]));

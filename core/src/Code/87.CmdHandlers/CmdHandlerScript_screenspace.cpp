@@ -37,9 +37,7 @@ bool SpaceNameOnStack(const SysVars::ScreenspaceStack& stack, const std::wstring
 
 CommandResult Execute_screenSpaceStart(const ParseInfo& info)
 {
-    const std::shared_ptr<Parser> source =
-        CParserMgr::Exists() ? CParserMgr::GetInstance().GetParserWithUniqueId_Optional(info.source_parser_unique_id)
-                             : nullptr;
+    const std::shared_ptr<Parser> source = CmdHandlers::SourceParser(info);
     if (!source)
         return CommandResult::failure_script_only;
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
@@ -67,9 +65,7 @@ CommandResult Execute_screenSpaceStart(const ParseInfo& info)
 
 CommandResult Execute_screenSpaceOverwrite(const ParseInfo& info)
 {
-    const std::shared_ptr<Parser> source =
-        CParserMgr::Exists() ? CParserMgr::GetInstance().GetParserWithUniqueId_Optional(info.source_parser_unique_id)
-                             : nullptr;
+    const std::shared_ptr<Parser> source = CmdHandlers::SourceParser(info);
     if (!source)
         return CommandResult::failure_script_only;
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);

@@ -66,10 +66,7 @@ TEST(CmdHandlerKey, BindingsGoIntoTheCurrentScreenspace)
         Testing::ScriptHost host;
         ASSERT_TRUE(host.Start("// nothing\n"));
         host.Step();
-        CommandResult result = CommandResult::success;
-        for (const std::wstring& line : c.lines)
-            result = host.Run(line);
-        EXPECT_EQ(result, c.last);
+        EXPECT_EQ(host.RunAll(c.lines), c.last);
         EXPECT_EQ(KeyBoundNow(), c.bound);
         if (c.logged) {
             EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();

@@ -74,10 +74,7 @@ TEST(CmdHandlerMacro, DefinitionsFillTheirOwnTable)
         Testing::ScriptHost host;
         ASSERT_TRUE(host.Start("// nothing\n"));
         host.Step();
-        CommandResult result = CommandResult::success;
-        for (const std::wstring& line : c.lines)
-            result = host.Run(line);
-        EXPECT_EQ(result, c.last);
+        EXPECT_EQ(host.RunAll(c.lines), c.last);
         EXPECT_EQ(MacroEntries(host.Sys().macros), c.macros);
         EXPECT_EQ(MacroEntries(host.Sys().commandMacros), c.commandMacros);
         EXPECT_EQ(MacroEntries(host.Sys().stringMacros), c.stringMacros);

@@ -11,23 +11,18 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
-#include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
-#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
-#include "Code/88.Managers/RenderMgr/RenderMgr.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
-#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/CommandResultRecorder.h"
 #include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
 #include "Support/ScriptHost.h"
 #include "CmdHandlerEntitiesHost.h"
 
@@ -87,10 +82,7 @@ TEST(CmdHandlerScreenSpace, StartPushesANewScreenspaceOnTop)
         Testing::ScriptHost host;
         ASSERT_TRUE(host.Start("// nothing\n"));
         host.Step();
-        CommandResult result = CommandResult::success;
-        for (const std::wstring& line : c.lines)
-            result = host.Run(line);
-        EXPECT_EQ(result, c.last);
+        EXPECT_EQ(host.RunAll(c.lines), c.last);
         EXPECT_EQ(SpaceNames(), c.names);
         const std::shared_ptr<Screenspace> top = host.Sys().current_screenspace();
         EXPECT_FLOAT_EQ(SpaceAlpha(*top), c.topAlpha);
@@ -196,31 +188,20 @@ TEST(CmdHandlerScreenSpace, ARenamedScreenspaceStillDrawsWhatWasMadeUnderItsOldN
     ASSERT_TRUE(gl.valid()) << gl.error();
     Testing::EntitiesHost host;
     ASSERT_TRUE(host.StartEmpty());
-    const CoreMath::Vector2i renderSize = CoreHelper::CoreVars().viewport_size;
-    CBufferMgr::Create();
-    ASSERT_TRUE(CShaderMgr::Create().Init());
-    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+    const Testing::HostRenderers renderers(CoreHelper::CoreVars().viewport_size);
+    ASSERT_TRUE(renderers.valid());
 
     ASSERT_EQ(host.Run(L"screenSpaceStart menu"), CommandResult::success);
     ASSERT_EQ(host.RunFetched(L"cg back img.png 0 0 0"), CommandResult::success);
     ASSERT_EQ(host.Run(L"screenSpaceOverwrite menu_b"), CommandResult::success);
     host.Steps(2);
-    CCameraMgr::GetInstance().RecomputeMatrices();
-    ASSERT_TRUE(CRenderMgr::GetInstance().Render());
-
-    Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
-    const Image::Image2D frame = target.read(target.viewport());
+    const Image::Image2D frame = renderers.Frame();
     const std::uint8_t* p = frame.pixel(25, frame.size().y - 1 - 25);
     ASSERT_NE(p, nullptr);
     // The image's own green (40, 200, 90).
     EXPECT_NEAR(p[0], 40, 4);
     EXPECT_NEAR(p[1], 200, 4);
     EXPECT_NEAR(p[2], 90, 4);
-
-    CRenderMgr::Destroy();
-    CShaderMgr::Destroy();
-    CBufferMgr::Destroy();
 }
 
 TEST(CmdHandlerScreenSpace, ARefusedOverwriteChangesNothing)

@@ -11,14 +11,11 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/81.Components/Buffers/BufferMgr.h"
-#include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
-#include "Code/88.Managers/RenderMgr/RenderMgr.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/GlContext.h"
 #include "Support/GlmExpect.h"
+#include "Support/HostRenderers.h"
 #include "Support/RenderHost.h"
 #include "Support/ScriptHost.h"
 
@@ -87,17 +84,12 @@ TEST(CmdHandlerWindow, TheBarsAndTheEmptyPictureAreDrawnInTheColoursTheLinesSet)
     ASSERT_TRUE(gl.valid()) << gl.error();
     ScriptHost host;
     WindowStartHost(host);
-    const CoreMath::Vector2i renderSize(32, 16);
-    CoreHelper::CoreVars().viewport_size = renderSize;
-    CBufferMgr::Create();
-    ASSERT_TRUE(CShaderMgr::Create().Init());
-    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+    const Testing::HostRenderers renderers({32, 16});
+    ASSERT_TRUE(renderers.valid());
 
     ASSERT_EQ(host.Run(L"windowClearRGB #FF0000"), CommandResult::success);
     ASSERT_EQ(host.Run(L"clearRGB 0 255 0"), CommandResult::success);
-    CCameraMgr::GetInstance().RecomputeMatrices();
-    EXPECT_TRUE(CRenderMgr::GetInstance().Render());
+    EXPECT_TRUE(renderers.Render());
 
     const glm::ivec4 red(255, 0, 0, 255);
     const glm::ivec4 green(0, 255, 0, 255);

@@ -18,22 +18,17 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
-#include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
-#include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
-#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
-#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
-#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
 #include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -62,15 +57,6 @@ void ExpectColourNear(const glm::ivec4& actual, const glm::ivec4& expected)
 {
     for (int i = 0; i != 4; ++i)
         EXPECT_NEAR(actual[i], expected[i], 4) << "channel " << i;
-}
-
-// The frame the core draws now, as the window would show it.
-Image::Image2D RenderSceneFrame()
-{
-    CCameraMgr::GetInstance().RecomputeMatrices();
-    EXPECT_TRUE(CRenderMgr::GetInstance().Render());
-    Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
-    return target.read(target.viewport());
 }
 
 // Pixels of a rectangle (top-left origin) that are near white: glyphs over the room's darker colours.
@@ -102,12 +88,8 @@ TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
     Testing::ScriptHost host;
     ASSERT_TRUE(StartSampleGame(host));
 
-    const CoreMath::Vector2i renderSize(1280, 720);
-    CoreHelper::CoreVars().viewport_size = renderSize;
-    CBufferMgr::Create();
-    ASSERT_TRUE(CShaderMgr::Create().Init());
-    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
 
     const auto decode = [](const std::string& bytes) {
         return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -135,7 +117,7 @@ TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
     ASSERT_TRUE(stepWhile([&] { return fadeRun() < 250.0; }));
 
     // Halfway the picture lies between the room and the character, and the script waits.
-    const Image::Image2D halfway = RenderSceneFrame();
+    const Image::Image2D halfway = renderers.Frame();
     const glm::ivec4 mixed = ImagePixel(halfway, 640, 360, true);
     for (int i = 0; i != 3; ++i) {
         if (heroCentre[i] == roomCentre[i])
@@ -150,14 +132,10 @@ TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
     EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
     EXPECT_EQ(host.LogCount("SYNC_EXEC COMPLETE. name: 'hero'"), 1) << host.Log();
 
-    const Image::Image2D frame = RenderSceneFrame();
+    const Image::Image2D frame = renderers.Frame();
     ExpectColourNear(ImagePixel(frame, 640, 360, true), heroCentre);
     ExpectColourNear(ImagePixel(frame, 200, 200, true), ImagePixel(*room, 50, 50, true));
     ExpectColourNear(ImagePixel(frame, 1000, 600, true), ImagePixel(*room, 250, 150, true));
-
-    CRenderMgr::Destroy();
-    CShaderMgr::Destroy();
-    CBufferMgr::Destroy();
 }
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
@@ -170,12 +148,8 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     if (!CFontMgr::Exists())
         CFontMgr::Create();
 
-    const CoreMath::Vector2i renderSize(1280, 720);
-    CoreHelper::CoreVars().viewport_size = renderSize;
-    CBufferMgr::Create();
-    ASSERT_TRUE(CShaderMgr::Create().Init());
-    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
 
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"speaker") != nullptr; })) << host.Log();
     const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
@@ -185,16 +159,16 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     EXPECT_EQ(speaker->getDisplayedText(), L"Alice");
 
     // Before the line the box is empty: the floor under it has no light pixels.
-    EXPECT_EQ(CountLightPixels(RenderSceneFrame(), 40, 520, 1200, 180), 0);
+    EXPECT_EQ(CountLightPixels(renderers.Frame(), 40, 520, 1200, 180), 0);
 
     // The text flows in as frames are drawn.
     for (int i = 0; i < 500 && (msg->getDisplayedText() != L"Hello" || msg->getTextCurrentlyFlowing()); ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)RenderSceneFrame();
+        (void)renderers.Frame();
     }
     ASSERT_EQ(msg->getDisplayedText(), L"Hello");
-    const Image::Image2D frame = RenderSceneFrame();
+    const Image::Image2D frame = renderers.Frame();
     // The name lies at (60, 470), 28 px high, the line at the box's top left.
     EXPECT_GT(CountLightPixels(frame, 60, 470, 120, 40), 20);
     EXPECT_GT(CountLightPixels(frame, 40, 520, 200, 60), 20);
@@ -208,10 +182,6 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     host.Steps(2);
     CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
     EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
-
-    CRenderMgr::Destroy();
-    CShaderMgr::Destroy();
-    CBufferMgr::Destroy();
 }
 
 }  // namespace

@@ -9,14 +9,9 @@
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
-#include "Code/81.Components/Buffers/BufferMgr.h"
-#include "Code/88.Managers/CameraMgr/CameraMgr.h"
-#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
-#include "Code/88.Managers/RenderMgr/RenderMgr.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
-#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
 #include "TweenLookHost.h"
 
 namespace zav {
@@ -40,21 +35,14 @@ TEST(TweenDraw, AnAddedPictureSumsWithThePictureBehindIt)
     host.WriteImage("red.png", 100, 50, {128, 0, 0, 255});
     ASSERT_TRUE(host.StartEmpty());
 
-    const CoreMath::Vector2i renderSize = CoreHelper::CoreVars().viewport_size;
-    CBufferMgr::Create();
-    ASSERT_TRUE(CShaderMgr::Create().Init());
-    CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    ASSERT_TRUE(CRenderMgr::Create().Init(renderSize.x(), renderSize.y()));
+    const Testing::HostRenderers renderers(CoreHelper::CoreVars().viewport_size);
+    ASSERT_TRUE(renderers.valid());
 
     ASSERT_EQ(host.RunFetched(L"cg back blue.png 0 0 0"), CommandResult::success);
     ASSERT_EQ(host.RunFetched(L"cg front red.png 50 0 1"), CommandResult::success);
     ASSERT_EQ(host.Run(L"blendMode front BlendAdd"), CommandResult::success);
     host.Steps(2);
-    CCameraMgr::GetInstance().RecomputeMatrices();
-    ASSERT_TRUE(CRenderMgr::GetInstance().Render());
-
-    Gfx::Framebuffer& target = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
-    const Image::Image2D frame = target.read(target.viewport());
+    const Image::Image2D frame = renderers.Frame();
     const auto pixel = [&frame](int x, int y) {
         const std::uint8_t* p = frame.pixel(x, frame.size().y - 1 - y);
         return p ? glm::ivec4(p[0], p[1], p[2], p[3]) : glm::ivec4(-1);
@@ -63,10 +51,6 @@ TEST(TweenDraw, AnAddedPictureSumsWithThePictureBehindIt)
     ColourDrawExpectRgb(pixel(75, 25), 128, 0, 128);
     ColourDrawExpectRgb(pixel(25, 25), 0, 0, 128);
     ColourDrawExpectRgb(pixel(125, 25), 128, 0, 0);
-
-    CRenderMgr::Destroy();
-    CShaderMgr::Destroy();
-    CBufferMgr::Destroy();
 }
 
 }  // namespace
