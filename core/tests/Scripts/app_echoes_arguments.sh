@@ -6,6 +6,8 @@ app=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$(dirname "$app")"/. "$dir"/
+# A log left by an earlier run of the staged player would end the wait below at once.
+rm -f "$dir/debug.txt"
 "$dir/$(basename "$app")" a b >"$dir/out.txt" 2>&1 &
 pid=$!
 for _ in $(seq 1 100); do
