@@ -29,6 +29,13 @@ enum class RollbackPointAutoAdd : uint8_t { none = 0, on_line_end = 1, on_blank_
 enum class SaveTextMethod : uint8_t { remove_new_lines = 0, keep_new_lines = 1 };
 enum class VoicePlayMethod : uint8_t { cut_after_text = 0, continue_after_text = 1, cut_on_new_voice = 2 };
 enum class TouchFilterRange : int32_t { accept_all = 0, accept_topmost_only = 1 };
+// Picking knows no other range: with one stored it would refuse every touch of the screen space and
+// report it on every update step.
+constexpr bool IsTouchFilterRange(int32_t range)
+{
+    return range == static_cast<int32_t>(TouchFilterRange::accept_all)
+        || range == static_cast<int32_t>(TouchFilterRange::accept_topmost_only);
+}
 enum class ImageQuality : uint8_t { as_is = 0, smooth = 1 };
 enum class TextAutoWaitMethod : uint8_t { disabled = 0, on_text_wait = 1, on_text_newline = 2 };
 // How a new text box draws its text: 0 through one whole-text texture, any other value glyph by glyph.

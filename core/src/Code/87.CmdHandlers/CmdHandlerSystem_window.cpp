@@ -34,11 +34,8 @@ CommandResult Execute_touchFilterRange(const ParseInfo& info)
 {
     if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
-    // Picking knows no other range; storing one would refuse every touch of the screen space and
-    // log an error on every update step.
     const int32_t range = CmdHandlers::TokenToInt(info.tokens[1]);
-    if (range != static_cast<int32_t>(TouchFilterRange::accept_all) &&
-        range != static_cast<int32_t>(TouchFilterRange::accept_topmost_only))
+    if (!IsTouchFilterRange(range))
         return CommandResult::error_invalid_input;
     CoreHelper::SysVars().touchFilterRange.getCurValMod()[SysVars::GetCurrentScreenspaceName()] =
         static_cast<TouchFilterRange>(range);

@@ -465,9 +465,7 @@ std::shared_ptr<SysVars> SysVars::CreateFromData(const pugi::xml_node& parent)
     ForEachElement(childNamed(settings, L"touchFilterRange"), [&](const pugi::xml_node& info) {
         const std::wstring space = attributeText(info, L"screenspace");
         const int range = NHelperXML::attributeInt(info, L"range");
-        // Picking would refuse every touch of that screen space and report it on every step.
-        if (range != static_cast<int>(TouchFilterRange::accept_all) &&
-            range != static_cast<int>(TouchFilterRange::accept_topmost_only)) {
+        if (!IsTouchFilterRange(range)) {
             CLogMgr::Log(CLogMgr::error,
                          fmt::format(L"not loading touch filter range {} of screenspace: '{}'", range, space));
             return;
