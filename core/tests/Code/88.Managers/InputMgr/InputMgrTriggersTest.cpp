@@ -76,6 +76,23 @@ TEST_F(KeyTriggerTest, ADownTriggerIsQueuedOnceAndRunsAsATemporaryLine)
     EXPECT_EQ(log->Texts(), (Texts{L"hit"}));
 }
 
+TEST_F(KeyTriggerTest, AnEmptyBoundLineIsKeptButNeverRunsNorTakesTheKey)
+{
+    ASSERT_TRUE(Bind(L"space", KeyState::down, L""));
+    EXPECT_NE(CoreHelper::SysVars().keyTriggers.getCurVal().find(), nullptr);
+    EXPECT_FALSE(Input().HasTrigger(L"space", KeyState::down));
+    Space(TriggerKeyState::down);
+
+    Input().EndFrame();
+    Input().ExecuteTriggers();
+    EXPECT_TRUE(CoreMgr::GetInstance().get_eventFunctionQueue_immediate().empty());
+    EXPECT_FALSE(Input().GetZavKeyStateInfo(L"space").consumed);
+    Input().StartFrame();
+    host.Steps(2);
+    EXPECT_TRUE(log->entries.empty());
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
 TEST_F(KeyTriggerTest, AHeldKeyTriggerRepeatsWithTheFixedUpdate)
 {
     ASSERT_TRUE(Bind(L"space", KeyState::pressed, L"log held"));
