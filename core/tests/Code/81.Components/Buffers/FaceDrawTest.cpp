@@ -78,6 +78,18 @@ protected:
     }
 
     glm::ivec4 Pixel(int x, int y) const { return Testing::RenderHost::TargetPixel(*target, x, y); }
+    // The row through the middle of the face's glyph, and the first light pixel from the left on it.
+    static int MiddleRow(NFace& face)
+    {
+        return static_cast<int>(kFaceY) + face.GetFaceBuffer().getFillGlyph()->textureRect.height() / 2;
+    }
+    int StemLeft(int row) const
+    {
+        int x = 0;
+        while (Pixel(x, row).r < 128)
+            ++x;
+        return x;
+    }
 
     void WritePng(const std::string& path) const
     {
@@ -140,10 +152,8 @@ TEST_F(FaceDrawTest, ARedDropShadowShowsRightOfTheStemAndTheStemStaysWhite)
 {
     const std::shared_ptr<NFace> face = Face(L'L');
     Draw(*face);
-    const int middle = static_cast<int>(kFaceY) + face->GetFaceBuffer().getFillGlyph()->textureRect.height() / 2;
-    int stem_left = 0;
-    while (Pixel(stem_left, middle).r < 128)
-        ++stem_left;
+    const int middle = MiddleRow(*face);
+    const int stem_left = StemLeft(middle);
     int stem_right = stem_left;
     while (Pixel(stem_right + 1, middle).r > 128)
         ++stem_right;
@@ -229,10 +239,8 @@ TEST_F(FaceDrawTest, Method2DrawsTheFillInsideItsCentredOutline)
 {
     const std::shared_ptr<NFace> face = Face(L'L');
     Draw(*face);
-    const int middle = static_cast<int>(kFaceY) + face->GetFaceBuffer().getFillGlyph()->textureRect.height() / 2;
-    int stem_left = 0;
-    while (Pixel(stem_left, middle).r < 128)
-        ++stem_left;
+    const int middle = MiddleRow(*face);
+    const int stem_left = StemLeft(middle);
 
     textbox->formatSettings.text_draw_method = 2;
     CFaceBuffer& buffer = face->GetFaceBuffer();
