@@ -18,9 +18,8 @@
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
-#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Platform/Image/Codec.h"
-#include "Support/FontGame.h"
+#include "TextboxFontHost.h"
 #include "Support/ReportCapture.h"
 #include "Support/ScriptHost.h"
 
@@ -31,28 +30,20 @@ class TextboxSaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.emplace(Testing::ScriptHost::Options::ForEditor());
-        host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
-        std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
-        const Image::Image2D picture(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {4, 4}, std::move(rgba));
-        const auto png = Image::encodePng(picture);
-        ASSERT_TRUE(png);
-        host->WriteFile("Data/Images/icon.png", std::string(png->begin(), png->end()));
-        ASSERT_TRUE(host->Start("SystemLog \"start\"\n"));
-        if (!CFontMgr::Exists())
-            CFontMgr::Create();
+        Testing::StartTextboxFontHost(host, [](Testing::ScriptHost& game) {
+            std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
+            const Image::Image2D picture(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {4, 4},
+                                         std::move(rgba));
+            const auto png = Image::encodePng(picture);
+            ASSERT_TRUE(png);
+            game.WriteFile("Data/Images/icon.png", std::string(png->begin(), png->end()));
+        });
     }
 
     std::shared_ptr<NTextbox> SaveBox(NType type = NType::textbox, int32_t width = 0,
                                       const std::function<void(sTextbox&)>& configure = nullptr)
     {
-        auto box = std::make_shared<NTextbox>(type, L"tb", width, 0);
-        sTextbox& state = box->GetState();
-        EXPECT_TRUE(state.loadFontFromFile(L"DejaVuSans.ttf")) << host->Log();
-        state.getCurFaceInfo().setCharacterSize(32);
-        if (configure)
-            configure(state);
-        return box;
+        return Testing::MakeDejaVuBox(*host, type, width, 0, configure);
     }
 
     // The box's node in a document of its own.

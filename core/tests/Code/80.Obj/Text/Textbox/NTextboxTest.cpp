@@ -18,6 +18,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
+#include "TextboxFontHost.h"
 #include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
 
@@ -28,25 +29,14 @@ class TextboxLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.emplace(Testing::ScriptHost::Options::ForEditor());
-        host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
-        ASSERT_TRUE(host->Start("SystemLog \"start\"\n"));
-        // The headless host leaves fonts to the text commands; the engine game ends it.
-        if (!CFontMgr::Exists())
-            CFontMgr::Create();
+        Testing::StartTextboxFontHost(host);
     }
 
     // A box of DejaVu Sans 32 px; settings may be changed before the first text.
     std::shared_ptr<NTextbox> Box(int32_t width = 0, int32_t height = 0,
                                   const std::function<void(sTextbox&)>& configure = nullptr)
     {
-        auto box = std::make_shared<NTextbox>(NType::textbox, L"tb", width, height);
-        sTextbox& state = box->GetState();
-        EXPECT_TRUE(state.loadFontFromFile(L"DejaVuSans.ttf")) << host->Log();
-        state.getCurFaceInfo().setCharacterSize(32);
-        if (configure)
-            configure(state);
-        return box;
+        return Testing::MakeDejaVuBox(*host, NType::textbox, width, height, configure);
     }
 
     // Where the last character of the text starts, laid out without bounds: a box this wide or
