@@ -1,5 +1,6 @@
 #include "Platform/Gfx/Context.h"
 
+#include <atomic>
 #include <charconv>
 #include <string_view>
 
@@ -50,6 +51,19 @@ bool isVersionSupported(Version version)
     if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '.')
         return false;
     return major >= 3;
+}
+
+int maxTextureSize()
+{
+    static std::atomic<int> known{0};
+    int size = known.load(std::memory_order_relaxed);
+    if (size == 0 && hasCurrent()) {
+        GLint queried = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &queried);
+        size = queried > 0 ? queried : 0;
+        known.store(size, std::memory_order_relaxed);
+    }
+    return size;
 }
 
 }  // namespace Context

@@ -32,6 +32,11 @@ bool hasCurrent();
 // without a current context).
 bool isVersionSupported(Version version);
 
+// The largest texture or render-target side the context takes (GL_MAX_TEXTURE_SIZE). Read from the
+// current context on the first call that has one and kept, so loader threads without a context get
+// it too; 0 while no context has been seen (no limit known).
+int maxTextureSize();
+
 }  // namespace Context
 
 }  // namespace zav::Gfx

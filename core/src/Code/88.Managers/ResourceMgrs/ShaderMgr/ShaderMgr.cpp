@@ -52,6 +52,8 @@ bool CShaderMgr::Init()
         Console::Error() << "glsl required version" << Gfx::Version::GLES300 << "is not supported";
         return false;
     }
+    // Kept now, on the GL thread, for the loader threads that check image sizes against it.
+    Gfx::Context::maxTextureSize();
     for (const std::wstring& name : {kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName})
         if (!loadShader(name))
             return false;
