@@ -227,6 +227,16 @@ TEST_F(CmdHandlerTextLine, OverflowingTextWaitsAndShowsItsRestAsANewText)
     EXPECT_NE(host->VarText(L"after"), "<missing>");
     EXPECT_EQ(Shown(), L"fufuhaha\nasdf\nqwe\nwer\n\n");
     EXPECT_EQ(host->LogCount("(error) textbox: 'tb' text overflows boundaries. cutting."), 2) << host->Log();
+
+    // A box lower than one line takes no character: waiting would hand the same text to every page,
+    // so it is cut as without the wait.
+    StartWith("textOverflowAutoWait true\n\"fufuhaha\n~var after = 1\n", 70);
+    box->GetState().getCurFaceInfo().setCharacterSize(60);
+    host->Step();
+    EXPECT_NE(host->VarText(L"after"), "<missing>");
+    EXPECT_EQ(Shown(), L"");
+    EXPECT_EQ(box->GetState().formatSettings.text_overflow_next, L"");
+    EXPECT_EQ(host->LogCount("(error) textbox: 'tb' text overflows boundaries. cutting."), 1) << host->Log();
 }
 
 // ---- Refusals and settings ----

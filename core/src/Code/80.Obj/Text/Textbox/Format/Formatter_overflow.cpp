@@ -64,7 +64,8 @@ OverflowResult calculate_overflow_result(sTextbox& state, int32_t& index, int32_
 void trigger_textoverflow_logic(NTextbox& textbox, sTextbox& state, const std::wstring& text, int32_t index)
 {
     SysVars* sys = CoreHelper::SysVars_Exists() ? &CoreHelper::SysVars() : nullptr;
-    if (sys && sys->textOverflowAutoWait.getCurVal()) {
+    // A page that took no character would hand the same text to every next page: it is cut instead.
+    if (sys && sys->textOverflowAutoWait.getCurVal() && !state.getString().empty()) {
         state.formatSettings.text_overflow_next = text.substr(static_cast<size_t>(std::max(index, 0)));
         return;
     }
