@@ -33,6 +33,15 @@ bool SpaceNameOnStack(const SysVars::ScreenspaceStack& stack, const std::wstring
     return false;
 }
 
+// An empty name fails the screen-space checks of every later frame: it is refused where it enters.
+bool SpaceNameEmpty(const std::wstring& name)
+{
+    if (!name.empty())
+        return false;
+    CLogMgr::Log(CLogMgr::error, std::string_view("screenspace: the name cannot be empty"));
+    return true;
+}
+
 }  // namespace
 
 CommandResult Execute_screenSpaceStart(const ParseInfo& info)
@@ -41,6 +50,8 @@ CommandResult Execute_screenSpaceStart(const ParseInfo& info)
     if (!source)
         return CommandResult::failure_script_only;
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
+    if (SpaceNameEmpty(name))
+        return CommandResult::error_invalid_input;
     SysVars& vars = CoreHelper::SysVars();
     if (SpaceNameOnStack(vars.screenSpaceStack.getCurVal(), name)) {
         ZAV_LOG_ERROR(L"screenspace: {} already exists", name);
@@ -69,6 +80,8 @@ CommandResult Execute_screenSpaceOverwrite(const ParseInfo& info)
     if (!source)
         return CommandResult::failure_script_only;
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
+    if (SpaceNameEmpty(name))
+        return CommandResult::error_invalid_input;
     SysVars& vars = CoreHelper::SysVars();
     const SysVars::ScreenspaceStack& stack = vars.screenSpaceStack.getCurVal();
     if (stack.size() < 2) {

@@ -76,6 +76,12 @@ TEST(CmdHandlerScreenSpace, StartPushesANewScreenspaceOnTop)
          255.0f,
          false,
          "(error) screenspace: vn_screenspace_main already exists\n("},
+        {{L"screenSpaceStart \"\""},
+         CommandResult::error_invalid_input,
+         {L"vn_screenspace_main"},
+         255.0f,
+         false,
+         "(error) screenspace: the name cannot be empty\n"},
     };
     for (const SpaceStartCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
@@ -228,16 +234,19 @@ TEST(CmdHandlerScreenSpace, ARefusedOverwriteChangesNothing)
         std::wstring line;
         int32_t parser;
         const char* logged;
+        CommandResult result = CommandResult::failure_error_handled;
     };
     const Refusal refusals[] = {
         {L"screenSpaceOverwrite menu_b", other, "(error) attempting to overwrite screenspace from different script\n"},
         {L"screenSpaceOverwrite vn_screenspace_main", 0, "(error) screenspace: vn_screenspace_main already exists\n("},
         {L"screenSpaceOverwrite menu", 0, "(error) screenspace: menu already exists\n("},
+        {L"screenSpaceOverwrite \"\"", 0, "(error) screenspace: the name cannot be empty\n",
+         CommandResult::error_invalid_input},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(testing::PrintToString(r.line));
         host.ClearLog();
-        EXPECT_EQ(SpaceRunAs(r.line, r.parser), CommandResult::failure_error_handled);
+        EXPECT_EQ(SpaceRunAs(r.line, r.parser), r.result);
         EXPECT_EQ(host.LogCount(r.logged), 1) << host.Log();
         EXPECT_EQ(SpaceNames(), (std::vector<std::wstring>{L"vn_screenspace_main", L"menu"}));
         EXPECT_EQ(menu->GetState()._aliases, std::set<std::wstring>{L"menu"});
