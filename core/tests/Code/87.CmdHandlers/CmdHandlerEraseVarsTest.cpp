@@ -299,11 +299,22 @@ TEST(SaveVarsTest, SaveGlobalVarsRecordsTheGlobalVariablesOrAnswersTwelve)
     deep.range = VNVarRange::GLOBAL;
     deep.value = EraseTooDeepList();
     play.host.Sys().user_vars.getCurValMod().el.emplace(L"deep", std::move(deep));
+    ASSERT_EQ(play.host.Run(L"globalvar h = 6"), R::success);
+    // The variable that cannot be saved is named and left out (after the save form's own depth
+    // check); the others are still recorded and reach the file.
     Testing::CheckCapture checks;
     EXPECT_EQ(play.host.Run(L"saveGlobalVars"), R::failure_error_handled);
-    EXPECT_GE(checks.Checks(), 1);
-    EXPECT_EQ(checks.Count("varPair.second.SaveObjToData(globalVarsNode, varPair.first.c_str())"), 1)
-        << checks.Text();
+    play.host.Log();  // waits for the log's worker
+    EXPECT_EQ(checks.Checks(), 1);
+    EXPECT_EQ(checks.Count("(error) global variable 'deep' cannot be saved: it is left out"), 1) << checks.Text();
+    std::vector<std::wstring> names = EraseVnvarNames(globalVars);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"g", L"h"}));
+    EXPECT_TRUE(CGameStateMgr::GetInstance().saveGlobalData(true));
+    const std::optional<std::string> onDisk = play.host.engine.user.Read("SaveData/test_global0.xml");
+    ASSERT_TRUE(onDisk);
+    EXPECT_NE(onDisk->find("name=\"h\""), std::string::npos) << *onDisk;
+    EXPECT_EQ(onDisk->find("name=\"deep\""), std::string::npos) << *onDisk;
 }
 
 // The settings file as the next start reads it: the "GameSettings" section of the player's copy.

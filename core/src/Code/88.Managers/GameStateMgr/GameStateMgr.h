@@ -31,12 +31,12 @@ public:
     // there was nothing to write or the write succeeded.
     bool saveGlobalData(bool force);
 
-    // Rebuilds the document's "GlobalVars" from the GLOBAL user variables, in memory only. False
-    // after a failed check when a variable cannot be written.
+    // Rebuilds the document's "GlobalVars" from the GLOBAL user variables, in memory only. A variable
+    // that cannot be written is named in an error and left out: false then, the others recorded.
     bool record_global_variables();
     // In gameplay mode, when forced or asked for by SetSaveSystemVars: the windowed size and the
     // SYSTEM user variables into the settings file's "GameSettings". False when nothing was written
-    // or a variable could not be.
+    // or a variable could not be (it is named and left out, the others written).
     bool saveSystemVars_to_disk(bool force);
     // From now on every saveGlobalData also writes the SYSTEM variables.
     void SetSaveSystemVars() { _save_system_vars = true; }

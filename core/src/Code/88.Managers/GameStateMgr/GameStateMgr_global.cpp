@@ -3,15 +3,40 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
 #include <memory>
+#include <string_view>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
+
+namespace {
+
+// Appends one "vnvar" child per variable of the range. A variable that cannot be written is named,
+// its partial entry removed and the rest still written: false when one was left out.
+bool RecordVariablesOfRange(pugi::xml_node& parent, VNVarRange range, std::wstring_view what)
+{
+    bool all = true;
+    for (const auto& [name, var] : CoreHelper::SysVars().user_vars.getCurVal().el) {
+        if (var.range != range)
+            continue;
+        const pugi::xml_node before = parent.last_child();
+        if (var.SaveObjToData(parent, name))
+            continue;
+        while (parent.last_child() && parent.last_child() != before)
+            parent.remove_child(parent.last_child());
+        ZAV_LOG_ERROR(L"{} variable '{}' cannot be saved: it is left out", what, name);
+        all = false;
+    }
+    return all;
+}
+
+}  // namespace
 
 bool CGameStateMgr::saveGlobalData(bool force)
 {
@@ -33,15 +58,7 @@ bool CGameStateMgr::record_global_variables()
     // Rebuilt whole, so a variable erased since the last recording does not come back next run.
     while (pugi::xml_node child = globalVarsNode.first_child())
         globalVarsNode.remove_child(child);
-    for (const auto& varPair : CoreHelper::SysVars().user_vars.getCurVal().el) {
-        if (varPair.second.range != VNVarRange::GLOBAL)
-            continue;
-        if (!varPair.second.SaveObjToData(globalVarsNode, varPair.first.c_str())) {
-            CHECK_FAILED("varPair.second.SaveObjToData(globalVarsNode, varPair.first.c_str())");
-            return false;
-        }
-    }
-    return true;
+    return RecordVariablesOfRange(globalVarsNode, VNVarRange::GLOBAL, L"global");
 }
 
 bool CGameStateMgr::saveSystemVars_to_disk(bool force)
@@ -72,15 +89,7 @@ bool CGameStateMgr::saveSystemVars_to_disk(bool force)
     }
     while (pugi::xml_node child = config.gameSettings.first_child())
         config.gameSettings.remove_child(child);
-    for (const auto& varPair : CoreHelper::SysVars().user_vars.getCurVal().el) {
-        if (varPair.second.range != VNVarRange::SYSTEM)
-            continue;
-        if (!varPair.second.SaveObjToData(config.gameSettings, varPair.first.c_str())) {
-            CHECK_FAILED("varPair.second.SaveObjToData(config.gameSettings, varPair.first.c_str())");
-            return false;
-        }
-    }
-    return true;
+    return RecordVariablesOfRange(config.gameSettings, VNVarRange::SYSTEM, L"system");
 }
 
 bool CGameStateMgr::delete_global_data()
