@@ -230,7 +230,7 @@ void SyncFolder(const std::string& folder)
 }
 
 bool WalkFolder(const std::string& folder, const std::string& relative,
-                const std::function<bool(const Entry&)>& visit, bool& complete)
+                const std::function<bool(const Entry&)>& visit, bool recurse, bool& complete)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -266,7 +266,8 @@ bool WalkFolder(const std::string& folder, const std::string& relative,
     for (const Entry& entry : entries) {
         if (!visit(entry))
             return false;
-        if (entry.kind == EntryKind::folder && !WalkFolder(entry.path, entry.relative, visit, complete))
+        if (recurse && entry.kind == EntryKind::folder &&
+            !WalkFolder(entry.path, entry.relative, visit, recurse, complete))
             return false;
     }
     return true;
@@ -426,7 +427,10 @@ bool MakeFolders(std::string_view base, std::string_view relative)
     return ::stat(current.empty() ? "." : current.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit)
+namespace {
+
+bool WalkFrom(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit,
+              bool recurse)
 {
     auto cleaned = Contain(relative);
     if (!cleaned)
@@ -440,8 +444,20 @@ bool Walk(std::string_view base, std::string_view relative, const std::function<
         relativeReal = folder.substr(std::min(skip, folder.size()));
     }
     bool complete = true;
-    const bool finished = WalkFolder(folder, relativeReal, visit, complete);
+    const bool finished = WalkFolder(folder, relativeReal, visit, recurse, complete);
     return finished && complete;
+}
+
+}  // namespace
+
+bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit)
+{
+    return WalkFrom(base, relative, visit, true);
+}
+
+bool List(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit)
+{
+    return WalkFrom(base, relative, visit, false);
 }
 
 void ClearListingCache() { Cache().Clear(); }

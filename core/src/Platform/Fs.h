@@ -46,6 +46,8 @@ struct Entry {
 // be opened counts as empty. Stops when visit answers false. False when the walk was stopped or a
 // folder could not be read to its end.
 bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
+// As Walk, for the entries directly in the folder only.
+bool List(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
 
 // Forgets every cached folder listing (tests, or after changes made outside the engine).
 void ClearListingCache();

@@ -14,7 +14,6 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
-#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -137,12 +136,11 @@ CommandResult Execute_clearVars(const ParseInfo& info)
 
     if (option == 0)
         return CommandResult::success;
-    // The save slots and the global-data file lie there.
-    if (!CStreamLoadMgr::Exists()
-        || !CStreamLoadMgr::GetInstance().remove_directory_contents(NFilepath(L"SaveData/"),
-                                                                    CStreamLoadMgr::GetPath::write_dir))
+    // The save slots and the global-data file: only the engine's own files, whatever else the
+    // folder (or the folder it links to) holds.
+    if (!CGameStateMgr::Exists() || !CGameStateMgr::GetInstance().delete_save_files())
         return CommandResult::failure_error_handled;
-    if (option == 2 && CGameStateMgr::Exists())
+    if (option == 2)
         CGameStateMgr::GetInstance().delete_global_data();
     return CommandResult::success;
 }

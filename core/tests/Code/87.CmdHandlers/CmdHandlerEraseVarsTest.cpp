@@ -1,6 +1,8 @@
 // The commands that treat variables as a whole, played by real scripts in the script host: erasing by
 // name and by pattern, clearing the tables with the save data and the global data, and handing the
 // GLOBAL and SYSTEM variables to the save-game manager.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +23,11 @@
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Platform/Fs.h"
 #include "Support/CheckCapture.h"
 #include "Support/CommandResultRecorder.h"
 #include "Support/ScriptHost.h"
+#include "Support/TempGameDir.h"
 
 namespace zav {
 namespace {
@@ -234,6 +238,39 @@ TEST(ClearVarsTest, DropsTheScopesItDoesNotKeepAndWithAnOptionTheSaveData)
         EXPECT_EQ(play.host.engine.user.Exists("SaveData/saveslot1.xml"), !c.saveDataEmptied);
         EXPECT_EQ(CGameStateMgr::GetInstance().IsGlobalDataDirty(), !c.globalDataDropped);
     }
+}
+
+// A save folder that links to another folder: the engine's own files there go, and nothing else
+// does: not another file, not a look-alike name, not a sub-folder's content, not a link's target.
+TEST(ClearVarsTest, OnlyTheEnginesOwnFilesLeaveALinkedSaveFolder)
+{
+    Testing::TempGameDir elsewhere;
+    const std::vector<std::string> engineFiles = {
+        "saveslot1.xml",   "saveslot1.png",   "saveslot12.mcdat",    "SaveSlot4.XML",          "global0.mcdat",
+        "test_global0.xml", "global0.xml.bad", "global0.mcdat.bad.2", "test_global0.xml.bad.10"};
+    // Sorted, as the folder is listed; "saveslot3.xml" is a link to "target.txt".
+    const std::vector<std::string> kept = {
+        "global0.xml.bad.x", "global1.xml",   "notes.txt", "saveslot.xml", "saveslot1.xml.orig",
+        "saveslot3.xml",     "saveslotA.png", "sub",       "target.txt"};
+    for (const std::string& name : engineFiles)
+        elsewhere.Write(name, "engine");
+    for (const std::string& name : kept)
+        if (name != "sub" && name != "saveslot3.xml")
+            elsewhere.Write(name, "player");
+    elsewhere.Write("sub/saveslot2.xml", "player");
+    ASSERT_EQ(::symlink(elsewhere.Full("target.txt").c_str(), elsewhere.Full("saveslot3.xml").c_str()), 0);
+
+    EraseScript play("var started = 1\n", [&elsewhere](ScriptHost& host) {
+        host.engine.user.Remove("SaveData");
+        ASSERT_EQ(::symlink(elsewhere.Path().c_str(), host.engine.user.Full("SaveData").c_str()), 0);
+        Fs::ClearListingCache();
+    });
+    play.host.Steps(2);
+    EXPECT_EQ(play.host.Run(L"clearVars 1"), R::success);
+    EXPECT_EQ(elsewhere.List(), kept);
+    EXPECT_EQ(elsewhere.List("sub"), std::vector<std::string>{"saveslot2.xml"});
+    EXPECT_EQ(elsewhere.Read("target.txt"), "player");
+    EXPECT_EQ(play.host.LogCount("(error)"), 0) << play.host.Log();
 }
 
 TEST(ClearVarsTest, AnOptionInTheEditorChangesNothing)

@@ -1,15 +1,67 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Platform/Fs.h"
 
 namespace zav {
+
+namespace {
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool OneOf(std::string_view text, std::initializer_list<std::string_view> choices)
+{
+    return std::find(choices.begin(), choices.end(), text) != choices.end();
+}
+
+}  // namespace
+
+bool CGameStateMgr::IsEngineSaveFileName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view folded(lower);
+
+    // A slot: "saveslot" and its number, its document plain or scrambled, or its picture.
+    constexpr std::string_view slot = "saveslot";
+    if (folded.starts_with(slot)) {
+        const size_t dot = folded.find('.', slot.size());
+        return dot != std::string_view::npos && AllDigits(folded.substr(slot.size(), dot - slot.size())) &&
+               OneOf(folded.substr(dot), {".xml", ".mcdat", ".png"});
+    }
+    // The global data, plain or scrambled, also under the headless host's name, and the copies of an
+    // unreadable one: ".bad", then ".bad.1", ".bad.2", ...
+    const size_t bad = folded.find(".bad");
+    if (!OneOf(folded.substr(0, bad), {"global0.xml", "global0.mcdat", "test_global0.xml", "test_global0.mcdat"}))
+        return false;
+    const std::string_view copy = bad == std::string_view::npos ? std::string_view() : folded.substr(bad);
+    return copy.empty() || copy == ".bad" || (copy.starts_with(".bad.") && AllDigits(copy.substr(5)));
+}
+
+bool CGameStateMgr::delete_save_files()
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    return CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"),
+                                                                CStreamLoadMgr::GetPath::write_dir,
+                                                                &CGameStateMgr::IsEngineSaveFileName);
+}
 
 pugi::xml_document& CGameStateMgr::getGlobalData()
 {

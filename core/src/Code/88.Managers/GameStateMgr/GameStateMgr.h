@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -44,6 +45,12 @@ public:
     // Removes the global-data file (when the document is held) and drops the document. False when
     // the removal failed; the document is dropped all the same.
     bool delete_global_data();
+    // Removes the files the engine writes in "SaveData/": slot documents and their pictures, the
+    // global data and the kept copies of unreadable ones. Anything else there, links and sub-folders
+    // stay. False when a removal failed or the folder could not be listed.
+    bool delete_save_files();
+    // A file name the engine writes in "SaveData/" (A to Z taken as a to z).
+    static bool IsEngineSaveFileName(std::string_view name);
 
 private:
     // The file in the write directory, when there is one; else an empty document.

@@ -69,8 +69,11 @@ public:
     virtual bool write_string(const NFilepath& filepath, GetPath where, std::string_view data);
     // Deletes a file or an empty folder.
     virtual bool remove(const NFilepath& filepath, GetPath where);
-    // Deletes every file below the folder, at every depth; the folders stay.
-    virtual bool remove_directory_contents(const NFilepath& filepath, GetPath where);
+    // Deletes the plain files directly in the folder whose names `wanted` accepts (real names, UTF-8).
+    // Links, sub-folders and whatever lies below them are never touched. False after a failed removal
+    // or an incomplete listing.
+    virtual bool remove_files_in_folder(const NFilepath& filepath, GetPath where,
+                                        const std::function<bool(std::string_view name)>& wanted);
 
     // Settles the directories (empty texts: worked out from the program's folder and the settings),
     // detects the data layout, loads the catalogue, makes the write directory's folders and checks

@@ -74,7 +74,8 @@ bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
     return Fs::Remove(NHelper::ws2s(get_filepath_prefix(where)), *relative);
 }
 
-bool CStreamLoadMgr::remove_directory_contents(const NFilepath& filepath, GetPath where)
+bool CStreamLoadMgr::remove_files_in_folder(const NFilepath& filepath, GetPath where,
+                                            const std::function<bool(std::string_view name)>& wanted)
 {
     if (filepath.IsUndefined())
         return false;
@@ -83,9 +84,13 @@ bool CStreamLoadMgr::remove_directory_contents(const NFilepath& filepath, GetPat
         return false;
     const std::string base = NHelper::ws2s(get_filepath_prefix(where));
     bool removedAll = true;
-    const bool walked = Fs::Walk(base, *relative, [&](const Fs::Entry& entry) {
-        if (entry.kind == Fs::EntryKind::unknown || entry.kind == Fs::EntryKind::link ||
-            entry.kind == Fs::EntryKind::folder)
+    const bool listed = Fs::List(base, *relative, [&](const Fs::Entry& entry) {
+        if (entry.kind != Fs::EntryKind::file)
+            return true;
+        const size_t slash = entry.relative.find_last_of('/');
+        const std::string_view name =
+            std::string_view(entry.relative).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (!wanted(name))
             return true;
         // The entry's real name, so a case twin is never taken for it.
         if (!Fs::Remove(base, entry.relative)) {
@@ -95,7 +100,7 @@ bool CStreamLoadMgr::remove_directory_contents(const NFilepath& filepath, GetPat
         }
         return true;
     });
-    if (removedAll && !walked) {
+    if (removedAll && !listed) {
         // A folder that stopped giving entries part-way: some files may be left.
         ZAV_LOG_ERROR(L"could not list every entry of: '{}'", NHelper::s2ws(base + *relative));
         return false;

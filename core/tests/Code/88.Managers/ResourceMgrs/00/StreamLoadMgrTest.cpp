@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -197,13 +199,22 @@ TEST_F(LoaderTest, WritesAndRemovalsUseTheExistingFolders)
     EXPECT_EQ(mgr.read_string(NFilepath(L"/ScreenShots/\u65e5\u672c.png"), GetPath::write_dir), "png");
     EXPECT_FALSE(mgr.write_string(NFilepath(L"/missing/a.png"), GetPath::write_dir, "x"));
 
+    // Only the plain files directly in the folder that are asked for, by their real names.
     write.Write("SaveData/Slot A.XML", "a");
+    write.Write("SaveData/keep.txt", "k");
     write.Write("SaveData/sub/B.png", "b");
-    EXPECT_TRUE(mgr.remove_directory_contents(NFilepath(L"/savedata"), GetPath::write_dir));
-    EXPECT_EQ(write.List("SaveData"), std::vector<std::string>{"sub"});
-    EXPECT_TRUE(write.List("SaveData/sub").empty());
-    EXPECT_TRUE(mgr.remove_directory_contents(NFilepath(L"/nothing_here"), GetPath::write_dir));
-    EXPECT_FALSE(mgr.remove_directory_contents(NFilepath(), GetPath::write_dir));
+    std::vector<std::string> asked;
+    const auto wanted = [&asked](std::string_view name) {
+        asked.emplace_back(name);
+        return name != "keep.txt";
+    };
+    EXPECT_TRUE(mgr.remove_files_in_folder(NFilepath(L"/savedata"), GetPath::write_dir, wanted));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"Slot A.XML", "keep.txt", "save1.mcdat"}));
+    EXPECT_EQ(write.List("SaveData"), (std::vector<std::string>{"keep.txt", "sub"}));
+    EXPECT_EQ(write.List("SaveData/sub"), std::vector<std::string>{"B.png"});
+    EXPECT_TRUE(mgr.remove_files_in_folder(NFilepath(L"/nothing_here"), GetPath::write_dir, wanted));
+    EXPECT_FALSE(mgr.remove_files_in_folder(NFilepath(), GetPath::write_dir, wanted));
 }
 
 TEST_F(LoaderTest, WritesAreAtomicAndRefuseTheUndefinedPath)
