@@ -82,6 +82,28 @@ bool Decode(std::string_view text, std::wstring& out)
     return true;
 }
 
+std::wstring DecodeEscaped(std::string_view text)
+{
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        const size_t length = DecodeAt(text, i, c);
+        if (length != 0) {
+            out.push_back(static_cast<wchar_t>(c));
+            i += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        out += L"\\x";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+        ++i;
+    }
+    return out;
+}
+
 size_t FirstInvalid(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {

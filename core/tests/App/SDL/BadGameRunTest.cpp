@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -192,6 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true,
                 {"(error) data parse failed. file: 'Data/_/0.mcdat'.", "unmatched line: 'probe_line'"},
+                {}},
+        // The parser's reason quotes the byte it stopped at: it is shown, not lost with the reason.
+        BadGame{"Catalogue300RandomBytes",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    std::string bytes(300, '\0');
+                    std::uint32_t state = 46;
+                    for (char& byte : bytes) {
+                        state = state * 1664525u + 1013904223u;
+                        byte = static_cast<char>(state >> 24);
+                    }
+                    // No JSON value starts with it, so the reason quotes it.
+                    bytes[0] = '\xFE';
+                    WriteCatalogue(game, bytes);
+                },
+                true,
+                {"(error) data parse failed. file: 'Data/_/0.mcdat'. error: '[json.exception.parse_error.101] parse "
+                 "error at line 1, column 1: ",
+                 "last read: '\\xFE''", "unmatched line: 'probe_line'"},
                 {}},
         BadGame{"CatalogueArray",
                 [](TempGameDir& game) {

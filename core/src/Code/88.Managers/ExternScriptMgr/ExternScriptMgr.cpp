@@ -17,6 +17,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -142,7 +143,8 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
 
 void CExternScriptMgr::RestartAfterFailure(const std::string& source, const std::wstring& name)
 {
-    const std::wstring error = NHelper::s2ws(TakeErrorText(p_lua));
+    // Lua's reason may quote a script's bytes as they are.
+    const std::wstring error = Utf8::DecodeEscaped(TakeErrorText(p_lua));
     ZAV_LOG_ERROR(
         L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
         name.empty() ? NHelper::s2ws(source) : name, error);

@@ -19,6 +19,7 @@
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
 #include "Platform/Os.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -199,14 +200,15 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
 
 void CLogMgr::LogActual(std::string_view utf8Text, LogType type, bool wait)
 {
-    LogActual(NHelper::s2ws(utf8Text), type, wait);
+    // A message may quote damaged bytes (a parser's or a decoder's reason): they are shown, not lost.
+    LogActual(Utf8::DecodeEscaped(utf8Text), type, wait);
 }
 
 void CLogMgr::WriteCapturedOutput(const std::string& utf8Text, bool isError, WriteDecision decision)
 {
     if (utf8Text.empty())
         return;
-    const std::wstring entry = L"\n<<extern>>\n" + NHelper::s2ws(utf8Text) + L"\n";
+    const std::wstring entry = L"\n<<extern>>\n" + Utf8::DecodeEscaped(utf8Text) + L"\n";
     WriteEntry(isError ? error : normal, entry, decision);
     if (isError)
         PushPopup(error, entry);
@@ -305,7 +307,7 @@ void CLogMgr::QueueCapturedError(std::string text)
     if (!pushed) {
         // No worker any more: the popup still goes out on the next pass.
         std::lock_guard<std::mutex> lock(_logMutex);
-        _popups.push_back({error, L"\n<<extern>>\n" + NHelper::s2ws(text) + L"\n"});
+        _popups.push_back({error, L"\n<<extern>>\n" + Utf8::DecodeEscaped(text) + L"\n"});
     }
 }
 
