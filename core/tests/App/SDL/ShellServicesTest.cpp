@@ -10,6 +10,7 @@
 #include "App/SDL/ShellTest.h"
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
@@ -60,18 +61,24 @@ TEST_F(ShellServicesTest, AFatalBoxOffTheCoreThreadIsOnlyWrittenOut)
 // still reports that it was handled.
 TEST_F(ShellServicesTest, DisallowedPopupsRaiseTheScriptEventInstead)
 {
+    // Earlier boxes are written out, and echoed by the log's worker, before the capture starts.
+    CoreMgr::GetInstance().RunEventFunctions(true);
+    CLogMgr::GetInstance().RunOnWorkerForTests([] {}, true);
+    CParserMgr::GetInstance().DropTemporaries();
+
     CVNLayerMgr::GetInstance().SetScriptEvent(L"disallow_popups", 1, L"probe_popups");
     Shell().SetPopupsDisallowedForTests(true);
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(Shell().ShowNativeMessageBoxError("broken"));
-    Shell().ShowNativeMessageBox("note", "T");
+    EXPECT_TRUE(Shell().ShowNativeMessageBoxError("refused error"));
+    Shell().ShowNativeMessageBox("refused note", "T");
     CoreMgr::GetInstance().RunEventFunctions(true);
+    CLogMgr::GetInstance().RunOnWorkerForTests([] {}, true);
     const std::string shown = ::testing::internal::GetCapturedStderr();
     Shell().SetPopupsDisallowedForTests(false);
     CVNLayerMgr::GetInstance().SetScriptEvent(L"disallow_popups", 1, L"");
 
-    EXPECT_EQ(shown.find("Zavren ERROR"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("T - Zavren"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("refused error"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("refused note"), std::string::npos) << shown;
     int raised = 0;
     for (const auto& temporary : CParserMgr::GetInstance().GetTemporaries())
         raised += temporary.source == L"event: 'disallow_popups' type: '1'" ? 1 : 0;
