@@ -61,6 +61,13 @@ Framebuffer& Framebuffer::attachRenderbuffer(BufferAttachment attachment, Render
     return *this;
 }
 
+Framebuffer& Framebuffer::detach(BufferAttachment attachment)
+{
+    bindForDraw();
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLenum>(attachment), GL_RENDERBUFFER, 0);
+    return *this;
+}
+
 Framebuffer::Status Framebuffer::checkStatus(FramebufferTarget target)
 {
     const auto glTarget = static_cast<GLenum>(target);

@@ -45,6 +45,8 @@ public:
 
     Framebuffer& attachTexture(ColorAttachment attachment, Texture2D& texture, int level);
     Framebuffer& attachRenderbuffer(BufferAttachment attachment, Renderbuffer& renderbuffer);
+    // Leaves the attachment point empty.
+    Framebuffer& detach(BufferAttachment attachment);
 
     // The completeness of the framebuffer bound as read or as draw framebuffer (it stays bound
     // there).

@@ -30,6 +30,16 @@ struct BlendMode {
 
     constexpr bool operator==(const BlendMode&) const = default;
 
+    // Whether drawing over an opaque pixel leaves it opaque, whatever the drawn alpha: what is drawn
+    // straight into a picture then equals what compositing it back over that picture would give.
+    constexpr bool KeepsOpaque() const
+    {
+        if (alphaEquation != NBlendGL::FUNC_ADD)
+            return false;
+        return alphaDstFactor == NBlendGL::ONE ||
+               (alphaSrcFactor == NBlendGL::ONE && alphaDstFactor == NBlendGL::ONE_MINUS_SRC_ALPHA);
+    }
+
     static constexpr BlendMode BlendAlpha() { return BlendMode(); }
     // A plain overwrite: used to copy pictures between targets.
     static constexpr BlendMode BlendNone()

@@ -24,4 +24,10 @@ std::optional<Letterbox> CalcLetterbox(const CoreMath::Vector2i& window_size, co
     return box;
 }
 
+bool Letterbox::HasBars(const CoreMath::Vector2i& window_size, const CoreMath::Vector2i& render_size) const
+{
+    return scale * static_cast<float>(render_size.x()) < static_cast<float>(window_size.x()) ||
+           scale * static_cast<float>(render_size.y()) < static_cast<float>(window_size.y());
+}
+
 }  // namespace zav

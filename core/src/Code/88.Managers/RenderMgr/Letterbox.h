@@ -16,6 +16,9 @@ struct Letterbox {
     int32_t offset_y = 0;
     // The bars are left and right; otherwise top and bottom (or none).
     bool bars_left_right = false;
+
+    // Whether the scaled picture leaves any of the window uncovered.
+    bool HasBars(const CoreMath::Vector2i& window_size, const CoreMath::Vector2i& render_size) const;
 };
 
 // Empty while either size has a side of 0 or less (a minimised window, a render size not yet

@@ -133,6 +133,24 @@ void RenderBuffer::Clear(const CoreMath::Colour& colour)
 
 void RenderBuffer::Clear() { Clear(CurrentClearColour()); }
 
+void RenderBuffer::LendDepth(std::shared_ptr<Gfx::Renderbuffer> depth)
+{
+    if (_depth_buffer || depth == _lent_depth)
+        return;
+    _lent_depth = std::move(depth);
+    if (!_lent_depth) {
+        _frame_buffer->detach(Gfx::Framebuffer::BufferAttachment::Depth);
+        return;
+    }
+    _frame_buffer->attachRenderbuffer(Gfx::Framebuffer::BufferAttachment::Depth, *_lent_depth);
+    // GL clears depth only while depth writes are on.
+    if (CRenderMgr::Exists())
+        CRenderMgr::GetInstance().SetDepthMask(true);
+    else
+        Gfx::Renderer::setDepthMask(true);
+    _frame_buffer->clearDepth(1.0f);
+}
+
 std::unique_ptr<Texture> RenderBuffer::to_texture()
 {
     auto ret = std::make_unique<Texture>();

@@ -43,6 +43,10 @@ public:
     void Clear(const CoreMath::Colour& colour);
     void Clear();
 
+    // Lends the target a depth buffer of its size, cleared, while objects are drawn straight into it
+    // as into a target of their own; nullptr takes it back. Not for a target with its own.
+    void LendDepth(std::shared_ptr<Gfx::Renderbuffer> depth);
+
     // A copy of the pixels (bottom row first), or empty after a failed check.
     std::unique_ptr<Texture> to_texture();
 
@@ -72,6 +76,7 @@ private:
     std::shared_ptr<Gfx::Framebuffer> _frame_buffer;
     std::shared_ptr<Gfx::Texture2D> _colour_texture;
     std::shared_ptr<Gfx::Renderbuffer> _depth_buffer;
+    std::shared_ptr<Gfx::Renderbuffer> _lent_depth;
 };
 
 }  // namespace zav

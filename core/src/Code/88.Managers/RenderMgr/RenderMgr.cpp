@@ -14,6 +14,7 @@
 #include "Code/81.Components/Buffers/SquareColouredImpl.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/RenderMgr/Letterbox.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
@@ -23,6 +24,7 @@
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Framebuffer.h"
+#include "Platform/Gfx/Renderbuffer.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
 
@@ -63,25 +65,17 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
         CHECK_FAILED("(size.x == render_w && size.y == render_h)");
         return false;
     }
-    struct Slot {
-        std::shared_ptr<RenderBuffer>& target;
-        const wchar_t* name;
-        bool with_depth;
-    };
-    const Slot slots[] = {
-        {_buffer_main, L"_buffer_main", false},
-        {_buffer_screen, L"_buffer_screen", false},
-        {_buffer_spare_00, L"_buffer_spare_00", true},
-        {_buffer_spare_01, L"_buffer_spare_01", true},
-        {_buffer_shader_auto, L"_buffer_shader_auto", false},
-        {_buffer_spare_public, L"_buffer_spare_public", false},
-    };
-    for (const Slot& slot : slots) {
-        std::shared_ptr<RenderBuffer> target = RenderBuffer::Create(slot.name, slot.with_depth);
-        if (!target)
-            return false;
-        slot.target = std::move(target);
-    }
+    std::shared_ptr<RenderBuffer> main = RenderBuffer::Create(L"_buffer_main", false);
+    if (!main)
+        return false;
+    _buffer_main = std::move(main);
+    _targets_made = 1;
+    // The others are made at the new size when a pass first needs them.
+    for (std::shared_ptr<RenderBuffer>* slot :
+         {&_buffer_screen, &_buffer_spare_00, &_buffer_spare_01, &_buffer_shader_auto, &_buffer_spare_public})
+        slot->reset();
+    _layer_depth.reset();
+    _depth_borrower.reset();
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     _bound_buffers.clear();
     _bound_buffers.push_back(_buffer_main);
@@ -107,6 +101,7 @@ bool CRenderMgr::Render()
         Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
         return false;
     }
+    _target_passes = 0;
     if (allow_render) {
         ClearRender();
         Render_Objects(FrameDeltaMs());
@@ -114,11 +109,15 @@ bool CRenderMgr::Render()
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
     Gfx::defaultFramebuffer.bind();
-    if (!_window_square)
+    const CoreMath::Range2Di viewport = Gfx::defaultFramebuffer.viewport();
+    // Where the picture covers the whole window the square under it would never be seen.
+    const std::optional<Letterbox> box = CalcLetterbox({viewport.sizeX(), viewport.sizeY()}, _render_size);
+    const bool bars = box && box->HasBars({viewport.sizeX(), viewport.sizeY()}, _render_size);
+    if (bars && !_window_square)
         _window_square = std::make_shared<CSquareColouredImpl>();
     ApplyBlendMode(BlendMode::BlendNone());
-    _flat_quad->Render_To_Window(clear, *_window_square, _buffer_main->GetColourTexture(),
-                                 Gfx::defaultFramebuffer.viewport());
+    _flat_quad->Render_To_Window(clear, bars ? _window_square.get() : nullptr, _buffer_main->GetColourTexture(),
+                                 viewport);
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     return allow_render;
 }
@@ -179,9 +178,11 @@ void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buf
     const std::shared_ptr<RenderBuffer> beneath = _bound_buffers.back();
     _bound_buffers.push_back(buffer_);
     buffer_->BindAndClear();
-    if (_flat_quad && beneath)
+    if (_flat_quad && beneath) {
         _flat_quad->Render_Flat(beneath->GetColourTexture(), std::nullopt, CoreMath::Colour::White, {},
                                 BlendMode::BlendNone());
+        ++_target_passes;
+    }
 }
 
 void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,
@@ -200,8 +201,79 @@ void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& b
         return;
     }
     BindForRendering();
-    if (_flat_quad)
+    if (_flat_quad) {
         _flat_quad->Render_Flat(buffer_current->GetColourTexture(), depth, colour, shaders, blend);
+        ++_target_passes;
+    }
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::MadeOnDemand(std::shared_ptr<RenderBuffer>& slot,
+                                                             const wchar_t* name, bool with_depth)
+{
+    if (!slot && _buffer_main) {
+        slot = RenderBuffer::Create(name, _render_size, with_depth);
+        _targets_made += slot ? 1 : 0;
+    }
+    return slot;
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferScreen()
+{
+    return MadeOnDemand(_buffer_screen, L"_buffer_screen", false);
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferSpare00()
+{
+    return MadeOnDemand(_buffer_spare_00, L"_buffer_spare_00", true);
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferSpare01()
+{
+    return MadeOnDemand(_buffer_spare_01, L"_buffer_spare_01", true);
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferShaderAuto()
+{
+    return MadeOnDemand(_buffer_shader_auto, L"_buffer_shader_auto", false);
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferSparePublic()
+{
+    return MadeOnDemand(_buffer_spare_public, L"_buffer_spare_public", false);
+}
+
+bool CRenderMgr::PushLayer(const std::shared_ptr<RenderBuffer>& target)
+{
+    if (!target)
+        return false;
+    BindBufferForRendering(target);
+    return true;
+}
+
+void CRenderMgr::BeginStraightLayer(bool with_depth)
+{
+    // The target with its own viewport, as a push would bind it.
+    BindForRendering();
+    ApplyDepthMode(2);
+    ApplyBlendMode(BlendMode::BlendNone());
+    if (!with_depth || _bound_buffers.empty() || !_bound_buffers.back() || _bound_buffers.back()->HasDepth())
+        return;
+    if (!_layer_depth) {
+        _layer_depth = std::make_shared<Gfx::Renderbuffer>();
+        _layer_depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, {_render_size.x(), _render_size.y()});
+    }
+    _depth_borrower = _bound_buffers.back();
+    _depth_borrower->LendDepth(_layer_depth);
+    ApplyDepthMode(2);
+}
+
+void CRenderMgr::EndStraightLayer()
+{
+    if (!_depth_borrower)
+        return;
+    _depth_borrower->LendDepth(nullptr);
+    _depth_borrower.reset();
+    BindCurrentTarget();
 }
 
 void CRenderMgr::FinishAutoShaderForRendering(float last_rendered_layer)

@@ -28,6 +28,7 @@ class DefaultFramebuffer;
 class FlatProgram;
 class LineProgram;
 class Mesh;
+class Renderbuffer;
 class Texture2D;
 }  // namespace zav::Gfx
 
@@ -50,9 +51,10 @@ public:
     CRenderMgr();
     virtual ~CRenderMgr();
 
-    // Makes the six targets at the render size, which must be the core variables' viewport size
-    // (the camera manager stored it), and resets the stack to the new main target. False after a
-    // failed check; a size with a side of 0 or less is refused by the target creation.
+    // Makes the main target at the render size, which must be the core variables' viewport size
+    // (the camera manager stored it), and resets the stack to it. The other targets are made at
+    // that size when first asked for. False after a failed check; a size with a side of 0 or less
+    // is refused by the target creation.
     bool Init(int32_t render_w, int32_t render_h);
     // The size of the last successful Init; (0, 0) before.
     CoreMath::Vector2i GetRenderSize() const { return _render_size; }
@@ -130,6 +132,12 @@ public:
     // Sorts and draws the list into the current target: render parents through a target of their
     // own, the automatic shader around the objects whose layers lie in its range.
     void Render_ObjectList(std::vector<NObj*>& list, double delta_ms);
+    // One layer of objects (a screen space, the objects outside them) composited over the picture
+    // in the colour and through the effects. A plain layer (opaque white, no effects) is drawn
+    // straight into the picture while `straight` allows it and its objects keep the picture
+    // opaque; then an empty one costs nothing.
+    void Render_Layer(std::vector<NObj*>& list, const CoreMath::Colour& colour, const std::vector<NShader*>& effects,
+                      bool straight, double delta_ms);
     // By layer or camera distance, then lowest edge, then sort-point y. Without a camera object the
     // camera point is (0, 0, 0).
     void SortRenderables(std::vector<NObj*>& list);
@@ -142,15 +150,22 @@ public:
     void CountDraw() { ++_draw_count; }
     int32_t GetDrawCount() const { return _draw_count; }
     const std::map<std::wstring, int32_t>& GetDrawCountsPerName() const { return _draw_counts_per_name; }
+    // Whole-target copies drawn by the last Render between the frame's targets: each copy of the
+    // picture into a pushed target and each composite of a popped one.
+    int32_t GetTargetPasses() const { return _target_passes; }
     std::set<std::wstring>& GetRenderObjNamesThisFrame() { return _render_obj_names_this_frame; }
     NObjRef& GetRenderFilterRef() { return _render_filter_ref; }
 
     const std::shared_ptr<RenderBuffer>& GetBufferMain() const { return _buffer_main; }
-    const std::shared_ptr<RenderBuffer>& GetBufferScreen() const { return _buffer_screen; }
-    const std::shared_ptr<RenderBuffer>& GetBufferSpare00() const { return _buffer_spare_00; }
-    const std::shared_ptr<RenderBuffer>& GetBufferSpare01() const { return _buffer_spare_01; }
-    const std::shared_ptr<RenderBuffer>& GetBufferShaderAuto() const { return _buffer_shader_auto; }
-    const std::shared_ptr<RenderBuffer>& GetBufferSparePublic() const { return _buffer_spare_public; }
+    // Each made on its first request after Init; empty before Init and after a failed creation
+    // (which is tried again on the next request).
+    const std::shared_ptr<RenderBuffer>& GetBufferScreen();
+    const std::shared_ptr<RenderBuffer>& GetBufferSpare00();
+    const std::shared_ptr<RenderBuffer>& GetBufferSpare01();
+    const std::shared_ptr<RenderBuffer>& GetBufferShaderAuto();
+    const std::shared_ptr<RenderBuffer>& GetBufferSparePublic();
+    // Targets made since the last Init, the main one included.
+    int32_t GetTargetsMade() const { return _targets_made; }
     const std::shared_ptr<BufferImpl>& GetFlatQuad() const { return _flat_quad; }
 
 private:
@@ -159,6 +174,16 @@ private:
     // Pops the automatic shader's target through the shader, or, should the shader have gone
     // meanwhile, without it: the stack always loses exactly the target the list pushed.
     void EndAutoShader(float last_rendered_layer, size_t pushed_depth);
+    // The slot's target, made at the render size when it is empty.
+    const std::shared_ptr<RenderBuffer>& MadeOnDemand(std::shared_ptr<RenderBuffer>& slot, const wchar_t* name,
+                                                      bool with_depth);
+    // Pushes the target; false, leaving the picture beneath current, when there is none.
+    bool PushLayer(const std::shared_ptr<RenderBuffer>& target);
+    // Before drawing straight into the current target: the GL state a pushed copy leaves, and,
+    // when objects are depth-tested, a cleared depth buffer lent to the target as a pushed one
+    // would have. Undo with EndStraightLayer.
+    void BeginStraightLayer(bool with_depth);
+    void EndStraightLayer();
 
     std::shared_ptr<RenderBuffer> _buffer_main;
     std::shared_ptr<RenderBuffer> _buffer_screen;
@@ -166,6 +191,9 @@ private:
     std::shared_ptr<RenderBuffer> _buffer_spare_01;
     std::shared_ptr<RenderBuffer> _buffer_shader_auto;
     std::shared_ptr<RenderBuffer> _buffer_spare_public;
+    // Lent to the target a layer is drawn straight into; made on first use.
+    std::shared_ptr<Gfx::Renderbuffer> _layer_depth;
+    std::shared_ptr<RenderBuffer> _depth_borrower;
     std::deque<std::shared_ptr<RenderBuffer>> _bound_buffers;
     std::shared_ptr<BufferImpl> _flat_quad;
     std::shared_ptr<CWireBufferImpl> _wire_buffer;
@@ -175,6 +203,8 @@ private:
     bool _depth_test = false;
     bool _depth_mask = false;
     int32_t _draw_count = 0;
+    int32_t _target_passes = 0;
+    int32_t _targets_made = 0;
     std::map<std::wstring, int32_t> _draw_counts_per_name;
     CoreMath::Vector2i _render_size{0, 0};
 };
@@ -192,8 +222,8 @@ public:
     void Render_Flat(Gfx::Texture2D& texture, std::optional<float> depth, const CoreMath::Colour& colour,
                      const std::vector<NShader*>& shaders, const BlendMode& blend);
     // The texture scaled into the viewport with centred bars; the game area is first painted in the
-    // colour with the square.
-    void Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl& square, Gfx::Texture2D& texture,
+    // colour with the square, when one is given.
+    void Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl* square, Gfx::Texture2D& texture,
                           const CoreMath::Range2Di& viewport);
     // Without a depth the camera manager's on_camera view-projection. With one the quad is placed at
     // that layer, never nearer than the camera; empty, after the failed check "camera", without a
@@ -203,6 +233,10 @@ public:
     static bool UsesLinearFilter(float scale, bool smooth_quality);
 
 private:
+    // The flat textured program, built on the first draw; empty when it failed to build, which it
+    // reported then.
+    Gfx::FlatProgram* Program();
+
     CoreMath::Vector2i _render_size;
     std::shared_ptr<Gfx::Mesh> _mesh;
     std::unique_ptr<Gfx::FlatProgram> _shader;

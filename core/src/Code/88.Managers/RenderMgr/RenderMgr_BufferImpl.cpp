@@ -43,10 +43,17 @@ CRenderMgr::BufferImpl::BufferImpl(const CoreMath::Vector2i& render_size)
     _mesh->addVertexBuffer(std::move(buffer), 0,
                            {{Gfx::Generic::Position, 3}, {Gfx::Generic::TextureCoordinates, 2}});
     _mesh->setCount(6);
-    _shader = std::make_unique<Gfx::FlatProgram>(Gfx::FlatProgram::Kind::Textured);
 }
 
 CRenderMgr::BufferImpl::~BufferImpl() = default;
+
+Gfx::FlatProgram* CRenderMgr::BufferImpl::Program()
+{
+    // Kept after a failed build too: the failure is reported once.
+    if (!_shader)
+        _shader = std::make_unique<Gfx::FlatProgram>(Gfx::FlatProgram::Kind::Textured);
+    return _shader->isLinked() ? _shader.get() : nullptr;
+}
 
 std::optional<glm::mat4> CRenderMgr::BufferImpl::CalcFlatMatrix(std::optional<float> depth) const
 {
@@ -78,15 +85,16 @@ void CRenderMgr::BufferImpl::Render_Flat(Gfx::Texture2D& texture, std::optional<
 {
     CheckRendererStatus(__FILE__, __LINE__);
     const std::optional<glm::mat4> matrix = CalcFlatMatrix(depth);
-    if (!matrix)
+    Gfx::FlatProgram* program = Program();
+    if (!matrix || !program)
         return;
     const float one = CoreMath::Colour::ValOne;
     const Gfx::Color4 gl_colour(colour.r / one, colour.g / one, colour.b / one, colour.a / one);
-    const auto draw = [this, &texture, gl_colour](Gfx::Mesh& mesh, const glm::mat4& transformation_projection) {
-        _shader->setColor(gl_colour);
-        _shader->setTransformationProjectionMatrix(transformation_projection);
-        _shader->bindTexture(texture);
-        _shader->draw(mesh);
+    const auto draw = [program, &texture, gl_colour](Gfx::Mesh& mesh, const glm::mat4& transformation_projection) {
+        program->setColor(gl_colour);
+        program->setTransformationProjectionMatrix(transformation_projection);
+        program->bindTexture(texture);
+        program->draw(mesh);
     };
     ShaderPipeline::Render_Texture(draw, *_mesh, _render_size, *matrix, glm::mat4(1.0f), shaders,
                                    depth ? 1 : 2, blend);
@@ -98,14 +106,15 @@ bool CRenderMgr::BufferImpl::UsesLinearFilter(float scale, bool smooth_quality)
     return scale != 1.0f && smooth_quality;
 }
 
-void CRenderMgr::BufferImpl::Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl& square,
+void CRenderMgr::BufferImpl::Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl* square,
                                               Gfx::Texture2D& texture, const CoreMath::Range2Di& viewport)
 {
     CheckRendererStatus(__FILE__, __LINE__);
     const CoreMath::Vector2i window(viewport.sizeX(), viewport.sizeY());
     // A minimised window has no area to draw into.
     const std::optional<Letterbox> box = CalcLetterbox(window, _render_size);
-    if (!box)
+    Gfx::FlatProgram* program = Program();
+    if (!box || !program)
         return;
     const glm::mat4 window_projection = RenderBuffer::CalcPixelProjection(window);
     const float s = box->scale;
@@ -124,14 +133,16 @@ void CRenderMgr::BufferImpl::Render_To_Window(const CoreMath::Colour& colour, CS
     const glm::mat4 area = window_projection *
                            Matrix4::translation({static_cast<float>(box->offset_x), static_cast<float>(box->offset_y), 0.0f}) *
                            Matrix4::scaling({s, s, 1.0f});
-    square.Render(area * Matrix4::scaling({static_cast<float>(_render_size.x()), static_cast<float>(_render_size.y()), 1.0f}),
-                  colour);
+    if (square)
+        square->Render(
+            area * Matrix4::scaling({static_cast<float>(_render_size.x()), static_cast<float>(_render_size.y()), 1.0f}),
+            colour);
 
-    const auto draw = [this, &texture, &area](Gfx::Mesh& mesh, const glm::mat4& /*transformation_projection*/) {
-        _shader->setColor(Gfx::Color4(1.0f));
-        _shader->setTransformationProjectionMatrix(area);
-        _shader->bindTexture(texture);
-        _shader->draw(mesh);
+    const auto draw = [program, &texture, &area](Gfx::Mesh& mesh, const glm::mat4& /*transformation_projection*/) {
+        program->setColor(Gfx::Color4(1.0f));
+        program->setTransformationProjectionMatrix(area);
+        program->bindTexture(texture);
+        program->draw(mesh);
     };
     ShaderPipeline::Render_Texture(draw, *_mesh, _render_size, area, glm::mat4(1.0f), {}, 2,
                                    BlendMode::BlendNone());

@@ -37,6 +37,12 @@ struct LayerLook {
     std::vector<NShader*> effects;
 };
 
+// Composited in opaque white without effects: compositing changes nothing of the layer itself.
+bool IsPlain(const CoreMath::Colour& colour, const std::vector<NShader*>& effects)
+{
+    return colour == CoreMath::Colour::White && effects.empty();
+}
+
 LayerLook LookOf(NObj* layer)
 {
     LayerLook look;
@@ -53,6 +59,22 @@ LayerLook LookOf(NObj* layer)
 bool IsOnCamera(const CRenderable* renderable)
 {
     return renderable && renderable->_camera_relationship == CameraRelationship::on_camera;
+}
+
+bool KeepsOpaque(NObj& obj)
+{
+    const CRenderable* renderable = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CRenderable>();
+    return !renderable || renderable->blendMode.KeepsOpaque();
+}
+
+// What the screen layer itself draws: the debug lines and the sky box draw in whatever blending
+// they find, the cursor in its own.
+bool ScreenLayerKeepsOpaque(const Entities& entities)
+{
+    const CoreVariables& core = CoreHelper::CoreVars();
+    if (core.show_axes_and_grid || core.show_colliders || CObjHelper::getObjWithNType(NType::sysSkybox))
+        return false;
+    return !entities.pMouseCursor || KeepsOpaque(*entities.pMouseCursor);
 }
 
 }  // namespace
@@ -75,7 +97,16 @@ void CRenderMgr::Render_Objects(double delta_ms)
         vars.render_filter_from_obj.setCurVal(vars.render_filter_from_obj.getDefaultVal()).name.clear();
     }
 
-    BindBufferForRendering(_buffer_screen);
+    // A layer drawn straight into the picture beneath gives what compositing it would while that
+    // picture stays opaque; the automatic shader's range keeps every layer on its own target.
+    const bool straight =
+        vars.clear.getCurVal().a >= CoreMath::Colour::ValOne && !vars.shader_auto_applied.getCurVal().shader;
+    const LayerLook screen = LookOf(vars.screen.get());
+    const bool screen_straight =
+        straight && IsPlain(screen.colour, screen.effects) && ScreenLayerKeepsOpaque(*entities);
+    const bool screen_pushed = !screen_straight && PushLayer(GetBufferScreen());
+    if (!screen_pushed)
+        BeginStraightLayer(false);
     RenderBackgroundObjects(delta_ms);
 
     // A copy: drawing must not change the stack, but if it did this walk stays valid.
@@ -87,19 +118,15 @@ void CRenderMgr::Render_Objects(double delta_ms)
         const std::set<std::wstring> names = screenspace->GetState(NStateGetMethod::GET)._aliases;
         list.clear();
         CollectRenderables(entities->pRoot.get(), names, filter, _render_filter_ref, list);
-        BindBufferForRendering(_buffer_spare_00);
-        Render_ObjectList(list, delta_ms);
         const LayerLook look = LookOf(screenspace.get());
-        FinishBufferForRendering(_buffer_spare_00, std::nullopt, look.colour, look.effects, BlendMode::BlendAlpha());
+        Render_Layer(list, look.colour, look.effects, straight, delta_ms);
     }
 
     // The objects outside the screen spaces: neither filter applies.
     list.clear();
     if (entities->pAux)
         CollectRenderables(entities->pAux.get(), {}, filter, NObjRef{}, list);
-    BindBufferForRendering(_buffer_spare_00);
-    Render_ObjectList(list, delta_ms);
-    FinishBufferForRendering(_buffer_spare_00, std::nullopt, CoreMath::Colour::White, {}, BlendMode::BlendAlpha());
+    Render_Layer(list, CoreMath::Colour::White, {}, straight, delta_ms);
 
     ApplyDepthMode(0);
     if (CoreHelper::CoreVars().show_colliders) {
@@ -113,8 +140,26 @@ void CRenderMgr::Render_Objects(double delta_ms)
     if (entities->pMouseCursor)
         entities->pMouseCursor->DrawObj(delta_ms);
 
-    const LayerLook screen = LookOf(vars.screen.get());
-    FinishBufferForRendering(_buffer_screen, std::nullopt, screen.colour, screen.effects, BlendMode::BlendAlpha());
+    if (screen_pushed)
+        FinishBufferForRendering(_buffer_screen, std::nullopt, screen.colour, screen.effects, BlendMode::BlendAlpha());
+}
+
+void CRenderMgr::Render_Layer(std::vector<NObj*>& list, const CoreMath::Colour& colour,
+                              const std::vector<NShader*>& effects, bool straight, double delta_ms)
+{
+    const bool layer_straight = straight && IsPlain(colour, effects) &&
+                                std::all_of(list.begin(), list.end(), [](NObj* obj) { return KeepsOpaque(*obj); });
+    if (!layer_straight && PushLayer(GetBufferSpare00())) {
+        Render_ObjectList(list, delta_ms);
+        FinishBufferForRendering(_buffer_spare_00, std::nullopt, colour, effects, BlendMode::BlendAlpha());
+        return;
+    }
+    if (list.empty())
+        return;
+    // Objects are depth-tested among themselves as in a target of their own.
+    BeginStraightLayer(!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().use_depth_test.getCurVal());
+    Render_ObjectList(list, delta_ms);
+    EndStraightLayer();
 }
 
 void CRenderMgr::RenderBackgroundObjects(double delta_ms)
@@ -197,8 +242,7 @@ void CRenderMgr::Render_ObjectList(std::vector<NObj*>& list, double delta_ms)
             const float r = transform->GetWorldR();
             if (lowest <= r && r <= highest) {
                 last = std::max(r, last);
-                if (!active && auto_shader.shader) {
-                    BindBufferForRendering(_buffer_shader_auto);
+                if (!active && auto_shader.shader && PushLayer(GetBufferShaderAuto())) {
                     active = true;
                     auto_depth = _bound_buffers.size();
                 }
@@ -211,7 +255,10 @@ void CRenderMgr::Render_ObjectList(std::vector<NObj*>& list, double delta_ms)
             _render_obj_names_this_frame.insert(obj->getName());
         ApplyDepthMode(IsOnCamera(renderable) ? 0 : 1);
         if (type == RenderType::render_parent) {
-            BindBufferForRendering(_buffer_spare_01);
+            if (!PushLayer(GetBufferSpare01())) {
+                RenderParentSubtree(*obj, delta_ms);
+                continue;
+            }
             RenderParentSubtree(*obj, delta_ms);
             // Without a transform or a colour the subtree is composited flat and opaque.
             const std::optional<float> depth = transform ? std::optional<float>(transform->GetWorldR()) : std::nullopt;

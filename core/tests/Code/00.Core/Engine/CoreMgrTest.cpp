@@ -268,15 +268,17 @@ TEST(CoreMgrStart, ASecondEngineInTheProcessWritesToTheConsoleOnceTheFirstHasClo
     EXPECT_TRUE(second.Core().Init());
 }
 
-TEST(CoreMgrStart, ThePlayerStartsWithTheBuiltInProgramsAndNotWithoutGlsl)
+// The programs are built by the draws that need them, not by the start.
+TEST(CoreMgrStart, ThePlayerStartsWithoutBuildingProgramsAndNotWithoutGlsl)
 {
     {
         EngineGame game;
         game.WriteScript("start.txt", kThreeLines);
         ASSERT_TRUE(game.Core().Init());
+        EXPECT_EQ(CShaderMgr::GetInstance().CachedCount(), 0u);
         for (const std::wstring& name : CShaderMgr::BuiltInNames())
             EXPECT_TRUE(CShaderMgr::GetInstance().loadShader(name));
-        EXPECT_EQ(CShaderMgr::GetInstance().CachedCount(), 4u);
+        EXPECT_EQ(CShaderMgr::GetInstance().CachedCount(), CShaderMgr::BuiltInNames().size());
         game.Core().CloseEngine();
     }
     EngineGame::Options options;

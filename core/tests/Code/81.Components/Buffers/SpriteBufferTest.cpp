@@ -20,6 +20,7 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_AbstractImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Platform/Image/Codec.h"
@@ -160,6 +161,27 @@ TEST_F(SpriteBufferTest, WhatDrawsNothing)
         EXPECT_EQ(capture.Checks(), row.check ? 1 : 0);
         sprite->setRunState(NRunState::terminated);
     }
+}
+
+// The program a sprite needs is built by its first draw; one that fails to build is reported once,
+// the sprite is not drawn, and frames go on.
+TEST_F(SpriteBufferTest, AProgramThatFailsToBuildIsReportedOnceAndItsSpriteIsNotDrawn)
+{
+    NShader_SpriteImpl::SetFragmentFilterForTests([](const std::wstring& name, std::string& fragment) {
+        if (name == L"NShader_SpritePlainImpl")
+            fragment += "\nnot a statement\n";
+    });
+    auto sprite = scene->Add(L"red");
+    sprite->Size(8, 8).Tint({255, 0, 0, 255});
+    Testing::CheckCapture capture;
+    for (int frame = 0; frame != 3; ++frame) {
+        EXPECT_TRUE(scene->Frame());
+        EXPECT_EQ(scene->drawLog, std::vector<std::wstring>{L"red"});
+        ExpectNear(scene->Pixel(2, 2), kBlack);
+    }
+    NShader_SpriteImpl::SetFragmentFilterForTests({});
+    EXPECT_EQ(capture.Count("Assertion GL::Shader::compile({ vert, frag }) failed at"), 1) << capture.Text();
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
 }
 
 // "vn_fadein_alpha" alone draws with its own program, which samples the whole sheet; with a mask

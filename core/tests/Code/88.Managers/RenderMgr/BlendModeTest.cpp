@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
@@ -35,6 +36,23 @@ TEST(BlendModeTest, PresetsHoldGlValues)
     EXPECT_EQ(BlendMode::BlendNone(), expected[3].mode);
     EXPECT_FALSE(FindBlendPreset(L"blendalpha"));
     EXPECT_FALSE(FindBlendPreset(L"BlendScreen "));
+}
+
+// Over an opaque pixel, alpha blending and adding keep it opaque for any drawn alpha; multiplying,
+// overwriting and the screen blend can leave it translucent.
+TEST(BlendModeTest, WhichModesKeepAnOpaquePictureOpaque)
+{
+    const std::vector<std::pair<BlendMode, bool>> cases = {
+        {*FindBlendPreset(L"BlendAlpha"), true},
+        {*FindBlendPreset(L"BlendAdd"), true},
+        {*FindBlendPreset(L"BlendMultiply"), false},
+        {*FindBlendPreset(L"BlendNone"), false},
+        {*FindBlendPreset(L"BlendScreen"), false},
+        {{GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD}, true},
+        {{GL_SRC_ALPHA, GL_ONE, 0x800A /* GL_FUNC_SUBTRACT */, GL_ONE, GL_ONE, 0x800A}, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].first.KeepsOpaque(), cases[i].second) << i;
 }
 
 }  // namespace

@@ -15,14 +15,17 @@ TEST(LetterboxTest, TheScaleAndTheBarsFollowTheNarrowerSide)
         int32_t offset_x;
         int32_t offset_y;
         bool bars_left_right;
+        // Any of the window left uncovered, however thin.
+        bool bars;
     };
     const Case cases[] = {
-        {{1000, 1000}, {1280, 720}, 0.78125f, 0, 218, false},
-        {{1920, 1200}, {1280, 720}, 1.5f, 0, 60, false},
-        {{1920, 1080}, {1280, 720}, 1.5f, 0, 0, false},
-        {{1280, 720}, {1280, 720}, 1.0f, 0, 0, false},
-        {{2000, 720}, {1280, 720}, 1.0f, 360, 0, true},
-        {{1001, 500}, {100, 100}, 5.0f, 250, 0, true},
+        {{1000, 1000}, {1280, 720}, 0.78125f, 0, 218, false, true},
+        {{1920, 1200}, {1280, 720}, 1.5f, 0, 60, false, true},
+        {{1920, 1080}, {1280, 720}, 1.5f, 0, 0, false, false},
+        {{1280, 720}, {1280, 720}, 1.0f, 0, 0, false, false},
+        {{2000, 720}, {1280, 720}, 1.0f, 360, 0, true, true},
+        {{1001, 500}, {100, 100}, 5.0f, 250, 0, true, true},
+        {{1281, 720}, {1280, 720}, 1.0f, 0, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.x() << "x" << c.window.y());
@@ -32,6 +35,7 @@ TEST(LetterboxTest, TheScaleAndTheBarsFollowTheNarrowerSide)
         EXPECT_EQ(box->offset_x, c.offset_x);
         EXPECT_EQ(box->offset_y, c.offset_y);
         EXPECT_EQ(box->bars_left_right, c.bars_left_right);
+        EXPECT_EQ(box->HasBars(c.window, c.render), c.bars);
     }
 }
 

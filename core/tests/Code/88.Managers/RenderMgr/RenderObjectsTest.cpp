@@ -13,7 +13,9 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"
+#include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/88.Managers/RenderMgr/BlendMode.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Support/GlmExpect.h"
@@ -275,6 +277,82 @@ TEST_F(RenderObjectsTest, LayersAndRenderParentsWithoutTheirComponentsAreDrawnPl
     ExpectNear(scene.Pixel(6, 6), {255, 0, 0, 255});
     ExpectNear(scene.Pixel(20, 20), {0, 0, 0, 255});
     EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+}
+
+// A layer goes through a target of its own only where compositing changes the picture: a colour,
+// an effect, the automatic shader, or objects that would leave the picture translucent. Elsewhere
+// it is drawn straight into the picture beneath, and an empty one costs nothing.
+TEST_F(RenderObjectsTest, OnlyLayersThatChangeThePictureAreCopiedAndCompositedBack)
+{
+    const auto look = [](RenderScene& scene, bool screen) -> NState_Abstract& {
+        NObj* layer = screen ? static_cast<NObj*>(scene.host.Vars().screen.get())
+                             : static_cast<NObj*>(scene.host.Vars().current_screenspace().get());
+        return layer->GetAbstractState(NStateGetMethod::PUSH);
+    };
+    struct Row {
+        const char* label;
+        std::function<void(RenderScene&, TestSprite&)> build;
+        int passes;
+        glm::ivec4 pixel;
+    };
+    const Row rows[] = {
+        {"plain", [](RenderScene&, TestSprite&) {}, 0, {255, 0, 0, 255}},
+        {"a screen space at half alpha",
+         [&](RenderScene& scene, TestSprite&) {
+             look(scene, false).GetComponent<CColour>().SetRaw({255, 255, 255, 128});
+         },
+         2,
+         {128, 0, 0, 255}},
+        {"the whole screen at half alpha",
+         [&](RenderScene& scene, TestSprite&) {
+             look(scene, true).GetComponent<CColour>().SetRaw({255, 255, 255, 128});
+         },
+         2,
+         {128, 0, 0, 255}},
+        {"an effect on the screen space",
+         [&](RenderScene& scene, TestSprite&) {
+             look(scene, false).GetComponent<CShaderCtrl>().AddShader(
+                 std::make_shared<Testing::TestEffect>(L"swap", std::make_shared<Testing::TestEffectProgram>(true)));
+         },
+         2,
+         {0, 0, 255, 255}},
+        {"an automatic shader elsewhere: every layer, the empty one too",
+         [](RenderScene& scene, TestSprite&) {
+             scene.host.Vars().shader_auto_applied.setCurVal(
+                 {50, 60,
+                  std::make_shared<Testing::TestEffect>(L"auto", std::make_shared<Testing::TestEffectProgram>(true))});
+         },
+         6,
+         {255, 0, 0, 255}},
+        {"a sprite blended so that it leaves the picture translucent",
+         [](RenderScene&, TestSprite& sprite) {
+             sprite.GetState(NStateGetMethod::PUSH).GetComponent<CRenderable>().blendMode =
+                 *FindBlendPreset(L"BlendNone");
+         },
+         2,
+         {255, 0, 0, 255}},
+        {"a translucent clear colour",
+         [](RenderScene& scene, TestSprite&) { scene.host.Vars().clear.setCurVal({0, 0, 0, 0}); },
+         6,
+         {255, 0, 0, 255}},
+        {"a render parent keeps its own target",
+         [](RenderScene&, TestSprite& sprite) { sprite.RenderAs(RenderType::render_parent); },
+         2,
+         {255, 0, 0, 255}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        RenderScene scene;
+        auto sprite = scene.Add(L"red");
+        sprite->Place(4, 4, 10).Size(8, 8).Tint(kRedColour);
+        row.build(scene, *sprite);
+        Testing::CheckCapture capture;
+        ASSERT_TRUE(scene.Frame());
+        EXPECT_EQ(scene.host.Render().GetTargetPasses(), row.passes);
+        ExpectNear(scene.Pixel(8, 8), row.pixel);
+        EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
+        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -95,11 +96,28 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
             if (texture)
                 texture->setSmooth(smooth);
 
-        auto program = std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
-            CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpriteAnimationImpl"));
         NObj* owner = state.GetOwnerObj();
-        if (program && owner &&
-            program->set_mask_variables(*owner, current.render_size.x(), current.render_size.y(), *mask)) {
+        using MaskUse = NShader_SpriteAnimationImpl::MaskUse;
+        const MaskUse mask_use = owner ? NShader_SpriteAnimationImpl::MaskUseOf(current.render_size.x(),
+                                                                                current.render_size.y(), *mask)
+                                       : MaskUse::missing;
+        // A frame that fades into itself, unmasked, needs only its own texture.
+        const bool plain = mask_use == MaskUse::none && !rule && next.texture == current.texture &&
+                           next.uv_rect == current.uv_rect;
+        std::shared_ptr<NShader_SpriteAnimationImpl> program;
+        std::shared_ptr<NShader_SpritePlainImpl> plain_program;
+        bool draw_now = false;
+        if (mask_use != MaskUse::missing && plain) {
+            plain_program = std::dynamic_pointer_cast<NShader_SpritePlainImpl>(
+                CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpritePlainImpl"));
+            draw_now = plain_program != nullptr;
+        } else if (mask_use != MaskUse::missing) {
+            program = std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
+                CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpriteAnimationImpl"));
+            draw_now = program && program->set_mask_variables(*owner, current.render_size.x(),
+                                                              current.render_size.y(), *mask);
+        }
+        if (draw_now) {
             Gfx::Texture2D* first = current.texture ? current.texture->getGLTexture() : nullptr;
             Gfx::Texture2D* second = next.texture ? next.texture->getGLTexture() : nullptr;
             // Made before any binding: a first upload binds on the active unit.
@@ -126,6 +144,14 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                 const bool on_camera =
                     renderable && renderable->_camera_relationship == CameraRelationship::on_camera;
                 const auto draw = [&](Gfx::Mesh& mesh, const glm::mat4& handed) {
+                    if (plain_program) {
+                        if (first)
+                            plain_program->bindTextureFirst(*first);
+                        plain_program->setTextureMatrixFirst(matrix_first).setTimePassedFraction(progress);
+                        plain_program->setColour(unit_colour).setTransformationProjectionMatrix(handed);
+                        plain_program->draw(mesh);
+                        return;
+                    }
                     if (first)
                         program->bindTextureFirst(*first);
                     if (second)

@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
 #include "Code/90.Utility/Check.h"
@@ -14,20 +15,25 @@ namespace {
 const std::wstring kFlatColourName = L"vn_magnum_flat3d";
 const std::wstring kFlatTexturedName = L"vn_magnum_FlatGL3D_tex";
 const std::wstring kSpriteName = L"vn_NShader_SpriteAnimationImpl";
+const std::wstring kSpritePlainName = L"vn_NShader_SpritePlainImpl";
 const std::wstring kGlyphName = L"vn_NShader_GlyphImpl";
 
 std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& name)
 {
+    std::shared_ptr<Gfx::AbstractShaderProgram> program;
     if (name == kSpriteName)
-        return std::make_shared<NShader_SpriteAnimationImpl>();
-    if (name == kGlyphName)
-        return std::make_shared<NShader_GlyphImpl>();
-    auto flat = std::make_shared<Gfx::FlatProgram>(name == kFlatTexturedName ? Gfx::FlatProgram::Kind::Textured
-                                                                          : Gfx::FlatProgram::Kind::Colour);
-    // The flat program reports its own build failure; an unlinked program is no program.
-    if (!flat->isLinked())
+        program = std::make_shared<NShader_SpriteAnimationImpl>();
+    else if (name == kSpritePlainName)
+        program = std::make_shared<NShader_SpritePlainImpl>();
+    else if (name == kGlyphName)
+        program = std::make_shared<NShader_GlyphImpl>();
+    else
+        program = std::make_shared<Gfx::FlatProgram>(name == kFlatTexturedName ? Gfx::FlatProgram::Kind::Textured
+                                                                               : Gfx::FlatProgram::Kind::Colour);
+    // Every program reports its own build failure; an unlinked program is no program.
+    if (!program->isLinked())
         return nullptr;
-    return flat;
+    return program;
 }
 
 }  // namespace
@@ -42,8 +48,17 @@ CShaderMgr::~CShaderMgr() = default;
 
 const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
-    static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName};
+    static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName,
+                                                         kSpritePlainName, kGlyphName};
     return names;
+}
+
+std::size_t CShaderMgr::CachedCount() const
+{
+    std::size_t count = 0;
+    for (const auto& [name, program] : _shaders)
+        count += program ? 1 : 0;
+    return count;
 }
 
 bool CShaderMgr::Init()
@@ -54,9 +69,6 @@ bool CShaderMgr::Init()
     }
     // Kept now, on the GL thread, for the loader threads that check image sizes against it.
     Gfx::Context::maxTextureSize();
-    for (const std::wstring& name : {kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName})
-        if (!loadShader(name))
-            return false;
     return true;
 }
 
@@ -66,16 +78,16 @@ std::shared_ptr<Gfx::AbstractShaderProgram>& CShaderMgr::loadShader(const std::w
     static std::shared_ptr<Gfx::AbstractShaderProgram> empty;
     empty.reset();
 
-    if (auto found = _shaders.find(name); found != _shaders.end())
-        return found->second;
-    const bool resource = BuiltInNames().contains(name);
-    CHECK(resource);
-    if (!resource)
-        return empty;
-    std::shared_ptr<Gfx::AbstractShaderProgram> program = CreateBuiltIn(name);
-    if (!program)
-        return empty;
-    return _shaders.emplace(name, std::move(program)).first->second;
+    auto found = _shaders.find(name);
+    if (found == _shaders.end()) {
+        const bool resource = BuiltInNames().contains(name);
+        CHECK(resource);
+        if (!resource)
+            return empty;
+        // Kept even when empty: a failed build is reported once, not on every draw.
+        found = _shaders.emplace(name, CreateBuiltIn(name)).first;
+    }
+    return found->second ? found->second : empty;
 }
 
 }  // namespace zav

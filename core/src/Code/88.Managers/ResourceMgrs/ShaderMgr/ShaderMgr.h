@@ -1,5 +1,6 @@
 // The cache of the engine's shared built-in GL programs (sprites, glyphs, flat colour and flat
-// textured quads), each compiled once per run and handed out by name. Core thread only.
+// textured quads), each compiled on its first request, once per run, and handed out by name. Core
+// thread only.
 #pragma once
 
 #include <memory>
@@ -20,22 +21,25 @@ public:
     CShaderMgr();
     ~CShaderMgr();
 
-    // False, after an error on the console, when the current context lacks GLSL ES 3.00; else
-    // builds the four built-in programs and answers whether all exist.
+    // False, after an error on the console, when the current context lacks GLSL ES 3.00. Builds no
+    // program: each is built by the first draw that needs it.
     bool Init();
 
     // The cached program of a built-in name, built on first request. Any other name fails the
-    // check "resource" and gives the empty program. Callers cast to the class they expect.
+    // check "resource" and gives the empty program. A program that fails to build has reported
+    // why; it gives the empty program from then on without being built again. Callers cast to the
+    // class they expect.
     std::shared_ptr<Gfx::AbstractShaderProgram>& loadShader(const std::wstring& name);
 
     // "vn_magnum_flat3d", "vn_magnum_FlatGL3D_tex", "vn_NShader_SpriteAnimationImpl",
-    // "vn_NShader_GlyphImpl"; compared exactly.
+    // "vn_NShader_SpritePlainImpl", "vn_NShader_GlyphImpl"; compared exactly.
     static const std::unordered_set<std::wstring>& BuiltInNames();
 
-    // Programs cached so far.
-    std::size_t CachedCount() const { return _shaders.size(); }
+    // Programs cached so far; those that failed to build are not counted.
+    std::size_t CachedCount() const;
 
 private:
+    // A failed build is kept as an empty entry.
     std::unordered_map<std::wstring, std::shared_ptr<Gfx::AbstractShaderProgram>> _shaders;
 };
 

@@ -90,7 +90,7 @@ void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, c
         return;
     const std::shared_ptr<Gfx::FlatProgram> flat =
         std::dynamic_pointer_cast<Gfx::FlatProgram>(CShaderMgr::GetInstance().loadShader(L"vn_magnum_FlatGL3D_tex"));
-    CHECK(flat);
+    // A program that failed to build has said so once.
     if (!flat)
         return;
     flat->setColor(Gfx::Color4(1.0f))

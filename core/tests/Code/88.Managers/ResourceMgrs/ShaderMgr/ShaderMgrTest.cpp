@@ -1,11 +1,12 @@
-// The shader manager: its refusal without GLSL ES 3.00, the four built-in programs shared by name,
-// and the empty program for every other name.
+// The shader manager: its refusal without GLSL ES 3.00, the built-in programs built on first
+// request and shared by name, and the empty program for every other name.
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
 #include "Platform/Gfx/FlatProgram.h"
@@ -32,10 +33,10 @@ protected:
     static CShaderMgr& mgr() { return CShaderMgr::GetInstance(); }
 };
 
-TEST_F(ShaderMgrTest, InitBuildsTheFourBuiltInPrograms)
+TEST_F(ShaderMgrTest, InitBuildsNothingAndEachBuiltInIsBuiltOnItsFirstRequest)
 {
     ASSERT_TRUE(mgr().Init());
-    EXPECT_EQ(mgr().CachedCount(), 4u);
+    EXPECT_EQ(mgr().CachedCount(), 0u);
     const auto flat = std::dynamic_pointer_cast<Gfx::FlatProgram>(mgr().loadShader(L"vn_magnum_flat3d"));
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->kind(), Gfx::FlatProgram::Kind::Colour);
@@ -44,10 +45,29 @@ TEST_F(ShaderMgrTest, InitBuildsTheFourBuiltInPrograms)
     EXPECT_EQ(textured->kind(), Gfx::FlatProgram::Kind::Textured);
     EXPECT_TRUE(std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
         mgr().loadShader(L"vn_NShader_SpriteAnimationImpl")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<NShader_SpritePlainImpl>(mgr().loadShader(L"vn_NShader_SpritePlainImpl")));
     EXPECT_TRUE(std::dynamic_pointer_cast<NShader_GlyphImpl>(mgr().loadShader(L"vn_NShader_GlyphImpl")));
     for (const std::wstring& name : CShaderMgr::BuiltInNames())
         EXPECT_TRUE(mgr().loadShader(name)->isLinked());
-    EXPECT_EQ(mgr().CachedCount(), 4u);
+    EXPECT_EQ(mgr().CachedCount(), 5u);
+}
+
+// A built-in program whose source does not compile says so once and is not built again: every
+// later request gets the empty program.
+TEST_F(ShaderMgrTest, ABuiltInThatFailsToBuildIsReportedOnceAndGivesTheEmptyProgram)
+{
+    NShader_SpriteImpl::SetFragmentFilterForTests([](const std::wstring& name, std::string& fragment) {
+        if (name == L"NShader_SpriteAnimationImpl")
+            fragment += "\nnot a statement\n";
+    });
+    CheckCapture log;
+    for (int request = 0; request != 3; ++request)
+        EXPECT_FALSE(mgr().loadShader(L"vn_NShader_SpriteAnimationImpl"));
+    NShader_SpriteImpl::SetFragmentFilterForTests({});
+    EXPECT_EQ(log.Count("Assertion GL::Shader::compile({ vert, frag }) failed at"), 1) << log.Text();
+    EXPECT_EQ(log.Checks(), 0) << log.Text();
+    EXPECT_EQ(mgr().CachedCount(), 0u);
+    EXPECT_TRUE(mgr().loadShader(L"vn_NShader_GlyphImpl"));
 }
 
 TEST_F(ShaderMgrTest, ABuiltInNameIsBuiltOnceAndShared)
@@ -72,7 +92,7 @@ TEST_F(ShaderMgrTest, OtherNamesGiveTheEmptyProgram)
         program = mgr().loadShader(L"vn_magnum_flat3d");
     }
     EXPECT_FALSE(mgr().loadShader(L"vn_alphaMask"));
-    EXPECT_EQ(mgr().CachedCount(), 4u);
+    EXPECT_EQ(mgr().CachedCount(), 1u);
 }
 
 TEST(ShaderMgrWithoutContext, InitRefusesAndBuildsNothing)

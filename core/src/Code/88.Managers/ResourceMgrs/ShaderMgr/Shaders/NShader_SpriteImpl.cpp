@@ -1,6 +1,7 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
@@ -28,7 +29,15 @@ void main()
 }
 )";
 
+NShader_SpriteImpl::FragmentFilter& Filter()
+{
+    static NShader_SpriteImpl::FragmentFilter filter;
+    return filter;
+}
+
 }  // namespace
+
+void NShader_SpriteImpl::SetFragmentFilterForTests(FragmentFilter filter) { Filter() = std::move(filter); }
 
 const char* NShader_SpriteImpl::FlatVertexSource() { return flatVertex; }
 
@@ -57,27 +66,31 @@ NShader_SpriteImpl& NShader_SpriteImpl::setColour(const glm::vec4& colour)
     return *this;
 }
 
-void NShader_SpriteImpl::Build(const std::string& vertex_body, const std::string& fragment_body, const char* file,
+bool NShader_SpriteImpl::Build(const std::string& vertex_body, const std::string& fragment_body, const char* file,
                                int line)
 {
+    std::string fragment = fragment_body;
+    if (Filter())
+        Filter()(GetName(), fragment);
     Gfx::Shader vert(Gfx::Version::GLES300, Gfx::Shader::Type::Vertex);
     vert.addSource(Gfx::Generic::glslDefinitions).addSource(vertex_body);
     Gfx::Shader frag(Gfx::Version::GLES300, Gfx::Shader::Type::Fragment);
-    frag.addSource(fragment_body);
+    frag.addSource(fragment);
     if (!Gfx::Shader::compile({vert, frag})) {
         Console::Error() << "Assertion GL::Shader::compile({ vert, frag }) failed at" << ShortenSourcePath(file) + ":" +
                                                                                               std::to_string(line);
-        std::abort();
+        return false;
     }
     attachShaders({vert, frag});
     if (!link()) {
         Console::Error() << "Assertion link() failed at" << ShortenSourcePath(file) + ":" + std::to_string(line);
-        std::abort();
+        return false;
     }
     _transformationProjectionMatrixUniform = uniformLocation("transformationProjectionMatrix");
     _colourUniform = uniformLocation("colour");
     setTransformationProjectionMatrix(glm::mat4(1.0f));
     setColour(glm::vec4(1.0f));
+    return true;
 }
 
 }  // namespace zav

@@ -3,6 +3,7 @@
 // texture unit 0.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_AbstractImpl.h"
@@ -31,11 +32,17 @@ public:
     // `v_texCoords` = (u, v, 0, 1) and `v_colour` = `colour`.
     static const char* FlatVertexSource();
 
+    // Test hook: rewrites the fragment body of every program built from now on, by program name;
+    // empty to stop.
+    using FragmentFilter = std::function<void(const std::wstring& program_name, std::string& fragment_body)>;
+    static void SetFragmentFilterForTests(FragmentFilter filter);
+
 protected:
     // Compiles the GLSL ES 3.00 bodies (after the generic attribute locations), links, and looks up
-    // `transformationProjectionMatrix` and `colour` (identity and opaque white). A failure prints the assertion text naming
-    // the given source file and line, and aborts.
-    void Build(const std::string& vertex_body, const std::string& fragment_body, const char* file, int line);
+    // `transformationProjectionMatrix` and `colour` (identity and opaque white). A failure prints the
+    // assertion text naming the given source file and line and answers false: the program stays
+    // unlinked and draws nothing, and the engine goes on.
+    bool Build(const std::string& vertex_body, const std::string& fragment_body, const char* file, int line);
 
 private:
     GLint _transformationProjectionMatrixUniform = -1;

@@ -136,20 +136,32 @@ NShader_SpriteAnimationImpl& NShader_SpriteAnimationImpl::setTextureMatrixNext(c
     return *this;
 }
 
-bool NShader_SpriteAnimationImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
+NShader_SpriteAnimationImpl::MaskUse NShader_SpriteAnimationImpl::MaskUseOf(int frame_width, int frame_height,
+                                                                          CMask& mask)
 {
     switch (ShaderMaskUniforms::FindMaskObj(mask)) {
     case ShaderMaskUniforms::MaskObjSearch::no_mask:
-        _mask.Disable(*this);
-        return true;
+        return MaskUse::none;
     case ShaderMaskUniforms::MaskObjSearch::missing:
-        return false;
+        return MaskUse::missing;
     case ShaderMaskUniforms::MaskObjSearch::found:
         break;
     }
-    if ((frame_width == 0 && frame_height == 0) || ShaderMaskUniforms::DropStoppedMaskObj(mask)) {
+    if ((frame_width == 0 && frame_height == 0) || ShaderMaskUniforms::DropStoppedMaskObj(mask))
+        return MaskUse::none;
+    return MaskUse::applies;
+}
+
+bool NShader_SpriteAnimationImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
+{
+    switch (MaskUseOf(frame_width, frame_height, mask)) {
+    case MaskUse::none:
         _mask.Disable(*this);
         return true;
+    case MaskUse::missing:
+        return false;
+    case MaskUse::applies:
+        break;
     }
     return _mask.SetFromMaskObj(*this, mask, ShaderMaskUniforms::TransformationProjectionOf(target),
                                 {static_cast<float>(frame_width), static_cast<float>(frame_height)});

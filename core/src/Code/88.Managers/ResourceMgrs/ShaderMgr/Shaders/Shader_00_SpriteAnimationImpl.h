@@ -15,7 +15,7 @@ class CMask;
 
 class NShader_SpriteAnimationImpl : public NShader_SpriteImpl {
 public:
-    // Compiles and links, or prints the failure and aborts.
+    // Compiles and links; after a failure, reported on the error channel, it draws nothing.
     NShader_SpriteAnimationImpl();
 
     NShader_SpriteAnimationImpl& bindTextureFirst(Gfx::Texture2D& texture);
@@ -33,6 +33,12 @@ public:
     // drawn now (an unresolved mask name, a multiply mask of no area). The frame is in pixels. Call
     // it before binding the frames: updating the mask picture's GL texture binds it to the active unit.
     bool set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask);
+
+    // What the mask component means for a frame of that size now, resolving and forgetting its
+    // mask object as set_mask_variables does: no mask, an unresolved name (not drawn), or a mask
+    // to apply.
+    enum class MaskUse { none, missing, applies };
+    static MaskUse MaskUseOf(int frame_width, int frame_height, CMask& mask);
 
     const ShaderMaskUniforms& GetMaskUniforms() const { return _mask; }
     const std::string& GetVertexSource() const { return _vertex_source; }

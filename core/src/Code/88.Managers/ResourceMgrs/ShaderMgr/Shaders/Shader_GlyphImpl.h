@@ -18,7 +18,7 @@ struct Glyph;
 
 class NShader_GlyphImpl : public NShader_SpriteImpl {
 public:
-    // Compiles and links, or prints the failure and aborts.
+    // Compiles and links; after a failure, reported on the error channel, it draws nothing.
     NShader_GlyphImpl();
 
     NShader_GlyphImpl& bindFontTexture(Gfx::Texture2D& texture);

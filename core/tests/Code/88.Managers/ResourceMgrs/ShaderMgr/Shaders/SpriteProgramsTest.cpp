@@ -7,6 +7,9 @@
 
 #include "ShaderPixels.h"
 #include "Support/GlContext.h"
+#include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
 
@@ -125,6 +128,62 @@ TEST_F(SpritePrograms, SpriteColourAndFrameMatricesApply)
     program.draw(quad);
     ExpectAll(target, {0, 0, 255, 128});
     program.setTextureMatrixFirst(glm::mat3(1.0f)).setTextureMatrixNext(glm::mat3(1.0f)).setColour(glm::vec4(1.0f));
+}
+
+// A frame with no transition and no mask draws with the one-texture program: the same pixels as
+// the sprite program fading the frame into itself, whatever the colour, progress and blending.
+TEST_F(SpritePrograms, ThePlainProgramDrawsWhatTheSpriteProgramDrawsForAnUnchangingFrame)
+{
+    NShader_SpriteAnimationImpl sprite;
+    NShader_SpritePlainImpl plain;
+    ASSERT_TRUE(sprite.isLinked() && plain.isLinked());
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    // Opaque, half and nearly transparent texels, straight and premultiplied, around the alpha
+    // below which the fade drops a pixel (2 of 255 is dropped, 3 is kept).
+    const std::vector<Rgba> texels{
+        {255, 0, 0, 255}, {20, 200, 90, 255}, {255, 255, 255, 128}, {0, 0, 255, 64},
+        {64, 32, 0, 64},  {200, 100, 50, 3},  {200, 100, 50, 2},    {90, 90, 90, 0},
+    };
+    Gfx::Texture2D frame = zav::Test::MakeRgbaTexture({4, 2}, texels);
+    using namespace NBlendGL;
+    const BlendMode premultiplied{ONE, ONE_MINUS_SRC_ALPHA, FUNC_ADD, ONE, ONE_MINUS_SRC_ALPHA, FUNC_ADD};
+    struct Blend {
+        const wchar_t* name;
+        BlendMode mode;
+    };
+    std::vector<Blend> blends{{L"premultiplied", premultiplied}};
+    for (const BlendPreset& preset : BlendPresets())
+        blends.push_back({preset.name.data(), preset.mode});
+    const glm::vec4 colours[] = {glm::vec4(1.0f), {1.0f, 0.5f, 0.25f, 1.0f}, {0.3f, 0.9f, 1.0f, 0.5f},
+                                 {1.0f, 1.0f, 1.0f, 0.02f}};
+    const Rgba beneath{40, 120, 200, 255};
+    Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
+    for (const Blend& blend : blends) {
+        for (const glm::vec4& colour : colours) {
+            for (const float t : {0.0f, 0.37f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << blend.name << " colour " << colour.r << "," << colour.g << ","
+                                                << colour.b << "," << colour.a << " t " << t);
+                zav::Test::RenderTarget three({4, 2});
+                zav::Test::Fill(three, beneath);
+                CRenderMgr::InvalidateBlendCache();
+                CRenderMgr::ApplyBlendMode(blend.mode);
+                sprite.bindTextureFirst(frame).bindTextureNext(frame).setUseAlphaTransition(false);
+                sprite.setTimePassedFraction(t).setColour(colour);
+                sprite.draw(quad);
+                zav::Test::RenderTarget one({4, 2});
+                zav::Test::Fill(one, beneath);
+                plain.bindTextureFirst(frame).setTimePassedFraction(t).setColour(colour);
+                plain.draw(quad);
+                const std::vector<Rgba> expected = zav::Test::Pixels(three);
+                const std::vector<Rgba> actual = zav::Test::Pixels(one);
+                for (std::size_t i = 0; i != expected.size(); ++i)
+                    EXPECT_TRUE(zav::Test::Near(actual[i], expected[i], 1))
+                        << "texel " << i << ": " << actual[i] << " against " << expected[i];
+            }
+        }
+    }
+    CRenderMgr::InvalidateBlendCache();
+    Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
 }
 
 TEST_F(SpritePrograms, GlyphGradientRunsAlongV)

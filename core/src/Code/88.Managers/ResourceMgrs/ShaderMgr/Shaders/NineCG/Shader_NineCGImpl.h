@@ -11,7 +11,7 @@ namespace zav {
 
 class NShader_NineCGImpl : public NShader_SpriteImpl {
 public:
-    // Compiles and links, or prints the failure and aborts.
+    // Compiles and links; after a failure, reported on the error channel, it draws nothing.
     NShader_NineCGImpl();
 
     NShader_NineCGImpl& bindTargetTexture(Gfx::Texture2D& texture);
