@@ -15,6 +15,7 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/FrameSignature.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -38,26 +39,30 @@ TEST_F(FrameSignatureTest, AFrameAtRestSignsTheSameAndEachChangeDiffers)
     auto sprite = scene.Add(L"sprite");
     sprite->Size(8, 8).Place(2, 2, 50);
     CRenderMgr& render = scene.host.Render();
-    CSpriteAnimationCtrl& animation = sprite->GetState().GetComponent<CSpriteAnimationCtrl>();
+    // The record as it stands: a change through it keeps the record, so only the changed value can
+    // tell the frames apart.
+    NState_Abstract& state = sprite->GetState();
+    CSpriteAnimationCtrl& animation = state.GetComponent<CSpriteAnimationCtrl>();
+    CRenderable& renderable = state.GetComponent<CRenderable>();
+    CColour& colour = state.GetComponent<CColour>();
 
     struct Case {
         const char* name;
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"moved", [&] { sprite->Place(3, 2, 50); }},
-        {"another layer", [&] { sprite->Place(3, 2, 51); }},
-        {"tinted", [&] { sprite->Tint(CoreMath::Colour(255, 0, 0, 255)); }},
-        {"fading", [&] { sprite->GetState().GetComponent<CColour>().SetAlpha(200); }},
-        {"on the camera", [&] { sprite->Camera(CameraRelationship::on_camera); }},
-        {"blended otherwise",
-         [&] { sprite->GetState().GetComponent<CRenderable>().blendMode = *FindBlendPreset(L"BlendAdd"); }},
+        {"moved", [&] { state.GetComponent<CTransform>().SetXYR(3, 2, 50); }},
+        {"another layer", [&] { state.GetComponent<CTransform>().SetXYR(3, 2, 51); }},
+        {"tinted", [&] { colour.SetRaw(CoreMath::Colour(255, 0, 0, 255)); }},
+        {"fading", [&] { colour.SetAlpha(200); }},
+        {"on the camera", [&] { renderable._camera_relationship = CameraRelationship::on_camera; }},
+        {"blended otherwise", [&] { renderable.blendMode = *FindBlendPreset(L"BlendAdd"); }},
         {"another frame of its image", [&] { animation.texture_uv_rect = {0.5f, 0.0f, 0.5f, 1.0f}; }},
         {"its picture changed in place",
          [&] { animation.GetCurrentTextureInfo().texture->setPixel({0, 0}, CoreMath::Colour(0, 0, 0, 255)); }},
         {"an effect added",
          [&] {
-             sprite->GetState().GetComponent<CShaderCtrl>().AddShader(
+             state.GetComponent<CShaderCtrl>().AddShader(
                  std::make_shared<Testing::TestEffect>(L"effect", std::make_shared<Testing::TestEffectProgram>()));
          }},
         {"another object", [&] { scene.Add(L"second")->Size(4, 4).Place(20, 2, 50); }},
