@@ -180,6 +180,13 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     return true;
 }
 
+std::chrono::nanoseconds MyApp::idleWait()
+{
+    if (!CoreMgr::Exists() || isExitRequested())
+        return std::chrono::nanoseconds{0};
+    return std::chrono::nanoseconds{CoreMgr::GetInstance().IdleWaitNs()};
+}
+
 void MyApp::tickEvent()
 {
     // Nothing to drive after a failed start, or once the engine is closing down.

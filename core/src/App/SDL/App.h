@@ -2,6 +2,7 @@
 // window loop and gives it the window services it asks for.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -58,6 +59,8 @@ public:
     void ShowNativeMessageBoxFatal(const std::string& text) override;
 
     // The window loop's handlers; public so hosts and tests can hand them events directly.
+    // Waits while the core has nothing due (CoreMgr::IdleWaitNs).
+    std::chrono::nanoseconds idleWait() override;
     void tickEvent() override;
     void drawEvent() override;
     void exitEvent(App::ExitEvent& event) override;

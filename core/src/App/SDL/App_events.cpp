@@ -264,6 +264,18 @@ void MyApp::anyEvent(SDL_Event& event)
     }
     if (event.type != SDL_WINDOWEVENT)
         return;
+    // The window's picture may be gone or no longer fit: the next frame is drawn whatever it shows.
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (CRenderMgr::Exists())
+            CRenderMgr::GetInstance().RedrawNextFrame();
+        break;
+    default:
+        break;
+    }
     switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
         ZAV_LOG("WINDOWEVENT_FOCUS_LOST");

@@ -44,8 +44,13 @@ public:
     void UpdateManagers(double delta);
     // Runs the fixed-update steps that are due.
     void IsTimeToFixedUpdate();
-    // Draws and presents one frame when one is due; force draws regardless (save screenshots).
+    // Draws and presents one frame when one is due and it would differ from the last one drawn
+    // (the render manager's frame signature); force draws regardless (save screenshots).
     void Draw(bool force);
+    // How long the shell's loop may wait for input before the core has work again, in nanoseconds:
+    // without vsync until the next update or frame is due; with vsync, when the last draw presented
+    // nothing, until a display period after it (a presented frame waited for the display itself).
+    std::int64_t IdleWaitNs() const;
     // Sets the player's window title; nothing for other hosts.
     void UpdateWindowTitle();
 
@@ -116,6 +121,9 @@ public:
 private:
     CoreApp::MyAppAbstract* _app;
     bool _initialised = false;
+    // The last Draw presented a frame; when it was called.
+    bool _presented = false;
+    std::int64_t _draw_stamp_ns = 0;
 
     // The vsync pacing of a mode-0 tick; justApplied: the vsync value was set on this tick.
     bool TickVSync(int mode, bool justApplied);

@@ -337,6 +337,8 @@ void CoreMgr::IsTimeToFixedUpdate()
 
 void CoreMgr::Draw(bool force)
 {
+    _presented = false;
+    _draw_stamp_ns = TickNowNs();
     CoreVariables& core = CoreHelper::CoreVars();
     const bool minimised = core.app_type != 3 && !(_app && _app->isWindowNotMinimized());
     if (minimised || !core.draw_enabled || core.background_throttle)
@@ -359,16 +361,39 @@ void CoreMgr::Draw(bool force)
     }
     if (camera)
         camera->RecomputeMatrices();
+    // Counted drawn or not: the frame's time passes for what animates while drawing.
     time.AddRenderFrame();
-    if (CRenderMgr::Exists())
-        CRenderMgr::GetInstance().Render();
-    // A save's screenshot is read back from the frame, not presented.
-    if (core.engineState != EngineState::save_screenshot) {
-        TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-        if (_app)
-            _app->swapBuffers();
-        TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    CRenderMgr* render = CRenderMgr::Exists() ? &CRenderMgr::GetInstance() : nullptr;
+    if (render) {
+        // At rest the window keeps showing the last frame.
+        if (!render->TakeFrameSignature() && !force)
+            return;
+        render->Render();
     }
+    // A save's screenshot is read back from the frame, not presented.
+    if (core.engineState == EngineState::save_screenshot) {
+        if (render)
+            render->RedrawNextFrame();
+        return;
+    }
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    if (_app)
+        _app->swapBuffers();
+    _presented = true;
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+}
+
+std::int64_t CoreMgr::IdleWaitNs() const
+{
+    if (!CTimeMgr::Exists() || CoreHelper::CoreVars().gameover.load())
+        return 0;
+    const CTimeMgr& time = CTimeMgr::GetInstance();
+    if (CoreHelper::IsVSyncOn()) {
+        if (_presented)
+            return 0;
+        return std::max<std::int64_t>(0, static_cast<std::int64_t>(DisplayLapseMs() * 1e6) - (TickNowNs() - _draw_stamp_ns));
+    }
+    return std::max<std::int64_t>(0, std::min(time.NsUntilUpdateDue(), time.NsUntilRenderDue()));
 }
 
 void CoreMgr::UpdateWindowTitle()

@@ -133,6 +133,13 @@ bool Application::mainLoopIteration()
     const auto start = std::chrono::steady_clock::now();
 
     SDL_Event event;
+    // Whole milliseconds, rounded up (waking early would only wait again), at most a second.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleWait());
+    if (wait.count() > 0) {
+        const auto timeout = static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1000));
+        if (SDL_WaitEventTimeout(&event, timeout) != 0)
+            handleEvent(event);
+    }
     while (SDL_PollEvent(&event) != 0)
         handleEvent(event);
 
@@ -253,8 +260,10 @@ void Application::handleEvent(SDL_Event& event)
 
 void Application::swapBuffers()
 {
-    if (_window != nullptr)
-        SDL_GL_SwapWindow(_window);
+    if (_window == nullptr)
+        return;
+    SDL_GL_SwapWindow(_window);
+    ++_presentedFrames;
 }
 
 bool Application::setSwapInterval(int interval)

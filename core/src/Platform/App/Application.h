@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 #include <SDL_events.h>
@@ -45,8 +46,9 @@ public:
 
     // Runs loop iterations until exit is asked for; answers the exit code.
     int exec();
-    // One iteration: every pending event, then tick, then draw when a redraw was asked for.
-    // The exit flag is checked before tick and before draw. False once the loop should end.
+    // One iteration: while idleWait answers a wait, the first event or the end of the wait; then
+    // every pending event, then tick, then draw when a redraw was asked for. The exit flag is
+    // checked before tick and before draw. False once the loop should end.
     bool mainLoopIteration();
     // The loop ends after the current iteration (at once, before tick and draw, when asked
     // from an event handler) and exec answers the code.
@@ -60,6 +62,8 @@ public:
 
     // Presents the back buffer.
     void swapBuffers();
+    // The frames presented so far.
+    std::uint64_t presentedFrames() const { return _presentedFrames; }
     // 1 waits for the display's vertical sync, 0 does not; answers whether SDL accepted it.
     bool setSwapInterval(int interval);
 
@@ -90,6 +94,9 @@ public:
     static glm::ivec2 scaledSize(glm::ivec2 logicalSize, glm::vec2 dpiScaling);
 
 protected:
+    // How long the next iteration may wait for an event before it ticks: nothing is due sooner.
+    // Asked at the start of each iteration; 0 (the default) does not wait.
+    virtual std::chrono::nanoseconds idleWait() { return std::chrono::nanoseconds{0}; }
     virtual void tickEvent() {}
     virtual void drawEvent() = 0;
     // SDL_QUIT raises it once; the default accepts, so the loop ends.
@@ -116,6 +123,7 @@ private:
     bool _exitRequested = false;
     int _exitCode = 0;
     bool _redrawRequested = false;
+    std::uint64_t _presentedFrames = 0;
     std::chrono::milliseconds _minimalLoopPeriod{0};
     Cursor _cursor = Cursor::Arrow;
 };

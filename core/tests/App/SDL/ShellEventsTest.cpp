@@ -16,7 +16,9 @@
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/90.Utility/MonotonicClock.h"
 #include "Support/CheckCapture.h"
+#include "Support/FakeClock.h"
 
 namespace zav::Testing {
 namespace {
@@ -199,6 +201,30 @@ TEST_F(ShellEventsTest, ADisplayChangeTakesTheNewRateAndARateOfZeroIsSixtyHertz)
     Iterate();
     // The offscreen display reports no rate.
     EXPECT_NEAR(CTimeMgr::GetInstance().GetDisplayLapseMs(), 1000.0 / 60.0, 0.01);
+}
+
+TEST_F(ShellEventsTest, AnExposedOrResizedWindowIsDrawnAgainFromRest)
+{
+    auto* clock = dynamic_cast<FakeClock*>(&CoreUtility::MonotonicClock::Get());
+    ASSERT_NE(clock, nullptr);
+    // Iterations a render period apart, so each may draw; the presented frames they made.
+    const auto presentedIn = [clock](int iterations) {
+        const std::uint64_t before = Shell().presentedFrames();
+        for (int i = 0; i < iterations; ++i) {
+            clock->AdvanceMs(17.0);
+            EXPECT_TRUE(Shell().mainLoopIteration());
+        }
+        return Shell().presentedFrames() - before;
+    };
+    const glm::ivec2 size = Shell().windowSize();
+    for (const Uint8 id : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        presentedIn(10);
+        EXPECT_EQ(presentedIn(60), 0u);
+        // The same size: only the event asks for the picture again.
+        Push(WindowEvent(id, size.x, size.y));
+        EXPECT_EQ(presentedIn(1), 1u);
+    }
 }
 
 // The main script waits for typed text into the current text box.

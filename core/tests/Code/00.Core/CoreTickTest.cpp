@@ -439,6 +439,41 @@ TEST_F(CoreTickTest, DrawPresentsOnlyWhenAFrameIsDue)
     vars().draw_enabled = true;
 }
 
+TEST_F(CoreTickTest, TheLoopMayWaitUntilTheNextUpdateOrFrameIsDue)
+{
+    constexpr std::int64_t kMs = 1'000'000;
+    const auto displayNs = static_cast<std::int64_t>(static_cast<double>(1000.0f / 60.0f) * 1e6);
+    struct Case {
+        const char* name;
+        bool vsync;
+        // Whether the draw before may present: drawing switched off presents nothing.
+        bool drawEnabled;
+        double sinceDrawMs;
+        std::int64_t waitNs;
+    };
+    const Case cases[] = {
+        // The update period (500 per second) ends before the render period.
+        {"without vsync, just after a frame", false, true, 0.0, 2 * kMs},
+        {"without vsync, an update almost due", false, true, 1.5, kMs / 2},
+        {"without vsync, an update overdue", false, true, 5.0, 0},
+        // A presented frame waited for the display in the swap.
+        {"with vsync, after a presented frame", true, true, 0.0, 0},
+        {"with vsync, nothing presented", true, false, 5.0, displayNs - 5 * kMs},
+        {"with vsync, nothing presented for a period", true, false, 20.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vars().vsync = c.vsync;
+        vars().draw_enabled = c.drawEnabled;
+        game.clock.AdvanceMs(20.0);
+        core().Draw(false);
+        time().ResetClocks();
+        game.clock.AdvanceMs(c.sinceDrawMs);
+        EXPECT_NEAR(static_cast<double>(core().IdleWaitNs()), static_cast<double>(c.waitNs), 1000.0);
+    }
+    vars().draw_enabled = true;
+}
+
 TEST_F(CoreTickTest, AHeadlessHostDrawsWhateverTheWindowSays)
 {
     game.host.minimised = true;

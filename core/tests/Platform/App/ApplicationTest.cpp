@@ -39,8 +39,16 @@ public:
     bool acceptExit = true;
     std::function<void()> onTick;
     std::function<void()> onDraw;
+    std::chrono::nanoseconds wait{0};
 
 protected:
+    // Noted only when it waits.
+    std::chrono::nanoseconds idleWait() override
+    {
+        if (wait.count() > 0)
+            calls.push_back("wait");
+        return wait;
+    }
     void tickEvent() override
     {
         calls.push_back("tick");
@@ -561,6 +569,30 @@ TEST_F(AppTest, CursorTitleIconAndTextInputServices)
     EXPECT_NE(errors.str().find("App: the window icon must be a non-empty RGBA8 image, got format 3 of 2 x 2"),
               std::string::npos)
         << errors.str();
+}
+
+TEST_F(AppTest, AnIdleWaitEndsWithTheFirstEventWhichIsHandledBeforeTheTick)
+{
+    // Cut to a second; the queued event ends it at once, and is not lost.
+    app->wait = std::chrono::hours(1);
+    Push(KeyboardEvent(SDL_KEYDOWN, SDLK_a));
+    Push(KeyboardEvent(SDL_KEYUP, SDLK_a));
+    app->calls.clear();
+    app->mainLoopIteration();
+    EXPECT_EQ(app->calls, (Calls{"wait", "keydown 97", "any " + std::to_string(SDL_KEYDOWN), "keyup 97",
+                                 "any " + std::to_string(SDL_KEYUP), "tick"}));
+}
+
+TEST_F(AppTest, OnlyASwapCountsAsAPresentedFrame)
+{
+    app->onTick = [this] { app->redraw(); };
+    app->onDraw = [this] { app->swapBuffers(); };
+    Iterate();
+    Iterate();
+    EXPECT_EQ(app->presentedFrames(), 2u);
+    app->onDraw = nullptr;
+    Iterate();
+    EXPECT_EQ(app->presentedFrames(), 2u);
 }
 
 TEST_F(AppTest, TheMinimalLoopPeriodStretchesAnIteration)

@@ -16,6 +16,8 @@
 
 namespace zav {
 
+class FrameSignature;
+
 enum class NRunState : int32_t {
     running = 0,
     terminated = 1,           // ended outside play mode; a move back may erase it
@@ -45,6 +47,10 @@ public:
     virtual void Update_Last() {}
     virtual void Update_Fixed(double /*ms*/) {}
     virtual void Draw(double /*ms*/) {}
+    // Adds to the frame's signature what its drawing depends on beyond the drawing components the
+    // signature reads itself (FrameSignature::AddObject): an object whose Draw keeps or advances
+    // state of its own adds that state, so a frame at rest is still told from a changing one.
+    virtual void AddDrawState(FrameSignature& /*signature*/) {}
     virtual void OnRunStateRunning() {}
     virtual void OnRunStateTerminated() {}
     virtual bool IsInSaveScreenshot();

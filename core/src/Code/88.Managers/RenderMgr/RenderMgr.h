@@ -18,6 +18,7 @@
 
 #include "Code/88.Managers/ObjMgr/NObjRef.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/88.Managers/RenderMgr/FrameSignature.h"
 #include "Code/90.Utility/Colour.h"
 #include "Code/90.Utility/Range.h"
 #include "Code/90.Utility/Singleton.h"
@@ -144,6 +145,17 @@ public:
     // The parent and its running, renderable subtree, sorted, into the current target.
     void RenderParentSubtree(NObj& parent, double delta_ms);
 
+    // ---- Frames at rest (RenderMgr_signature.cpp).
+    // What Render would draw now, collected as the draw pass collects it: the frame-wide state, the
+    // background objects, each screen space with its objects, the objects outside them and the cursor.
+    FrameSignature SignFrame();
+    // Signs the frame and keeps the signature as the drawn frame's: false when it equals the last
+    // one, so the frame would show the picture already shown.
+    bool TakeFrameSignature();
+    // The next signature differs from the kept one whatever it holds: the window lost its picture,
+    // or a frame was drawn that was not presented.
+    void RedrawNextFrame() { _drawn_signature.MarkChanging(); }
+
     // ---- Counters of the draw pass.
     void CountDrawnName(const std::wstring& name);
     // A draw that is not counted by name (sprites, models, tile layers, video).
@@ -207,6 +219,12 @@ private:
     int32_t _targets_made = 0;
     std::map<std::wstring, int32_t> _draw_counts_per_name;
     CoreMath::Vector2i _render_size{0, 0};
+    // Until the first frame is signed, no frame equals it.
+    FrameSignature _drawn_signature = [] {
+        FrameSignature none;
+        none.MarkChanging();
+        return none;
+    }();
 };
 
 // The render-size quad that copies one target onto another, and the finished picture into the window.

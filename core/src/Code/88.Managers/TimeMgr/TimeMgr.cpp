@@ -25,6 +25,13 @@ double MsBetween(std::int64_t from, std::int64_t to) { return static_cast<double
 
 double MsSince(std::int64_t stamp) { return MsBetween(stamp, Now()); }
 
+// Up to the whole microsecond at which the period has passed as MsSince measures it.
+std::int64_t NsUntil(std::int64_t stamp, double period_ms)
+{
+    const auto period_us = static_cast<std::int64_t>(std::ceil(period_ms * 1000.0));
+    return (stamp + period_us * 1000) - Now();
+}
+
 }  // namespace
 
 CTimeMgr::CTimeMgr()
@@ -127,6 +134,10 @@ bool CTimeMgr::IsUpdateDue() const { return _update_lapse_ai_ms <= MsSince(_upda
 bool CTimeMgr::IsFixedUpdateDue() const { return _fixed_update_lapse_ai_ms <= MsSince(_fixed_update_clock); }
 
 bool CTimeMgr::IsRenderDue() const { return _render_lapse_ai_ms <= MsSince(_render_clock); }
+
+std::int64_t CTimeMgr::NsUntilUpdateDue() const { return NsUntil(_update_clock, _update_lapse_ai_ms); }
+
+std::int64_t CTimeMgr::NsUntilRenderDue() const { return NsUntil(_render_clock, _render_lapse_ai_ms); }
 
 bool CTimeMgr::IsFrameWorkDue()
 {

@@ -48,6 +48,9 @@ public:
     bool IsUpdateDue() const;
     bool IsFixedUpdateDue() const;
     bool IsRenderDue() const;
+    // Nanoseconds until IsUpdateDue or IsRenderDue answers true; 0 or less once it does.
+    std::int64_t NsUntilUpdateDue() const;
+    std::int64_t NsUntilRenderDue() const;
     // Work that may be cut short (queued event functions, texture uploads, script reading) yields
     // when this answers true: a render frame is due without vsync, or a fixed update is due.
     virtual bool IsFrameWorkDue();

@@ -54,6 +54,9 @@ public:
     void Update(double ms) override;
     // One frame of the flow and the drawing.
     void Draw(double ms) override;
+    // The text, its glyphs, the flow (a flowing text changes every frame), the wait icon with what
+    // decides whether it shows, and the ruby boxes.
+    void AddDrawState(FrameSignature& signature) override;
     // Empties curUseTextboxName when this is the box in use.
     void OnRunStateTerminated() override;
     // Drops the whole-text texture; it is rendered again from the new record.

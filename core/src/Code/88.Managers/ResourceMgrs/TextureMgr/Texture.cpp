@@ -96,6 +96,7 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
     if (stream != _stream) {
         _stream = stream;
         _dirty = true;
+        ++_revision;
         // Another thread leaves the old GL texture to the next upload, which runs on the core thread.
         if (IsCoreThread())
             releaseGLTexture();
@@ -107,6 +108,7 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
 bool Texture::loadFromData(Image::Image2D image)
 {
     _dirty = true;
+    ++_revision;
     _pixels.reset();
     _pixelsModified = false;
     releaseGLTexture();
@@ -177,6 +179,7 @@ Gfx::Texture2D* Texture::getGLTexture()
     const std::optional<bool> wanted = _useDefaultQuality ? DefaultSmooth(true) : std::nullopt;
     if (wanted && *wanted != _smooth) {
         _smooth = *wanted;
+        ++_revision;
         if (_glTexture && !_pixelsModified && !_dirty) {
             applyFilter();
             return _glTexture.get();
@@ -190,8 +193,11 @@ Gfx::Texture2D* Texture::getGLTexture()
         std::vector<uint32_t> pixels = std::move(*_pixels);
         std::vector<std::uint8_t> bytes(pixels.size() * 4);
         std::memcpy(bytes.data(), pixels.data(), bytes.size());
+        // The same picture, uploaded: setPixel counted the change already.
+        const std::uint64_t revision = _revision;
         loadFromData(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm,
                                     {_size.x(), _size.y()}, std::move(bytes)));
+        _revision = revision;
     }
     // An empty picture has nothing to upload (GL refuses storage of size 0).
     if (_size.x() <= 0 || _size.y() <= 0)
@@ -219,6 +225,7 @@ void Texture::setSmooth(bool smooth)
     if (smooth == _smooth)
         return;
     _smooth = smooth;
+    ++_revision;
     if (_pixelsModified || !_glTexture)
         _dirty = true;
     else
@@ -334,6 +341,7 @@ bool Texture::setPixel(CoreMath::Vector2i position, const CoreMath::Colour& colo
         channel(colour.r) | channel(colour.g) << 8 | channel(colour.b) << 16 | channel(colour.a) << 24;
     _dirty = true;
     _pixelsModified = true;
+    ++_revision;
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     // Sets the filtering for good: the texture stops following "imageDefaultQuality".
     void setSmooth(bool smooth);
     bool isSmooth() const { return _smooth; }
+    // Counts the changes of the picture and of its filtering, so a drawn frame can tell that a
+    // texture it shows was changed in place.
+    std::uint64_t getRevision() const { return _revision; }
 
     CoreMath::Vector2i getSize() const { return _size; }
     // The source file's path, or the undefined path.
@@ -99,6 +102,7 @@ private:
     bool _memoryCounted = false;
     uint64_t _cpuBytes = 0;
     uint64_t _glBytes = 0;
+    std::uint64_t _revision = 0;
 };
 
 // The picture as packed RGBA values (red in the lowest byte), opaque black where a channel is

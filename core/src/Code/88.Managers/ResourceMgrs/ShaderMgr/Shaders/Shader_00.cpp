@@ -2,6 +2,7 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/RenderMgr/FrameSignature.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_AbstractImpl.h"
 #include "Code/90.Utility/Check.h"
 
@@ -23,6 +24,12 @@ std::shared_ptr<NShader_AbstractImpl> NShader::GetImpl() const
 {
     CHECK(_shaderfile);
     return _shaderfile;
+}
+
+void NShader::AddDrawState(FrameSignature& signature) const
+{
+    signature.Add(static_cast<const void*>(_shaderfile.get()));
+    signature.Add(_name);
 }
 
 void NShader::SetTarget(const std::shared_ptr<NObj>& target)

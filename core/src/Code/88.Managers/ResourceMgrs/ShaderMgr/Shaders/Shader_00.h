@@ -10,6 +10,7 @@
 
 namespace zav {
 
+class FrameSignature;
 class NObj;
 class NShader_AbstractImpl;
 
@@ -30,6 +31,10 @@ public:
     virtual bool Update(double delta_ms);
     // Sets the program's per-frame uniforms before the pipeline draws with it.
     virtual void UpdateShaderVars() {}
+    // Adds to the frame's signature what the drawn picture depends on: the effect's program and
+    // name here; a kind whose uniforms change adds their values (or marks the signature changing
+    // when they follow the time).
+    virtual void AddDrawState(FrameSignature& signature) const;
     virtual void OnFinish() {}
 
     const std::wstring& GetName() const { return _name; }

@@ -1,0 +1,124 @@
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/Screenspace.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/Camera/NAxes.h"
+#include "Code/80.Obj/Camera/NGrid.h"
+#include "Code/80.Obj/System/NCursor.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Platform/Gfx/DefaultFramebuffer.h"
+
+namespace zav {
+
+namespace {
+
+void AddObjects(FrameSignature& signature, const std::vector<NObj*>& list)
+{
+    signature.Add(static_cast<std::uint64_t>(list.size()));
+    for (NObj* obj : list)
+        signature.AddObject(*obj);
+}
+
+void AddIfPresent(FrameSignature& signature, NObj* obj)
+{
+    signature.Add(static_cast<const void*>(obj));
+    if (obj)
+        signature.AddObject(*obj);
+}
+
+}  // namespace
+
+FrameSignature CRenderMgr::SignFrame()
+{
+    FrameSignature signature;
+    signature.Add(_render_size);
+    const CoreMath::Range2Di& viewport = Gfx::defaultFramebuffer.viewport();
+    signature.Add(CoreMath::Vector2i(viewport.min.x, viewport.min.y));
+    signature.Add(CoreMath::Vector2i(viewport.max.x, viewport.max.y));
+    Entities* entities = Entities::Current();
+    signature.Add(static_cast<const void*>(entities));
+    if (!CoreHelper::SysVars_Exists() || !entities)
+        return signature;
+    SysVars& vars = CoreHelper::SysVars();
+    signature.Add(vars.allow_render.getCurVal());
+    signature.Add(vars.clear.getCurVal());
+    signature.Add(vars.windowClearColour.getCurVal());
+    signature.Add(vars.use_depth_test.getCurVal());
+    signature.Add(vars.object_sort_by_camera_z.getCurVal());
+    signature.Add(vars.object_sort_on_camera_to_front.getCurVal());
+    signature.Add(static_cast<std::int32_t>(vars.imageDefaultQuality.getCurVal()));
+    signature.Add(vars.light_mode.getCurVal());
+    const SysVars::DistanceFilterObj& filter_var = vars.render_filter_from_obj.getCurVal();
+    signature.Add(filter_var.name);
+    signature.Add(filter_var.distance_squared);
+    signature.Add(filter_var.includes_z);
+    signature.Add(static_cast<const void*>(_render_filter_ref.Get().get()));
+    const SysVars::AutoShader& auto_shader = vars.shader_auto_applied.getCurVal();
+    signature.Add(auto_shader.layer_min);
+    signature.Add(auto_shader.layer_max);
+    signature.Add(static_cast<const void*>(auto_shader.shader.get()));
+    if (auto_shader.shader)
+        auto_shader.shader->AddDrawState(signature);
+    const CoreVariables& core = CoreHelper::CoreVars();
+    // The collider outlines are drawn from the collision state, which the signature does not read.
+    if (core.show_colliders)
+        signature.MarkChanging();
+    signature.Add(core.show_bounding_boxes);
+
+    if (CCameraMgr::Exists()) {
+        const CCameraMgr& camera = CCameraMgr::GetInstance();
+        for (const CameraRelationship relationship :
+             {CameraRelationship::camera_default, CameraRelationship::on_camera, CameraRelationship::view_2d,
+              CameraRelationship::view_3d})
+            signature.Add(camera.GetViewProjectionMatrix(relationship));
+    }
+    // Objects turned towards the camera follow its rotation.
+    AddIfPresent(signature, entities->GetCameraObj().get());
+    AddIfPresent(signature, entities->pAxes.get());
+    AddIfPresent(signature, entities->pGrid.get());
+    AddIfPresent(signature, CObjHelper::getObjWithNType(NType::sysSkybox).get());
+    AddIfPresent(signature, vars.screen.get());
+
+    const DistanceFilter filter{filter_var.distance_squared, filter_var.includes_z};
+    const SysVars::ScreenspaceStack screenspaces = vars.screenSpaceStack.getCurVal();
+    std::vector<NObj*> list;
+    for (const std::shared_ptr<Screenspace>& screenspace : screenspaces) {
+        AddIfPresent(signature, screenspace.get());
+        if (!screenspace)
+            continue;
+        const std::set<std::wstring> names = screenspace->GetState(NStateGetMethod::GET)._aliases;
+        for (const std::wstring& name : names)
+            signature.Add(name);
+        list.clear();
+        CollectRenderables(entities->pRoot.get(), names, filter, _render_filter_ref, list);
+        AddObjects(signature, list);
+    }
+    list.clear();
+    if (entities->pAux)
+        CollectRenderables(entities->pAux.get(), {}, filter, NObjRef{}, list);
+    AddObjects(signature, list);
+    AddIfPresent(signature, entities->pMouseCursor.get());
+    return signature;
+}
+
+bool CRenderMgr::TakeFrameSignature()
+{
+    FrameSignature signature = SignFrame();
+    const bool changed = !(signature == _drawn_signature);
+    _drawn_signature = std::move(signature);
+    return changed;
+}
+
+}  // namespace zav
