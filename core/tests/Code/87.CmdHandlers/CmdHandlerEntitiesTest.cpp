@@ -72,6 +72,7 @@ TEST(CmdHandlerEntities, BgReadsItsOptionalNumbersInOrderAndCoversTheRenderSize)
         {L"bg back img.png 10.7 -3.9 2.5", false, {10, -3}, 2, CameraRelationship::camera_default},
         {L"bg back img.png on_camera", false, {0, 0}, 0, CameraRelationship::on_camera},
         {L"bg back img.png 100 on_camera", false, {100, 0}, 0, CameraRelationship::on_camera},
+        {L"bg back img.png 10 20 3 on_camera", false, {10, 20}, 3, CameraRelationship::on_camera},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + std::wcslen(row.line)) << " centred "

@@ -36,11 +36,12 @@ bool TriggersActive()
            && CoreHelper::SysVars().keyTriggersActive.getCurVal();
 }
 
+// Input belongs to the topmost main-stack script, never to a parallel one above it.
 Parser* TopParser()
 {
     if (!CParserMgr::Exists() || !CParserMgr::GetInstance().HasMainParser())
         return nullptr;
-    return CParserMgr::GetInstance().GetParsers().back().get();
+    return CParserMgr::GetInstance().TopMostParser();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A scene in gameplay mode with the audio manager, the game's volume variables at their defaults,
-// and frames stepped through the object manager.
+// A scene in gameplay mode with the audio and tween managers, the game's volume variables at their
+// defaults, and frames stepped through the object manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
-#include "Code/88.Managers/ObjMgr/SceneFixture.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 #include "Support/AudioGame.h"
+#include "Support/TweenScene.h"
 
 namespace zav::Testing {
 
@@ -72,7 +72,7 @@ protected:
     }
 
     AudioGame audio;
-    SceneFixture scene;
+    TweenScene scene;
 
 private:
     int32_t _line = 0;

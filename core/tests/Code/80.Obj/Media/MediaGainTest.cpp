@@ -7,6 +7,7 @@
 
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
+#include "Code/81.Components/Playable.h"
 #include "Code/81.Components/SoundPlayer.h"
 #include "Code/89.Misc/Helper.h"
 #include "MediaFixture.h"
@@ -46,6 +47,12 @@ protected:
 
 TEST_F(MediaGainTest, TheGainFollowsTheVolumeSettingsEveryFrame)
 {
+    std::shared_ptr<NObj> obj;
+    // A paused or stopped object keeps its last gain; playing again it takes the settings.
+    const auto setState = [&obj](PlayState state) {
+        obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CPlayable>().SetPlayState(state);
+    };
+    const auto master = [](float volume) { SetVar(L"vn_sysMasterVolume", VNVar(volume, VNVarRange::SYSTEM)); };
     struct Row {
         const char* what;
         // Changes the settings; the kind's names are given.
@@ -67,6 +74,20 @@ TEST_F(MediaGainTest, TheGainFollowsTheVolumeSettingsEveryFrame)
         {"the master switched off",
          [](const Kind&) { SetVar(L"vn_sysMasterVolumeOn", VNVar(false, VNVarRange::SYSTEM)); }, 0.0f},
         {"and on again", [](const Kind&) { SetVar(L"vn_sysMasterVolumeOn", VNVar(true, VNVarRange::SYSTEM)); }, 0.2f},
+        {"paused, the master at 40",
+         [&](const Kind&) {
+             setState(PlayState::paused);
+             master(40.0f);
+         },
+         0.2f},
+        {"playing again", [&](const Kind&) { setState(PlayState::playing); }, 0.1f},
+        {"stopped, the master at 80",
+         [&](const Kind&) {
+             setState(PlayState::stopped);
+             master(80.0f);
+         },
+         0.1f},
+        {"playing again", [&](const Kind&) { setState(PlayState::playing); }, 0.2f},
         {"outside gameplay mode", [this](const Kind&) { LeaveGameplayMode(); }, 0.0f},
         {"with the core's flag for volumes outside it",
          [](const Kind&) { CoreHelper::CoreVars().system_volumes_outside_gameplay = true; }, 0.2f},
@@ -74,7 +95,7 @@ TEST_F(MediaGainTest, TheGainFollowsTheVolumeSettingsEveryFrame)
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         ResetSettings();
-        const std::shared_ptr<NObj> obj = kind.create(50.0f);
+        obj = kind.create(50.0f);
         ASSERT_TRUE(obj);
         ASSERT_TRUE(scene.mgr().AddToEntities(obj));
         for (const Row& row : rows) {

@@ -11,6 +11,7 @@
 
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/SoundPlayer.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioData.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
@@ -50,19 +51,37 @@ TEST_F(NMusicTest, AMusicPlaysOnceAndEndsItselfOrLoopsOn)
     audio.WriteTone("BGM/short.wav", Tone{.format = AudioFormat::Wav16(), .seconds = 0.2});
     const auto once = NMusic::Create(L"once", NFilepath(L"BGM/short.wav"), false, 100.0f);
     const auto looping = NMusic::Create(L"looping", NFilepath(L"BGM/short.wav"), true, 100.0f);
-    ASSERT_TRUE(once && looping);
-    ASSERT_TRUE(scene.mgr().AddToEntities(once));
-    ASSERT_TRUE(scene.mgr().AddToEntities(looping));
+    const auto fading = NMusic::Create(L"fading", NFilepath(L"BGM/short.wav"), false, 100.0f);
+    ASSERT_TRUE(once && looping && fading);
+    for (const auto& music : {once, looping, fading})
+        ASSERT_TRUE(scene.mgr().AddToEntities(music));
     EXPECT_EQ(once->GetPlayFilename(), NFilepath(L"/bgm/short.wav"));
     EXPECT_EQ(State(*once), PlayState::playing);
+    // A fade that outlasts the file.
+    TweenInfo fade = TweenScene::Make(fading.get(), TweenType::Volume, {100}, {0}, 1e9);
+    ASSERT_TRUE(fading->GetState().GetComponent<CTweenCtrl>().PushTween(fade));
 
     ASSERT_TRUE(WaitFor([&] {
         Step();
-        return scene.RootChildren().size() == 1;
+        return is_terminated_state(once->GetRunState());
     }));
-    EXPECT_TRUE(is_terminated_state(once->GetRunState()));
-    EXPECT_EQ(scene.RootChildren().front(), looping.get());
     EXPECT_EQ(State(*looping), PlayState::playing);
+    // The fading music ran out too, and stays until its fade is over.
+    ASSERT_TRUE(WaitFor([&] {
+        Step();
+        return Player(*fading)->UpdatePlayState() == PlayState::ended;
+    }));
+    Step();
+    Step();
+    EXPECT_FALSE(is_terminated_state(fading->GetRunState()));
+    EXPECT_EQ(scene.RootChildren().size(), 2u);
+
+    fading->GetState().GetComponent<CTweenCtrl>().FinishTweens();
+    Step();
+    Step();
+    EXPECT_TRUE(is_terminated_state(fading->GetRunState()));
+    ASSERT_EQ(scene.RootChildren().size(), 1u);
+    EXPECT_EQ(scene.RootChildren().front(), looping.get());
 }
 
 TEST_F(NMusicTest, ASavedLoopingMusicComesBackWithItsRegionAndVolume)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -44,6 +47,16 @@ protected:
     {
         CoreHelper::SysVars().screenSpaceStack.getCurValMod().push_back(
             std::make_shared<Screenspace>(NType::screenspace, name, Screenspace::Properties{0, false}));
+    }
+
+    // A parallel script that waits above the main script for the rest of the test.
+    void StartParallelScript()
+    {
+        host.WriteScript("par.txt", "wait 100000\n");
+        ASSERT_EQ(host.RunFetched(L"parallel_script par.txt"), CommandResult::success) << host.Log();
+        host.Step();
+        ASSERT_NE(host.Top(), host.Main());
+        ASSERT_EQ(host.Top()->_script_type, ScriptType::PARALLEL_SCRIPT);
     }
 
     Testing::ScriptHost host;
@@ -153,42 +166,67 @@ TEST_F(KeyTriggerTest, AClickTakenByAnObjectRunsNoClickTrigger)
     }
 }
 
-TEST_F(KeyTriggerTest, ARightClickEndsAMovieWaitInsteadOfItsTrigger)
+TEST_F(KeyTriggerTest, ARightClickEndsTheMainScriptsMovieWaitInsteadOfItsTrigger)
 {
     ASSERT_TRUE(Bind(L"r.click", KeyState::down, L"log right"));
-    ASSERT_TRUE(host.Main()->setParserState(ParserState::WAIT_MOVIEFIN_FREE));
-    Input().UpdateZavKeyState(L"r.click", TriggerKeyState::down);
-    host.Step();
-    EXPECT_EQ(host.LogCount("UpdateMouse::END MOVIE"), 1) << host.Log();
-    EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN_FREE);
-    EXPECT_TRUE(log->entries.empty());
+    // The wait belongs to the main script even with a parallel script above it.
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "a parallel script on top" : "the main script alone");
+        if (parallel)
+            StartParallelScript();
+        host.ClearLog();
+        log->entries.clear();
+        ASSERT_TRUE(host.Main()->setParserState(ParserState::WAIT_MOVIEFIN_FREE));
+        Input().UpdateZavKeyState(L"r.click", TriggerKeyState::down);
+        host.Step();
+        EXPECT_EQ(host.LogCount("UpdateMouse::END MOVIE"), 1) << host.Log();
+        EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN_FREE);
+        EXPECT_TRUE(log->entries.empty());
+        Input().UpdateZavKeyState(L"r.click", TriggerKeyState::up);
+        host.Steps(2);
+    }
 }
 
-TEST_F(KeyTriggerTest, TextInputHoldsBackAllButHeldKeysAndTheLockHoldsBackAll)
+TEST_F(KeyTriggerTest, WhatHoldsBackTriggers)
 {
     ASSERT_TRUE(Bind(L"space", KeyState::down, L"log down"));
     ASSERT_TRUE(Bind(L"space", KeyState::pressed, L"log held"));
     ASSERT_TRUE(Bind(L"space", KeyState::up, L"log up"));
-    ASSERT_TRUE(host.Main()->setParserState(ParserState::WAIT_TEXTINPUT));
-    Space(TriggerKeyState::down);
-    host.Steps(3, 20.0);
-    Space(TriggerKeyState::up);
-    host.Steps(2, 20.0);
-    EXPECT_EQ(log->Texts(), (Texts{L"held"}));
-
-    // With the lock, queued triggers run nothing; unlocked, the next press fires again.
-    ASSERT_TRUE(host.Main()->setParserState(ParserState::PARSE_CONT));
-    log->entries.clear();
-    CoreHelper::SysVars().input_locked.getCurValMod().value() = true;
-    Space(TriggerKeyState::down);
-    host.Steps(3, 20.0);
-    Space(TriggerKeyState::up);
-    host.Steps(2, 20.0);
-    EXPECT_TRUE(log->entries.empty());
-    CoreHelper::SysVars().input_locked.getCurValMod().value() = false;
-    Space(TriggerKeyState::down);
-    host.Step();
-    EXPECT_EQ(log->Texts(), (Texts{L"down"}));
+    struct Row {
+        const char* what;
+        std::function<void()> hold;
+        std::function<void()> release;
+        Texts run;
+    };
+    const auto textInput = [this] { ASSERT_TRUE(host.Main()->setParserState(ParserState::WAIT_TEXTINPUT)); };
+    const auto readOn = [this] { ASSERT_TRUE(host.Main()->setParserState(ParserState::PARSE_CONT)); };
+    const auto lock = [](bool locked) { CoreHelper::SysVars().input_locked.getCurValMod().value() = locked; };
+    // Each row's hold ends before the next, but the parallel script stays, so it comes last.
+    const Row rows[] = {
+        {"the lock: queued triggers run nothing", [&] { lock(true); }, [&] { lock(false); }, {}},
+        {"nothing, the lock cleared", [] {}, [] {}, {L"down", L"held", L"up"}},
+        {"text input: only held keys", textInput, readOn, {L"held"}},
+        {"a free camera", [] { CCameraMgr::GetInstance().SetFreeCameraMode(1); },
+         [] { CCameraMgr::GetInstance().SetFreeCameraMode(0); }, {}},
+        {"text input of the main script under a parallel one",
+         [&] {
+             StartParallelScript();
+             textInput();
+         },
+         readOn, {L"held"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        log->entries.clear();
+        row.hold();
+        Space(TriggerKeyState::down);
+        host.Steps(3, 20.0);
+        Space(TriggerKeyState::up);
+        host.Steps(2, 20.0);
+        EXPECT_EQ(log->Texts(), row.run);
+        row.release();
+        host.Steps(2, 20.0);
+    }
 }
 
 TEST_F(KeyTriggerTest, TriggersBelongToTheirScreenSpace)

@@ -226,7 +226,19 @@ TEST_F(TweenTokensTest, ObjectListsAndTheirOptions)
     const auto b = Add(L"b");
     const auto c = Add(L"c");
     const auto away = Add(L"away");
-    away->GetState(NStateGetMethod::PUSH).GetComponent<CLocation>().screenspace_name = L"elsewhere";
+    // "away" stands in another screen space at the level of the current one, "above" one level
+    // higher, "gone" in a screen space no longer on the stack.
+    CLocation& awayAt = away->GetState(NStateGetMethod::PUSH).GetComponent<CLocation>();
+    awayAt.screenspace_name = L"elsewhere";
+    awayAt.screenspace_index = 0;
+    const auto above = Add(L"above");
+    CLocation& aboveAt = above->GetState(NStateGetMethod::PUSH).GetComponent<CLocation>();
+    aboveAt.screenspace_name = L"upper";
+    aboveAt.screenspace_index = 1;
+    const auto gone = Add(L"gone");
+    CLocation& goneAt = gone->GetState(NStateGetMethod::PUSH).GetComponent<CLocation>();
+    goneAt.screenspace_name = L"closed";
+    goneAt.screenspace_index = -1;
     // No tween control: never found by name.
     auto plain = std::make_shared<Testing::Probe>(L"plain");
     ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(plain));
@@ -244,6 +256,8 @@ TEST_F(TweenTokensTest, ObjectListsAndTheirOptions)
         {{L"fadeout", L"[ab]", L"500"}, 1, {L"a", L"b"}, 3},
         {{L"fadeout", L"away"}, 1, {}, 2},
         {{L"fadeout", L"away", L"allScreenSpaces"}, 1, {L"away"}, 2},
+        {{L"fadeout", L"away,", L"above,", L"gone", L"allScreenSpaces"}, 3, {L"above", L"away", L"gone"}, 4},
+        {{L"fadeout", L"away,", L"above,", L"gone", L"sameLevelScreenSpaces"}, 3, {L"away"}, 4},
         {{L"fadeout", L"plain"}, 1, {}, 2},
         {{L"fadeout", L"[unclosed"}, 1, {}, 2},
     };

@@ -25,6 +25,7 @@
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
@@ -380,24 +381,35 @@ TEST_F(FlowTextboxTest, WaitIconFollowsTheLastGlyphAndShowsOnlyWhenTheScriptStop
         ParserState parser;
         const wchar_t* inUse;
         TextReadMethod method;
+        bool tweened;
         bool shown;
     };
     const Row rows[] = {
-        {"stopped, in use", ParserState::PARSE_FIN, L"tb", TextReadMethod::normal, true},
-        {"script reading", ParserState::PARSE_CONT, L"tb", TextReadMethod::normal, false},
-        {"another box in use", ParserState::PARSE_FIN, L"other", TextReadMethod::normal, false},
-        {"auto mode", ParserState::PARSE_FIN, L"tb", TextReadMethod::read_continue, false},
+        {"stopped, in use", ParserState::PARSE_FIN, L"tb", TextReadMethod::normal, false, true},
+        {"script reading", ParserState::PARSE_CONT, L"tb", TextReadMethod::normal, false, false},
+        {"another box in use", ParserState::PARSE_FIN, L"other", TextReadMethod::normal, false, false},
+        {"auto mode", ParserState::PARSE_FIN, L"tb", TextReadMethod::read_continue, false, false},
+        {"the box tweened", ParserState::PARSE_FIN, L"tb", TextReadMethod::normal, true, false},
     };
+    CTweenCtrl& tweens = state.GetComponent<CTweenCtrl>();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         host->Main()->setParserState(row.parser);
         host->Sys().curUseTextboxName.setCurVal(row.inUse);
         host->Sys().sysTextReadMethod = row.method;
+        // A slow move, not stepped here: the box stays where it stands.
+        TweenInfo slow(box.get(), TweenType::MoveX, TweenMethod::Linear,
+                       {TweenInfo::DurationType::total_time_ms, 100000.0, false}, {kFlowX}, {kFlowX + 1.0f}, false);
+        if (row.tweened) {
+            ASSERT_TRUE(tweens.PushTween(slow));
+        }
+        ASSERT_EQ(tweens.IsTweening(), row.tweened);
         Frame(10.0);
         FlowWritePng(std::string("icon_") + std::to_string(static_cast<int>(&row - rows)));
         EXPECT_EQ(redPixels(), row.shown ? 64 : 0);
         // The icon hangs under the box only while it is drawn.
         EXPECT_TRUE(state.GetComponent<CNode>().GetChildren().empty());
+        tweens.ClearTweens();
     }
     host->Sys().sysTextReadMethod = TextReadMethod::normal;
 }
