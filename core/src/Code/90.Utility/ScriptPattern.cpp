@@ -24,8 +24,8 @@ constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_AUTO_CALLOUT;
 // Per start position: about 20 ms of backtracking.
 constexpr uint32_t kMatchLimit = 1'000'000;
-// Nested backtracking points (a group repeated over that many characters, about 40 ms), and the
-// memory they may take (KiB).
+// Nested backtracking points (a group repeated some ten thousand times takes them all, in about
+// 40 ms), and the memory they may take (KiB).
 constexpr uint32_t kDepthLimit = 20'000;
 constexpr uint32_t kHeapLimitKiB = 16 * 1024;
 // Pattern items tried over one whole match or replacement, all start positions together.
@@ -65,6 +65,9 @@ public:
         pcre2_set_heap_limit(_context.get(), kHeapLimitKiB);
         pcre2_set_callout(_context.get(), CountStep, &_stepsLeft);
     }
+    // The context points at the step budget inside.
+    MatchRun(const MatchRun&) = delete;
+    MatchRun& operator=(const MatchRun&) = delete;
 
     // PCRE2's answer: the group count plus one on a match, a negative error code otherwise.
     int Match(std::wstring_view text, std::size_t start, uint32_t options)

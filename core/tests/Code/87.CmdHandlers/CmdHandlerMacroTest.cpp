@@ -140,7 +140,7 @@ TEST(CmdHandlerMacro, CostlyPatternsAndRunawayLinesAreRefusedAndTheScriptGoesOn)
         {"exponential backtracking", "macro \"(a+)+b\" \"x\"\n" + std::string(30, 'a') + "cb\n",
          "(error) macro: pattern too costly: '(a+)+b'"},
         {"30,000 nested groups",
-         "macro \"" + MacroRepeat("(", 30000) + "a" + MacroRepeat(")", 30000) + "\" \"x\"\n",
+         "macro \"" + std::string(30000, '(') + "a" + std::string(30000, ')') + "\" \"x\"\n",
          "(error) macro: pattern longer than 10000 characters: '((("},
         {"the needed character is missing", "macro \"(a|b)*c\" \"x\"\n" + MacroRepeat("ab", 50000) + "\n",
          nullptr},
