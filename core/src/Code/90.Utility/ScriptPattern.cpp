@@ -18,9 +18,9 @@ static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR), "engine text is UTF-32");
 // The options that bring PCRE2 closest to ECMAScript: \u and \x as there, a reference to an unset group
 // matching nothing, '$' only at the very end, "[]" and "[^]", '.' stopping at CR and LF. Every item
 // calls back, so that one budget bounds the whole search (PCRE2's own limits restart at each start
-// position). Text with invalid code points is matched, never refused.
-constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
-                                     PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
+// position). No UTF mode: a 32-bit code unit is a character already, as it is for std::wregex, and
+// UTF mode would check the whole text again on every call of a replacement.
+constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_AUTO_CALLOUT;
 // Per start position: about 20 ms of backtracking.
 constexpr uint32_t kMatchLimit = 1'000'000;
