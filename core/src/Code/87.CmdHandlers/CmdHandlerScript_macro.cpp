@@ -2,6 +2,9 @@
 // runner and the text argument apply them.
 #include <string>
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/00.Core/SysVars.h"
@@ -16,16 +19,17 @@ namespace zav::NCommands {
 
 namespace {
 
-// Stores key -> replacement in the table for this line; a pattern that does not compile is refused
-// here, so that it never reaches a line.
+// Stores key -> replacement in the table for this line; a pattern that does not compile or is too
+// long is refused here, so that it never reaches a line.
 CommandResult MacroDefine(const ParseInfo& info, LineTrackVar<SysVars::MacroRes>& table, bool isPattern)
 {
     const std::wstring key = NHelper::RemoveQuotes(info.tokens[1]);
     const std::wstring replacement = NHelper::RemoveQuotes(info.tokens[2]);
     if (key.empty() || replacement.empty())
         return CommandResult::error_invalid_input;
-    // The replacement logs the refusal.
-    if (isPattern && !NHelper::regex_replace(L"", key, replacement))
+    if (isPattern
+        && !NHelper::patternUsable(CoreUtility::ScriptPattern(key), info.tokens[0], key,
+                                   fmt::format(L"invalid macro expression. src:{}, dest:{}", key, replacement)))
         return CommandResult::failure_error_handled;
     table.getCurValMod().set(key, {replacement, CLocation().GetCreatedAt()});
     return CommandResult::success;

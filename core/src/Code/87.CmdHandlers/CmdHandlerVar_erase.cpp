@@ -1,9 +1,12 @@
 // Handlers that treat variables as a whole: erasing by name or pattern, clearing the tables, and
 // handing the GLOBAL and SYSTEM variables to the save-game manager.
-#include <regex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -25,8 +28,9 @@ namespace {
 using EraseVarTable = std::unordered_map<std::wstring, VNVar>;
 
 // The names of the table that the token selects: every whole-name match of a pattern, or the one
-// name itself.
-std::vector<std::wstring> EraseSelect(const EraseVarTable& table, const std::wstring& name, const std::wregex* pattern)
+// name itself. None when the pattern is too costly for a name.
+std::optional<std::vector<std::wstring>> EraseSelect(const EraseVarTable& table, const std::wstring& name,
+                                                     const CoreUtility::ScriptPattern* pattern)
 {
     std::vector<std::wstring> selected;
     if (!pattern) {
@@ -34,9 +38,18 @@ std::vector<std::wstring> EraseSelect(const EraseVarTable& table, const std::wst
             selected.push_back(name);
         return selected;
     }
-    for (const auto& entry : table)
-        if (std::regex_match(entry.first, *pattern))
+    for (const auto& entry : table) {
+        switch (pattern->MatchWhole(entry.first)) {
+        case CoreUtility::ScriptPattern::Result::match:
             selected.push_back(entry.first);
+            break;
+        case CoreUtility::ScriptPattern::Result::tooCostly:
+        case CoreUtility::ScriptPattern::Result::outputTooLong:
+            return std::nullopt;
+        case CoreUtility::ScriptPattern::Result::noMatch:
+            break;
+        }
+    }
     return selected;
 }
 
@@ -76,16 +89,26 @@ CommandResult Execute_eraseVars(const ParseInfo& info)
             name.pop_back();
         name = CVarParserMgr::GetInstance().EvaluateBrackets(NHelper::RemoveQuotes(name), true);
 
-        std::wregex pattern;
+        std::optional<CoreUtility::ScriptPattern> pattern;
         if (regexMode) {
-            if (!NHelper::strIsValidRegex(name))
+            pattern.emplace(name);
+            if (!NHelper::patternUsable(*pattern, info.tokens.front(), name,
+                                        fmt::format(L"invalid regex: '{}'", name)))
                 return CommandResult::error_invalid_input;
-            pattern = std::wregex(name, std::regex::ECMAScript);
         }
-        const std::wregex* selector = regexMode ? &pattern : nullptr;
+        const CoreUtility::ScriptPattern* selector = pattern ? &*pattern : nullptr;
+        auto select = [&](const EraseVarTable& table) {
+            std::optional<std::vector<std::wstring>> selected = EraseSelect(table, name, selector);
+            if (!selected)
+                ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(info.tokens.front(), name));
+            return selected;
+        };
 
+        const std::optional<std::vector<std::wstring>> userSelected = select(userVars);
+        if (!userSelected)
+            return CommandResult::failure_error_handled;
         bool erasedUserVar = false;
-        for (const std::wstring& selected : EraseSelect(userVars, name, selector)) {
+        for (const std::wstring& selected : *userSelected) {
             const auto found = userVars.find(selected);
             if (EraseIsProtected(found->second.range)) {
                 ZAV_LOG_ERROR(L"cannot delete var: '{}' with range: '{}'", selected,
@@ -98,9 +121,13 @@ CommandResult Execute_eraseVars(const ParseInfo& info)
         if (!regexMode && erasedUserVar)
             continue;
 
-        if (scriptVars)
-            for (const std::wstring& selected : EraseSelect(*scriptVars, name, selector))
+        if (scriptVars) {
+            const std::optional<std::vector<std::wstring>> scriptSelected = select(*scriptVars);
+            if (!scriptSelected)
+                return CommandResult::failure_error_handled;
+            for (const std::wstring& selected : *scriptSelected)
                 scriptVars->erase(selected);
+        }
         if (!listGoesOn)
             return CommandResult::success;
     }

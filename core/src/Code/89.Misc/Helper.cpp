@@ -10,11 +10,6 @@
 #include <ios>
 #include <random>
 #include <sstream>
-// GCC 12 warns falsely inside <regex> when optimising (the sanitizer build uses -O1).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 
 #include <date/tz.h>
 
@@ -67,11 +62,6 @@ bool CheckArgs(const Args& args, const ArgIndices& indices, Pred pred)
             return false;
     }
     return true;
-}
-
-std::wregex CompileRegex(std::wstring_view pattern)
-{
-    return std::wregex(pattern.begin(), pattern.end(), std::regex_constants::ECMAScript);
 }
 
 }  // namespace
@@ -397,41 +387,52 @@ std::wstring AppendSourceLocation(std::string_view location, std::wstring_view m
 
 // ---- regular expressions ----
 
+bool patternUsable(const CoreUtility::ScriptPattern& compiled, std::wstring_view who, std::wstring_view pattern,
+                   std::wstring_view invalidText)
+{
+    switch (compiled.State()) {
+    case CoreUtility::ScriptPattern::Compiled::ok:
+        return true;
+    case CoreUtility::ScriptPattern::Compiled::tooLong:
+        ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooLongText(who, pattern));
+        return false;
+    case CoreUtility::ScriptPattern::Compiled::invalid:
+        break;
+    }
+    ZAV_LOG_ERROR(L"{}", invalidText);
+    return false;
+}
+
 bool strIsValidRegex(std::wstring_view pattern)
 {
-    try {
-        CompileRegex(pattern);
-        return true;
-    } catch (const std::exception&) {
-        ZAV_LOG_ERROR(L"invalid regex: '{}'", pattern);
-        return false;
-    }
+    return patternUsable(CoreUtility::ScriptPattern(pattern), L"regex", pattern,
+                         fmt::format(L"invalid regex: '{}'", pattern));
 }
 
 bool regexMatch(std::wstring_view text, std::wstring_view pattern)
 {
-    // Patterns come from save documents, so a tampered one must not end the program.
-    try {
-        const std::wregex re = CompileRegex(pattern);
-        return std::regex_match(text.begin(), text.end(), re);
-    } catch (const std::exception&) {
-        ZAV_LOG_ERROR(L"invalid regex: '{}'", pattern);
+    const CoreUtility::ScriptPattern compiled(pattern);
+    if (!patternUsable(compiled, L"regex", pattern, fmt::format(L"invalid regex: '{}'", pattern)))
         return false;
-    }
+    const CoreUtility::ScriptPattern::Result result = compiled.MatchWhole(text);
+    if (result == CoreUtility::ScriptPattern::Result::tooCostly)
+        ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(L"regex", pattern));
+    return result == CoreUtility::ScriptPattern::Result::match;
 }
 
 std::optional<std::wstring> regex_replace(std::wstring_view text, std::wstring_view pattern,
                                           std::wstring_view replacement)
 {
-    try {
-        const std::wregex re = CompileRegex(pattern);
-        std::wstring out;
-        std::regex_replace(std::back_inserter(out), text.begin(), text.end(), re, std::wstring(replacement));
-        return out;
-    } catch (const std::exception&) {
-        ZAV_LOG_ERROR(L"invalid macro expression. src:{}, dest:{}", pattern, replacement);
+    const CoreUtility::ScriptPattern compiled(pattern);
+    if (!patternUsable(compiled, L"regex", pattern,
+                       fmt::format(L"invalid macro expression. src:{}, dest:{}", pattern, replacement)))
+        return std::nullopt;
+    std::wstring out;
+    if (compiled.Replace(text, replacement, out) == CoreUtility::ScriptPattern::Result::tooCostly) {
+        ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(L"regex", pattern));
         return std::nullopt;
     }
+    return out;
 }
 
 // ---- numbers ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Code/90.Utility/Colour.h"
+#include "Code/90.Utility/ScriptPattern.h"
 
 namespace zav::NHelper {
 
@@ -84,11 +85,15 @@ std::string ws2s(std::wstring_view text);
 // "file:line:function".
 std::wstring AppendSourceLocation(std::string_view location, std::wstring_view message);
 
-// ECMAScript patterns, compiled on every call. A pattern that does not compile is logged.
+// Script patterns (ECMAScript syntax), compiled on every call. A pattern that does not compile, is too
+// long, or is too costly for the text is logged.
+// True when the pattern compiled; else logs why: too long (naming `who`), or invalidText.
+bool patternUsable(const CoreUtility::ScriptPattern& compiled, std::wstring_view who, std::wstring_view pattern,
+                   std::wstring_view invalidText);
 bool strIsValidRegex(std::wstring_view pattern);
-// True when the whole text matches; false (after an error entry) for a broken pattern.
+// True when the whole text matches; false (after an error entry) for a refused pattern.
 bool regexMatch(std::wstring_view text, std::wstring_view pattern);
-// Every match replaced ("$&", "$1", "$$"); empty after an error entry for a broken pattern.
+// Every match replaced ("$&", "$1", "$$"); empty after an error entry for a refused pattern.
 std::optional<std::wstring> regex_replace(std::wstring_view text, std::wstring_view pattern,
                                           std::wstring_view replacement);
 

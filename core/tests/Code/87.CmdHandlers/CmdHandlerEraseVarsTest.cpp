@@ -150,6 +150,12 @@ TEST(EraseVarsTest, ErasesByNameAndByPatternAndStopsAtAProtectedVariable)
          {"u:var1", "s:var2"},
          "cannot delete var: 'vn_sysText"},
         {"temp_globalvar a = 1\neraseVars2 \"(\", a\n", {R::error_invalid_input}, {"u:a"}, {}, "invalid regex: '('"},
+        // A pattern too costly for a name erases nothing.
+        {"temp_globalvar aaaaaaaaaaaaaaaaaaaaaaaaaaaaaacb = 1\neraseVars2 \"(a+)+b\"\n",
+         {R::failure_error_handled},
+         {"u:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaacb"},
+         {},
+         "(error) eraseVars2: pattern too costly: '(a+)+b'"},
         // A user and a script variable of one name: the exact form stops at the user one.
         {"var x = 2\nwait 20\neraseVars x\n", {R::success}, {"s:x"}, {"u:x"}, nullptr, true},
         {"var x = 2\nwait 20\neraseVars2 x\n", {R::success}, {}, {"u:x", "s:x"}, nullptr, true},

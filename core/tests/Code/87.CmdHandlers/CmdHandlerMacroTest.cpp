@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -110,6 +111,53 @@ TEST(CmdHandlerMacro, ScriptLinesAndCommandsAreRewritten)
     EXPECT_EQ(host.LogCount("\nhi\n"), 1) << host.Log();
     EXPECT_EQ(host.VarText(L"two"), "2");
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
+std::string MacroRepeat(std::string_view piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// A game author's hostile macros end at once: one error names the pattern (none where the matcher
+// simply finds nothing), the line they hit stays as written or, grown past its bound, is not run,
+// and the script reaches its next line.
+TEST(CmdHandlerMacro, CostlyPatternsAndRunawayLinesAreRefusedAndTheScriptGoesOn)
+{
+    // Each of 20 macros doubles the line's b's: past 1,000,000 characters at the twentieth.
+    std::string doubling;
+    for (int i = 0; i < 20; ++i)
+        doubling += "macro \"(b+)(?#" + std::to_string(i) + ")\" \"$1$1\"\n";
+    struct Case {
+        const char* what;
+        std::string lines;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"exponential backtracking", "macro \"(a+)+b\" \"x\"\n" + std::string(30, 'a') + "cb\n",
+         "(error) macro: pattern too costly: '(a+)+b'"},
+        {"30,000 nested groups",
+         "macro \"" + std::string(30000, '(') + "a" + std::string(30000, ')') + "\" \"x\"\n",
+         "(error) macro: pattern longer than 10000 characters: '((("},
+        {"the needed character is missing", "macro \"(a|b)*c\" \"x\"\n" + MacroRepeat("ab", 50000) + "\n",
+         nullptr},
+        {"a line doubled past 1,000,000 characters", doubling + "var grown = \"b\"\n",
+         "(error) macro: '(b+)(?#19)' makes the text longer than 1000000 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Testing::ScriptHost host;
+        ASSERT_TRUE(host.Start(c.lines + "var done = 1\n"));
+        ASSERT_TRUE(host.StepUntil([&host] { return host.VarText(L"done") != "<missing>"; }));
+        if (c.logged) {
+            EXPECT_EQ(host.LogCount(c.logged), 1);
+        }
+        EXPECT_EQ(host.LogCount("(error) macro:"), c.logged ? 1 : 0);
+        EXPECT_EQ(host.VarText(L"grown"), "<missing>");
+    }
 }
 
 TEST(CmdHandlerMacro, MacrosOffLeaveOnlyTheirOwnScriptAlone)

@@ -3,11 +3,6 @@
 #include <cstdint>
 #include <limits>
 #include <set>
-// GCC 12 warns falsely inside <regex> when optimising (the sanitizer build uses -O1).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 
 #include <fmt/xchar.h>
 
@@ -22,6 +17,7 @@
 #include "Code/88.Managers/LogMgr/LogClockPassed.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -201,22 +197,29 @@ CObjHelper::ObjList CObjHelper::getObjsWithNameRegex(const std::wstring& rawPatt
     if (rawPattern.empty())
         return {};
     const std::wstring pattern = CVarParserMgr::EvaluateBrackets_IfExists(rawPattern);
-    std::wregex re;
-    try {
-        re = std::wregex(pattern, std::regex_constants::ECMAScript);
-    } catch (const std::regex_error&) {
+    // The command whose line gave the pattern.
+    std::wstring who = ParseHandler::FirstWord(ParseHandler::cur_parse_line);
+    if (who.empty())
+        who = L"getObjsWithNameRegex";
+    const CoreUtility::ScriptPattern re(pattern);
+    if (!re.IsValid()) {
         if (log)
-            ZAV_LOG_ERROR(L"[getObjsWithNameRegex] regex error: {}", pattern);
+            NHelper::patternUsable(re, who, pattern, fmt::format(L"[getObjsWithNameRegex] regex error: {}", pattern));
         return {};
     }
-    // Script patterns can also fail while matching (too complex for the matcher).
-    try {
-        return getObjsWithCondition([&re](NObj& obj) { return std::regex_match(obj.getName(), re); });
-    } catch (const std::exception&) {
-        if (log)
-            ZAV_LOG_ERROR(L"[getObjsWithNameRegex] regex error: {}", pattern);
-        return {};
-    }
+    bool tooCostly = false;
+    ObjList found = getObjsWithCondition([&](NObj& obj) {
+        if (tooCostly)
+            return false;
+        const CoreUtility::ScriptPattern::Result result = re.MatchWhole(obj.getName());
+        tooCostly = result == CoreUtility::ScriptPattern::Result::tooCostly;
+        return result == CoreUtility::ScriptPattern::Result::match;
+    });
+    if (!tooCostly)
+        return found;
+    if (log)
+        ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(who, pattern));
+    return {};
 }
 
 CObjHelper::ObjList CObjHelper::getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
+#include "Code/90.Utility/ScriptPattern.h"
 
 namespace zav {
 
@@ -108,9 +109,20 @@ std::optional<int32_t> RunAsTemporary(ParseInfo info, int32_t sourceParserUnique
 // The common body: is_cmd_line is false for the line loop's lines only.
 CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_line, CommandResult previousResult);
 
+// The longest text the macros may make of a line or a shown text.
+inline constexpr size_t kMaxMacroTextLength = 1'000'000;
+
+// One regular-expression macro applied to the text in place, its pattern compiled once (core thread
+// only). A refused pattern and a result longer than kMaxMacroTextLength are logged, naming `who` and
+// the pattern; a match too costly for the text is the caller's to log. The text changes only when
+// the answer is match.
+CoreUtility::ScriptPattern::Result ApplyTextMacro(std::wstring_view who, const std::wstring& pattern,
+                                                  const std::wstring& replacement, std::wstring& text);
 // The line with every line macro applied, in the order they were defined. Macro definitions and
-// the lines of a script that switched macros off come back unchanged.
-std::wstring ParseScriptLine_withMacros(const std::wstring& line);
+// the lines of a script that switched macros off come back unchanged. A macro too costly for the
+// line is logged once per line and left out; none when a macro made the line longer than
+// kMaxMacroTextLength (logged): such a line is not run.
+std::optional<std::wstring> ParseScriptLine_withMacros(const std::wstring& line);
 // The tokens with the command macro of their first token applied.
 std::vector<std::wstring> ApplyCommandMacros(std::vector<std::wstring> tokens);
 // Whether the text starts with the lua command's name or token, bare or behind '~'. A plain prefix

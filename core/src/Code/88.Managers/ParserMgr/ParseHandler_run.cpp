@@ -1,11 +1,7 @@
 // The line runner: one line record in, its commands executed, and whether the line goes on, waits
 // or must run again from a given command.
 #include <memory>
-// GCC 12 warns falsely inside <regex> when optimising (the sanitizer build uses -O1).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -73,20 +69,39 @@ bool MacrosSwitchedOff()
     return parsing && !parsing->GetData().using_macros.getCurVal();
 }
 
-// Compiled once per pattern text; null marks a pattern that does not compile. Core thread only.
-const std::wregex* CompiledMacroPattern(const std::wstring& pattern)
+// Compiled once per pattern text, a refused one too. Core thread only.
+const CoreUtility::ScriptPattern& CompiledMacroPattern(const std::wstring& pattern)
 {
-    static std::unordered_map<std::wstring, std::unique_ptr<const std::wregex>> cache;
+    static std::unordered_map<std::wstring, std::unique_ptr<const CoreUtility::ScriptPattern>> cache;
     auto found = cache.find(pattern);
-    if (found == cache.end()) {
-        std::unique_ptr<const std::wregex> compiled;
-        try {
-            compiled = std::make_unique<const std::wregex>(pattern, std::regex_constants::ECMAScript);
-        } catch (const std::regex_error&) {
-        }
-        found = cache.emplace(pattern, std::move(compiled)).first;
+    if (found == cache.end())
+        found = cache.emplace(pattern, std::make_unique<const CoreUtility::ScriptPattern>(pattern)).first;
+    return *found->second;
+}
+
+// The script line being expanded: its parser, its line number and its text. A line that runs again
+// (after a wait or a load) is the same line.
+std::wstring MacroLineKey(const std::wstring& line)
+{
+    Parser* parsing = CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty()
+                          ? CParserMgr::GetInstance().CurParser_Parsing_Optional()
+                          : nullptr;
+    if (!parsing)
+        return L"-:" + line;
+    return fmt::format(L"{}:{}:{}", parsing->GetData().unique_id, parsing->readlineno, line);
+}
+
+// A macro too costly for a line is reported once for that line, however often the line runs.
+bool FirstCostlyReport(const std::wstring& line, const std::wstring& pattern)
+{
+    static std::wstring reportedLine;
+    static std::set<std::wstring> reportedPatterns;
+    std::wstring key = MacroLineKey(line);
+    if (key != reportedLine) {
+        reportedLine = std::move(key);
+        reportedPatterns.clear();
     }
-    return found->second.get();
+    return reportedPatterns.insert(pattern).second;
 }
 
 // The resume index the parse type selects: the parser's for a script line, the record's otherwise.
@@ -238,9 +253,13 @@ CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_li
 
     const std::wstring trimmed = NHelper::trim(cur_parse_line);
     if (!IsLuaLine(trimmed)) {
-        std::wstring expanded = ParseScriptLine_withMacros(trimmed);
-        if (expanded != trimmed)
-            cur_parse_line = std::move(expanded);
+        std::optional<std::wstring> expanded = ParseScriptLine_withMacros(trimmed);
+        if (!expanded) {
+            resume.reset();
+            return CommandResult::failure_error_handled;
+        }
+        if (*expanded != trimmed)
+            cur_parse_line = std::move(*expanded);
     }
     if (NHelper::trim(cur_parse_line).empty()) {
         resume.reset();
@@ -330,7 +349,24 @@ CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_li
     return lineResult;
 }
 
-std::wstring ParseScriptLine_withMacros(const std::wstring& line)
+CoreUtility::ScriptPattern::Result ApplyTextMacro(std::wstring_view who, const std::wstring& pattern,
+                                                  const std::wstring& replacement, std::wstring& text)
+{
+    using Result = CoreUtility::ScriptPattern::Result;
+    const CoreUtility::ScriptPattern& compiled = CompiledMacroPattern(pattern);
+    if (!NHelper::patternUsable(compiled, who, pattern,
+                                fmt::format(L"invalid macro expression. src:{}, dest:{}", pattern, replacement)))
+        return Result::noMatch;
+    std::wstring replaced;
+    const Result result = compiled.Replace(text, replacement, replaced, kMaxMacroTextLength);
+    if (result == Result::outputTooLong)
+        ZAV_LOG_ERROR(L"{}: '{}' makes the text longer than {} characters", who, pattern, kMaxMacroTextLength);
+    if (result == Result::match)
+        text = std::move(replaced);
+    return result;
+}
+
+std::optional<std::wstring> ParseScriptLine_withMacros(const std::wstring& line)
 {
     if (MacrosSwitchedOff())
         return line;
@@ -339,16 +375,20 @@ std::wstring ParseScriptLine_withMacros(const std::wstring& line)
     if (!CoreHelper::SysVars_Exists())
         return line;
 
+    using Result = CoreUtility::ScriptPattern::Result;
     std::wstring result = line;
     for (const auto& [pattern, res] : CoreHelper::SysVars().macros.getCurVal().el) {
-        const std::wregex* compiled = CompiledMacroPattern(pattern);
-        if (!compiled) {
-            ZAV_LOG_ERROR(L"invalid macro expression. src:{}, dest:{}", pattern, res.result);
-            continue;
+        switch (ApplyTextMacro(L"macro", pattern, res.result, result)) {
+        case Result::outputTooLong:
+            return std::nullopt;
+        case Result::tooCostly:
+            if (FirstCostlyReport(line, pattern))
+                ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(L"macro", pattern));
+            break;
+        case Result::match:
+        case Result::noMatch:
+            break;
         }
-        std::wstring replaced = std::regex_replace(result, *compiled, res.result);
-        if (replaced != result)
-            result = std::move(replaced);
     }
     return result;
 }

@@ -302,6 +302,31 @@ TEST(TweenMove, LinesThatPushNoTimedTweenDoNotWait)
     }
 }
 
+// A name pattern refused for its length, or too costly for a name, moves nothing; one error names
+// it, and the script goes on.
+TEST(TweenMove, ARefusedNamePatternMovesNothingAndTheScriptGoesOn)
+{
+    const std::string name = std::string(30, 'a') + "cb";
+    struct Case {
+        std::string pattern;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"\"" + std::string(30000, '(') + "a" + std::string(30000, ')') + "\"",
+         "(error) move: pattern longer than 10000 characters: '\"((("},
+        {"a*a*a*a*a*a*a*a*b", "(error) move: pattern too costly: 'a*a*a*a*a*a*a*a*b'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        TweenMoveHost host;
+        ASSERT_TRUE(host.Start("empty " + name + " 0 0 0\n.move " + c.pattern + " 10 10 300\nvar after = 1\n"));
+        ASSERT_TRUE(host.StepUntil([&host] { return host.VarText(L"after") != "<missing>"; }));
+        EXPECT_EQ(host.LogCount(c.logged), 1);
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log().substr(0, 2000);
+        EXPECT_EQ(TweenMoveHost::Pos(*CObjHelper::getObjWithName(std::wstring(name.begin(), name.end()))).x(), 0.0f);
+    }
+}
+
 TEST(TweenMove, TheUnknownMethodEasesLinearlyWithOneError)
 {
     TweenMoveHost host;

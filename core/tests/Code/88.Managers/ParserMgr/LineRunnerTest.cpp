@@ -185,6 +185,22 @@ TEST(LineRunnerTest, AnInvalidMacroIsReportedOnEveryLineAndLeftOut)
     EXPECT_EQ(log.Count("invalid macro expression. src:([, dest:x"), 2);
 }
 
+// A line that runs again after a rerun is the same line; the next one is another.
+TEST(LineRunnerTest, AMacroTooCostlyForALineIsReportedOnceForItAndLeftOut)
+{
+    LineRunnerGame game;
+    const std::wstring costly = std::wstring(30, L'a') + L"cb";
+    auto& macros = CoreHelper::SysVars().macros.getCurValMod();
+    macros.set(L"(a+)+b", {L"x", L""});
+    macros.set(L"Q", {L"log", L""});
+    Testing::LogCapture log;
+    game.RunScript(L"Q " + costly + L" | rerun | Q c\nQ " + costly + L"\n");
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.logged, (Texts{costly, L"c", costly}));
+    EXPECT_EQ(log.Count("macro: pattern too costly: '(a+)+b'"), 2);
+}
+
 TEST(LineRunnerTest, MacrosOffForAScriptLeaveItsLinesAlone)
 {
     LineRunnerGame game;

@@ -5,6 +5,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
@@ -69,11 +70,11 @@ TextArgInfo ParseTextStyleArg(const ParseInfo& info, const std::wstring& token)
     }
 
     if (TextArgMacrosOn(info)) {
-        for (const auto& [pattern, macro] : CoreHelper::SysVars().stringMacros.getCurVal().el) {
-            // A pattern that does not compile is logged by the replacement and changes nothing.
-            if (std::optional<std::wstring> replaced = NHelper::regex_replace(text, pattern, macro.result))
-                text = std::move(*replaced);
-        }
+        // A macro that is refused, too costly or makes the text too long is logged and changes nothing.
+        for (const auto& [pattern, macro] : CoreHelper::SysVars().stringMacros.getCurVal().el)
+            if (ParseHandler::ApplyTextMacro(L"stringMacro", pattern, macro.result, text)
+                == CoreUtility::ScriptPattern::Result::tooCostly)
+                ZAV_LOG_ERROR(L"{}", CoreUtility::ScriptPattern::TooCostlyText(L"stringMacro", pattern));
     }
     return result;
 }

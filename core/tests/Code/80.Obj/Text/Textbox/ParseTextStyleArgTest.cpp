@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -78,6 +80,33 @@ TEST_F(TextArgTest, StringMacrosApplyInOrderWhileTheParserFlagIsOn)
 
     host.Main()->using_macros.setCurVal(false);
     EXPECT_EQ(Arg(L"\"$name\\nhi\"").text, L"$name\nhi");
+}
+
+// A string macro too costly for the text, or one that would make it longer than 1,000,000
+// characters, is named in one error and leaves the text as it was.
+TEST_F(TextArgTest, ACostlyOrRunawayStringMacroLeavesTheTextAlone)
+{
+    struct Case {
+        const wchar_t* pattern;
+        std::wstring result;
+        std::wstring text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {L"(a+)+b", L"x", std::wstring(30, L'a') + L"cb", "(error) stringMacro: pattern too costly: '(a+)+b'"},
+        {L"c", std::wstring(2000, L'c'), std::wstring(600, L'c'),
+         "(error) stringMacro: 'c' makes the text longer than 1000000 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        SysVars::MacroRes macros;
+        macros.set(c.pattern, {c.result, L"main.txt:1"});
+        host.Sys().stringMacros.setCurVal(macros);
+        host.ClearLog();
+        EXPECT_EQ(Arg(L"\"" + c.text + L"\"").text, c.text);
+        EXPECT_EQ(host.LogCount(c.logged), 1);
+        EXPECT_EQ(host.LogCount("(error)"), 1);
+    }
 }
 
 }  // namespace
