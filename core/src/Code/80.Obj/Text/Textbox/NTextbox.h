@@ -9,6 +9,7 @@
 
 #include "Code/80.Obj/00/StateObj.h"
 #include "Code/80.Obj/Text/Textbox/sTextbox.h"
+#include "Code/90.Utility/Vector.h"
 
 namespace zav::Gfx {
 class Texture2D;
@@ -101,6 +102,8 @@ private:
     void DrawRubyText(double ms);
     // Brings the whole-text picture up to date when needed and draws it as one quad.
     void DrawThroughTexture(TextboxRenderInfo& info);
+    // The box as errors name it: a ruby box by its base box too.
+    std::wstring SurfaceName();
 
     bool _restart_flow = false;
     int32_t _flow_start_index = 0;
@@ -113,6 +116,8 @@ private:
     std::unique_ptr<TextPicture> _text_picture;
     // The picture shows the current record's whole text as the last draw left it.
     bool _whole_text_current = false;
+    // The text's size last reported as beyond the graphics limit, so it is said once.
+    CoreMath::Vector2i _oversize_reported{0, 0};
 };
 
 }  // namespace zav

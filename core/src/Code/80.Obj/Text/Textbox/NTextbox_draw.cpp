@@ -16,11 +16,13 @@
 #include "Code/81.Components/Buffers/TextboxBuffer.h"
 #include "Code/81.Components/Buffers/TextboxRenderInfo.h"
 #include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
@@ -101,6 +103,39 @@ DrawTextureLayout DrawLayoutOf(const sTextbox& state, bool text_object)
         layout.size = {layout.size.x() * 2, layout.size.y() * 2};
     }
     return layout;
+}
+
+// The part of the layout a texture can hold: all of it, or, beyond the graphics limit, as much as
+// the limit allows from where the text starts.
+struct DrawTextureClip {
+    CoreMath::Vector2i offset{0, 0};
+    CoreMath::Vector2i size{0, 0};
+};
+
+DrawTextureClip DrawClipOf(const DrawTextureLayout& layout)
+{
+    DrawTextureClip clip{{0, 0}, layout.size};
+    const int limit = Gfx::Context::maxTextureSize();
+    if (limit <= 0)
+        return clip;
+    // A text object's text lies in the middle of its area.
+    const glm::vec3 corner = layout.origin - glm::vec3(layout.margin - static_cast<float>(layout.min_offset.x()),
+                                                       layout.margin - static_cast<float>(layout.min_offset.y()), 0.0f);
+    const auto axis = [limit](int32_t size, float start, int32_t& offset, int32_t& kept) {
+        if (size <= limit)
+            return;
+        offset = std::clamp(static_cast<int32_t>(start), 0, size - limit);
+        kept = limit;
+    };
+    int32_t offset_x = 0;
+    int32_t offset_y = 0;
+    int32_t size_x = clip.size.x();
+    int32_t size_y = clip.size.y();
+    axis(layout.size.x(), corner.x, offset_x, size_x);
+    axis(layout.size.y(), corner.y, offset_y, size_y);
+    clip.offset = {offset_x, offset_y};
+    clip.size = {size_x, size_y};
+    return clip;
 }
 
 // Smoothed glyph edges blend towards the glyph's own colour.
@@ -250,6 +285,15 @@ Gfx::Texture2D* NTextbox::GetWholeTextTexture() const
     return _whole_text_current ? _text_picture->GetTexture() : nullptr;
 }
 
+std::wstring NTextbox::SurfaceName()
+{
+    const CNode* node = GetState().TryGetComponent<CNode>();
+    const NObj* parent = node ? node->GetParent() : nullptr;
+    if (parent && dynamic_cast<const NTextbox*>(parent))
+        return fmt::format(L"{}' of '{}", getName(), parent->getName());
+    return getName();
+}
+
 void NTextbox::DrawThroughTexture(TextboxRenderInfo& info)
 {
     if (!CBufferMgr::Exists() || !CShaderMgr::Exists())
@@ -258,9 +302,16 @@ void NTextbox::DrawThroughTexture(TextboxRenderInfo& info)
     const DrawTextureLayout layout = DrawLayoutOf(state, getNType() == NType::text);
     if (layout.size.x() <= 0 || layout.size.y() <= 0)
         return;
+    const DrawTextureClip clip = DrawClipOf(layout);
+    if (clip.size != layout.size && layout.size != _oversize_reported) {
+        ZAV_LOG_ERROR(L"text: '{}' needs a {}x{} texture, beyond the graphics limit of {}. drawn clipped.",
+                      SurfaceName(), layout.size.x(), layout.size.y(), Gfx::Context::maxTextureSize());
+        _oversize_reported = layout.size;
+    }
+    const glm::vec3 shift(static_cast<float>(clip.offset.x()), static_cast<float>(clip.offset.y()), 0.0f);
     CRenderMgr& render = CRenderMgr::GetInstance();
     if (!_whole_text_current) {
-        const TextPicture::Area area{layout.size, layout.origin, DrawClearColour(state)};
+        const TextPicture::Area area{clip.size, layout.origin - shift, DrawClearColour(state)};
         if (!_text_picture->Reserve(area))
             return;
         const std::optional<CTextboxBuffer::Letters> letters = CTextboxBuffer::PrepareLetters(*this, info);
@@ -287,14 +338,14 @@ void NTextbox::DrawThroughTexture(TextboxRenderInfo& info)
     // The text's area lies at the texture's origin.
     const CoreMath::Vector2i target = _text_picture->GetTargetSize();
     glm::mat3 texture_matrix(1.0f);
-    texture_matrix[0][0] = static_cast<float>(layout.size.x()) / static_cast<float>(target.x());
-    texture_matrix[1][1] = static_cast<float>(layout.size.y()) / static_cast<float>(target.y());
+    texture_matrix[0][0] = static_cast<float>(clip.size.x()) / static_cast<float>(target.x());
+    texture_matrix[1][1] = static_cast<float>(clip.size.y()) / static_cast<float>(target.y());
 
     CTransform& transform = state.GetComponent<CTransform>();
     const glm::mat4 matrix =
         CCameraMgr::GetInstance().GetTransformationProjectionMatrix(transform, DrawCameraRelationship(state)) *
-        CoreMath::Matrix4::translation(-layout.origin) *
-        CoreMath::Matrix4::scaling({static_cast<float>(layout.size.x()), static_cast<float>(layout.size.y()), 1.0f});
+        CoreMath::Matrix4::translation(shift - layout.origin) *
+        CoreMath::Matrix4::scaling({static_cast<float>(clip.size.x()), static_cast<float>(clip.size.y()), 1.0f});
     if (CRenderable* renderable = state.TryGetComponent<CRenderable>())
         render.ApplyRenderableState(*renderable);
     const CColour* colour = state.TryGetComponent<CColour>();
