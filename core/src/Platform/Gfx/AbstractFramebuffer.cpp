@@ -1,5 +1,6 @@
 #include "Platform/Gfx/AbstractFramebuffer.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@ void applyViewport(const CoreMath::Range2Di& viewport)
 {
     glViewport(viewport.min.x, viewport.min.y, viewport.sizeX(), viewport.sizeY());
 }
+
+std::atomic<std::uint64_t> readsSoFar{0};
 
 }  // namespace
 
@@ -37,8 +40,20 @@ void AbstractFramebuffer::bindForDraw() const
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _id);
 }
 
+std::uint64_t AbstractFramebuffer::readCount() { return readsSoFar.load(); }
+
+void AbstractFramebuffer::copyColorTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& area) const
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
+    glReadBuffer(_readBuffer);
+    destination.bindForDraw();
+    glBlitFramebuffer(area.min.x, area.min.y, area.max.x, area.max.y, area.min.x, area.min.y, area.max.x, area.max.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 Image::Image2D AbstractFramebuffer::read(const CoreMath::Range2Di& area)
 {
+    ++readsSoFar;
     const glm::ivec2 size = glm::max(area.size(), glm::ivec2(0));
     const Image::PixelStorage storage(4);
     std::vector<std::uint8_t> data(Image::dataSizeFor(storage, Image::PixelFormat::RGBA8Unorm, size.x, size.y));

@@ -4,6 +4,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdint>
+
 #include "Code/90.Utility/Range.h"
 #include "Platform/Image/Image2D.h"
 
@@ -26,6 +28,13 @@ public:
 
     // The pixels of the area as RGBA8 with row alignment 4, bottom row first (GL's order).
     Image::Image2D read(const CoreMath::Range2Di& area);
+    // The reads so far in the process: each one waits for the GPU, so tests show a draw path
+    // makes none.
+    static std::uint64_t readCount();
+
+    // Copies the area's colour pixels into the same area of the destination, texel for texel, on
+    // the GPU. The destination stays bound for drawing.
+    void copyColorTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& area) const;
 
 protected:
     // readBuffer: the colour buffer read() takes its pixels from.

@@ -25,6 +25,11 @@ void Renderer::setBlendEquation(GLenum rgb, GLenum alpha)
     glBlendEquationSeparate(rgb, alpha);
 }
 
+void Renderer::setScissor(const CoreMath::Range2Di& area)
+{
+    glScissor(area.min.x, area.min.y, area.sizeX(), area.sizeY());
+}
+
 void Renderer::setDepthMask(bool enabled)
 {
     glDepthMask(enabled ? GL_TRUE : GL_FALSE);

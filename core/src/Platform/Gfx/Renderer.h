@@ -5,6 +5,8 @@
 
 #include <GLES3/gl3.h>
 
+#include "Code/90.Utility/Range.h"
+
 namespace zav::Gfx {
 
 class Renderer {
@@ -12,6 +14,7 @@ public:
     enum class Feature : GLenum {
         Blending = GL_BLEND,
         DepthTest = GL_DEPTH_TEST,
+        ScissorTest = GL_SCISSOR_TEST,
     };
 
     enum class DepthFunction : GLenum {
@@ -44,6 +47,8 @@ public:
     static void setBlendEquation(GLenum rgb, GLenum alpha);
 
     static void setDepthMask(bool enabled);
+    // The scissor box in window coordinates (origin bottom-left); it applies while ScissorTest is on.
+    static void setScissor(const CoreMath::Range2Di& area);
     static void setDepthFunction(DepthFunction function);
 
     // Takes the next error from GL's queue; NoError when it is empty.

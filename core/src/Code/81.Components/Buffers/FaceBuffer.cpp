@@ -142,6 +142,21 @@ void CFaceBuffer::RenderOutline(NState_Abstract& parent_state, NObj& face, const
     RenderActual(parent_state, face, shifted, alpha, true);
 }
 
+std::optional<glm::mat4> CFaceBuffer::PassQuad(const glm::mat4& matrix, bool outline)
+{
+    if (!IsDrawable() || !_font || (outline && !(_outline_thickness > 0.0f)))
+        return std::nullopt;
+    ensureGeometryUpdate();
+    if (!outline)
+        return _fill_glyph ? std::optional(CFaceBufferImpl::QuadMatrix(*_fill_glyph, matrix, 0)) : std::nullopt;
+    if (!_outline_glyph)
+        return std::nullopt;
+    const glm::mat4 shifted =
+        matrix * CoreMath::Matrix4::translation({static_cast<float>(_outline_offset.x()),
+                                                 static_cast<float>(_outline_offset.y()), 0.0f});
+    return CFaceBufferImpl::QuadMatrix(*_outline_glyph, shifted, static_cast<int>(_outline_thickness));
+}
+
 void CFaceBuffer::RenderGlyphBox(const glm::mat4& matrix)
 {
     ensureGeometryUpdate();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <glm/mat4x4.hpp>
 
@@ -85,6 +86,9 @@ public:
     void RenderOutline(NState_Abstract& parent_state, NObj& face, const glm::mat4& matrix, float alpha);
     // The debug frame of the fill glyph's texture.
     void RenderGlyphBox(const glm::mat4& matrix);
+    // The matrix of the unit square a pass would draw under the matrix Render or RenderOutline
+    // takes; empty when the pass draws nothing.
+    std::optional<glm::mat4> PassQuad(const glm::mat4& matrix, bool outline);
 
     // The glyph every character 0 shares: all zero, no texture.
     static const Glyph& EmptyGlyph();

@@ -46,6 +46,14 @@ Gfx::Mesh& CFaceBufferImpl::GetMesh()
     return *_mesh;
 }
 
+glm::mat4 CFaceBufferImpl::QuadMatrix(const Glyph& glyph, const glm::mat4& matrix, int outline_thickness)
+{
+    const float shift = -static_cast<float>(outline_thickness + glyph.hasBitmap);
+    const glm::vec2 size = GlyphTextureSize(glyph);
+    return matrix * CoreMath::Matrix4::translation({shift, shift, 0.0f}) *
+           CoreMath::Matrix4::scaling({size.x, size.y, 1.0f});
+}
+
 void CFaceBufferImpl::Render(const std::wstring& label, NState_Abstract& parent_state, const Glyph* glyph,
                              const glm::mat4& matrix, const FaceColour& colour, int outline_thickness,
                              const std::optional<InnerGlyph>& inner)
@@ -56,10 +64,8 @@ void CFaceBufferImpl::Render(const std::wstring& label, NState_Abstract& parent_
     }
     if (!glyph->texture)
         return;
-    const float shift = -static_cast<float>(outline_thickness + glyph->hasBitmap);
     const glm::vec2 size = GlyphTextureSize(*glyph);
-    const glm::mat4 model = matrix * CoreMath::Matrix4::translation({shift, shift, 0.0f})
-                            * CoreMath::Matrix4::scaling({size.x, size.y, 1.0f});
+    const glm::mat4 model = QuadMatrix(*glyph, matrix, outline_thickness);
     if (colour.colour0.a <= 0.0f)
         return;
     CheckRendererStatus(__FILE__, __LINE__);

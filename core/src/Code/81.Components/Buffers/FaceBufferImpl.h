@@ -42,6 +42,9 @@ public:
 
     // The quad; made on first use.
     Gfx::Mesh& GetMesh();
+    // The matrix Render draws the glyph's quad with: the unit square moved up and left by the
+    // glyph's border plus thickness and scaled to the glyph texture's size, under matrix.
+    static glm::mat4 QuadMatrix(const Glyph& glyph, const glm::mat4& matrix, int outline_thickness);
 
 private:
     std::unique_ptr<Gfx::Mesh> _mesh;

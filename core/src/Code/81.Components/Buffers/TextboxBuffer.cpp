@@ -39,25 +39,41 @@ std::unique_ptr<CComponent> CTextboxBuffer::Clone() const
 
 void CTextboxBuffer::Render(NTextbox& textbox, const TextboxRenderInfo& info)
 {
+    ApplyDepthMode(textbox);
+    RenderTextbox(textbox, info);
+}
+
+void CTextboxBuffer::ApplyDepthMode(NTextbox& textbox)
+{
     const bool on_camera = TextboxCameraRelationship(textbox.GetState()) == CameraRelationship::on_camera;
     if (CRenderMgr::Exists())
         CRenderMgr::GetInstance().ApplyDepthMode(on_camera ? 0 : 1);
-    RenderTextbox(textbox, info);
 }
 
 void CTextboxBuffer::RenderTextbox(NTextbox& textbox, const TextboxRenderInfo& info)
 {
     LogClockPassed clock(fmt::format(L"RenderTextbox. name: '{}'", textbox.getName()), 1000.0f);
+    const std::optional<Letters> letters = PrepareLetters(textbox, info);
+    if (!letters)
+        return;
     sTextbox& state = textbox.GetState();
-    CTransform& transform = state.GetComponent<CTransform>();
-    const CameraRelationship relationship = TextboxCameraRelationship(state);
-    glm::mat4 matrix = CCameraMgr::GetInstance().GetTransformationProjectionMatrix(transform, relationship);
+    const glm::mat4 matrix = info.draw_method == 0 && info.has_matrix
+                                 ? info.matrix
+                                 : CCameraMgr::GetInstance().GetTransformationProjectionMatrix(
+                                       state.GetComponent<CTransform>(), TextboxCameraRelationship(state));
+    if (letters->shadow_pass)
+        DrawLetters(textbox, matrix, letters->shown, true);
+    DrawLetters(textbox, matrix, letters->shown, false);
+    FinishLetters(textbox, info, *letters);
+}
+
+std::optional<CTextboxBuffer::Letters> CTextboxBuffer::PrepareLetters(NTextbox& textbox, const TextboxRenderInfo& info)
+{
+    sTextbox& state = textbox.GetState();
     double full_alpha = 255.0;
     if (info.draw_method != 0) {
         const CColour* colour = state.TryGetComponent<CColour>();
         full_alpha = colour ? colour->GetVal().a : 255.0;
-    } else if (info.has_matrix) {
-        matrix = info.matrix;
     }
     const int32_t ms_per_letter = state.GetTextSpeed();
     auto& lines = state.getNLines();
@@ -65,41 +81,52 @@ void CTextboxBuffer::RenderTextbox(NTextbox& textbox, const TextboxRenderInfo& i
     // one below 1 shows nothing (and must not pass for a fully shown text).
     const auto alpha = static_cast<int32_t>(full_alpha);
     if (lines.empty() || alpha <= 0)
-        return;
+        return std::nullopt;
 
-    for (auto& line : lines)
-        for (const std::shared_ptr<NFace>& face : line)
+    Letters letters;
+    for (auto& line : lines) {
+        for (const std::shared_ptr<NFace>& face : line) {
             if (face)
                 face->Update(info.delta_ms);
+            letters.faces.push_back(face.get());
+        }
+    }
 
+    letters.full_alpha = alpha;
+    letters.shadow_pass = state.formatSettings.textShadow == 1;
     const auto text_length = static_cast<int32_t>(state.getString().size());
     const auto elapsed = static_cast<int32_t>(std::clamp(info.elapsed_ms, -1.0, 2147483647.0));
     const int32_t strength = state.formatSettings.textFlowStrength;
-    int32_t last_alpha = -1;
-    const auto pass = [&](bool outline) {
-        int32_t letter = 0;
-        for (auto& line : lines) {
-            for (const std::shared_ptr<NFace>& face : line) {
-                const int32_t letter_alpha = CalcAlphaLetter(letter, text_length, alpha, info.start_index,
-                                                             info.visible_count, elapsed, strength, ms_per_letter);
-                last_alpha = letter_alpha;
-                // Later letters of the line have not come yet either.
-                if (letter_alpha == 0)
-                    break;
-                if (face) {
-                    if (outline)
-                        face->RenderOutline(state, matrix, letter_alpha);
-                    else
-                        face->RenderGlyph(state, matrix, letter_alpha);
-                }
-                ++letter;
-            }
-        }
-    };
-    if (state.formatSettings.textShadow == 1)
-        pass(true);
-    pass(false);
-    if (info.visible_count > 0 && last_alpha == alpha)
+    for (NFace* face : letters.faces) {
+        const auto letter = static_cast<int32_t>(letters.shown.size());
+        const int32_t letter_alpha = CalcAlphaLetter(letter, text_length, alpha, info.start_index,
+                                                     info.visible_count, elapsed, strength, ms_per_letter);
+        letters.last_alpha = letter_alpha;
+        // Later letters have not come yet either.
+        if (letter_alpha == 0)
+            break;
+        letters.shown.push_back({face, letter_alpha});
+    }
+    return letters;
+}
+
+void CTextboxBuffer::DrawLetters(NTextbox& textbox, const glm::mat4& matrix, std::span<const Letter> letters,
+                                 bool shadows)
+{
+    sTextbox& state = textbox.GetState();
+    for (const Letter& letter : letters) {
+        if (!letter.face)
+            continue;
+        if (shadows)
+            letter.face->RenderOutline(state, matrix, letter.alpha);
+        else
+            letter.face->RenderGlyph(state, matrix, letter.alpha);
+    }
+}
+
+void CTextboxBuffer::FinishLetters(NTextbox& textbox, const TextboxRenderInfo& info, const Letters& letters)
+{
+    if (info.visible_count > 0 && letters.last_alpha == letters.full_alpha)
         textbox.ClearWait();
 }
 

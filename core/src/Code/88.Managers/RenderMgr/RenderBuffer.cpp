@@ -4,6 +4,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/90.Utility/Check.h"
@@ -61,6 +62,12 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, con
     }
     if (!Gfx::Context::hasCurrent()) {
         CHECK(Gfx::Context::hasCurrent());
+        return nullptr;
+    }
+    // GL would fail every call on it; the caller draws without it.
+    const int limit = Gfx::Context::maxTextureSize();
+    if (limit > 0 && (size.x() > limit || size.y() > limit)) {
+        ZAV_LOG_ERROR(L"render target: '{}' {}x{} is beyond the graphics limit of {}", name, size.x(), size.y(), limit);
         return nullptr;
     }
     std::unique_ptr<RenderBuffer> ret(new RenderBuffer());

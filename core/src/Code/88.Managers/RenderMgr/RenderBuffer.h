@@ -27,7 +27,8 @@ public:
     RenderBuffer& operator=(const RenderBuffer&) = delete;
 
     // Empty, after a failed check, for a side of 0 or less, without a current GL context or for an
-    // incomplete framebuffer. Leaves the render manager's current target bound.
+    // incomplete framebuffer; empty, after an error naming it, for a side beyond the graphics limit.
+    // Leaves the render manager's current target bound.
     static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, const CoreMath::Vector2i& size,
                                                 bool with_depth);
     // At the render size of the core variables.

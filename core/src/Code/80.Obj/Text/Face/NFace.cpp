@@ -77,6 +77,11 @@ void NFace::RenderOutline(NState_Abstract& textbox_state, const glm::mat4& matri
     _face_buffer.RenderOutline(textbox_state, *this, FaceMatrix(matrix), PassAlpha(alpha));
 }
 
+std::optional<glm::mat4> NFace::PassQuad(const glm::mat4& matrix, bool outline)
+{
+    return _face_buffer.PassQuad(FaceMatrix(matrix), outline);
+}
+
 void NFace::RenderBounds(NState_Abstract& /*textbox_state*/, const glm::mat4& matrix)
 {
     _face_buffer.RenderGlyphBox(FaceMatrix(matrix));

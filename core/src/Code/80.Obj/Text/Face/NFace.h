@@ -67,16 +67,19 @@ public:
     void RenderOutline(NState_Abstract& textbox_state, const glm::mat4& matrix, int32_t alpha);
     // The glyph box, for the bounds display of editor hosts.
     void RenderBounds(NState_Abstract& textbox_state, const glm::mat4& matrix);
+    // The unit square's matrix for a pass under the text's matrix; empty when it draws nothing.
+    std::optional<glm::mat4> PassQuad(const glm::mat4& matrix, bool outline);
 
     CFaceBuffer& GetFaceBuffer() { return _face_buffer; }
     const CFaceBuffer& GetFaceBuffer() const { return _face_buffer; }
     // The face's place, rotation and scale inside its box.
     CTransform& GetTransform();
+    // A letter alpha (0 to 255) as the passes draw it: scaled to 0 to 1 and by a running read fade.
+    float PassAlpha(int32_t alpha) const;
 
 private:
-    // The caller's matrix with the face's world transform; the pass alpha scaled to 0 to 1.
+    // The caller's matrix with the face's world transform.
     glm::mat4 FaceMatrix(const glm::mat4& matrix);
-    float PassAlpha(int32_t alpha) const;
 
     CFaceBuffer _face_buffer;
     std::optional<ReadTransition> _read_transition;

@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/80.Obj/Text/Textbox/Format/Formatter.h"
+#include "Code/81.Components/Buffers/TextPicture.h"
 #include "Code/81.Components/Buffers/TextboxBuffer.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
@@ -20,7 +21,8 @@
 namespace zav {
 
 NTextbox::NTextbox(NType type, const std::wstring& name, int32_t width, int32_t height)
-    : StateObj<sTextbox>(type, name), _textbox_buffer(std::make_shared<CTextboxBuffer>())
+    : StateObj<sTextbox>(type, name), _textbox_buffer(std::make_shared<CTextboxBuffer>()),
+      _text_picture(std::make_unique<TextPicture>())
 {
     // The base record, without a history entry of its own.
     GetState().SetSize(width, height);
@@ -28,7 +30,7 @@ NTextbox::NTextbox(NType type, const std::wstring& name, int32_t width, int32_t 
 
 NTextbox::~NTextbox()
 {
-    _whole_text_texture.reset();
+    _text_picture.reset();
     _textbox_buffer.reset();
     _displayed_text.clear();
 }
@@ -194,7 +196,8 @@ void NTextbox::OnRunStateTerminated()
 
 void NTextbox::OnStatePushed()
 {
-    _whole_text_texture.reset();
+    _whole_text_current = false;
+    _text_picture->Forget();
     StateObj<sTextbox>::OnStatePushed();
 }
 

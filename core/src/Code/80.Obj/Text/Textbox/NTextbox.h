@@ -9,11 +9,16 @@
 
 #include "Code/80.Obj/00/StateObj.h"
 #include "Code/80.Obj/Text/Textbox/sTextbox.h"
+#include "Code/90.Utility/Vector.h"
+
+namespace zav::Gfx {
+class Texture2D;
+}
 
 namespace zav {
 
 class CTextboxBuffer;
-class Texture;
+class TextPicture;
 struct TextboxRenderInfo;
 
 class NTextbox : public StateObj<sTextbox> {
@@ -59,12 +64,14 @@ public:
     void AddDrawState(FrameSignature& signature) override;
     // Empties curUseTextboxName when this is the box in use.
     void OnRunStateTerminated() override;
-    // Drops the whole-text texture; it is rendered again from the new record.
+    // The whole-text picture is drawn again from the new record.
     void OnStatePushed() override;
 
     // The prefix of the text shown so far.
     const std::wstring& getDisplayedText() const { return _displayed_text; }
-    const std::shared_ptr<Texture>& GetWholeTextTexture() const { return _whole_text_texture; }
+    // The texture the whole-text method shows while it is up to date; null when the next draw
+    // must draw the text (after a push or a flowing frame).
+    Gfx::Texture2D* GetWholeTextTexture() const;
 
     // The object node with the box's "properties": settings, text, wait icons, glyphs and ruby
     // records with their boxes. The backlog's box writes neither glyphs nor ruby.
@@ -96,8 +103,10 @@ private:
     void DrawWholeText(TextboxRenderInfo info);
     void DrawWaitingForUserInputIcon(double ms);
     void DrawRubyText(double ms);
-    // Renders the text into _whole_text_texture and draws that as one quad.
+    // Brings the whole-text picture up to date when needed and draws it as one quad.
     void DrawThroughTexture(TextboxRenderInfo& info);
+    // The box as errors name it: a ruby box by its base box too.
+    std::wstring SurfaceName();
 
     bool _restart_flow = false;
     int32_t _flow_start_index = 0;
@@ -107,7 +116,11 @@ private:
     std::wstring _displayed_text;
     double _repeat_wait_ms = 0.0;
     std::shared_ptr<CTextboxBuffer> _textbox_buffer;
-    std::shared_ptr<Texture> _whole_text_texture;
+    std::unique_ptr<TextPicture> _text_picture;
+    // The picture shows the current record's whole text as the last draw left it.
+    bool _whole_text_current = false;
+    // The text's size last reported as beyond the graphics limit, so it is said once.
+    CoreMath::Vector2i _oversize_reported{0, 0};
 };
 
 }  // namespace zav

@@ -3,6 +3,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -11,14 +12,17 @@
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/81.Components/Buffers/TextPicture.h"
 #include "Code/81.Components/Buffers/TextboxBuffer.h"
 #include "Code/81.Components/Buffers/TextboxRenderInfo.h"
 #include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
@@ -30,6 +34,7 @@
 #include "Code/90.Utility/Matrix.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/FlatProgram.h"
+#include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
 
@@ -98,6 +103,39 @@ DrawTextureLayout DrawLayoutOf(const sTextbox& state, bool text_object)
         layout.size = {layout.size.x() * 2, layout.size.y() * 2};
     }
     return layout;
+}
+
+// The part of the layout a texture can hold: all of it, or, beyond the graphics limit, as much as
+// the limit allows from where the text starts.
+struct DrawTextureClip {
+    CoreMath::Vector2i offset{0, 0};
+    CoreMath::Vector2i size{0, 0};
+};
+
+DrawTextureClip DrawClipOf(const DrawTextureLayout& layout)
+{
+    DrawTextureClip clip{{0, 0}, layout.size};
+    const int limit = Gfx::Context::maxTextureSize();
+    if (limit <= 0)
+        return clip;
+    // A text object's text lies in the middle of its area.
+    const glm::vec3 corner = layout.origin - glm::vec3(layout.margin - static_cast<float>(layout.min_offset.x()),
+                                                       layout.margin - static_cast<float>(layout.min_offset.y()), 0.0f);
+    const auto axis = [limit](int32_t size, float start, int32_t& offset, int32_t& kept) {
+        if (size <= limit)
+            return;
+        offset = std::clamp(static_cast<int32_t>(start), 0, size - limit);
+        kept = limit;
+    };
+    int32_t offset_x = 0;
+    int32_t offset_y = 0;
+    int32_t size_x = clip.size.x();
+    int32_t size_y = clip.size.y();
+    axis(layout.size.x(), corner.x, offset_x, size_x);
+    axis(layout.size.y(), corner.y, offset_y, size_y);
+    clip.offset = {offset_x, offset_y};
+    clip.size = {size_x, size_y};
+    return clip;
 }
 
 // Smoothed glyph edges blend towards the glyph's own colour.
@@ -190,7 +228,8 @@ void NTextbox::AdvanceFlow(double ms)
     info.elapsed_ms = _flow_ms;
     info.delta_ms = ms;
     DrawWholeText(info);
-    _whole_text_texture.reset();
+    // The next frame's letters differ; the picture keeps what stays.
+    _whole_text_current = false;
 
     // The letter rule ends the flow only when the last letter was drawn; a box at alpha 0, or one
     // drawn nowhere, ends it when the last letter's time is up.
@@ -241,49 +280,79 @@ void NTextbox::DrawWholeText(TextboxRenderInfo info)
     _textbox_buffer->RenderBoundingBox(*this);
 }
 
+Gfx::Texture2D* NTextbox::GetWholeTextTexture() const
+{
+    return _whole_text_current ? _text_picture->GetTexture() : nullptr;
+}
+
+std::wstring NTextbox::SurfaceName()
+{
+    const CNode* node = GetState().TryGetComponent<CNode>();
+    const NObj* parent = node ? node->GetParent() : nullptr;
+    if (parent && dynamic_cast<const NTextbox*>(parent))
+        return fmt::format(L"{}' of '{}", getName(), parent->getName());
+    return getName();
+}
+
 void NTextbox::DrawThroughTexture(TextboxRenderInfo& info)
 {
     if (!CBufferMgr::Exists() || !CShaderMgr::Exists())
         return;
     sTextbox& state = GetState();
     const DrawTextureLayout layout = DrawLayoutOf(state, getNType() == NType::text);
+    if (layout.size.x() <= 0 || layout.size.y() <= 0)
+        return;
+    const DrawTextureClip clip = DrawClipOf(layout);
+    if (clip.size != layout.size && layout.size != _oversize_reported) {
+        ZAV_LOG_ERROR(L"text: '{}' needs a {}x{} texture, beyond the graphics limit of {}. drawn clipped.",
+                      SurfaceName(), layout.size.x(), layout.size.y(), Gfx::Context::maxTextureSize());
+        _oversize_reported = layout.size;
+    }
+    const glm::vec3 shift(static_cast<float>(clip.offset.x()), static_cast<float>(clip.offset.y()), 0.0f);
     CRenderMgr& render = CRenderMgr::GetInstance();
-    if (!_whole_text_texture) {
-        if (layout.size.x() <= 0 || layout.size.y() <= 0)
+    if (!_whole_text_current) {
+        const TextPicture::Area area{clip.size, layout.origin - shift, DrawClearColour(state)};
+        if (!_text_picture->Reserve(area))
             return;
-        const std::unique_ptr<RenderBuffer> target = RenderBuffer::Create(L"NTextbox::DrawWholeText", layout.size, false);
-        if (!target)
-            return;
-        target->BindAndClear(DrawClearColour(state));
-        CRenderMgr::ApplyBlendMode(BlendMode::BlendNone());
-        info.has_matrix = true;
-        info.matrix = target->GetPixelProjection() * CoreMath::Matrix4::translation(layout.origin);
-        _textbox_buffer->Render(*this, info);
-        _whole_text_texture = target->to_texture();
+        const std::optional<CTextboxBuffer::Letters> letters = CTextboxBuffer::PrepareLetters(*this, info);
+        const bool drawn = letters && _text_picture->Update(*this, *letters);
         render.BindCurrentTarget();
-        if (!_whole_text_texture) {
+        if (!drawn) {
             CHECK_FAILED("_texture_whole_text");
             return;
         }
+        CTextboxBuffer::FinishLetters(*this, info, *letters);
+        _whole_text_current = true;
     }
-    Gfx::Texture2D* gl = _whole_text_texture->getGLTexture();
+    Gfx::Texture2D* gl = _text_picture->GetTexture();
     const std::shared_ptr<Gfx::FlatProgram> flat =
         std::dynamic_pointer_cast<Gfx::FlatProgram>(CShaderMgr::GetInstance().loadShader(L"vn_magnum_FlatGL3D_tex"));
     if (!gl || !flat)
         return;
+    // Filtered as a picture the engine made is, by "imageDefaultQuality".
+    const bool smooth = !CoreHelper::SysVars_Exists() ||
+                        CoreHelper::SysVars().imageDefaultQuality.getCurVal() == ImageQuality::smooth;
+    const Gfx::SamplerFilter filter = smooth ? Gfx::SamplerFilter::Linear : Gfx::SamplerFilter::Nearest;
+    gl->setMagnificationFilter(filter).setMinificationFilter(filter, Gfx::SamplerMipmap::Base);
+
+    // The text's area lies at the texture's origin.
+    const CoreMath::Vector2i target = _text_picture->GetTargetSize();
+    glm::mat3 texture_matrix(1.0f);
+    texture_matrix[0][0] = static_cast<float>(clip.size.x()) / static_cast<float>(target.x());
+    texture_matrix[1][1] = static_cast<float>(clip.size.y()) / static_cast<float>(target.y());
+
     CTransform& transform = state.GetComponent<CTransform>();
-    const CoreMath::Vector2i size = _whole_text_texture->getSize();
     const glm::mat4 matrix =
         CCameraMgr::GetInstance().GetTransformationProjectionMatrix(transform, DrawCameraRelationship(state)) *
-        CoreMath::Matrix4::translation(-layout.origin) *
-        CoreMath::Matrix4::scaling({static_cast<float>(size.x()), static_cast<float>(size.y()), 1.0f});
+        CoreMath::Matrix4::translation(shift - layout.origin) *
+        CoreMath::Matrix4::scaling({static_cast<float>(clip.size.x()), static_cast<float>(clip.size.y()), 1.0f});
     if (CRenderable* renderable = state.TryGetComponent<CRenderable>())
         render.ApplyRenderableState(*renderable);
     const CColour* colour = state.TryGetComponent<CColour>();
     const float alpha = (colour ? static_cast<float>(colour->GetVal().a) : 255.0f) / 255.0f;
     flat->setColor(Gfx::Color4(1.0f, 1.0f, 1.0f, alpha))
         .setTransformationProjectionMatrix(matrix)
-        .setTextureMatrix(glm::mat3(1.0f))
+        .setTextureMatrix(texture_matrix)
         .bindTexture(*gl);
     flat->draw(*CBufferMgr::GetInstance().GetSharedQuadMesh());
     render.CountDrawnName(getName());

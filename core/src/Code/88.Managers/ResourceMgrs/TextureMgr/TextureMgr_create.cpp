@@ -12,6 +12,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Platform/Gfx/Context.h"
 
 namespace zav {
 
@@ -116,6 +117,13 @@ std::shared_ptr<Texture> CTextureMgr::CreateZavCustomTexture_rect(const CustomTe
     // Refused before anything is allocated: a negative side, or more bytes than a 32-bit int counts.
     if (width < 0 || height < 0 || width * height * 4 > static_cast<long long>(INT_MAX)) {
         ZAV_LOG_ERROR(L"[CreateZavCustomTexture] invalid rectangle size: {} x {}", width, height);
+        return nullptr;
+    }
+    // No texture could hold it.
+    const int limit = Gfx::Context::maxTextureSize();
+    if (limit > 0 && (width > limit || height > limit)) {
+        ZAV_LOG_ERROR(L"[CreateZavCustomTexture] rectangle too large: {} x {}, beyond the graphics limit of {}", width,
+                      height, limit);
         return nullptr;
     }
     const auto byte = [](float value) { return static_cast<std::uint8_t>(CoreMath::Colour::ToByte(value, false)); };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/81.Components/Buffers/FaceColour.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
@@ -149,6 +151,49 @@ protected:
         std::shared_ptr<Texture> shot = CRenderMgr::GetInstance().GetScreenshot();
         EXPECT_TRUE(shot && shot->GetImageData());
         return shot;
+    }
+
+    // One frame of the draw pass, ms after the last: the pixel reads the pass made, the glyphs it
+    // drew and the main target's picture.
+    struct CountedFrame {
+        uint64_t reads = 0;
+        int glyphs = 0;
+        Image::Image2D picture;
+    };
+    CountedFrame CountedPassFrame(double ms)
+    {
+        host->Clock().AdvanceMs(ms);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        CCameraMgr::GetInstance().RecomputeMatrices();
+        const uint64_t before = Gfx::AbstractFramebuffer::readCount();
+        EXPECT_TRUE(CRenderMgr::GetInstance().Render());
+        CountedFrame frame;
+        frame.reads = Gfx::AbstractFramebuffer::readCount() - before;
+        for (const auto& [name, count] : CRenderMgr::GetInstance().GetDrawCountsPerName())
+            if (name != L"tb")
+                frame.glyphs += count;
+        Gfx::Framebuffer& main = CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer();
+        frame.picture = main.read(main.viewport());
+        return frame;
+    }
+
+    // "tb" as Box makes it, drawn through its whole-text picture, in DejaVu Sans of the size.
+    FlowCountingBox& PictureBox(int32_t speed, int32_t strength, int32_t width, int32_t size)
+    {
+        FlowCountingBox& made = Box(speed, strength, width);
+        made.GetState().formatSettings.text_draw_method = 0;
+        made.GetState().getCurFaceInfo().setCharacterSize(size);
+        return made;
+    }
+
+    static int DifferingPixels(const Image::Image2D& a, const Image::Image2D& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < kFlowH; ++y)
+            for (int x = 0; x < kFlowW; ++x)
+                if (!std::equal(a.pixel(x, y), a.pixel(x, y) + 4, b.pixel(x, y)))
+                    ++differing;
+        return differing;
     }
 
     Image::Image2D Picture() const
@@ -614,6 +659,91 @@ TEST_F(FlowTextboxTest, AtHalfTheFlowTimeTheFirstLettersShowAndNotTheLast)
         EXPECT_EQ(Brightest(Face(4), image), 0);
         Root().GetComponent<CNode>().GetChildrenMod().clear();
     }
+}
+
+// The whole-text picture stays on the GPU: no frame of a flow reads pixels back, a frame draws
+// only the letters that changed and those next to them, the text at rest draws none, and every
+// frame shows what drawing all its letters at once on a cleared picture shows.
+TEST_F(FlowTextboxTest, AFlowingPictureDrawsOnlyWhatChangedAndMatchesTheWholeTextDrawnAtOnce)
+{
+    struct Row {
+        const char* what;
+        int32_t strength;
+        bool shadow;
+    };
+    const Row rows[] = {
+        {"letters appear whole", 0, false},
+        {"letters fade in", 4, false},
+        {"shadows appear under every fill", 0, true},
+        {"shadows fade in", 3, true},
+    };
+    // Kerned pairs and a shadow reaching the neighbours, over three lines.
+    const std::wstring text = L"Wave AVA ffi, Tokyo; Lyra's wavy ATV jolts quickly.";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto start = [&] {
+            FlowCountingBox& made = PictureBox(10, row.strength, 110, 10);
+            if (row.shadow)
+                made.GetState().SetTextShadow(1, 2.0f, 1, 1, FaceColour::Solid(CoreMath::Colour(255, 0, 0, 255)));
+            EXPECT_TRUE(made.PushText(text, true, true, false));
+            CountedPassFrame(0.0);
+        };
+        start();
+        ASSERT_EQ(box->GetState().getNLines().size(), 3u);
+        std::vector<Image::Image2D> frames;
+        uint64_t reads = 0;
+        int most = 0;
+        while (box->getTextCurrentlyFlowing() && frames.size() < 200) {
+            CountedFrame frame = CountedPassFrame(7.0);
+            reads += frame.reads;
+            most = std::max(most, frame.glyphs);
+            frames.push_back(std::move(frame.picture));
+        }
+        ASSERT_FALSE(box->getTextCurrentlyFlowing());
+        EXPECT_EQ(reads, 0u);
+        // Drawing every letter again would take up to the text's length per pass.
+        const int passes = row.shadow ? 2 : 1;
+        EXPECT_LE(most * 3, passes * static_cast<int>(text.size())) << most;
+        EXPECT_EQ(CountedPassFrame(7.0).glyphs, 0);
+        FlowWritePngOf(frames[frames.size() / 2], std::string("picture_flow_") + (row.shadow ? "shadow_" : "") +
+                                                      std::to_string(row.strength));
+        Root().GetComponent<CNode>().GetChildrenMod().clear();
+
+        for (size_t i = 0; i < frames.size(); ++i) {
+            start();
+            // A pushed record makes the picture start from a cleared target.
+            box->GetState(NStateGetMethod::PUSH);
+            const CountedFrame once = CountedPassFrame(7.0 * static_cast<double>(i + 1));
+            EXPECT_EQ(DifferingPixels(frames[i], once.picture), 0) << "frame " << i;
+            Root().GetComponent<CNode>().GetChildrenMod().clear();
+        }
+    }
+}
+
+TEST_F(FlowTextboxTest, AShorterNextTextKeepsThePictureTargetAndDrawsAsAFreshBox)
+{
+    PictureBox(0, 0, 0, 16);
+    ASSERT_TRUE(box->PushText(L"Wave AVA ffi Tokyo", true, false, false));
+    const CountedFrame first = CountedPassFrame(10.0);
+    Gfx::Texture2D* const target = box->GetWholeTextTexture();
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(box->PushText(L"Hi AV", true, false, false));
+    const CountedFrame next = CountedPassFrame(10.0);
+    EXPECT_EQ(box->GetWholeTextTexture(), target);
+    EXPECT_EQ(first.reads + next.reads, 0u);
+    FlowWritePngOf(next.picture, "picture_shorter_text");
+    Root().GetComponent<CNode>().GetChildrenMod().clear();
+
+    PictureBox(0, 0, 0, 16);
+    ASSERT_TRUE(box->PushText(L"Hi AV", true, false, false));
+    const CountedFrame fresh = CountedPassFrame(10.0);
+    // The kept target is read over a part of it: smoothing may round an edge a few levels apart.
+    int worst = 0;
+    for (int y = 0; y < kFlowH; ++y)
+        for (int x = 0; x < kFlowW; ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(next.picture.pixel(x, y)[c] - fresh.picture.pixel(x, y)[c]));
+    EXPECT_LE(worst, 3);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(TextureMgrGlTest, RectanglesAreOneColourAndRefuseSizesTheyCannotHold)
     const struct {
         const wchar_t* width;
         const wchar_t* height;
-    } refused[] = {{L"-5", L"10"}, {L"50000", L"50000"}};
+    } refused[] = {{L"-5", L"10"}, {L"50000", L"50000"}, {L"100000", L"2"}};
     for (const auto& c : refused) {
         log.Clear();
         EXPECT_EQ(Rect({L"textureCreateRect", L"r", c.width, c.height, L"#ffffff"}), nullptr) << c.width;
