@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <SDL.h>
 #include <fmt/core.h>
@@ -41,7 +42,8 @@ bool IsEmbeddingHost(int appType)
 }  // namespace
 
 MyApp::MyApp(const std::vector<std::string>& arguments, int appType)
-    : MyAppAbstract(appType), _shellThread(std::this_thread::get_id())
+    : MyAppAbstract(appType), _reportFrames(std::getenv("ZAVREN_REPORT_FRAMES") != nullptr),
+      _shellThread(std::this_thread::get_id())
 {
     // Installed before anything else starts, so a crash during start-up still leaves a report.
     Os::InstallCrashHandler(CoreHelper::GetCoreVersion());

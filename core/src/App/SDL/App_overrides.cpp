@@ -129,6 +129,11 @@ CoreMath::Vector2i MyApp::getWindowSizeScaled()
 void MyApp::swapBuffers()
 {
     App::Application::swapBuffers();
+    // Flushed at once: the benchmark script reads the count while the player runs.
+    if (_reportFrames) {
+        fmt::print("presented frame {}\n", ++_framesPresented);
+        std::fflush(stdout);
+    }
 }
 
 void MyApp::setScreenMode(int mode, CoreMath::Vector2i size)

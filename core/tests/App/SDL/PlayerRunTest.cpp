@@ -215,5 +215,33 @@ INSTANTIATE_TEST_SUITE_P(
                       PopupCase{"Disallowed", "Width=\"320\" Height=\"180\" disallowPopups=\"yes\"", false}),
     [](const ::testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
 
+// ZAVREN_REPORT_FRAMES makes the player number every presented frame on standard output (the
+// benchmark script divides CPU time by them); without it nothing is printed per frame.
+TEST(PlayerFrameReport, EachPresentedFrameIsNumberedOnlyWhenAsked)
+{
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        const ScopedEnv report("ZAVREN_REPORT_FRAMES", asked ? std::optional<std::string>("1") : std::nullopt);
+        PlayerProcess player;
+        player.game.Write("Data/Scripts/start.txt", "wait 1000\nendGame\n");
+        ASSERT_TRUE(player.Start());
+        ASSERT_EQ(player.WaitExit(std::chrono::seconds(30)), std::optional<int>(0)) << player.StandardError();
+        std::istringstream out(player.StandardOutput());
+        std::vector<std::string> frames;
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("presented frame", 0) == 0)
+                frames.push_back(line);
+        if (!asked) {
+            EXPECT_TRUE(frames.empty()) << player.StandardOutput();
+            continue;
+        }
+        // However slowly it draws (a loaded machine, the sanitizers), the game shows a frame before
+        // it ends; the frames are counted from 1 without a gap.
+        ASSERT_FALSE(frames.empty()) << player.StandardOutput();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], "presented frame " + std::to_string(i + 1));
+    }
+}
+
 }  // namespace
 }  // namespace zav::Testing
