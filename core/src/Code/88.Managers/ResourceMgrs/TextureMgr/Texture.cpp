@@ -94,7 +94,8 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
     const std::string& bytes = stream->GetData();
     Image::Decoded decoded =
         Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                      NHelper::ws2s(stream->GetFilepath().GetFilepathFromTop()), Gfx::Context::maxTextureSize());
+                      NHelper::ws2s(stream->GetFilepath().GetFilepathFromTop()),
+                      IsCoreThread() ? Gfx::Context::maxTextureSize() : Gfx::Context::knownMaxTextureSize());
     if (!decoded.image) {
         _loadError = NHelper::s2ws(decoded.error);
         return false;

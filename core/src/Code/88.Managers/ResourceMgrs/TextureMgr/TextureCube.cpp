@@ -68,7 +68,7 @@ bool TextureCube::loadSlot(size_t slot, const std::wstring& name)
     _faceStreams[slot] = stream;
     const std::string& bytes = stream->GetData();
     Image::Decoded decoded = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                           NHelper::ws2s(path), Gfx::Context::maxTextureSize());
+                                           NHelper::ws2s(path), Gfx::Context::knownMaxTextureSize());
     if (!decoded.image) {
         ZAV_LOG_ERROR(L"{}", NHelper::s2ws(decoded.error));
         return false;
