@@ -1,5 +1,7 @@
 #include "Support/LogCapture.h"
 
+#include <algorithm>
+
 namespace zav::Testing {
 
 LogCapture::LogCapture()
@@ -34,6 +36,21 @@ void LogCapture::Clear()
     _warning.str({});
     _error.str({});
     _output.Clear();
+}
+
+std::vector<std::string> ErrorLines(std::string_view log)
+{
+    constexpr std::string_view prefix = "(error) ";
+    std::vector<std::string> lines;
+    for (size_t at = log.find(prefix); at != std::string_view::npos; at = log.find(prefix, at)) {
+        at += prefix.size();
+        while (at < log.size() && log[at] == '\n')
+            ++at;
+        const size_t end = std::min(log.find('\n', at), log.size());
+        lines.emplace_back(log.substr(at, end - at));
+        at = end;
+    }
+    return lines;
 }
 
 }  // namespace zav::Testing

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Console.h"
 #include "Support/DebugOutputCapture.h"
@@ -30,5 +31,9 @@ private:
     DebugOutputCapture _output;
     std::unique_ptr<Console::Redirect> _redirects[3];
 };
+
+// The message of each error entry in a log text ("(error) " entries; the first line that is not
+// empty after the prefix, as an entry may start with a line break).
+std::vector<std::string> ErrorLines(std::string_view log);
 
 }  // namespace zav::Testing

@@ -33,6 +33,13 @@ void Importer::setDecoded(int32_t channels, int32_t bits, int32_t frequency, std
     _bits = bits;
     _frequency = frequency;
     _data = std::move(data);
+    _error.clear();
+}
+
+bool Importer::fail(std::string reason)
+{
+    _error = std::move(reason);
+    return false;
 }
 
 }  // namespace zav::Audio

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,11 @@ public:
     // "Mp3AudioImporter"; null for any other name.
     static std::unique_ptr<Importer> create(std::string_view name);
 
-    // Decodes the whole file; the bytes are only read during the call. False for data the decoder
-    // cannot read.
+    // Decodes the whole file; the bytes are only read during the call. False, with the reason in
+    // error(), for data the decoder cannot read or that ends before the samples it declares.
     virtual bool openData(std::span<const char> data) = 0;
+    // Why the last openData failed.
+    const std::string& error() const { return _error; }
 
     // After a successful open.
     int32_t channelCount() const { return _channels; }
@@ -36,12 +39,15 @@ public:
 protected:
     // bits: 8 (unsigned), 16 (signed) or 32 (float).
     void setDecoded(int32_t channels, int32_t bits, int32_t frequency, std::vector<char> data);
+    // Always false, for returning from openData.
+    bool fail(std::string reason);
 
 private:
     int32_t _channels = 0;
     int32_t _bits = 0;
     int32_t _frequency = 0;
     std::vector<char> _data;
+    std::string _error;
 };
 
 }  // namespace zav::Audio

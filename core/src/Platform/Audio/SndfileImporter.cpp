@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <sndfile.h>
 
@@ -46,18 +48,48 @@ sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
 
-// Reads every frame, chunk by chunk: the frame count of compressed files is only an estimate.
+std::uint32_t Le32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+}
+
+// libsndfile shortens a RIFF WAVE data chunk to the bytes there are: the declared size is checked here.
+// Empty when the file is whole or not such a file; else the reason.
+std::optional<std::string> WaveShortage(std::span<const char> bytes)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = Le32(bytes.data() + at + 4);
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            // 0 and all ones: a writer that did not know the length.
+            const std::uint64_t there = bytes.size() - at - 8;
+            if (size == 0 || size == 0xffffffffu || size <= there)
+                return std::nullopt;
+            return "the file ends early: " + std::to_string(there) + " of " + std::to_string(size) + " data bytes";
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// Reads every frame, chunk by chunk: the frame count of compressed files is only an estimate. Stops
+// at the end or at the first frame the decoder cannot read.
 template <typename Sample, typename ReadFrames>
-std::vector<char> ReadAll(SNDFILE* sound, int channels, ReadFrames readFrames)
+std::vector<char> ReadAll(SNDFILE* sound, int channels, ReadFrames readFrames, sf_count_t& frames)
 {
     constexpr sf_count_t kChunkFrames = 4096;
     std::vector<Sample> samples;
     std::vector<Sample> chunk(static_cast<std::size_t>(kChunkFrames * channels));
+    frames = 0;
     for (;;) {
-        const sf_count_t frames = readFrames(sound, chunk.data(), kChunkFrames);
-        if (frames <= 0)
+        const sf_count_t read = readFrames(sound, chunk.data(), kChunkFrames);
+        if (read <= 0)
             break;
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + frames * channels);
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + read * channels);
+        frames += read;
     }
     const char* first = reinterpret_cast<const char*>(samples.data());
     return std::vector<char>(first, first + samples.size() * sizeof(Sample));
@@ -72,25 +104,42 @@ bool SndfileImporter::openData(std::span<const char> data)
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, decltype(&sf_close)> sound(sf_open_virtual(&io, SFM_READ, &info, &file),
                                                              &sf_close);
-    if (!sound || info.channels <= 0 || info.samplerate <= 0)
-        return false;
+    if (!sound)
+        return fail(sf_strerror(nullptr));
+    if (info.channels <= 0 || info.samplerate <= 0)
+        return fail("no channels or no sample rate");
+    if (std::optional<std::string> shortage = WaveShortage(data))
+        return fail(std::move(*shortage));
 
     const int subtype = info.format & SF_FORMAT_SUBMASK;
+    int bits = 16;
+    sf_count_t frames = 0;
+    std::vector<char> samples;
     if (subtype == SF_FORMAT_FLOAT) {
-        setDecoded(info.channels, 32, info.samplerate, ReadAll<float>(sound.get(), info.channels, sf_readf_float));
+        bits = 32;
+        samples = ReadAll<float>(sound.get(), info.channels, sf_readf_float, frames);
     } else if (subtype == SF_FORMAT_PCM_U8) {
         // libsndfile widens 8-bit samples to (value - 128) << 8; that is undone exactly.
-        std::vector<char> wide = ReadAll<short>(sound.get(), info.channels, sf_readf_short);
-        std::vector<char> narrow(wide.size() / sizeof(short));
-        for (std::size_t i = 0; i < narrow.size(); ++i) {
+        bits = 8;
+        const std::vector<char> wide = ReadAll<short>(sound.get(), info.channels, sf_readf_short, frames);
+        samples.resize(wide.size() / sizeof(short));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
             short sample = 0;
             std::memcpy(&sample, wide.data() + i * sizeof(short), sizeof(short));
-            narrow[i] = static_cast<char>(static_cast<uint8_t>((sample >> 8) + 128));
+            samples[i] = static_cast<char>(static_cast<uint8_t>((sample >> 8) + 128));
         }
-        setDecoded(info.channels, 8, info.samplerate, std::move(narrow));
     } else {
-        setDecoded(info.channels, 16, info.samplerate, ReadAll<short>(sound.get(), info.channels, sf_readf_short));
+        samples = ReadAll<short>(sound.get(), info.channels, sf_readf_short, frames);
     }
+    if (sf_error(sound.get()) != SF_ERR_NO_ERROR)
+        return fail(sf_strerror(sound.get()));
+    if (frames == 0)
+        return fail("no audio frames");
+    // WAV and FLAC headers give the exact length; MP3's is an estimate.
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && frames < info.frames)
+        return fail("the file ends early: " + std::to_string(frames) + " of " + std::to_string(info.frames)
+                    + " frames");
+    setDecoded(info.channels, bits, info.samplerate, std::move(samples));
     return true;
 }
 

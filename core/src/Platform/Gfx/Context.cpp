@@ -53,18 +53,25 @@ bool isVersionSupported(Version version)
     return major >= 3;
 }
 
+namespace {
+
+std::atomic<int> s_knownMaxTextureSize{0};
+
+}  // namespace
+
 int maxTextureSize()
 {
-    static std::atomic<int> known{0};
-    int size = known.load(std::memory_order_relaxed);
+    int size = s_knownMaxTextureSize.load(std::memory_order_relaxed);
     if (size == 0 && hasCurrent()) {
         GLint queried = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &queried);
         size = queried > 0 ? queried : 0;
-        known.store(size, std::memory_order_relaxed);
+        s_knownMaxTextureSize.store(size, std::memory_order_relaxed);
     }
     return size;
 }
+
+int knownMaxTextureSize() { return s_knownMaxTextureSize.load(std::memory_order_relaxed); }
 
 }  // namespace Context
 

@@ -36,6 +36,9 @@ bool isVersionSupported(Version version);
 // current context on the first call that has one and kept, so loader threads without a context get
 // it too; 0 while no context has been seen (no limit known).
 int maxTextureSize();
+// The size maxTextureSize has kept, or 0; asks nothing of SDL, whose per-thread state on a thread
+// it did not make is never freed, so threads without a context use this one.
+int knownMaxTextureSize();
 
 }  // namespace Context
 

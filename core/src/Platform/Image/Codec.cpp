@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include <fmt/format.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <webp/decode.h>
@@ -22,14 +23,82 @@ bool isWebP(std::span<const std::uint8_t> bytes)
         && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
 }
 
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// The decoders' reasons are ASCII, but stb quotes a damaged file's chunk names in them.
+Decoded unreadable(std::string_view name, std::string_view reason)
+{
+    std::string text;
+    for (const char c : reason) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e)
+            text += fmt::format("\\x{:02X}", byte);
+        else
+            text += c;
+    }
+    return Decoded{std::nullopt, fmt::format("image unreadable: '{}': {}", name, text)};
+}
+
+// The size a PNG's header declares. stb refuses a header it finds too large without giving the size,
+// which the error names.
+std::optional<glm::ivec2> pngHeaderSize(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0
+        || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const std::uint32_t width = be32(bytes.data() + 16);
+    const std::uint32_t height = be32(bytes.data() + 20);
+    if (width > static_cast<std::uint32_t>(intMax) || height > static_cast<std::uint32_t>(intMax))
+        return std::nullopt;
+    return glm::ivec2(static_cast<int>(width), static_cast<int>(height));
+}
+
+// An uncompressed BMP must hold the rows its header declares: stb reads missing bytes as zeros.
+// Empty when the file is whole or not such a BMP; else the reason.
+std::optional<std::string> bmpShortage(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 34 || bytes[0] != 'B' || bytes[1] != 'M' || le32(bytes.data() + 14) < 40)
+        return std::nullopt;
+    const std::uint32_t compression = le32(bytes.data() + 30);
+    // BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS; run-length files end where their codes end.
+    if (compression != 0 && compression != 3 && compression != 6)
+        return std::nullopt;
+    const std::int64_t width = static_cast<std::int32_t>(le32(bytes.data() + 18));
+    const std::int64_t height = static_cast<std::int32_t>(le32(bytes.data() + 22));
+    const std::int64_t bits = std::uint32_t{bytes[28]} | (std::uint32_t{bytes[29]} << 8);
+    const std::int64_t rowBytes = (bits * (width < 0 ? -width : width) + 31) / 32 * 4;
+    const std::int64_t needed = std::int64_t{le32(bytes.data() + 10)} + rowBytes * (height < 0 ? -height : height);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size >= needed)
+        return std::nullopt;
+    return fmt::format("truncated BMP: {} of {} bytes", size, needed);
+}
+
+// Empty when the declared size may be decoded; else the refusal.
+std::optional<Decoded> refusal(std::string_view name, glm::ivec2 size, int maxSide)
+{
+    if (size.x <= 0 || size.y <= 0)
+        return unreadable(name, fmt::format("declared size {}x{}", size.x, size.y));
+    if (std::int64_t{size.x} * size.y > maxPixels || (maxSide > 0 && (size.x > maxSide || size.y > maxSide)))
+        return Decoded{std::nullopt, fmt::format("image too large: '{}' {}x{}", name, size.x, size.y)};
+    return std::nullopt;
+}
+
 // Copies top-first packed rows into bottom-first storage with the packed alignment.
 std::optional<Image2D> fromTopFirst(const std::uint8_t* pixels, int width, int height, int channels)
 {
     const std::optional<PixelFormat> format = pixelFormatForChannels(channels);
-    if (!format) {
-        Console::Error() << "image decode: unsupported channel count" << channels;
+    if (!format)
         return std::nullopt;
-    }
     const PixelStorage storage = packedStorage(*format, width);
     const std::size_t rowSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     // Packed rows are already aligned: the alignment is 4 only when the row size allows it.
@@ -40,24 +109,23 @@ std::optional<Image2D> fromTopFirst(const std::uint8_t* pixels, int width, int h
     return Image2D(storage, *format, {width, height}, std::move(data));
 }
 
-std::optional<Image2D> decodeWebP(std::span<const std::uint8_t> bytes)
+Decoded decodeWebP(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide)
 {
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height))
+        return unreadable(name, "not a readable WebP header");
+    if (std::optional<Decoded> refused = refusal(name, {width, height}, maxSide))
+        return std::move(*refused);
+
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) {
-        Console::Error() << "image decode: libwebp version mismatch";
-        return std::nullopt;
-    }
+    if (!WebPInitDecoderConfig(&config))
+        return unreadable(name, "libwebp version mismatch");
     VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
-    if (status != VP8_STATUS_OK) {
-        Console::Error() << "image decode: unreadable WebP data, status" << static_cast<int>(status);
-        return std::nullopt;
-    }
-    if (config.input.has_animation) {
-        Console::Error() << "image decode: animated WebP is not supported";
-        return std::nullopt;
-    }
-    const int width = config.input.width;
-    const int height = config.input.height;
+    if (status != VP8_STATUS_OK)
+        return unreadable(name, fmt::format("WebP status {}", static_cast<int>(status)));
+    if (config.input.has_animation)
+        return unreadable(name, "animated WebP is not supported");
     const int channels = config.input.has_alpha ? 4 : 3;
     const std::size_t rowSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     std::vector<std::uint8_t> data(rowSize * static_cast<std::size_t>(height));
@@ -71,34 +139,44 @@ std::optional<Image2D> decodeWebP(std::span<const std::uint8_t> bytes)
     config.output.u.RGBA.size = data.size();
     status = WebPDecode(bytes.data(), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK) {
-        Console::Error() << "image decode: WebP decoding failed, status" << static_cast<int>(status);
-        return std::nullopt;
-    }
+    if (status != VP8_STATUS_OK)
+        return unreadable(name, fmt::format("WebP decoding failed, status {}", static_cast<int>(status)));
     const PixelFormat format = channels == 4 ? PixelFormat::RGBA8Unorm : PixelFormat::RGB8Unorm;
-    return Image2D(packedStorage(format, width), format, {width, height}, std::move(data));
+    return Decoded{Image2D(packedStorage(format, width), format, {width, height}, std::move(data)), {}};
 }
 
-std::optional<Image2D> decodeStb(std::span<const std::uint8_t> bytes)
+Decoded decodeStb(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide)
 {
-    if (bytes.size() > static_cast<std::size_t>(intMax)) {
-        Console::Error() << "image decode: data of" << bytes.size() << "bytes is too large";
-        return std::nullopt;
-    }
+    if (bytes.size() > static_cast<std::size_t>(intMax))
+        return unreadable(name, fmt::format("{} bytes is too large", bytes.size()));
+    const int length = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;
     int channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
+        const char* reason = stbi_failure_reason();
+        const std::optional<glm::ivec2> declared = pngHeaderSize(bytes);
+        if (!declared)
+            return unreadable(name, reason ? reason : "unknown reason");
+        width = declared->x;
+        height = declared->y;
+    }
+    if (std::optional<Decoded> refused = refusal(name, {width, height}, maxSide))
+        return std::move(*refused);
+    if (std::optional<std::string> shortage = bmpShortage(bytes))
+        return unreadable(name, *shortage);
+
     // stb's flip flag stays untouched: rows come top first and are flipped below.
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                            &width, &height, &channels, 0);
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0);
     if (!pixels) {
         const char* reason = stbi_failure_reason();
-        Console::Error() << "image decode: unreadable image data:" << (reason ? reason : "unknown reason");
-        return std::nullopt;
+        return unreadable(name, reason ? reason : "unknown reason");
     }
     std::optional<Image2D> image = fromTopFirst(pixels, width, height, channels);
     stbi_image_free(pixels);
-    return image;
+    if (!image)
+        return unreadable(name, fmt::format("unsupported channel count {}", channels));
+    return Decoded{std::move(image), {}};
 }
 
 void appendEncodedBytes(void* context, void* data, int size)
@@ -110,13 +188,19 @@ void appendEncodedBytes(void* context, void* data, int size)
 
 }  // namespace
 
+Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide)
+{
+    if (bytes.empty())
+        return unreadable(name, "no data");
+    return isWebP(bytes) ? decodeWebP(bytes, name, maxSide) : decodeStb(bytes, name, maxSide);
+}
+
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty()) {
-        Console::Error() << "image decode: no data";
-        return std::nullopt;
-    }
-    return isWebP(bytes) ? decodeWebP(bytes) : decodeStb(bytes);
+    Decoded decoded = decode(bytes, {}, 0);
+    if (!decoded.image)
+        Console::Error() << decoded.error;
+    return std::move(decoded.image);
 }
 
 std::optional<Image2D> decode(const void* data, std::size_t size)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Image/Image2D.h"
@@ -14,9 +16,22 @@
 
 namespace zav::Image {
 
+// The most pixels a picture may have: 64 megapixels (8192 x 8192).
+inline constexpr std::int64_t maxPixels = std::int64_t{64} * 1024 * 1024;
+
+// A decoded picture or, without one, why: one line that names the file and the reason.
+struct Decoded {
+    std::optional<Image2D> image;
+    std::string error;
+};
+
 // The picture in the bytes, with the format that follows its channel count (1 R8, 2 RG8,
-// 3 RGB8, 4 RGBA8), tightly packed rows and the alignment packedStorage gives.
-// Unreadable bytes give no image and one line on the error channel.
+// 3 RGB8, 4 RGBA8), tightly packed rows and the alignment packedStorage gives. The size the header
+// declares is read first: more than maxPixels, or a side above maxSide (no bound when 0), is refused
+// before anything is allocated ("image too large: 'name' WxH"). name is the file, for the error.
+Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide);
+
+// As above without a name or a side bound; the error goes to the error channel.
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes);
 std::optional<Image2D> decode(const void* data, std::size_t size);
 

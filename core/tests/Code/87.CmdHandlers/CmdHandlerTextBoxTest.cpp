@@ -118,11 +118,11 @@ TEST_F(BoxCommandTest, TextboxRefusalsKeepTheOldBox)
          "textbox width and height need to be > 0. width: 0, height: 200"},
         {L"textbox tb 0 0 81 800 -5 DejaVuSans.ttf 32", CommandResult::error_invalid_input,
          "textbox width and height need to be > 0. width: 800, height: -5"},
-        // A file that is not there fails its fetch; one that is no font fails to load.
+        // A file that is not there fails its fetch; one that is no font fails its decode, once.
         {L"textbox tb 0 0 81 800 200 Missing.ttf 32", CommandResult::failure_error_handled,
          "failed to load: '/fonts/missing.ttf'"},
-        {L"textbox tb 0 0 81 800 200 Broken.ttf 32", CommandResult::failure_no_error,
-         "failed to load font: 'Broken.ttf'"},
+        {L"textbox tb 0 0 81 800 200 Broken.ttf 32", CommandResult::failure_error_handled,
+         "font unreadable: '/fonts/broken.ttf': no font face"},
         {L"textbox tb 0 0 81 wide 200 DejaVuSans.ttf 32", CommandResult::error_invalid_input, "invalid tokens"},
     };
     for (const Case& c : cases) {

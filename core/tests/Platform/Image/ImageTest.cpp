@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -304,5 +305,52 @@ TEST(ImageDecode, CorruptBytesFailWithAnError)
         Console::Redirect redirect(Console::Channel::error, errors);
         EXPECT_FALSE(Image::decode(c.bytes));
         EXPECT_FALSE(errors.str().empty());
+    }
+}
+
+TEST(ImageDecode, DeclaredSizesAreCheckedBeforeAnythingIsDecoded)
+{
+    const auto withHeaderSize = [](Bytes png, std::uint32_t width, std::uint32_t height) {
+        for (int i = 0; i < 4; ++i) {
+            png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+            png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+        }
+        return png;
+    };
+    const Bytes small = stbPng(20, 10, 3, Bytes(600, 80));
+    Bytes bmp;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<Bytes*>(context);
+        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    };
+    ASSERT_TRUE(stbi_write_bmp_to_func(append, &bmp, 20, 10, 3, Bytes(600, 80).data()));
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int maxSide;
+        // Empty when the picture decodes.
+        std::string error;
+    };
+    const Case cases[] = {
+        {"64 megapixels declared, then no data", withHeaderSize(small, 8192, 8192), 0,
+         "image unreadable: 'f.png': "},
+        {"one row more", withHeaderSize(small, 8192, 8193), 0, "image too large: 'f.png' 8192x8193"},
+        {"a side above the context's limit", small, 16, "image too large: 'f.png' 20x10"},
+        {"a side at the limit", small, 20, ""},
+        {"a zero side", withHeaderSize(small, 0, 10), 0, "image unreadable: 'f.png': "},
+        {"a whole BMP", bmp, 0, ""},
+        {"a BMP missing its last byte", Bytes(bmp.begin(), bmp.end() - 1), 0,
+         "image unreadable: 'f.png': truncated BMP: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream errors;
+        Console::Redirect redirect(Console::Channel::error, errors);
+        const Image::Decoded decoded = Image::decode(c.bytes, "f.png", c.maxSide);
+        EXPECT_EQ(decoded.image.has_value(), c.error.empty());
+        EXPECT_EQ(decoded.error.substr(0, c.error.size()), c.error);
+        // The caller says it, with the file's name.
+        EXPECT_EQ(errors.str(), "");
     }
 }

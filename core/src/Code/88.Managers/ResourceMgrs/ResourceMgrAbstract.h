@@ -1,7 +1,8 @@
 // The base of the texture, font, audio and tile-map managers: turns a game path into one shared,
 // decoded resource kept in a pool until only the pool holds it and a release drops it.
 //
-// Res needs a default constructor and bool loadFromStream(const std::shared_ptr<NStream>&). Fetch
+// Res needs a default constructor and bool loadFromStream(const std::shared_ptr<NStream>&), and may
+// give the error line of a failed load (naming the file and the reason) as LoadError(). Fetch
 // callbacks run loadFromStream on the loader worker, so it must not touch GL or any other
 // core-thread-only state (GPU uploads happen on the core thread at first use). A resource's
 // destructor may run under its manager's mutex, so it must not call into that manager.
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
@@ -78,6 +80,8 @@ public:
 
         auto resource = std::make_shared<Res>();
         auto stream = loader.get_stream_createIfNone(filepath, lifetime, CStreamLoadMgr::GetPath::data_dir);
+        if (stream && IsFailedStream(key, stream))
+            return nullptr;
         if (stream && resource->loadFromStream(stream)) {
             stream.reset();
             if (lifetime != StreamLifetime::dont_cache) {
@@ -87,12 +91,25 @@ public:
             }
             return resource;
         }
-        ZAV_LOG_ERROR(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
+        std::wstring message;
+        if constexpr (requires(const Res& loaded) { loaded.LoadError(); })
+            message = stream ? resource->LoadError() : std::wstring();
+        if (message.empty())
+            message = fmt::format(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
+        ZAV_LOG_ERROR(L"{}", message);
+        if (stream)
+            RememberFailure(key, stream, std::move(message));
         return nullptr;
     }
 
-    // Drops every pooled resource nobody else holds; infinite ones only when forced.
-    virtual void ReleaseUnused(bool force) { _pool.releaseUnused(force, _mutex); }
+    // Drops every pooled resource nobody else holds (infinite ones only when forced), and the failed
+    // decodes whose bytes are gone.
+    virtual void ReleaseUnused(bool force)
+    {
+        _pool.releaseUnused(force, _mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::erase_if(_failed, [](const auto& entry) { return entry.second.stream.expired(); });
+    }
 
     // Bytes held by the manager's resources.
     virtual uint64_t GetMemoryUsage() { return 0; }
@@ -118,13 +135,20 @@ public:
             if (_pool.pool.count(key))
                 return std::nullopt;
         }
+        if (CommandFailedBefore(NFilepath(key)))
+            return CommandResult::failure_error_handled;
         // Reaches the manager through its singleton: the callback may run after this one is gone.
         std::function<void()> callback = [key, lifetime] {
             if (CoreUtility::Singleton<Mgr>::Exists())
                 (void)CoreUtility::Singleton<Mgr>::GetInstance().GetResource(NFilepath(key), lifetime);
         };
-        return CStreamLoadMgr::TriggerResultToCommandResult(loader.TriggerFetchResource_IfNeeded(
-            NFilepath(key), std::move(callback), lifetime, CStreamLoadMgr::GetPath::data_dir));
+        const std::optional<CommandResult> result = CStreamLoadMgr::TriggerResultToCommandResult(
+            loader.TriggerFetchResource_IfNeeded(NFilepath(key), std::move(callback), lifetime,
+                                                 CStreamLoadMgr::GetPath::data_dir));
+        // Outside play mode the callback has run in place.
+        if (!result && CommandFailedBefore(NFilepath(key)))
+            return CommandResult::failure_error_handled;
+        return result;
     }
 
     ResourcePool<Res>& GetPool() { return _pool; }
@@ -132,10 +156,51 @@ public:
     std::mutex& GetMutex() { return _mutex; }
 
 protected:
+    // A file's bytes that failed to decode are not decoded again while the stream cache keeps them
+    // (a file read anew, changed or not, is tried again). Takes the mutex.
+    void RememberFailure(const std::wstring& key, const std::shared_ptr<NStream>& stream, std::wstring message)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _failed[key] = FailedDecode{stream, std::move(message), true};
+    }
+    // Whether the stream holds the bytes whose decode failed. Takes the mutex.
+    bool IsFailedStream(const std::wstring& key, const std::shared_ptr<NStream>& stream)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto found = _failed.find(key);
+        return found != _failed.end() && found->second.stream.lock() == stream;
+    }
+    // For a command: whether the cached bytes of the path failed to decode. The failure is logged
+    // again for each later command; the decode that found it has just logged it for the first.
+    bool CommandFailedBefore(const NFilepath& filepath)
+    {
+        const std::shared_ptr<NStream> cached = CStreamLoadMgr::GetInstance().get_stream_from_cache(filepath);
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto found = _failed.find(filepath.GetFilepathFromTop());
+        if (found == _failed.end())
+            return false;
+        if (!cached || found->second.stream.lock() != cached) {
+            _failed.erase(found);
+            return false;
+        }
+        if (!found->second.justLogged)
+            ZAV_LOG_ERROR(L"{}", found->second.message);
+        found->second.justLogged = false;
+        return true;
+    }
+
     ResourcePool<Res> _pool;
     std::mutex _mutex;
 
 private:
+    struct FailedDecode {
+        std::weak_ptr<NStream> stream;
+        std::wstring message;
+        // Logged by its decode, and not yet met by a command.
+        bool justLogged = true;
+    };
+    // Under the mutex.
+    std::unordered_map<std::wstring, FailedDecode> _failed;
     std::optional<ReleaseSlot> _release_slot;
 };
 

@@ -177,6 +177,35 @@ TEST_F(ResourceFetchTest, APendingFetchIsPooledOnceTheLoaderIsIdle)
     EXPECT_EQ(FakeRes::loads, 1);
 }
 
+TEST_F(ResourceFetchTest, BytesThatFailedToDecodeAreDecodedOnceAndEachLaterCommandSaysSo)
+{
+    FakeMgr& mgr = FakeMgr::GetInstance();
+    const NFilepath path(L"Images/bad.png");
+    const char* line = "loadFromStream FAILED. filepath: '/images/bad.png'";
+    const auto command = [&] { return mgr.CommandTriggerFetchResource_IfNeeded(path, StreamLifetime::temporary); };
+    // Decoded here, so the line is logged on this thread; asked again, nothing more is said.
+    for (int request = 0; request < 2; ++request)
+        EXPECT_EQ(mgr.GetResource(path, StreamLifetime::temporary), nullptr);
+    EXPECT_EQ(log.Count(line), 1);
+    // The first command after the decode fails at once: the line was just said.
+    EXPECT_EQ(command(), CommandResult::failure_error_handled);
+    EXPECT_EQ(log.Count(line), 1);
+    // A later command is told again, without a decode.
+    EXPECT_EQ(command(), CommandResult::failure_error_handled);
+    EXPECT_EQ(log.Count(line), 2);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(FakeRes::loads, 1);
+
+    // Bytes read anew are decoded anew.
+    game.Write("Data/Images/bad.png", "mended");
+    CStreamLoadMgr::GetInstance().ReleaseUnused(true);
+    mgr.ReleaseUnused(true);
+    EXPECT_EQ(command(), CommandResult::async_resource_loading);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(FakeRes::loads, 2);
+    EXPECT_EQ(command(), std::nullopt);
+}
+
 TEST_F(ResourceFetchTest, ACallbackAfterTheManagerWentDoesNothing)
 {
     CStreamLoadMgr& streams = CStreamLoadMgr::GetInstance();

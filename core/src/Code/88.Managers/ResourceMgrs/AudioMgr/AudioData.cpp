@@ -63,14 +63,18 @@ bool AudioData::loadFromStream(const std::shared_ptr<NStream>& stream)
         return false;
     }
     const std::string& bytes = stream->GetData();
-    if (!importer->openData({bytes.data(), bytes.size()}))
-        return false;
-    const auto format = importer->format();
-    if (!format) {
-        ZAV_LOG_ERROR(L"AudioData::loadFromStream. unsupported channel count {} (mono or stereo only): {}",
-                      importer->channelCount(), stream->GetFilepath().GetFilepathFromTop());
+    const std::wstring& path = stream->GetFilepath().GetFilepathFromTop();
+    if (!importer->openData({bytes.data(), bytes.size()})) {
+        _loadError = fmt::format(L"audio unreadable: '{}': {}", path, NHelper::s2ws(importer->error()));
         return false;
     }
+    const auto format = importer->format();
+    if (!format) {
+        _loadError = fmt::format(L"AudioData::loadFromStream. unsupported channel count {} (mono or stereo only): {}",
+                                 importer->channelCount(), path);
+        return false;
+    }
+    _loadError.clear();
 
     _stream = stream;
     _data = importer->data();

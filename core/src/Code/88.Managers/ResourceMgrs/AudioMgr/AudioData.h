@@ -30,6 +30,8 @@ public:
     // not supported, the decoder refuses the bytes or the file is neither mono nor stereo. Any
     // thread: the audio context is current for the whole process.
     bool loadFromStream(const std::shared_ptr<NStream>& stream);
+    // The error line of a failed decode, naming the file and the decoder's reason; not logged here.
+    const std::wstring& LoadError() const { return _loadError; }
 
     // The buffer, uploading the decoded bytes the first time.
     Audio::Buffer& getBuffer();
@@ -63,6 +65,7 @@ private:
     int32_t _frequency = 0;
     std::shared_ptr<NStream> _stream;
     std::wstring _name;
+    std::wstring _loadError;
     bool _init = false;
     uint64_t _size = 0;
 };

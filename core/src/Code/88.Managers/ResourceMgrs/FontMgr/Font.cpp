@@ -3,6 +3,8 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -23,6 +26,56 @@ namespace {
 
 // FreeType's 26.6 fixed point to pixels.
 constexpr float kFixedToPixels = 0.015625f;
+
+// FreeType's messages, made from its error list as its documentation shows (the library is built
+// without its own error strings).
+struct FtErrorText {
+    int code;
+    const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+constexpr FtErrorText kFtErrors[] =
+#include FT_ERRORS_H
+
+std::wstring FtErrorMessage(FT_Error error)
+{
+    for (const FtErrorText& entry : kFtErrors)
+        if (entry.text && entry.code == error)
+            return NHelper::s2ws(entry.text);
+    return fmt::format(L"FreeType error {}", error);
+}
+
+uint32_t Be32(const std::string& bytes, size_t at)
+{
+    return (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24)
+           | (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16)
+           | (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8)
+           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// FreeType opens a face whose tables run past the end of the file and fails later, glyph by glyph:
+// the table directory of a single font is checked against the file's size. Empty when it fits.
+std::optional<std::wstring> TableShortage(const std::string& bytes)
+{
+    if (bytes.size() < 12)
+        return std::nullopt;
+    const uint32_t version = Be32(bytes, 0);
+    if (version != 0x00010000u && version != 0x4f54544fu /* OTTO */ && version != 0x74727565u /* true */)
+        return std::nullopt;
+    const size_t tables = Be32(bytes, 4) >> 16;
+    if (12 + 16 * tables > bytes.size())
+        return std::wstring(L"the table directory runs past the end of the file");
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * i;
+        const uint64_t end = uint64_t{Be32(bytes, entry + 8)} + Be32(bytes, entry + 12);
+        if (end > bytes.size())
+            return fmt::format(L"table '{}' runs past the end of the file", NHelper::s2ws(bytes.substr(entry, 4)));
+    }
+    return std::nullopt;
+}
 
 uint64_t GlyphKey(float outlineThickness, bool bold, FT_UInt index)
 {
@@ -58,53 +111,41 @@ bool Font::loadFromStream(const std::shared_ptr<NStream>& stream_)
         return false;
     }
     cleanup();
+    const std::wstring& path = stream_->GetFilepath().GetFilepathFromTop();
+    const auto fail = [&](std::wstring_view reason, FT_Error error) {
+        m_loadError = fmt::format(L"font unreadable: '{}': {} ({})", path, reason, FtErrorMessage(error));
+        return false;
+    };
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        ZAV_LOG_ERROR(L"Failed to load font from memory (failed to initialize FreeType)");
-        return false;
-    }
-    if (!library) {
-        CHECK(library);
-        return false;
-    }
+    if (const FT_Error error = FT_Init_FreeType(&library); error != 0 || !library)
+        return fail(L"FreeType could not start", error);
     m_library = library;
 
     const std::string& bytes = stream_->GetData();
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-        ZAV_LOG_ERROR(L"Failed to load font from memory (failed to create the font face)");
-        return false;
-    }
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return fail(L"the file is too large", FT_Err_Array_Too_Large);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                           static_cast<FT_Long>(bytes.size()), 0, &face)
-        != 0) {
-        ZAV_LOG_ERROR(L"Failed to load font from memory (failed to create the font face)");
-        return false;
+    if (const FT_Error error = FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                                  static_cast<FT_Long>(bytes.size()), 0, &face))
+        return fail(L"no font face", error);
+    if (const std::optional<std::wstring> shortage = TableShortage(bytes)) {
+        FT_Done_Face(face);
+        return fail(*shortage, FT_Err_Invalid_Table);
     }
     FT_Stroker stroker = nullptr;
-    if (FT_Stroker_New(m_library, &stroker) != 0) {
-        ZAV_LOG_ERROR(L"Failed to load font from memory (failed to create the stroker)");
+    if (const FT_Error error = FT_Stroker_New(m_library, &stroker); error != 0 || !stroker) {
         FT_Done_Face(face);
-        return false;
+        return fail(L"no stroker", error);
     }
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        ZAV_LOG_ERROR(L"Failed to load font from memory (failed to set the Unicode character set)");
+    if (const FT_Error error = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
         FT_Stroker_Done(stroker);
         FT_Done_Face(face);
-        return false;
-    }
-    if (!stroker || !face) {
-        CHECK(stroker);
-        CHECK(face);
-        if (stroker)
-            FT_Stroker_Done(stroker);
-        if (face)
-            FT_Done_Face(face);
-        return false;
+        return fail(L"no Unicode character map", error);
     }
     m_stroker = stroker;
     m_face = face;
     m_stream = stream_;
+    m_loadError.clear();
     return true;
 }
 

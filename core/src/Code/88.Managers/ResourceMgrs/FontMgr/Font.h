@@ -34,6 +34,8 @@ public:
 
     // Opens face 0 of the stream's bytes; the stream is kept while the face lives.
     bool loadFromStream(const std::shared_ptr<NStream>& stream);
+    // The last failed load's error line, naming the file and FreeType's reason; nothing is logged.
+    const std::wstring& LoadError() const { return m_loadError; }
     // The cached glyph, rendered on first request. Every code point the face lacks shares the
     // entry of its missing-glyph shape.
     const Glyph& getGlyph(uint32_t codePoint, uint32_t characterSize, bool bold, float outlineThickness);
@@ -60,6 +62,7 @@ private:
     FT_Stroker m_stroker = nullptr;
     std::unordered_map<uint32_t, Page> m_pages;
     std::shared_ptr<NStream> m_stream;
+    std::wstring m_loadError;
 };
 
 }  // namespace zav

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/Texture2D.h"
@@ -90,9 +92,16 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
     LogClockPassed clock(fmt::format(L"Texture::loadFromStream: {}", stream->GetFilepath().GetFilepathFromTop()),
                          1.0f);
     const std::string& bytes = stream->GetData();
-    std::optional<Image::Image2D> image = Image::decode(bytes.data(), bytes.size());
-    if (!image)
+    Image::Decoded decoded =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      NHelper::ws2s(stream->GetFilepath().GetFilepathFromTop()),
+                      IsCoreThread() ? Gfx::Context::maxTextureSize() : Gfx::Context::knownMaxTextureSize());
+    if (!decoded.image) {
+        _loadError = NHelper::s2ws(decoded.error);
         return false;
+    }
+    _loadError.clear();
+    std::optional<Image::Image2D>& image = decoded.image;
     if (stream != _stream) {
         _stream = stream;
         _dirty = true;
@@ -124,7 +133,8 @@ std::optional<Image::Image2D>& Texture::GetImageData()
     CHECK(_stream);
     if (_stream) {
         const std::shared_ptr<NStream> stream = _stream;
-        CHECK(loadFromStream(stream));
+        if (!loadFromStream(stream))
+            ZAV_LOG_ERROR(L"{}", _loadError);
     }
     CHECK(_data);
     return _data;

@@ -33,8 +33,11 @@ public:
     Texture& operator=(const Texture&) = delete;
     ~Texture();
 
-    // Decodes the file's bytes. Any thread: touches no GL object and no system variable.
+    // Decodes the file's bytes, refusing a picture larger than the graphics context takes. Any thread:
+    // touches no GL object and no system variable. On failure LoadError says why; nothing is logged.
     bool loadFromStream(const std::shared_ptr<NStream>& stream);
+    // The last failed decode's error line, naming the file; empty after a success.
+    const std::wstring& LoadError() const { return _loadError; }
     // The image becomes the picture; the texture no longer has a source file. Always true.
     bool loadFromData(Image::Image2D image);
     // The decoded picture, decoded again from the source file when it was released after the upload.
@@ -99,6 +102,7 @@ private:
     bool _dirty = true;
     bool _pixelsModified = false;
     std::wstring _memoryName;
+    std::wstring _loadError;
     bool _memoryCounted = false;
     uint64_t _cpuBytes = 0;
     uint64_t _glBytes = 0;

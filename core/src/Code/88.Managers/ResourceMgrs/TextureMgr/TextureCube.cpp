@@ -1,5 +1,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureCube.h"
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -8,6 +10,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/CubeMapTexture.h"
@@ -64,12 +67,13 @@ bool TextureCube::loadSlot(size_t slot, const std::wstring& name)
     }
     _faceStreams[slot] = stream;
     const std::string& bytes = stream->GetData();
-    std::optional<Image::Image2D> image = Image::decode(bytes.data(), bytes.size());
-    if (!image) {
-        ZAV_LOG_ERROR(L"[TextureCube] could not open data for: {}", path);
+    Image::Decoded decoded = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                           NHelper::ws2s(path), Gfx::Context::knownMaxTextureSize());
+    if (!decoded.image) {
+        ZAV_LOG_ERROR(L"{}", NHelper::s2ws(decoded.error));
         return false;
     }
-    _faceImages[slot] = std::move(image);
+    _faceImages[slot] = std::move(decoded.image);
     const Image::Image2D& face = *_faceImages[slot];
     // GL needs square faces of one size and one format.
     if (face.size().x != face.size().y) {

@@ -93,9 +93,17 @@ std::shared_ptr<Texture> CTextureMgr::CreateZavTexture(const NFilepath& filepath
     std::shared_ptr<NStream> stream;
     if (CStreamLoadMgr::Exists())
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(filepath, lifetime, BaseFor(filepath));
-    if (stream && texture->loadFromStream(stream))
+    if (!stream) {
+        ZAV_LOG_ERROR(L"[CTextureMgr::getNewResource] loadFromStream FAILED. filepath:{}", filepath.GetFilepathFromTop());
+        return nullptr;
+    }
+    const std::wstring& key = filepath.GetFilepathFromTop();
+    if (IsFailedStream(key, stream))
+        return nullptr;
+    if (texture->loadFromStream(stream))
         return texture;
-    ZAV_LOG_ERROR(L"[CTextureMgr::getNewResource] loadFromStream FAILED. filepath:{}", filepath.GetFilepathFromTop());
+    ZAV_LOG_ERROR(L"{}", texture->LoadError());
+    RememberFailure(key, stream, texture->LoadError());
     return nullptr;
 }
 
@@ -149,6 +157,8 @@ std::optional<CommandResult> CTextureMgr::CommandTriggerCreateTexture_IfNeeded(c
         paths.push_back(imagePath);
 
     for (const NFilepath& path : paths) {
+        if (CommandFailedBefore(path))
+            return CommandResult::failure_error_handled;
         const std::wstring text = path.GetFilepathFromTop();
         // Reaches the manager through its singleton: the callback may run after this one is gone.
         std::function<void()> callback = [text, lifetime, flag] {
@@ -163,6 +173,9 @@ std::optional<CommandResult> CTextureMgr::CommandTriggerCreateTexture_IfNeeded(c
             return CommandResult::failure_error_handled;
         case CStreamLoadMgr::TriggerResult::ready:
         case CStreamLoadMgr::TriggerResult::not_needed:
+            // Outside play mode the callback has run in place.
+            if (CommandFailedBefore(path))
+                return CommandResult::failure_error_handled;
             break;
         }
     }

@@ -38,8 +38,8 @@ public:
     const std::set<std::wstring>& GetSupportedExtensions() override;
 
     // For a script command showing an image or animation: empty to go on, the wait result while a
-    // frame is still fetched (one at a time, in order), an error result for a failed fetch or an
-    // empty name. `flag` has no effect on textures.
+    // frame is still fetched (one at a time, in order), an error result for a failed fetch, a file
+    // that failed to decode or an empty name. `flag` has no effect on textures.
     std::optional<CommandResult> CommandTriggerCreateTexture_IfNeeded(const std::wstring& name,
                                                                       StreamLifetime lifetime, bool flag);
     // Core thread, first in every update step: GL textures for newly cached textures until frame
@@ -48,7 +48,8 @@ public:
     // Loads an image or animation's textures into the cache.
     bool PreloadImage(const std::wstring& name);
     // A new texture decoded from the file (asset paths from the data directory, others from the
-    // write directory); not pooled.
+    // write directory); not pooled. Null, after one error naming the file, when it does not decode;
+    // null without a word when the same bytes failed before.
     std::shared_ptr<Texture> CreateZavTexture(const NFilepath& filepath, StreamLifetime lifetime);
 
     // ---- Custom textures (TextureMgr_create.cpp); core thread ----

@@ -115,23 +115,25 @@ TEST(AudioDataTest, MissingCorruptAndUnsupportedFilesGiveNothing)
 
     struct Case {
         const wchar_t* path;
-        // Besides the fetch's own failure.
+        // The error that names the file, and whether the manager's own line for a file it could not
+        // load comes as well (a decoder's failure is said once, by its reason).
         const char* error;
+        bool loadFailedLine;
     };
     const Case cases[] = {
-        {L"SFX/none.wav", ""},
-        {L"SFX/noise.ogg", ""},
-        {L"SFX/cut.wav", ""},
-        {L"SFX/three.wav", "unsupported channel count 3 (mono or stereo only): /sfx/three.wav"},
-        {L"SFX/tone.aac", "AudioData::loadFromStream. unsupported format: /sfx/tone.aac"},
-        {L"SFX/tone", "AudioData::loadFromStream. unsupported format: /sfx/tone"},
-        {L"SFX.d/tone", "AudioData::loadFromStream. unsupported format: /sfx.d/tone"},
+        {L"SFX/none.wav", "", true},
+        {L"SFX/noise.ogg", "audio unreadable: '/sfx/noise.ogg': ", false},
+        {L"SFX/cut.wav", "audio unreadable: '/sfx/cut.wav': ", false},
+        {L"SFX/three.wav", "unsupported channel count 3 (mono or stereo only): /sfx/three.wav", false},
+        {L"SFX/tone.aac", "AudioData::loadFromStream. unsupported format: /sfx/tone.aac", true},
+        {L"SFX/tone", "AudioData::loadFromStream. unsupported format: /sfx/tone", true},
+        {L"SFX.d/tone", "AudioData::loadFromStream. unsupported format: /sfx.d/tone", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
         Testing::CheckCapture log;
         EXPECT_FALSE(audio.Get(c.path));
-        EXPECT_EQ(log.Count("[GetResource] loadFromStream FAILED"), 1);
+        EXPECT_EQ(log.Count("[GetResource] loadFromStream FAILED"), c.loadFailedLine ? 1 : 0);
         if (*c.error) {
             EXPECT_EQ(log.Count(c.error), 1) << log.Text();
         }

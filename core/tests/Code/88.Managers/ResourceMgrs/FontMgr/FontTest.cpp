@@ -72,7 +72,7 @@ TEST_F(FontTest, TheManagerSharesLoadedFontsAndTriesFailedOnesAgain)
         EXPECT_EQ(log.Count("[GetResource] loadFromStream FAILED. filepath: '/fonts/missing.ttf'"), request);
     }
     EXPECT_EQ(Get(L"Fonts/broken.ttf"), nullptr);
-    EXPECT_EQ(log.Count("Failed to load font from memory (failed to create the font face)"), 1);
+    EXPECT_EQ(log.Count("font unreadable: '/fonts/broken.ttf': no font face"), 1);
     EXPECT_EQ(CFontMgr::GetInstance().GetSupportedExtensions(), (std::set<std::wstring>{L"ttf", L"otf"}));
 }
 

@@ -1,0 +1,32 @@
+// Damaged files played by script lines in the script host: one line per file, each followed by a
+// marker line, so a case that stalls or ends the script shows; then what the log said of each file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zav::Testing {
+
+class ScriptHost;
+
+struct DamagedFile {
+    std::string name;
+    std::string bytes;
+    // The start of the one error line that must name the file (the whole line, or its first part).
+    std::string error;
+};
+
+// Writes the files under folder ("Data/Images/"), then plays: for each file the line with "{}"
+// replaced by its name and "var mark<i> = 1", then the closing lines and "var done = 1". started runs
+// after the engine starts, before the first line. False, with the test failed, when the script does
+// not reach its end.
+bool PlayThroughFiles(ScriptHost& host, std::string_view folder, const std::vector<DamagedFile>& files,
+                      std::string_view line, std::string_view closing, const std::function<void()>& started = nullptr);
+
+// Each file ("'<gamePath><name>'") is named by exactly one error line, which starts with its error,
+// and the log holds no other error.
+void ExpectOneErrorEach(ScriptHost& host, std::string_view gamePath, const std::vector<DamagedFile>& files);
+
+}  // namespace zav::Testing
