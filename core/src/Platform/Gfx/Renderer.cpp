@@ -40,6 +40,11 @@ void Renderer::setDepthFunction(DepthFunction function)
     glDepthFunc(static_cast<GLenum>(function));
 }
 
+void Renderer::finish()
+{
+    glFinish();
+}
+
 Renderer::Error Renderer::error()
 {
     return static_cast<Error>(glGetError());

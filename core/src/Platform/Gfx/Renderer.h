@@ -50,6 +50,8 @@ public:
     // The scissor box in window coordinates (origin bottom-left); it applies while ScissorTest is on.
     static void setScissor(const CoreMath::Range2Di& area);
     static void setDepthFunction(DepthFunction function);
+    // glFinish: returns once every command given so far has been carried out.
+    static void finish();
 
     // Takes the next error from GL's queue; NoError when it is empty.
     static Error error();

@@ -102,6 +102,11 @@ bool CRenderMgr::Render()
         return false;
     }
     _target_passes = 0;
+    // Mesa's threaded software rasteriser was seen to let the last frame's depth writes land after
+    // this frame had cleared the shared layer depth (a rare wrong pixel where layers overlap). The
+    // last frame is waited for before that depth is used again.
+    if (_layer_depth)
+        Gfx::Renderer::finish();
     if (allow_render) {
         ClearRender();
         Render_Objects(FrameDeltaMs());
