@@ -92,7 +92,6 @@ private:
     bool _disallowPopups = false;
     // ZAVREN_REPORT_FRAMES set: each presented frame prints a numbered line, for the benchmarks.
     bool _reportFrames = false;
-    std::uint64_t _framesPresented = 0;
     std::thread::id _shellThread;
 };
 

@@ -131,7 +131,7 @@ void MyApp::swapBuffers()
     App::Application::swapBuffers();
     // Flushed at once: the benchmark script reads the count while the player runs.
     if (_reportFrames) {
-        fmt::print("presented frame {}\n", ++_framesPresented);
+        fmt::print("presented frame {}\n", presentedFrames());
         std::fflush(stdout);
     }
 }
