@@ -14,6 +14,7 @@
 # Needs Xvfb (package xvfb), python3, a C compiler and the SDL2 and GLES development files. The
 # reference programs are looked for in ../shared/bench beside the repository, or BENCH_FLOORS.
 # Round counts: BENCH_ROUNDS (frames and skip, 3), BENCH_STARTUP_PAIRS (15, after 2 warm-ups).
+# BENCH_ONLY="sprites startup" runs just those figures (sprites, skip, rest, startup).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +39,8 @@ command -v Xvfb >/dev/null || { echo "missing Xvfb (package xvfb)" >&2; exit 2; 
 rounds=${BENCH_ROUNDS:-3}
 pairs=${BENCH_STARTUP_PAIRS:-15}
 warmups=2
+only=${BENCH_ONLY:-sprites skip rest startup}
+wanted() { [[ " $only " == *" $1 "* ]]; }
 players=(new ${old:+old})
 
 work=$(mktemp -d /tmp/zavren-bench.XXXXXX)
@@ -84,8 +87,8 @@ record() {
 }
 
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); display $display" >&2
-echo "sprites: $rounds interleaved rounds" >&2
-for round in $(seq "$rounds"); do
+wanted sprites && echo "sprites: $rounds interleaved rounds" >&2
+wanted sprites && for round in $(seq "$rounds"); do
   for who in "${players[@]}"; do
     [ "$who" = old ] && continue
     run=$(fresh sprites "$who")
@@ -101,16 +104,16 @@ for round in $(seq "$rounds"); do
   fi
 done
 
-echo "skip: $rounds interleaved rounds" >&2
-for round in $(seq "$rounds"); do
+wanted skip && echo "skip: $rounds interleaved rounds" >&2
+wanted skip && for round in $(seq "$rounds"); do
   for who in "${players[@]}"; do
     run=$(fresh skip "$who")
     record skip "$round" "$who" "$("${x11[@]}" python3 "$here/bench.py" skip "$run" "$run/ZavrenApp" 2000)"
   done
 done
 
-echo "rest: $rounds interleaved rounds" >&2
-for round in $(seq "$rounds"); do
+wanted rest && echo "rest: $rounds interleaved rounds" >&2
+wanted rest && for round in $(seq "$rounds"); do
   for who in "${players[@]}"; do
     run=$(fresh rest "$who")
     record rest "$round" "$who" "$("${x11[@]}" python3 "$here/bench.py" frames "$run" "$run/ZavrenApp" \
@@ -118,8 +121,8 @@ for round in $(seq "$rounds"); do
   done
 done
 
-echo "start-up: $warmups warm-ups, then $pairs interleaved pairs" >&2
-for round in $(seq $((warmups + pairs))); do
+wanted startup && echo "start-up: $warmups warm-ups, then $pairs interleaved pairs" >&2
+wanted startup && for round in $(seq $((warmups + pairs))); do
   label=$((round - warmups))
   [ "$label" -ge 1 ] || label=warmup
   for who in "${players[@]}"; do
