@@ -18,6 +18,7 @@
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
@@ -47,6 +48,9 @@ void DestroyEngineSingletons()
     CCameraMgr::Destroy();
     CCommandMgr::Destroy();
     CRenderMgr::Destroy();
+    // As the engine closes: the loader's worker may still be filling the caches destroyed below.
+    if (CStreamLoadMgr::Exists())
+        CStreamLoadMgr::GetInstance().GetJobQueue().Finish_Immediate();
     CTextureMgr::Destroy();
     CTilemapBufferMgr::Destroy();
     CFontMgr::Destroy();
