@@ -160,7 +160,8 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getFunctionEval(const std::wstring& 
 
 void CVarParserMgr::RegisterFunction(const std::wstring& name, ScriptFunction function)
 {
-    _functions.try_emplace(name, std::move(function));
+    if (_functions.try_emplace(name, std::move(function)).second)
+        _function_names.push_back(name);
 }
 
 void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFunction function)
@@ -170,7 +171,6 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
 
 // The script function library fills these; the order of the calls in the constructor is the order
 // in which a name registered twice is decided.
-void CVarParserMgr::InitFuncs_Containers() {}
 void CVarParserMgr::InitFuncs_Data() {}
 void CVarParserMgr::InitFuncs_Key() {}
 void CVarParserMgr::InitFuncs_Math() {}
