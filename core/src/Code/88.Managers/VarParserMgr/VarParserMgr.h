@@ -69,7 +69,8 @@ public:
     // entry for the current script line first and the variable's created_at is renewed.
     std::shared_ptr<Calc::Token> getVariableValue(const std::wstring& name, bool forModification);
     // Calls a script function by name; identifier arguments are resolved for modification first.
-    // A new undefined token for an unknown name; an empty pointer when an argument is missing.
+    // A new undefined token for an unknown name; an empty pointer when an argument is missing; INVALID,
+    // with "function failed" in the parser's errors, when the function throws.
     std::shared_ptr<Calc::Token> getFunctionEval(const std::wstring& name,
                                                  std::deque<std::shared_ptr<Calc::Token>> args);
 

@@ -1,5 +1,6 @@
 // Variable lookup, script-function calls and the function table.
 #include <charconv>
+#include <exception>
 #include <string>
 
 #include <fmt/format.h>
@@ -151,8 +152,16 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getFunctionEval(const std::wstring& 
     }
 
     const auto it = _functions.find(name);
-    if (it != _functions.end())
-        return it->second(working, *_varparser);
+    if (it != _functions.end()) {
+        // Functions report their own failures; what they cannot (memory running out among them)
+        // fails the call, not the engine.
+        try {
+            return it->second(working, *_varparser);
+        } catch (const std::exception& error) {
+            _varparser->AddError(fmt::format(L"function failed: '{}'. {}", name, NHelper::s2ws(error.what())));
+            return std::make_shared<Calc::Token>(Calc::Token::InvalidToken());
+        }
+    }
 
     ZAV_LOG_ERROR(L"function does not exist: '{}'", name);
     return std::make_shared<Calc::Token>(Calc::Token::UndefinedToken());

@@ -1,9 +1,10 @@
 // An engine state whose user variables hold name = "fufu", x = 100, y = 200, z = 300, speed = 100, the
 // lists listA (0, 1, 2) and listB (empty), a main parser on line 0, and the expression manager with the
-// test function "zeTestRecordArgs".
+// test functions "zeTestRecordArgs" and "zeTestThrowBadAlloc".
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ protected:
         if (!CVarParserMgr::Exists()) {
             CVarParserMgr::Create();
             CVarParserMgr::GetInstance().RegisterFunctionForTests(L"zeTestRecordArgs", &RecordArgs);
+            CVarParserMgr::GetInstance().RegisterFunctionForTests(L"zeTestThrowBadAlloc", &ThrowBadAlloc);
         }
         RecordedArgs().clear();
         FillUserVars();
@@ -94,6 +96,13 @@ protected:
     LineTrackFixture lines;
 
 private:
+    // As a function does when memory runs out.
+    static std::shared_ptr<Calc::Token> ThrowBadAlloc(const std::deque<std::shared_ptr<Calc::Token>>&,
+                                                      Calc::VarParser&)
+    {
+        throw std::bad_alloc();
+    }
+
     static std::shared_ptr<Calc::Token> RecordArgs(const std::deque<std::shared_ptr<Calc::Token>>& args,
                                                    Calc::VarParser&)
     {

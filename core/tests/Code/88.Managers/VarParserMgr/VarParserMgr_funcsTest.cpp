@@ -228,5 +228,14 @@ TEST(FunctionTableTest, HoldsEachRegistrarsNamesInOrderAndTheFirstEntryWins)
     EXPECT_EQ(mgr.FunctionNames(), kNamesInEntryOrder);
 }
 
+TEST_F(GetFunctionEvalTest, AFunctionThatThrowsFailsItsCallAndNothingElse)
+{
+    auto& parser = *Mgr().GetVarParser();
+    LogCapture log;
+    EXPECT_EQ(parser.Parse(L"1 + zeTestThrowBadAlloc()", true)->type, TokenType::INVALID);
+    EXPECT_EQ(log.Count("function failed: 'zeTestThrowBadAlloc'. std::bad_alloc"), 1) << log.Text();
+    EXPECT_EQ(parser.Parse(L"zeSize(listA) + 1", true)->number, 4.0);
+}
+
 }  // namespace
 }  // namespace zav::Testing
