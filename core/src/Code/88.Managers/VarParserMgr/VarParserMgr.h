@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/90.Utility/Singleton.h"
@@ -68,12 +69,15 @@ public:
     // entry for the current script line first and the variable's created_at is renewed.
     std::shared_ptr<Calc::Token> getVariableValue(const std::wstring& name, bool forModification);
     // Calls a script function by name; identifier arguments are resolved for modification first.
-    // A new undefined token for an unknown name; an empty pointer when an argument is missing.
+    // A new undefined token for an unknown name; an empty pointer when an argument is missing; INVALID,
+    // with "function failed" in the parser's errors, when the function throws.
     std::shared_ptr<Calc::Token> getFunctionEval(const std::wstring& name,
                                                  std::deque<std::shared_ptr<Calc::Token>> args);
 
     // Tests only: adds a function to the table (the first registration of a name wins).
     void RegisterFunctionForTests(const std::wstring& name, ScriptFunction function);
+    // The names in the table, in the order they were entered.
+    const std::vector<std::wstring>& FunctionNames() const { return _function_names; }
 
 private:
     void InitFuncs_Containers();
@@ -87,6 +91,7 @@ private:
 
     std::unique_ptr<Calc::VarParser> _varparser;
     std::unordered_map<std::wstring, ScriptFunction> _functions;
+    std::vector<std::wstring> _function_names;
 };
 
 }  // namespace zav

@@ -1,5 +1,6 @@
 // Variable lookup, script-function calls and the function table.
 #include <charconv>
+#include <exception>
 #include <string>
 
 #include <fmt/format.h>
@@ -151,8 +152,16 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getFunctionEval(const std::wstring& 
     }
 
     const auto it = _functions.find(name);
-    if (it != _functions.end())
-        return it->second(working, *_varparser);
+    if (it != _functions.end()) {
+        // Functions report their own failures; what they cannot (memory running out among them)
+        // fails the call, not the engine.
+        try {
+            return it->second(working, *_varparser);
+        } catch (const std::exception& error) {
+            _varparser->AddError(fmt::format(L"function failed: '{}'. {}", name, NHelper::s2ws(error.what())));
+            return std::make_shared<Calc::Token>(Calc::Token::InvalidToken());
+        }
+    }
 
     ZAV_LOG_ERROR(L"function does not exist: '{}'", name);
     return std::make_shared<Calc::Token>(Calc::Token::UndefinedToken());
@@ -160,7 +169,8 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getFunctionEval(const std::wstring& 
 
 void CVarParserMgr::RegisterFunction(const std::wstring& name, ScriptFunction function)
 {
-    _functions.try_emplace(name, std::move(function));
+    if (_functions.try_emplace(name, std::move(function)).second)
+        _function_names.push_back(name);
 }
 
 void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFunction function)
@@ -170,7 +180,6 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
 
 // The script function library fills these; the order of the calls in the constructor is the order
 // in which a name registered twice is decided.
-void CVarParserMgr::InitFuncs_Containers() {}
 void CVarParserMgr::InitFuncs_Data() {}
 void CVarParserMgr::InitFuncs_Key() {}
 void CVarParserMgr::InitFuncs_Math() {}

@@ -1,9 +1,10 @@
 // An engine state whose user variables hold name = "fufu", x = 100, y = 200, z = 300, speed = 100, the
 // lists listA (0, 1, 2) and listB (empty), a main parser on line 0, and the expression manager with the
-// test functions "zeListPushBack" and "zeTestRecordArgs".
+// test functions "zeTestRecordArgs" and "zeTestThrowBadAlloc".
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ protected:
         // Like the engine, the manager lives until the process ends.
         if (!CVarParserMgr::Exists()) {
             CVarParserMgr::Create();
-            CVarParserMgr::GetInstance().RegisterFunctionForTests(L"zeListPushBack", &ListPushBack);
             CVarParserMgr::GetInstance().RegisterFunctionForTests(L"zeTestRecordArgs", &RecordArgs);
+            CVarParserMgr::GetInstance().RegisterFunctionForTests(L"zeTestThrowBadAlloc", &ThrowBadAlloc);
         }
         RecordedArgs().clear();
         FillUserVars();
@@ -95,16 +96,11 @@ protected:
     LineTrackFixture lines;
 
 private:
-    // Appends a copy of the value to the list in place and returns the list.
-    static std::shared_ptr<Calc::Token> ListPushBack(const std::deque<std::shared_ptr<Calc::Token>>& args,
-                                                     Calc::VarParser& parser)
+    // As a function does when memory runs out.
+    static std::shared_ptr<Calc::Token> ThrowBadAlloc(const std::deque<std::shared_ptr<Calc::Token>>&,
+                                                      Calc::VarParser&)
     {
-        if (args.size() != 2 || args[0]->type != Calc::TokenType::LIST) {
-            parser.ErrorInvalidInput();
-            return std::make_shared<Calc::Token>(Calc::Token::InvalidToken());
-        }
-        static_cast<Calc::ListToken&>(*args[0])._content.push_back(std::shared_ptr<Calc::Token>(args[1]->Clone()));
-        return args[0];
+        throw std::bad_alloc();
     }
 
     static std::shared_ptr<Calc::Token> RecordArgs(const std::deque<std::shared_ptr<Calc::Token>>& args,

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,35 @@ TEST_F(GetFunctionEvalTest, OutsidePlayModeAChangeStaysOnItsLineAndRevertsWithIt
     lines.SetLine(5);
     EXPECT_EQ(ListNumbers(L"listB"), std::vector<double>{7});
     EXPECT_EQ(ListNumbers(L"listA"), (std::vector<double>{0, 1, 2}));
+}
+
+// The names each registrar enters, in its order; the registrars follow each other in the
+// constructor's order.
+const std::vector<std::wstring> kNamesInEntryOrder = {
+    // InitFuncs_Containers
+    L"zeVarFromString", L"zeCopyDeep", L"zeCreateVarList", L"zeListPushFront", L"zeListPushBack",
+    L"zeListAppendBack", L"zeListPopFront", L"zeListPopBack", L"zeListPushAt", L"zeListPopAt",
+    L"zeListIndexWithHashKeyValue", L"zeListIndexEmptyFirst", L"zeCreateVarHashMap", L"zeCreateVarHashMapFromJson",
+    L"zeCreateVarHashMapFromCsv", L"zeCreateVarListFromCsv", L"zeCreateVarArrayFromCsv", L"zeHashMapHasKey",
+    L"zeHashMapEraseKey", L"zeSize", L"zeClear", L"zeIsEmpty", L"zeShuffle",
+};
+
+TEST(FunctionTableTest, HoldsEachRegistrarsNamesInOrderAndTheFirstEntryWins)
+{
+    CVarParserMgr mgr;
+    EXPECT_EQ(mgr.FunctionNames(), kNamesInEntryOrder);
+
+    mgr.RegisterFunctionForTests(L"zeSize", [](const auto&, auto&) { return std::make_shared<Calc::Token>(0.0); });
+    EXPECT_EQ(mgr.FunctionNames(), kNamesInEntryOrder);
+}
+
+TEST_F(GetFunctionEvalTest, AFunctionThatThrowsFailsItsCallAndNothingElse)
+{
+    auto& parser = *Mgr().GetVarParser();
+    LogCapture log;
+    EXPECT_EQ(parser.Parse(L"1 + zeTestThrowBadAlloc()", true)->type, TokenType::INVALID);
+    EXPECT_EQ(log.Count("function failed: 'zeTestThrowBadAlloc'. std::bad_alloc"), 1) << log.Text();
+    EXPECT_EQ(parser.Parse(L"zeSize(listA) + 1", true)->number, 4.0);
 }
 
 }  // namespace

@@ -594,7 +594,20 @@ TEST_F(FlowTextboxTest, TableTextThatCannotBeFetchedKeepsTheText)
     host->ClearLog();
     EXPECT_FALSE(box->ReloadTableText());
     EXPECT_EQ(box->GetState().getString(), L"kept");
-    EXPECT_EQ(host->LogCount("not loaded"), 1) << host->Log();
+    EXPECT_EQ(host->LogCount("could not get stream for: /tables/lines.csv"), 1) << host->Log();
+}
+
+TEST_F(FlowTextboxTest, TableTextReadsTheRowInTheSelectedColumn)
+{
+    if (!CCSVMgr::Exists())
+        CCSVMgr::Create();
+    host->WriteFile("Data/Scripts/tt.csv", "jap,eng\nichi,one\nni,two\nsan,three\n");
+    ASSERT_EQ(CCSVMgr::GetInstance().SetColumn(L"eng"), 2);
+    Box();
+    ASSERT_TRUE(box->PushText(L"kept", true, false, false));
+    box->GetState().formatSettings.table_text_infos = {TableTextInfo{L"Scripts/tt.csv", 1}};
+    EXPECT_TRUE(box->ReloadTableText());
+    EXPECT_EQ(box->GetState().getString(), L"two");
 }
 
 // "Hello" in white on the black screen, drawn by the draw pass, read from its screenshot.
