@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/90.Utility/Singleton.h"
@@ -74,6 +75,8 @@ public:
 
     // Tests only: adds a function to the table (the first registration of a name wins).
     void RegisterFunctionForTests(const std::wstring& name, ScriptFunction function);
+    // The names of the table in the order they were first entered.
+    const std::vector<std::wstring>& FunctionNamesInOrder() const { return _function_order; }
 
 private:
     void InitFuncs_Containers();
@@ -87,6 +90,7 @@ private:
 
     std::unique_ptr<Calc::VarParser> _varparser;
     std::unordered_map<std::wstring, ScriptFunction> _functions;
+    std::vector<std::wstring> _function_order;
 };
 
 }  // namespace zav

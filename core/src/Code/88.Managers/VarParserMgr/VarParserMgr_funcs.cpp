@@ -160,7 +160,8 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getFunctionEval(const std::wstring& 
 
 void CVarParserMgr::RegisterFunction(const std::wstring& name, ScriptFunction function)
 {
-    _functions.try_emplace(name, std::move(function));
+    if (_functions.try_emplace(name, std::move(function)).second)
+        _function_order.push_back(name);
 }
 
 void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFunction function)
