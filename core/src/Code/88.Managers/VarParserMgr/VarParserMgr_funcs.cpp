@@ -172,8 +172,6 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
 // The script function library fills these; the order of the calls in the constructor is the order
 // in which a name registered twice is decided.
 void CVarParserMgr::InitFuncs_Containers() {}
-void CVarParserMgr::InitFuncs_Key() {}
-void CVarParserMgr::InitFuncs_Math() {}
 void CVarParserMgr::InitFuncs_Object() {}
 void CVarParserMgr::InitFuncs_String() {}
 void CVarParserMgr::InitFuncs_System() {}
