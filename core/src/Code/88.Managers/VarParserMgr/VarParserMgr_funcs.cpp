@@ -173,7 +173,6 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
 // in which a name registered twice is decided.
 void CVarParserMgr::InitFuncs_Containers() {}
 void CVarParserMgr::InitFuncs_Object() {}
-void CVarParserMgr::InitFuncs_String() {}
 void CVarParserMgr::InitFuncs_System() {}
 
 }  // namespace zav
