@@ -169,10 +169,9 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
     RegisterFunction(name, std::move(function));
 }
 
-// The script function library fills these; the order of the calls in the constructor is the order
-// in which a name registered twice is decided.
+// The script function library fills these (the others live in Modules/); the order of the calls in
+// the constructor is the order in which a name registered twice is decided.
 void CVarParserMgr::InitFuncs_Containers() {}
 void CVarParserMgr::InitFuncs_Object() {}
-void CVarParserMgr::InitFuncs_System() {}
 
 }  // namespace zav
