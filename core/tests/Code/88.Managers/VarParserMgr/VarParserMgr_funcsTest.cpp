@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,39 @@ TEST_F(GetFunctionEvalTest, OutsidePlayModeAChangeStaysOnItsLineAndRevertsWithIt
     lines.SetLine(5);
     EXPECT_EQ(ListNumbers(L"listB"), std::vector<double>{7});
     EXPECT_EQ(ListNumbers(L"listA"), (std::vector<double>{0, 1, 2}));
+}
+
+// The names each registrar enters, in the constructor's order of registrars and each registrar's
+// order of entry. A registrar that enters names gets its row here.
+TEST_F(GetFunctionEvalTest, TheTableHoldsTheRegistrarsNamesInTheirOrder)
+{
+    const std::vector<std::vector<std::wstring>> registrars = {
+        // Data
+        {L"zeSaveExists", L"zeSaveImagePath", L"zeSaveInfo", L"zeSaveGetDataVar", L"zeSaveSetDataVar"},
+        // Key
+        {L"zeKeyFree", L"zeKeyDown", L"zeKeyPressed"},
+        // Math
+        {L"zeTimeNow", L"zeRandom", L"zeMin", L"zeMax", L"zeRoundToInteger", L"zeFloor", L"zeMath::pi",
+         L"zeMath::deg", L"zeMath::rad", L"zeMath::r_to_z", L"zeMath::z_to_r", L"zeMath::abs", L"zeMath::sin",
+         L"zeMath::cos", L"zeMath::tan", L"zeMath::asin", L"zeMath::acos", L"zeMath::atan", L"zeMath::atan2",
+         L"zeMath::sqrt"},
+        // String
+        {L"zeSubstring", L"zeRemoveSuffix", L"zeNumberToString", L"zeStringToNumber", L"zeSubstringCount",
+         L"zeStringRemoveFormat"},
+        // System
+        {L"zeSystem::InputType", L"zeSystem::WindowMode", L"zeSystem::WindowSize", L"zeSystem::ViewportSize",
+         L"zeSystem::IsFixedWindowSize", L"zeSystem::IsRunForever", L"zeSystem::IsDesktop",
+         L"zeSystem::IsPausingLowerScripts"},
+    };
+    std::vector<std::wstring> expected;
+    for (const auto& names : registrars)
+        expected.insert(expected.end(), names.begin(), names.end());
+
+    // The test functions of the fixture come after the constructor's.
+    const std::vector<std::wstring>& entered = Mgr().FunctionNamesInOrder();
+    ASSERT_GE(entered.size(), expected.size());
+    EXPECT_EQ(std::vector<std::wstring>(entered.begin(), entered.begin() + static_cast<long>(expected.size())),
+              expected);
 }
 
 }  // namespace
