@@ -45,7 +45,9 @@ public:
     // What getWindowSize answers.
     CoreMath::Vector2i windowSize;
     CoreMath::Vector2i getWindowSize() override { return windowSize; }
-    CoreMath::Vector2i getWindowSizeScaled() override { return {}; }
+    // What getWindowSizeScaled answers: a fixed size unless a test sets another.
+    CoreMath::Vector2i windowSizeScaled{1280, 720};
+    CoreMath::Vector2i getWindowSizeScaled() override { return windowSizeScaled; }
     void swapBuffers() override {}
     void setScreenMode(int, CoreMath::Vector2i) override {}
     void setCursorVisible(bool) override {}

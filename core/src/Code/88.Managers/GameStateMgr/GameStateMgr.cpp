@@ -63,6 +63,17 @@ bool CGameStateMgr::delete_save_files()
                                                                 &CGameStateMgr::IsEngineSaveFileName);
 }
 
+bool CGameStateMgr::does_save_file_exist(const std::wstring& suffix)
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    const NFilepath onDisk = NHelperXML::GetSaveFilepath(NFilepath(L"SaveData/saveslot" + suffix + L".xml"));
+    // Read anew each time: a cached stream could stand for a slot deleted since.
+    return CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(onDisk, StreamLifetime::temporary,
+                                                                      CStreamLoadMgr::GetPath::write_dir,
+                                                                      false) != nullptr;
+}
+
 pugi::xml_document& CGameStateMgr::getGlobalData()
 {
     if (!_global_doc) {

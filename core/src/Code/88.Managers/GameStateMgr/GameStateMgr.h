@@ -1,9 +1,11 @@
 // Save games and global data. For now only the global-data document, held in memory and written
 // back to "SaveData/global0.xml" (the read-line tracker and the GLOBAL variables live in it), and the
-// SYSTEM variables kept in the settings file's "GameSettings". Core thread only.
+// SYSTEM variables kept in the settings file's "GameSettings", and whether a save slot exists. Core
+// thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -51,6 +53,10 @@ public:
     bool delete_save_files();
     // A file name the engine writes in "SaveData/" (A to Z taken as a to z).
     static bool IsEngineSaveFileName(std::string_view name);
+    // Whether the slot's document is in the write directory, under the name it is stored with
+    // (scrambled outside developer mode). The suffix is the slot number as written: "3" and "03"
+    // are different slots.
+    static bool does_save_file_exist(const std::wstring& suffix);
 
 private:
     // The file in the write directory, when there is one; else an empty document.

@@ -178,13 +178,8 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
     RegisterFunction(name, std::move(function));
 }
 
-// The script function library fills these; the order of the calls in the constructor is the order
-// in which a name registered twice is decided.
-void CVarParserMgr::InitFuncs_Data() {}
-void CVarParserMgr::InitFuncs_Key() {}
-void CVarParserMgr::InitFuncs_Math() {}
+// Filled by part two of the function library; the others live in Modules/. The order of the calls in
+// the constructor is the order in which a name registered twice is decided.
 void CVarParserMgr::InitFuncs_Object() {}
-void CVarParserMgr::InitFuncs_String() {}
-void CVarParserMgr::InitFuncs_System() {}
 
 }  // namespace zav

@@ -184,5 +184,36 @@ TEST_F(GameStateMgrGlobalDataTest, WithoutTheStreamLoaderTheWriteFailsWithOneErr
     EXPECT_EQ(log.Count("NHelperXML requires CStreamLoadMgr"), 1) << log.Text();
 }
 
+// The slot's document is looked for under the one name it is stored with in this mode; the number is
+// taken as written.
+TEST_F(GameStateMgrGlobalDataTest, ASlotExistsUnderTheNameOfTheCurrentMode)
+{
+    struct Case {
+        bool developerMode;
+        const char* file;
+        const wchar_t* suffix;
+        bool exists;
+    };
+    const Case cases[] = {
+        {true, "SaveData/saveslot3.xml", L"3", true},
+        {true, "SaveData/saveslot3.xml", L"03", false},
+        {true, "SaveData/saveslot3.mcdat", L"3", false},
+        {false, "SaveData/saveslot3.mcdat", L"3", true},
+        {false, "SaveData/saveslot3.xml", L"3", false},
+        {false, "SaveData/saveslot10.mcdat", L"10", true},
+        {true, "SaveData/saveslot0.xml", L"0", true},
+        // Only the picture: no slot.
+        {true, "SaveData/saveslot3.png", L"3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        StartLoader(c.developerMode);
+        user->Write(c.file, "<Info />");
+        EXPECT_EQ(CGameStateMgr::does_save_file_exist(c.suffix), c.exists);
+    }
+    loader.reset();
+    EXPECT_FALSE(CGameStateMgr::does_save_file_exist(L"3"));
+}
+
 }  // namespace
 }  // namespace zav

@@ -217,6 +217,21 @@ const std::vector<std::wstring> kNamesInEntryOrder = {
     L"zeListIndexWithHashKeyValue", L"zeListIndexEmptyFirst", L"zeCreateVarHashMap", L"zeCreateVarHashMapFromJson",
     L"zeCreateVarHashMapFromCsv", L"zeCreateVarListFromCsv", L"zeCreateVarArrayFromCsv", L"zeHashMapHasKey",
     L"zeHashMapEraseKey", L"zeSize", L"zeClear", L"zeIsEmpty", L"zeShuffle",
+    // InitFuncs_Data
+    L"zeSaveExists", L"zeSaveImagePath", L"zeSaveInfo", L"zeSaveGetDataVar", L"zeSaveSetDataVar",
+    // InitFuncs_Key
+    L"zeKeyFree", L"zeKeyDown", L"zeKeyPressed",
+    // InitFuncs_Math
+    L"zeTimeNow", L"zeRandom", L"zeMin", L"zeMax", L"zeRoundToInteger", L"zeFloor", L"zeMath::pi", L"zeMath::deg",
+    L"zeMath::rad", L"zeMath::r_to_z", L"zeMath::z_to_r", L"zeMath::abs", L"zeMath::sin", L"zeMath::cos",
+    L"zeMath::tan", L"zeMath::asin", L"zeMath::acos", L"zeMath::atan", L"zeMath::atan2", L"zeMath::sqrt",
+    // InitFuncs_String
+    L"zeSubstring", L"zeRemoveSuffix", L"zeNumberToString", L"zeStringToNumber", L"zeSubstringCount",
+    L"zeStringRemoveFormat",
+    // InitFuncs_System
+    L"zeSystem::InputType", L"zeSystem::WindowMode", L"zeSystem::WindowSize", L"zeSystem::ViewportSize",
+    L"zeSystem::IsFixedWindowSize", L"zeSystem::IsRunForever", L"zeSystem::IsDesktop",
+    L"zeSystem::IsPausingLowerScripts",
 };
 
 TEST(FunctionTableTest, HoldsEachRegistrarsNamesInOrderAndTheFirstEntryWins)

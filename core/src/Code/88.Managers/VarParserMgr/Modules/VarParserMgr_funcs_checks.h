@@ -7,11 +7,13 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <fmt/xchar.h>
 
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser.h"
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/89.Misc/Helper.h"
 
 namespace zav::FuncChecks {
 
@@ -35,6 +37,42 @@ inline std::shared_ptr<Calc::Token> Failed(Calc::VarParser& parser, std::wstring
 inline bool HasType(const Args& args, size_t i, TokenType type) { return i < args.size() && args[i]->type == type; }
 
 inline bool IsNumber(const Args& args, size_t i) { return i < args.size() && args[i]->IsNumber(); }
+
+inline bool IsString(const Calc::Token& token) { return token.type == TokenType::STRING; }
+
+// Exactly that many arguments, all numbers.
+inline bool AreNumbers(const Args& args, size_t count)
+{
+    if (args.size() != count)
+        return false;
+    for (const auto& arg : args)
+        if (!arg->IsNumber())
+            return false;
+    return true;
+}
+
+// A number cut toward zero to 32 bits (NaN and out of range give the lowest value).
+inline std::int32_t ToInt32(const Calc::Token& token) { return NHelper::DoubleToInt32(token.number); }
+
+inline std::shared_ptr<Calc::Token> MakeString(std::wstring_view text)
+{
+    return std::make_shared<Calc::Token>(Calc::Token::StringToken(text));
+}
+
+inline std::shared_ptr<Calc::Token> MakeBool(bool flag)
+{
+    return std::make_shared<Calc::Token>(Calc::Token::BoolToken(flag));
+}
+
+inline std::shared_ptr<Calc::Token> MakeInteger(double value)
+{
+    return std::make_shared<Calc::Token>(TokenType::INTEGER, value);
+}
+
+inline std::shared_ptr<Calc::Token> MakeFloat(double value)
+{
+    return std::make_shared<Calc::Token>(TokenType::FLOAT, value);
+}
 
 // The list object behind a LIST argument, or null (also for a plain token that only says LIST).
 inline Calc::ListToken* AsList(const Args& args, size_t i)
