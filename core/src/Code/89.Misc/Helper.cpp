@@ -297,6 +297,28 @@ std::wstring joinWithSpaces(const std::vector<std::wstring>& texts)
     return out;
 }
 
+namespace {
+
+template <typename Value>
+std::wstring FormatOrLog(const std::wstring& format, const Value& value)
+{
+    try {
+        return fmt::format(fmt::runtime(format), value);
+    } catch (const fmt::format_error&) {
+        ZAV_LOG_ERROR(L"could not format: '{}'", format);
+        return format;
+    }
+}
+
+}  // namespace
+
+std::wstring formatWithOneValue(const std::wstring& format, std::wstring_view value)
+{
+    return FormatOrLog(format, value);
+}
+
+std::wstring formatWithOneValue(const std::wstring& format, std::int64_t value) { return FormatOrLog(format, value); }
+
 std::wstring trim_lhs(std::wstring_view text)
 {
     if (!text.empty() && text.front() == L'\xFEFF')
