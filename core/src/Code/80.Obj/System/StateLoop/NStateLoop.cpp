@@ -68,8 +68,11 @@ bool NStateLoop::ScriptHoldsBookmark(const std::wstring& filepath, const std::ws
 bool NStateLoop::IsActive()
 {
     sStateLoop& record = GetState();
-    return record.GetComponent<CLocation>().IsInCurrentScreenspace()
-           && record.GetComponent<CPlayable>().GetPlayState() == PlayState::playing;
+    // A parent's play state wins over the loop's own (CPlayable); the loop holds for either pause,
+    // so pausing the loop itself reaches it under a parent that plays.
+    const CPlayable& playable = record.GetComponent<CPlayable>();
+    return record.GetComponent<CLocation>().IsInCurrentScreenspace() && playable.GetPlayState() == PlayState::playing
+           && playable.GetOwnPlayState() == PlayState::playing;
 }
 
 std::shared_ptr<Parser> NStateLoop::FindScript()

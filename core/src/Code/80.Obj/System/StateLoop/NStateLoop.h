@@ -1,7 +1,8 @@
 // A small state machine for another object, its parent: one script file holds a bookmark per state
 // (a prefix followed by the state's name), and the loop keeps that script running as a parallel
 // script with the parent's name as its custom id, at the bookmark of the current state. The script
-// reads only while the loop is active (its screen space current and the loop playing).
+// reads only while the loop is active: its screen space is the current one, and neither the loop
+// nor its parent is paused.
 #pragma once
 
 #include <memory>
