@@ -105,6 +105,15 @@ TEST_F(NVarCheckerTest, UnderAnotherScreenSpaceNothingRunsAndItsReturnRunsOnceWi
     EXPECT_EQ(host.Text(L"seen"), "9.000000");
 }
 
+TEST_F(NVarCheckerTest, PauseDoesNotReachAChecker)
+{
+    StartCounting();
+    ASSERT_EQ(host.Run(L"pause c"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"temp_globalvar x = 6"), CommandResult::success);
+    StepFixedThenUpdate();
+    EXPECT_EQ(Runs(), "2");
+}
+
 TEST_F(NVarCheckerTest, AStrayBraceRunsTheCommandUnformattedAndDoubledBracesBecomeSingle)
 {
     Testing::LogCommand log;
