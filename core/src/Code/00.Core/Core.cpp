@@ -14,6 +14,9 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/System/StateLoop/NStateLoop.h"
+#include "Code/80.Obj/System/Timer/NTimer.h"
+#include "Code/80.Obj/System/VarChecker/NVarChecker.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -129,6 +132,14 @@ bool CoreMgr::InitManagers()
     });
     CObjTypeRegistry::Register(NType::sound_checker, [](const pugi::xml_node& node) {
         return std::shared_ptr<NObj>(NSoundChecker::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::timer,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NTimer::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::var_checker, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NVarChecker::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::state_loop, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NStateLoop::CreateFromData(node));
     });
     CObjTypeRegistry::Register(NType::empty,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NEmpty::CreateFromData(node)); });

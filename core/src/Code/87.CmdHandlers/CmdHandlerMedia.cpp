@@ -265,8 +265,9 @@ CommandResult Execute_play(const ParseInfo& info)
     std::span<const std::wstring> tokens(info.tokens);
     for (const std::shared_ptr<NObj>& obj : CTweenHelper::getTweenObjsFromTokens(tokens, false).objs) {
         const CPlayable* playable = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CPlayable>();
-        // One that plays already gets no new history entry.
-        if (!playable || playable->GetPlayState() == PlayState::playing)
+        // One that plays already gets no new history entry. Its own state decides: one paused
+        // itself under a parent that plays reads as playing, yet stays paused until played.
+        if (!playable || playable->GetOwnPlayState() == PlayState::playing)
             continue;
         obj->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CPlayable>().SetPlayState(PlayState::playing);
     }

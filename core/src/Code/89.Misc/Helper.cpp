@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include <date/tz.h>
+#include <fmt/args.h>
+#include <fmt/xchar.h>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Platform/Console.h"
@@ -296,6 +298,33 @@ std::wstring joinWithSpaces(const std::vector<std::wstring>& texts)
     }
     return out;
 }
+
+namespace {
+
+template <typename Value>
+std::wstring FormatOrLog(const std::wstring& format, const Value& value)
+{
+    // Every automatic field takes the next argument: one copy per opening brace covers them all.
+    fmt::dynamic_format_arg_store<fmt::wformat_context> args;
+    const auto fields = std::count(format.begin(), format.end(), L'{');
+    for (std::ptrdiff_t i = 0; i < std::max<std::ptrdiff_t>(fields, 1); ++i)
+        args.push_back(value);
+    try {
+        return fmt::vformat(fmt::wstring_view(format), fmt::wformat_args(args));
+    } catch (const fmt::format_error&) {
+        ZAV_LOG_ERROR(L"could not format: '{}'", format);
+        return format;
+    }
+}
+
+}  // namespace
+
+std::wstring formatWithOneValue(const std::wstring& format, std::wstring_view value)
+{
+    return FormatOrLog(format, value);
+}
+
+std::wstring formatWithOneValue(const std::wstring& format, std::int64_t value) { return FormatOrLog(format, value); }
 
 std::wstring trim_lhs(std::wstring_view text)
 {

@@ -65,6 +65,11 @@ ColourArg getColourFromArg(const Args& args, int index);
 std::wstring RemoveQuotes(std::wstring_view text);
 std::wstring AddQuotes(std::wstring_view text);
 std::wstring joinWithSpaces(const std::vector<std::wstring>& texts);
+// The format with every field ("{}", "{0}") given the one value, in fmt's brace syntax ("{{" is a
+// brace). A text that is no valid format is logged as "could not format: '{}'" and comes back
+// unchanged.
+std::wstring formatWithOneValue(const std::wstring& format, std::wstring_view value);
+std::wstring formatWithOneValue(const std::wstring& format, std::int64_t value);
 // Without a leading byte-order mark and leading white space.
 std::wstring trim_lhs(std::wstring_view text);
 // trim_lhs, then without one trailing carriage return and the trailing white space.

@@ -132,7 +132,10 @@ bool NObj::Destroy(NDestroyCommands commands)
         return false;
     }
     NState_Abstract& record = GetAbstractState(NStateGetMethod::PUSH);
+    const bool wasEnded = is_terminated_state(GetRunState());
     setRunState(LineTrackHelper::IsGameplayMode() ? NRunState::terminated_gameplay : NRunState::terminated);
+    if (!wasEnded && is_terminated_state(GetRunState()))
+        OnDestroy(commands);
 
     CNode* node = record.TryGetComponent<CNode>();
     if (!node)

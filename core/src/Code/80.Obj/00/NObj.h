@@ -123,6 +123,10 @@ public:
     bool _core_render_new_frame = true;
 
 protected:
+    // Destroy has just ended the object (its children are ended next). commands is skip when the
+    // whole scene is being replaced: what the ending would start in the game must not start then.
+    virtual void OnDestroy(NDestroyCommands /*commands*/) {}
+
     LineTrackVar<std::wstring> _name;
     NType _nType = NType::undefined;
     LineTrackVar<NRunState> _runState{NRunState::not_created};

@@ -202,13 +202,14 @@ std::wstring CVarParserMgr::ExpandVariableLine(const std::wstring& text)
     return NHelper::RemoveQuotes(value->literal);
 }
 
-std::pair<double, bool> CVarParserMgr::ParseZavNumberExpression(const std::wstring& text)
+std::pair<double, bool> CVarParserMgr::ParseZavNumberExpression(const std::wstring& text, bool reportErrors)
 {
-    const std::wstring expanded = EvaluateBrackets(NHelper::RemoveQuotes(text), true);
-    const std::shared_ptr<Calc::Token> value = _varparser->Parse(expanded, true);
+    const std::wstring expanded = EvaluateBrackets(NHelper::RemoveQuotes(text), reportErrors);
+    const std::shared_ptr<Calc::Token> value = _varparser->Parse(expanded, reportErrors);
     if (value->IsNumber())
         return {value->number, false};
-    ZAV_LOG_ERROR(L"{} does not evaluate to a number. result: '{}'", text, value->literal);
+    if (reportErrors)
+        ZAV_LOG_ERROR(L"{} does not evaluate to a number. result: '{}'", text, value->literal);
     return {0.0, true};
 }
 

@@ -61,8 +61,9 @@ public:
     std::wstring EvaluateLine(const std::wstring& text);
     // The value as comparable text: numbers with six decimals, everything else its literal unquoted.
     std::wstring ExpandVariableLine(const std::wstring& text);
-    // The value and a failure flag; a text that is no number logs an error and gives (0, true).
-    std::pair<double, bool> ParseZavNumberExpression(const std::wstring& text);
+    // The value and a failure flag; a text that is no number logs an error (unless reportErrors is
+    // off) and gives (0, true).
+    std::pair<double, bool> ParseZavNumberExpression(const std::wstring& text, bool reportErrors = true);
 
     // Never empty: the stored token itself (changing it changes the variable), a new token for a
     // literal or special name, or a new undefined token. With forModification the stores get an

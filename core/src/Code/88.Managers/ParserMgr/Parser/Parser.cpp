@@ -146,18 +146,23 @@ void Parser::create_content_from_text(const std::wstring& content)
 {
     LogClockPassed clock(L"Parser::create_content_from_text", 0.1f);
     _content = content;
-    _lines.clear();
-    // A line feed ends a line; one at the very end starts no further line.
+    _lines = SplitLines(_content);
+}
+
+std::vector<std::wstring> Parser::SplitLines(const std::wstring& content)
+{
+    std::vector<std::wstring> lines;
     size_t start = 0;
-    while (start < _content.size()) {
-        const size_t end = _content.find(L'\n', start);
+    while (start < content.size()) {
+        const size_t end = content.find(L'\n', start);
         if (end == std::wstring::npos) {
-            _lines.emplace_back(_content, start);
+            lines.emplace_back(content, start);
             break;
         }
-        _lines.emplace_back(_content, start, end - start);
+        lines.emplace_back(content, start, end - start);
         start = end + 1;
     }
+    return lines;
 }
 
 bool Parser::setParserState(ParserState state)

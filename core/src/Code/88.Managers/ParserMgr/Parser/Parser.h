@@ -140,6 +140,8 @@ public:
     // Makes the first bookmark of that name (from the top, outside comment blocks and text) the
     // current line. False, with the position unchanged, when there is none.
     bool warp_to_bookmark(const std::wstring& bookmark);
+    // Whether a script of that text holds the bookmark where a jump would find it. Logs nothing.
+    static bool TextHoldsBookmark(const std::wstring& content, const std::wstring& bookmark);
     // Creates the current bookmark line's variables (TEMP_LOCAL) from the jump's values; names
     // without a value are undefined. True when every name was created (or no value was given).
     bool PushScriptVarValues(const std::vector<std::wstring>& values);
@@ -188,6 +190,8 @@ public:
     std::vector<int32_t> lines_read_this_pass;
 
 private:
+    // The script's lines: a line feed ends a line; one at the very end starts no further line.
+    static std::vector<std::wstring> SplitLines(const std::wstring& content);
     // Trims every line-tracked member.
     void TrimLineTracked();
     // Marks the text shown in every text box as waited on.

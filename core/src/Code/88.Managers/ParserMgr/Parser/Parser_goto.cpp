@@ -138,6 +138,12 @@ bool Parser::warp_to_bookmark(const std::wstring& bookmark)
     return true;
 }
 
+bool Parser::TextHoldsBookmark(const std::wstring& content, const std::wstring& bookmark)
+{
+    // A fresh script starts outside text and comments, as StartScan does for a new parser.
+    return FindBookmark(SplitLines(content), JumpScan{}, bookmark).has_value();
+}
+
 bool Parser::PushScriptVarValues(const std::vector<std::wstring>& values)
 {
     if (CoreHelper::CoreVars().app_type.load() != 1)
