@@ -2,6 +2,8 @@
 //   Data/BGM/theme.ogg      a 4 s loop of soft sine notes, 22050 Hz mono Ogg Vorbis.
 //   Data/Images/room.png    a 320x180 room: wall, window and floor in flat colours.
 //   Data/Images/hero.png    a 128x128 character on a round body, its corners transparent.
+//   Data/Images/choice.png, choice_over.png, choice_down.png
+//                           400x64 choice panels: dark, lit under the pointer, pressed.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -124,6 +126,15 @@ Picture Hero()
     return hero;
 }
 
+// A flat panel inside a two-pixel frame; the flat middle is what a test reads back.
+Picture ChoicePanel(const Rgba& fill, const Rgba& frame)
+{
+    Picture panel(400, 64);
+    panel.Fill(0, 0, 400, 64, frame);
+    panel.Fill(2, 2, 398, 62, fill);
+    return panel;
+}
+
 bool WritePng(const std::filesystem::path& path, const Picture& picture)
 {
     if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
@@ -154,6 +165,9 @@ int main(int argc, char** argv)
     if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images"))
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples()) && WritePng(data / "Images" / "room.png", Room())
-                    && WritePng(data / "Images" / "hero.png", Hero());
+                    && WritePng(data / "Images" / "hero.png", Hero())
+                    && WritePng(data / "Images" / "choice.png", ChoicePanel({36, 40, 58, 255}, {110, 120, 160, 255}))
+                    && WritePng(data / "Images" / "choice_over.png", ChoicePanel({64, 96, 156, 255}, {210, 220, 250, 255}))
+                    && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}));
     return ok ? 0 : 1;
 }

@@ -50,12 +50,17 @@ public:
     CoreMath::Vector2i getWindowSizeScaled() override { return windowSizeScaled; }
     void swapBuffers() override {}
     void setScreenMode(int, CoreMath::Vector2i) override {}
-    void setCursorVisible(bool) override {}
+    // Every setCursorVisible, in order.
+    std::vector<bool> cursorVisible;
+    void setCursorVisible(bool visible) override { cursorVisible.push_back(visible); }
     bool isWindowNotMinimized() override { return true; }
     bool hasInputFocus() override { return true; }
     void ShowNativeMessageBox(const std::string& text, const std::string& title) override;
     bool ShowNativeMessageBoxError(const std::string& text) override;
     void ShowNativeMessageBoxFatal(const std::string& text) override;
+    // Every warp of the system pointer, in window pixels, in order.
+    std::vector<CoreMath::Vector2i> warps;
+    void warpMouseInWindow(CoreMath::Vector2i position) override { warps.push_back(position); }
 
 private:
     void Record(BoxKind kind, const std::string& text, const std::string& title);

@@ -57,6 +57,7 @@ public:
     void ShowNativeMessageBox(const std::string& text, const std::string& title) override;
     bool ShowNativeMessageBoxError(const std::string& text) override;
     void ShowNativeMessageBoxFatal(const std::string& text) override;
+    void warpMouseInWindow(CoreMath::Vector2i position) override;
 
     // The window loop's handlers; public so hosts and tests can hand them events directly.
     // Waits while the core has nothing due (CoreMgr::IdleWaitNs).

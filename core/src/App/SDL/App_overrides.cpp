@@ -166,6 +166,12 @@ void MyApp::setClipboardText(const std::string& text)
     SDL_SetClipboardText(text.c_str());
 }
 
+void MyApp::warpMouseInWindow(CoreMath::Vector2i position)
+{
+    if (window())
+        SDL_WarpMouseInWindow(window(), position.x(), position.y());
+}
+
 bool MyApp::setSwapInterval(bool on)
 {
     return App::Application::setSwapInterval(on ? 1 : 0);

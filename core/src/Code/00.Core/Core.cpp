@@ -13,11 +13,12 @@
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
-#include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
 #include "Code/80.Obj/System/Timer/NTimer.h"
 #include "Code/80.Obj/System/VarChecker/NVarChecker.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/80.Obj/UI/Button/NButton.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -147,6 +148,8 @@ bool CoreMgr::InitManagers()
         CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
         });
+    CObjTypeRegistry::Register(NType::button,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
     for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
         CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));

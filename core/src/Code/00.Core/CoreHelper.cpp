@@ -44,6 +44,7 @@ public:
     void ShowNativeMessageBox(const std::string&, const std::string&) override {}
     bool ShowNativeMessageBoxError(const std::string&) override { return false; }
     void ShowNativeMessageBoxFatal(const std::string&) override {}
+    void warpMouseInWindow(CoreMath::Vector2i) override {}
 };
 
 // The fallbacks live as long as the process, so a reference handed out after a failed check stays valid.

@@ -10,7 +10,7 @@
 #include "Code/80.Obj/Camera/NAxes.h"
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Camera/NGrid.h"
-#include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/Text/Backlog.h"
 #include "Code/81.Components/Node.h"
 

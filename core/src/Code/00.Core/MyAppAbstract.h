@@ -32,6 +32,8 @@ public:
     virtual void ShowNativeMessageBox(const std::string& text, const std::string& title) = 0;
     virtual bool ShowNativeMessageBoxError(const std::string& text) = 0;
     virtual void ShowNativeMessageBoxFatal(const std::string& text) = 0;
+    // Moves the system pointer to a point of the window, in window pixels.
+    virtual void warpMouseInWindow(CoreMath::Vector2i position) = 0;
 
     // The host's application type (0 none, 1 the player, 2 and 4 shell-only hosts, 3 headless).
     int GetAppType() const { return _appType; }

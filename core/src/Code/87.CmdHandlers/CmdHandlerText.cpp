@@ -32,6 +32,16 @@
 
 namespace zav::NCommands {
 
+std::optional<CommandResult> FetchBoxFont(const std::wstring& fontToken)
+{
+    if (!CFontMgr::Exists()) {
+        CHECK(CFontMgr::Exists());
+        return CommandResult::failure_error_handled;
+    }
+    return CFontMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(EvalZavPath(L"Fonts/", fontToken),
+                                                                       StreamLifetime::temporary);
+}
+
 namespace {
 
 // Only a change is written, so reading on leaves no history entry of the user variables behind.
@@ -44,17 +54,6 @@ void SwitchUserVarOff(SysVars& sys, const wchar_t* name)
     const auto [entry, created] = vars.try_emplace(name, false, VNVarRange::SYSTEM);
     if (!created)
         entry->second.SetFromBool(false);
-}
-
-// Empty when the font is pooled; 19 while the loader fetches it, 12 when it cannot be had.
-std::optional<CommandResult> BoxFetchFont(const std::wstring& fontToken)
-{
-    if (!CFontMgr::Exists()) {
-        CHECK(CFontMgr::Exists());
-        return CommandResult::failure_error_handled;
-    }
-    return CFontMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(EvalZavPath(L"Fonts/", fontToken),
-                                                                       StreamLifetime::temporary);
 }
 
 bool BoxOptionAt(const std::vector<std::wstring>& tokens, size_t index, const wchar_t* option)
@@ -97,7 +96,7 @@ CommandResult Execute_textbox(const ParseInfo& info)
         return CommandResult::error_invalid_input;
     }
     const std::wstring font = CVarParserMgr::EvaluateArgument(tokens[7]);
-    if (const auto fetching = BoxFetchFont(font))
+    if (const auto fetching = FetchBoxFont(font))
         return *fetching;
 
     auto box = std::make_shared<NTextbox>(NType::textbox, name, width, height);
@@ -184,7 +183,7 @@ CommandResult Execute_text(const ParseInfo& info)
     }
 
     const std::wstring font = CVarParserMgr::EvaluateArgument(tokens[5]);
-    if (const auto fetching = BoxFetchFont(font))
+    if (const auto fetching = FetchBoxFont(font))
         return *fetching;
 
     auto obj = std::make_shared<NTextbox>(NType::text, name, -1, -1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Code/81.Components/Buffers/FaceColour.h"
+#include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 
 namespace zav {
@@ -24,6 +25,9 @@ CommandResult Handle_line(const std::wstring& targetName, const ParseInfo& info,
 // Adds a shown text to the host's transcript (application type 4 only): a line break first for a
 // new text, then a line break and the text.
 void AppendLineToHostText(const std::wstring& text, bool newText);
+// The fetch of a font under "Fonts/" for a command that makes a text box: empty when the font is
+// pooled; 19 while the loader fetches it, 12 when it cannot be had.
+std::optional<CommandResult> FetchBoxFont(const std::wstring& fontToken);
 
 }  // namespace zav::NCommands
 

@@ -22,6 +22,7 @@
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
+#include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 
 namespace zav::Testing {
@@ -33,13 +34,7 @@ public:
     // One colour all over.
     void WriteImage(const std::string& name, int w, int h, std::array<std::uint8_t, 4> colour = {40, 200, 90, 255})
     {
-        std::vector<std::uint8_t> rgba;
-        for (int i = 0; i < w * h; ++i)
-            rgba.insert(rgba.end(), colour.begin(), colour.end());
-        const Image::Image2D picture(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {w, h}, std::move(rgba));
-        const auto png = Image::encodePng(picture);
-        ASSERT_TRUE(png);
-        WriteFile("Data/Images/" + name, std::string(png->begin(), png->end()));
+        WriteFile("Data/Images/" + name, SolidPngBytes(w, h, colour));
     }
 
     bool StartEmpty()

@@ -1,5 +1,5 @@
 // The window settings run as script lines: the bar and picture colours as stored and as drawn, the
-// touch filter of a screen space as picking applies it, and the cursor commands still missing.
+// touch filter of a screen space as picking applies it, and the cursor's hiding time.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -153,12 +153,28 @@ TEST(CmdHandlerWindow, ARangeOtherThanZeroOrOneIsRefusedAndPickingStaysQuiet)
     }
 }
 
-TEST(CmdHandlerWindow, TheCursorCommandsAreNotBuiltYet)
+TEST(CmdHandlerWindow, TheCursorHidesAfterAPositiveTimeOrNeverAfterFalse)
 {
+    const std::pair<const wchar_t*, CommandResult> cases[] = {
+        {L"mouseCursorAutoHide 500", CommandResult::success},
+        {L"mouseCursorAutoHide 0", CommandResult::error_invalid_input},
+        {L"mouseCursorAutoHide -5", CommandResult::error_invalid_input},
+        {L"mouseCursorAutoHide true", CommandResult::error_invalid_input},
+        {L"mouseCursorAutoHide false", CommandResult::success},
+    };
     ScriptHost host;
     WindowStartHost(host);
-    EXPECT_EQ(host.Run(L"mouseCursor none"), CommandResult::error_not_implemented);
-    EXPECT_EQ(host.Run(L"mouseCursorAutoHide 500"), CommandResult::error_not_implemented);
+    host.Sys().mouseCursorAutoHide_ms.setCurVal(7);
+    int32_t expected = 7;
+    for (const auto& [line, result] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(line)));
+        EXPECT_EQ(host.Run(line), result);
+        if (result == CommandResult::success)
+            expected = std::wstring(line).ends_with(L"false") ? 0 : 500;
+        EXPECT_EQ(host.Sys().mouseCursorAutoHide_ms.getCurVal(), expected);
+    }
+    // "none" clears the image without fetching anything.
+    EXPECT_EQ(host.Run(L"mouseCursor none"), CommandResult::success);
 }
 
 }  // namespace

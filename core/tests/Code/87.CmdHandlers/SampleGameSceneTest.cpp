@@ -1,6 +1,6 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the
-// character fades in and after; then its speaker's name and first line.
+// character fades in and after; then its speaker's name and first line; then its choice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +75,8 @@ int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
 // font into the staged game; the repository does not hold it.
 bool StartSampleGame(Testing::ScriptHost& host)
 {
-    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png"})
+    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
+                             "Data/Images/choice.png", "Data/Images/choice_over.png", "Data/Images/choice_down.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
@@ -182,6 +183,76 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     host.Steps(2);
     CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
     EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
+}
+
+TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    Testing::ScriptHost host;
+    ASSERT_TRUE(StartSampleGame(host));
+    if (!CFontMgr::Exists())
+        CFontMgr::Create();
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    host.Shell().windowSize = {1280, 720};
+
+    const auto decode = [](const std::string& bytes) {
+        return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    };
+    const auto panel = decode(ReadSampleFile("Data/Images/choice.png"));
+    const auto lit = decode(ReadSampleFile("Data/Images/choice_over.png"));
+    ASSERT_TRUE(panel && lit);
+    const glm::ivec4 dark = ImagePixel(*panel, 20, 32, true);
+    const glm::ivec4 light = ImagePixel(*lit, 20, 32, true);
+
+    const auto click = [&host] {
+        CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::down);
+        host.Steps(2);
+        CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
+        host.Steps(2);
+    };
+    const auto flowed = [&host, &renderers](NTextbox& box) {
+        for (int i = 0; i < 500 && box.getTextCurrentlyFlowing(); ++i) {
+            host.Step(10.0);
+            CTimeMgr::GetInstance().AddRenderFrame();
+            (void)renderers.Frame();
+        }
+    };
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
+    const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
+    ASSERT_TRUE(msg);
+    ASSERT_TRUE(host.StepUntil([&host] { return host.Main()->getParserState() == ParserState::PARSE_FIN; }));
+    flowed(*msg);
+    click();
+    ASSERT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
+    ASSERT_TRUE(host.StepUntil([&host] { return host.Main()->getParserState() == ParserState::WAIT_BTNSEL; }))
+        << host.Log();
+
+    // The panels stand at (440, 120) and (440, 210), 400 x 64, their labels in the middle.
+    Image::Image2D frame = renderers.Frame();
+    ExpectColourNear(ImagePixel(frame, 460, 140, true), dark);
+    ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
+
+    CInputMgr::GetInstance().UpdateMouseZavPosition({470, 150});
+    host.Steps(2);
+    frame = renderers.Frame();
+    ExpectColourNear(ImagePixel(frame, 460, 140, true), light);
+    ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
+
+    click();
+    for (int i = 0; i < 500 && msg->getDisplayedText() != L"You stay a while."; ++i) {
+        host.Step(10.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        (void)renderers.Frame();
+    }
+    EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
+
+    // The other answer no longer lights up.
+    CInputMgr::GetInstance().UpdateMouseZavPosition({470, 240});
+    host.Steps(2);
+    ExpectColourNear(ImagePixel(renderers.Frame(), 460, 230, true), dark);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 }  // namespace

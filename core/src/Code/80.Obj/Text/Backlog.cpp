@@ -20,6 +20,10 @@ void NBacklog::Clear()
 // The backlog is never bound to a text box yet, so its view is always unbound.
 float NBacklog::GetScrollFraction() { return 1.0f; }
 
+NBacklog::VoiceInView NBacklog::GetVoicesInView(int32_t) { return {}; }
+
+NBacklog::JumpInView NBacklog::GetJumpsInView(int32_t) { return {}; }
+
 bool NBacklog::pushNewLine(const std::wstring&, bool) { return true; }
 
 void NBacklog::scrollBacklog(int32_t, bool)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Code/00.Core/LineTrackVar.h"
+#include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 
 namespace zav {
@@ -31,6 +32,20 @@ public:
     bool pushNewLine(const std::wstring& text, bool newLine);
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
+    // One voice or jump entry among the lines in view: its row in the view (-1 when there is none)
+    // and its voice, or the rollback checkpoint it jumps to.
+    struct VoiceInView {
+        int32_t row = -1;
+        BacklogVoiceInfo voice;
+    };
+    struct JumpInView {
+        int32_t row = -1;
+        std::wstring jump;
+    };
+    // The index-th voice or jump entry of the view (below 1 the first). The backlog keeps no view
+    // yet, so there is never one.
+    VoiceInView GetVoicesInView(int32_t index);
+    JumpInView GetJumpsInView(int32_t index);
     // The text box the backlog shows its lines in, per script line; none until one is bound.
     std::shared_ptr<NTextbox> GetTargetTextbox() { return _target_textbox.getCurVal(); }
 

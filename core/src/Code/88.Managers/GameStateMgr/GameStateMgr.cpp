@@ -84,6 +84,12 @@ pugi::xml_document& CGameStateMgr::getGlobalData()
     return *_global_doc;
 }
 
+bool CGameStateMgr::rollback_to_point(const std::wstring& checkpoint)
+{
+    ZAV_LOG_ERROR(L"rollback to checkpoint '{}' is not possible: no rollback checkpoints are kept", checkpoint);
+    return false;
+}
+
 void CGameStateMgr::LoadGlobalDataFromDisk()
 {
     if (!CStreamLoadMgr::Exists())

@@ -24,6 +24,8 @@ public:
     void Update() {}
     // Rollback points are not kept yet: nothing is stored, and the text lines that ask for one go on.
     bool add_rollback_checkpoint() { return true; }
+    // Rolls the game back to the named checkpoint. None are kept yet: logs an error, false.
+    bool rollback_to_point(const std::wstring& checkpoint);
 
     // The global-data document, read from its file on first use; every call marks it as changed.
     pugi::xml_document& getGlobalData();

@@ -11,7 +11,7 @@
 #include "Code/80.Obj/00/NRoot.h"
 #include "Code/80.Obj/Camera/NAxes.h"
 #include "Code/80.Obj/Camera/NGrid.h"
-#include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/81.Components/Collider/Collider.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"

@@ -12,7 +12,7 @@
 #include "Code/80.Obj/00/NRoot.h"
 #include "Code/80.Obj/Camera/NAxes.h"
 #include "Code/80.Obj/Camera/NGrid.h"
-#include "Code/80.Obj/System/NCursor.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"

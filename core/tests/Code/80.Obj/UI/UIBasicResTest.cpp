@@ -1,4 +1,5 @@
-// A button resource set in saved data: the seven names as attributes of "UIBasicRes".
+// A button resource set: the filling of its empty images, and in saved data the seven names as
+// attributes of "UIBasicRes".
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -38,6 +39,25 @@ TEST(UIBasicResTest, AMissingElementIsNoneAndAMissingNameIsEmpty)
     UIBasicRes expected;
     expected.image_touched = L"t.png";
     EXPECT_EQ(UIBasicRes::LoadFromData(doc.child("a")), expected);
+}
+
+TEST(UIBasicResTest, EmptyImagesFollowTheUntouchedOneAndTheSoundsStayEmpty)
+{
+    struct Case {
+        const char* what;
+        UIBasicRes given;
+        UIBasicRes filled;
+    };
+    const Case cases[] = {
+        {"only untouched: everywhere", {L"a", L"", L"", L"", L"", L"", L""}, {L"a", L"a", L"a", L"", L"", L"a", L"a"}},
+        {"untouched and clicked: touched from untouched, highlighted from clicked",
+         {L"a", L"", L"c", L"", L"", L"", L""},
+         {L"a", L"a", L"c", L"", L"", L"c", L"a"}},
+        {"no untouched: nothing is filled", {L"", L"t", L"", L"s", L"", L"", L""}, {L"", L"t", L"", L"s", L"", L"", L""}},
+        {"all given: unchanged", {L"a", L"b", L"c", L"d", L"e", L"f", L"g"}, {L"a", L"b", L"c", L"d", L"e", L"f", L"g"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UIBasicRes::FillDefaults(c.given), c.filled) << c.what;
 }
 
 }  // namespace
