@@ -220,6 +220,30 @@ bool WriteAll(int fd, std::string_view data)
 
 std::atomic<unsigned long> s_tempCounter{0};
 
+// Whether the regular file at the path (not a link) holds exactly these bytes.
+bool HoldsExactly(const std::string& path, const struct stat& info, std::string_view data)
+{
+    if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != data.size())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    std::string held(data.size(), '\0');
+    std::size_t got = 0;
+    while (got < held.size()) {
+        const ssize_t part = ::read(fd, held.data() + got, held.size() - got);
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    char extra = 0;
+    const bool more = got == held.size() && ::read(fd, &extra, 1) > 0;
+    ::close(fd);
+    return got == held.size() && !more && held == data;
+}
+
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -360,8 +384,12 @@ bool WriteFileAtomic(std::string_view base, std::string_view relative, std::stri
         return false;
     const std::string target = ResolveContained(base, *cleaned);
     struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    const bool exists = ::lstat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
         return false;
+    // Writing the same bytes again would change nothing but cost two disk syncs.
+    if (exists && HoldsExactly(target, info, data))
+        return true;
     const auto [folder, name] = SplitLast(target);
 
     // A short fixed name, so a long target name cannot push it past the name limit.

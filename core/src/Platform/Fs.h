@@ -27,7 +27,8 @@ bool IsFolder(std::string_view base, std::string_view relative);
 std::optional<std::string> ReadFile(std::string_view base, std::string_view relative);
 
 // Writes a temporary file in the target's folder, syncs it and renames it over the target, so the
-// old content stays whole until the new one is complete. Missing folders are not created.
+// old content stays whole until the new one is complete. Missing folders are not created. A file
+// that holds exactly these bytes already is left as it is.
 bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
 
 // Deletes a file, a link or an empty folder; never the base itself.

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Support/TempGameDir.h"
@@ -124,6 +126,37 @@ TEST(FsTest, AtomicWriteLeavesNoTemporaryFile)
     EXPECT_FALSE(Fs::WriteFileAtomic(base, "nowhere/a.bin", "x"));
     EXPECT_EQ(dir.List("Folder"), (std::vector<std::string>{"Target", "a.bin"}));
     EXPECT_TRUE(dir.List("Folder/Target").empty());
+}
+
+// The same bytes leave the file itself in place; other bytes, or a link, are replaced by a new file.
+TEST(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
+{
+    TempGameDir dir;
+    dir.Write("Folder/a.txt", "same");
+    dir.Write("Folder/other.txt", "same");
+    std::filesystem::create_symlink(dir.Full("Folder/other.txt"), dir.Full("Folder/link.txt"));
+    const std::string base = dir.Path();
+    const auto inode = [&](const char* path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(dir.Full(path).c_str(), &info), 0) << path;
+        return info.st_ino;
+    };
+    struct Row {
+        const char* path;
+        std::string_view bytes;
+        bool kept;
+    };
+    for (const Row& row : {Row{"Folder/a.txt", "same", true}, Row{"Folder/a.txt", "sane", false},
+                           Row{"Folder/a.txt", "sane!", false}, Row{"Folder/a.txt", "", false},
+                           Row{"Folder/link.txt", "same", false}}) {
+        SCOPED_TRACE(testing::Message() << row.path << " '" << row.bytes << "'");
+        const ino_t before = inode(row.path);
+        ASSERT_TRUE(Fs::WriteFileAtomic(base, row.path, row.bytes));
+        EXPECT_EQ(dir.Read(row.path), row.bytes);
+        EXPECT_EQ(inode(row.path) == before, row.kept);
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Full("Folder/link.txt")));
+    EXPECT_EQ(dir.Read("Folder/other.txt"), "same");
 }
 
 TEST(FsTest, WalkDoesNotFollowLinks)

@@ -13,12 +13,18 @@ Context::~Context()
         alcCloseDevice(_device);
 }
 
+bool Context::tryOpen()
+{
+    if (!_device)
+        _device = alcOpenDevice(nullptr);
+    return _device != nullptr;
+}
+
 bool Context::tryCreate()
 {
     if (_context)
         return true;
-    _device = alcOpenDevice(nullptr);
-    if (!_device)
+    if (!tryOpen())
         return false;
     _context = alcCreateContext(_device, nullptr);
     if (!_context || alcMakeContextCurrent(_context) != ALC_TRUE) {

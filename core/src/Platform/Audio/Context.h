@@ -14,9 +14,12 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    // Opens the default device and makes a new context on it current for the process. False, with
-    // nothing left open, when there is no device or no context can be made on it.
+    // Opens the default device without making a context on it. False when there is no device.
+    bool tryOpen();
+    // Opens the default device unless it is open and makes a new context on it current for the
+    // process. False, with nothing left open, when there is no device or no context can be made on it.
     bool tryCreate();
+    bool isOpen() const { return _device != nullptr; }
     bool isCreated() const { return _context != nullptr; }
 
     // Whether some context is current. Buffers and sources release their names only then.

@@ -16,6 +16,7 @@ void applyViewport(const CoreMath::Range2Di& viewport)
 }
 
 std::atomic<std::uint64_t> readsSoFar{0};
+std::atomic<std::uint64_t> colourWritesSoFar{0};
 
 }  // namespace
 
@@ -42,11 +43,16 @@ void AbstractFramebuffer::bindForDraw() const
 
 std::uint64_t AbstractFramebuffer::readCount() { return readsSoFar.load(); }
 
+std::uint64_t AbstractFramebuffer::colourWriteCount() { return colourWritesSoFar.load(); }
+
+void AbstractFramebuffer::countColourWrite() { ++colourWritesSoFar; }
+
 void AbstractFramebuffer::copyColorTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& area) const
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
     glReadBuffer(_readBuffer);
     destination.bindForDraw();
+    countColourWrite();
     glBlitFramebuffer(area.min.x, area.min.y, area.max.x, area.max.y, area.min.x, area.min.y, area.max.x, area.max.y,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }

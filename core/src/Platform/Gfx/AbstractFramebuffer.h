@@ -31,6 +31,10 @@ public:
     // The reads so far in the process: each one waits for the GPU, so tests show a draw path
     // makes none.
     static std::uint64_t readCount();
+    // The draws, colour clears and copies into any framebuffer so far in the process: while it
+    // stays the same, every picture is as it was.
+    static std::uint64_t colourWriteCount();
+    static void countColourWrite();
 
     // Copies the area's colour pixels into the same area of the destination, texel for texel, on
     // the GPU. The destination stays bound for drawing.

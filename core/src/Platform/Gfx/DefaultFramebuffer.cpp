@@ -7,6 +7,7 @@ DefaultFramebuffer defaultFramebuffer;
 DefaultFramebuffer& DefaultFramebuffer::clearColor(const Color4& color)
 {
     bindForDraw();
+    countColourWrite();
     glClearBufferfv(GL_COLOR, 0, &color[0]);
     return *this;
 }

@@ -78,6 +78,7 @@ Framebuffer::Status Framebuffer::checkStatus(FramebufferTarget target)
 Framebuffer& Framebuffer::clearColor(int attachment, const Color4& color)
 {
     bindForDraw();
+    countColourWrite();
     glClearBufferfv(GL_COLOR, attachment, &color[0]);
     return *this;
 }

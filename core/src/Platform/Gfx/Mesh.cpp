@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Gfx/AbstractFramebuffer.h"
 #include "Platform/Gfx/Context.h"
 
 namespace zav::Gfx {
@@ -110,6 +111,7 @@ void Mesh::drawInternal() const
 {
     if (_count == 0)
         return;
+    AbstractFramebuffer::countColourWrite();
     glBindVertexArray(_id);
     if (_indexed)
         glDrawElements(static_cast<GLenum>(_primitive), _count, static_cast<GLenum>(_indexType),

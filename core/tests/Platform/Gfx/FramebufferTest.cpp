@@ -1,4 +1,6 @@
 // Textures and framebuffers: upload, attachment, clears, viewports, status and read-back.
+#include <cstdint>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "Support/GlContext.h"
 #include "Platform/Console.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
+#include "Platform/Gfx/FlatProgram.h"
 #include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Renderbuffer.h"
 #include "Platform/Gfx/Renderer.h"
@@ -73,6 +76,37 @@ TEST_F(GfxFramebuffer, ClearedTargetsReadBackTheirColour)
     ASSERT_EQ(image.size(), glm::ivec2(zav::Test::GlContext::Size));
     EXPECT_EQ(PixelAt(image, 0, 0), red);
     EXPECT_EQ(PixelAt(image, zav::Test::GlContext::Size - 1, zav::Test::GlContext::Size - 1), red);
+}
+
+// Whatever can change a picture counts as a colour write; a depth clear and a read do not.
+TEST_F(GfxFramebuffer, DrawsColourClearsAndCopiesCountAsColourWrites)
+{
+    zav::Test::RenderTarget target({2, 2});
+    zav::Test::RenderTarget other({2, 2});
+    Renderbuffer depth;
+    depth.setStorage(RenderbufferFormat::DepthComponent32F, {2, 2});
+    target.framebuffer.attachRenderbuffer(Framebuffer::BufferAttachment::Depth, depth);
+    FlatProgram program;
+    ASSERT_TRUE(program.isLinked());
+    const Mesh quad = zav::Test::ClipSpaceQuad();
+    struct Row {
+        const char* what;
+        std::function<void()> run;
+        std::uint64_t writes;
+    };
+    const Row rows[] = {
+        {"draw", [&] { target.framebuffer.bind(); program.draw(quad); }, 1},
+        {"target clear", [&] { target.framebuffer.clearColor(0, Color4(1.0f)); }, 1},
+        {"window clear", [] { defaultFramebuffer.clearColor(Color4(1.0f)); }, 1},
+        {"copy", [&] { target.framebuffer.copyColorTo(other.framebuffer, {{0, 0}, {2, 2}}); }, 1},
+        {"depth clear", [&] { target.framebuffer.clearDepth(1.0f); }, 0},
+        {"read", [&] { target.read(); }, 0},
+    };
+    for (const Row& row : rows) {
+        const std::uint64_t before = AbstractFramebuffer::colourWriteCount();
+        row.run();
+        EXPECT_EQ(AbstractFramebuffer::colourWriteCount() - before, row.writes) << row.what;
+    }
 }
 
 TEST_F(GfxFramebuffer, ClearKeepsTheViewportAndBindSetsIt)

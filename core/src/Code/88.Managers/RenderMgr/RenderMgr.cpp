@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Gfx/AbstractFramebuffer.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Framebuffer.h"
@@ -107,17 +108,27 @@ bool CRenderMgr::Render()
     // last frame is waited for before that depth is used again.
     if (_layer_depth)
         Gfx::Renderer::finish();
+    // Writes counted from the clear of the picture on; none when something else was cleared.
+    std::optional<std::uint64_t> writes_after_clear;
     if (allow_render) {
-        ClearRender();
+        if (ClearRender() && _bound_buffers.back() == _buffer_main)
+            writes_after_clear = Gfx::AbstractFramebuffer::colourWriteCount();
         Render_Objects(FrameDeltaMs());
     }
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-    Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
-    Gfx::defaultFramebuffer.bind();
     const CoreMath::Range2Di viewport = Gfx::defaultFramebuffer.viewport();
     // Where the picture covers the whole window the square under it would never be seen.
     const std::optional<Letterbox> box = CalcLetterbox({viewport.sizeX(), viewport.sizeY()}, _render_size);
     const bool bars = box && box->HasBars({viewport.sizeX(), viewport.sizeY()}, _render_size);
+    // Nothing drawn since the clear: the picture is one colour and covers the window, which is
+    // cleared with it instead of copying it (no copy program until something is drawn).
+    if (box && !bars && writes_after_clear == Gfx::AbstractFramebuffer::colourWriteCount()) {
+        Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(clear));
+        Gfx::defaultFramebuffer.bind();
+        return allow_render;
+    }
+    Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(window_clear));
+    Gfx::defaultFramebuffer.bind();
     if (bars && !_window_square)
         _window_square = std::make_shared<CSquareColouredImpl>();
     ApplyBlendMode(BlendMode::BlendNone());

@@ -21,6 +21,7 @@
 #include "Support/GlContext.h"
 #include "Support/RecordingApp.h"
 #include "Support/RenderHost.h"
+#include "Support/RenderScene.h"
 
 namespace zav {
 namespace {
@@ -259,6 +260,32 @@ TEST_F(RenderMgrGlTest, AScreenshotHoldsTheMainTargetAtRenderSizeWithoutBars)
         ASSERT_NE(pixel, nullptr);
         ExpectNear({pixel[0], pixel[1], pixel[2], pixel[3]}, kGreen);
     }
+}
+
+// 32 x 32 in the 64 x 64 window: scale 2 and no bars. A frame that draws nothing shows the cleared
+// picture without copying it; the first object drawn is copied in, and a frame without rendering
+// still shows the kept picture.
+TEST_F(RenderMgrGlTest, TheWindowShowsThePictureWhetherOrNotAnythingWasDrawnIntoIt)
+{
+    Testing::RenderScene scene({32, 32});
+    scene.host.Vars().clear.setCurVal(ColourOf(kGreen));
+    scene.host.Vars().windowClearColour.setCurVal(ColourOf(kRed));
+    const auto expect_window = [](const glm::ivec4& inside, const glm::ivec4& outside) {
+        ExpectNear(RenderHost::WindowPixel(16, 16), inside);
+        for (const glm::ivec2 at : {glm::ivec2(0, 0), glm::ivec2(63, 63), glm::ivec2(63, 0), glm::ivec2(40, 40)})
+            ExpectNear(RenderHost::WindowPixel(at.x, at.y), outside);
+    };
+    ASSERT_TRUE(scene.Frame());
+    expect_window(kGreen, kGreen);
+
+    scene.Add(L"blue")->Size(8, 8).Place(4, 4, 90).Tint(ColourOf(kBlue));
+    ASSERT_TRUE(scene.Frame());
+    expect_window(kBlue, kGreen);
+
+    scene.host.Vars().allow_render.setCurVal(false);
+    scene.host.Vars().clear.setCurVal(ColourOf(kRed));
+    EXPECT_FALSE(scene.Frame());
+    expect_window(kBlue, kGreen);
 }
 
 // Headless hosts and tests have no context: the manager touches no GL.

@@ -34,6 +34,19 @@ std::string get_importer_name(const NStream& stream)
     return {};
 }
 
+namespace {
+
+// A buffer name needs a current context.
+Audio::Buffer NewBuffer()
+{
+    CAudioMgr::MakeContextCurrent();
+    return Audio::Buffer();
+}
+
+}  // namespace
+
+AudioData::AudioData() : _buffer(NewBuffer()) {}
+
 AudioData::~AudioData()
 {
     if (!_name.empty())

@@ -20,7 +20,8 @@ std::string get_importer_name(const NStream& stream);
 
 class AudioData {
 public:
-    AudioData() = default;
+    // Makes the audio context first when the device is open and it does not exist yet.
+    AudioData();
     // Takes its memory count back; the buffer is deleted while the audio context exists.
     ~AudioData();
     AudioData(const AudioData&) = delete;

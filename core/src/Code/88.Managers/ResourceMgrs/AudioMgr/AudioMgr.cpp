@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Platform/Audio/Context.h"
@@ -18,25 +19,54 @@ std::unique_ptr<Audio::Context>& ProcessContext()
     return *holder;
 }
 
+// Guards the holder: audio data can be made on any thread.
+std::mutex& ContextMutex()
+{
+    static auto* const mutex = new std::mutex();
+    return *mutex;
+}
+
 std::atomic<bool> s_ready{false};
+
+void LogNoContext()
+{
+    CLogMgr::Log(CLogMgr::error, std::wstring(L"failed to create audio context. all audio operations will fail."));
+}
 
 }  // namespace
 
 CAudioMgr::CAudioMgr() : CResourceMgrAbstract<CAudioMgr, AudioData>(ReleaseSlot::audio)
 {
+    std::lock_guard<std::mutex> lock(ContextMutex());
     std::unique_ptr<Audio::Context>& context = ProcessContext();
     if (context) {
         s_ready = true;
         return;
     }
-    auto created = std::make_unique<Audio::Context>();
-    if (!created->tryCreate()) {
-        CLogMgr::Log(CLogMgr::error, std::wstring(L"failed to create audio context. all audio operations will fail."));
+    // The open device shows at start-up whether there is audio output. The context's voices take
+    // megabytes at once, which a game that plays no sound never needs.
+    auto opened = std::make_unique<Audio::Context>();
+    if (!opened->tryOpen()) {
+        LogNoContext();
         s_ready = false;
         return;
     }
-    context = std::move(created);
+    context = std::move(opened);
     s_ready = true;
+}
+
+bool CAudioMgr::MakeContextCurrent()
+{
+    std::lock_guard<std::mutex> lock(ContextMutex());
+    std::unique_ptr<Audio::Context>& context = ProcessContext();
+    if (!context)
+        return false;
+    if (context->tryCreate())
+        return true;
+    LogNoContext();
+    context.reset();
+    s_ready = false;
+    return false;
 }
 
 CAudioMgr::~CAudioMgr()
@@ -46,6 +76,7 @@ CAudioMgr::~CAudioMgr()
         std::lock_guard<std::mutex> lock(_mutex);
         _pool.pool.clear();
     }
+    std::lock_guard<std::mutex> lock(ContextMutex());
     s_ready = false;
     ProcessContext().reset();
 }

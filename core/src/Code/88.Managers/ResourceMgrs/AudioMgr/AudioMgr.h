@@ -14,7 +14,8 @@ namespace zav {
 
 class CAudioMgr : public CResourceMgrAbstract<CAudioMgr, AudioData>, public CoreUtility::Singleton<CAudioMgr> {
 public:
-    // Opens the default device unless the process's context exists already.
+    // Opens the default device unless the process's context exists already. The context on it, with
+    // its mixer and voices, is made when the first audio data needs it.
     CAudioMgr();
     // Empties the cache, then closes the context: audio data held elsewhere keeps an empty buffer.
     ~CAudioMgr() override;
@@ -23,8 +24,12 @@ public:
     uint64_t GetMemoryUsage() override;
     const std::set<std::wstring>& GetSupportedExtensions() override;
 
-    // Whether the audio context exists; any thread.
+    // Whether the audio device is open and no context failed on it; any thread.
     static bool IsReady();
+    // Makes the process's context on the open device unless it exists, and makes it current. False
+    // without a device; a context that cannot be made is logged as at start-up, and the manager is no
+    // longer ready. Any thread.
+    static bool MakeContextCurrent();
 };
 
 }  // namespace zav

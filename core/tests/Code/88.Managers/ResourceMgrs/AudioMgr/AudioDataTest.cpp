@@ -9,7 +9,9 @@
 #include <AL/al.h>
 
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Platform/Audio/Context.h"
 #include "Support/AudioGame.h"
 #include "Support/CheckCapture.h"
 
@@ -178,6 +180,25 @@ TEST(AudioDataTest, ASecondLoadIntoOneObjectIsRefused)
     EXPECT_FALSE(data->loadFromStream(nullptr));
     EXPECT_EQ(log.Checks(), 2);
     EXPECT_EQ(data->GetSize(), kToneBytes);
+}
+
+// A manager made afresh opens the device only; the first audio data makes the context and plays.
+TEST(AudioDataTest, TheContextIsMadeWhenTheFirstAudioDataNeedsIt)
+{
+    AudioGame audio;
+    CAudioMgr::Destroy();
+    CAudioMgr::Create();
+    ASSERT_TRUE(CAudioMgr::IsReady());
+    EXPECT_FALSE(Audio::Context::hasCurrent());
+    audio.WriteTone("SFX/tone.wav", StereoTone(Format::Wav16()));
+    const std::shared_ptr<AudioData> data = audio.Get(L"SFX/tone.wav");
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(Audio::Context::hasCurrent());
+    EXPECT_NE(data->getBuffer().id(), 0u);
+    const std::unique_ptr<SoundPlayer> player = SoundPlayer::Create(data);
+    ASSERT_TRUE(player);
+    player->Play();
+    EXPECT_EQ(player->UpdatePlayState(), PlayState::playing);
 }
 
 TEST(AudioDataTest, WithoutTheAudioManagerNothingLoads)
