@@ -106,11 +106,10 @@ bool CRenderMgr::Render()
     }
     _target_passes = 0;
     _depth_tested_layers = 0;
-    // Mesa's threaded software rasteriser was seen to let the last frame's depth writes land after
-    // this frame had cleared the shared layer depth (a rare wrong pixel where layers overlap). The
-    // last frame is waited for before that depth is used again.
-    if (_layer_depth)
-        Gfx::Renderer::finish();
+    // Mesa's threaded software rasteriser was seen to let the last frame's writes land after this
+    // frame had cleared its target (a wrong pixel where objects overlap, with or without a depth
+    // buffer). The last frame is waited for before its targets are drawn again.
+    Gfx::Renderer::finish();
     const CoreMath::Range2Di viewport = Gfx::defaultFramebuffer.viewport();
     if (allow_render) {
         const FramePlan plan = PlanFrame();
@@ -174,8 +173,7 @@ void CRenderMgr::DrawMainAgain()
     _window_shows_frame = false;
     if (_bound_buffers.size() != 1 || _bound_buffers.back() != _buffer_main)
         return;
-    if (_layer_depth)
-        Gfx::Renderer::finish();
+    Gfx::Renderer::finish();
     const FramePlan plan = PlanFrame();
     ClearRender();
     // Nothing advances: the frame's time was spent by the frame that was drawn.
