@@ -278,6 +278,9 @@ def summary(path):
 
     def mmm(numbers):
         numbers = sorted(numbers)
+        # A ratio over rounds whose divisor was 0 (no frames at rest, for both players) has none.
+        if not numbers:
+            return "none"
         return f"{numbers[0]:.4g} / {statistics.median(numbers):.4g} / {numbers[-1]:.4g}"
 
     def ratios(a, b):

@@ -31,6 +31,8 @@ public:
     ~TestSprite() override;
 
     void Draw(double ms) override;
+    // Not while onDraw may change the scene in the middle of the frame.
+    bool DrawsOneSpriteQuad() const override { return !onDraw; }
 
     // Top-left corner in pixels and layer.
     TestSprite& Place(float x, float y, float layer);

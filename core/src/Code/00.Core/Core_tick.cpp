@@ -369,6 +369,9 @@ void CoreMgr::Draw(bool force)
         if (!render->TakeFrameSignature() && !force)
             return;
         render->Render();
+        // The window still shows the picture to keep.
+        if (render->KeptWindowPicture())
+            return;
     }
     // A save's screenshot is read back from the frame, not presented.
     if (core.engineState == EngineState::save_screenshot) {

@@ -13,6 +13,10 @@ public:
 
     // Clears the back buffer's colour (glClearBuffer); binds it for drawing, keeps the viewport.
     DefaultFramebuffer& clearColor(const Color4& color);
+
+    // True when the window stores a picture as an RGBA8 target does: 8 bits for each of red,
+    // green and blue, and one sample a pixel. Binds it for drawing.
+    bool holdsEightBitColourUnsampled();
 };
 
 extern DefaultFramebuffer defaultFramebuffer;

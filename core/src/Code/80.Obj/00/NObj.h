@@ -51,6 +51,9 @@ public:
     // signature reads itself (FrameSignature::AddObject): an object whose Draw keeps or advances
     // state of its own adds that state, so a frame at rest is still told from a changing one.
     virtual void AddDrawState(FrameSignature& /*signature*/) {}
+    // True for a kind whose Draw is one quad through the sprite buffer under its transform: the
+    // draw pass can then tell the quad's depth before drawing it.
+    virtual bool DrawsOneSpriteQuad() const { return false; }
     virtual void OnRunStateRunning() {}
     virtual void OnRunStateTerminated() {}
     virtual bool IsInSaveScreenshot();

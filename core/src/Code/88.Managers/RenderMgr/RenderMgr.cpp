@@ -77,6 +77,8 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
         slot->reset();
     _layer_depth.reset();
     _depth_borrower.reset();
+    _main_behind_window = false;
+    _window_shows_frame = false;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
     _bound_buffers.clear();
     _bound_buffers.push_back(_buffer_main);
@@ -90,6 +92,7 @@ bool CRenderMgr::Render()
 {
     if (!Gfx::Context::hasCurrent())
         return false;
+    _kept_window_picture = false;
     const bool sysvars = CoreHelper::SysVars_Exists();
     const bool allow_render = sysvars ? CoreHelper::SysVars().allow_render.getCurVal() : true;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
@@ -103,20 +106,39 @@ bool CRenderMgr::Render()
         return false;
     }
     _target_passes = 0;
-    // Mesa's threaded software rasteriser was seen to let the last frame's depth writes land after
-    // this frame had cleared the shared layer depth (a rare wrong pixel where layers overlap). The
-    // last frame is waited for before that depth is used again.
-    if (_layer_depth)
-        Gfx::Renderer::finish();
+    _depth_tested_layers = 0;
+    // Mesa's threaded software rasteriser was seen to let the last frame's writes land after this
+    // frame had cleared its target (a wrong pixel where objects overlap, with or without a depth
+    // buffer). The last frame is waited for before its targets are drawn again.
+    Gfx::Renderer::finish();
+    const CoreMath::Range2Di viewport = Gfx::defaultFramebuffer.viewport();
     // Writes counted from the clear of the picture on; none when something else was cleared.
     std::optional<std::uint64_t> writes_after_clear;
     if (allow_render) {
-        if (ClearRender() && _bound_buffers.back() == _buffer_main)
+        const FramePlan plan = PlanFrame();
+        _drawing_into_window = plan.AllStraight() && CanDrawIntoWindow(viewport);
+        if (ClearRender() && !_drawing_into_window && _bound_buffers.back() == _buffer_main)
             writes_after_clear = Gfx::AbstractFramebuffer::colourWriteCount();
-        Render_Objects(FrameDeltaMs());
+        Render_Objects(plan, FrameDeltaMs());
+        const bool drawn_into_window = _drawing_into_window;
+        _drawing_into_window = false;
+        _main_behind_window = drawn_into_window;
+        _window_shows_frame = drawn_into_window;
+        if (drawn_into_window) {
+            TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+            return true;
+        }
+    } else if (_main_behind_window) {
+        // The main target does not hold the last frame, the window does: while the window keeps it,
+        // there is nothing to present. Once it lost it, the scene as it stands is the best picture.
+        if (_window_shows_frame && viewport == _window_frame_area &&
+            CoreHelper::CoreVars().engineState != EngineState::save_screenshot) {
+            _kept_window_picture = true;
+            return false;
+        }
+        DrawMainAgain();
     }
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-    const CoreMath::Range2Di viewport = Gfx::defaultFramebuffer.viewport();
     // Where the picture covers the whole window the square under it would never be seen.
     const std::optional<Letterbox> box = CalcLetterbox({viewport.sizeX(), viewport.sizeY()}, _render_size);
     const bool bars = box && box->HasBars({viewport.sizeX(), viewport.sizeY()}, _render_size);
@@ -138,6 +160,44 @@ bool CRenderMgr::Render()
     return allow_render;
 }
 
+bool CRenderMgr::CanDrawIntoWindow(const CoreMath::Range2Di& viewport)
+{
+    // Hosts other than the player read the main target back or show it themselves, and a save's
+    // screenshot is read from it.
+    const CoreVariables& core = CoreHelper::CoreVars();
+    if (core.app_type != 1 || core.engineState == EngineState::save_screenshot)
+        return false;
+    // The picture copied unscaled, so unfiltered and without bars, into a window that keeps it as
+    // the target would.
+    if (viewport.min != glm::ivec2(0, 0) || viewport.sizeX() != _render_size.x() ||
+        viewport.sizeY() != _render_size.y())
+        return false;
+    if (!Gfx::defaultFramebuffer.holdsEightBitColourUnsampled())
+        return false;
+    _window_frame_area = viewport;
+    return true;
+}
+
+void CRenderMgr::DrawMainAgain()
+{
+    _main_behind_window = false;
+    _window_shows_frame = false;
+    if (_bound_buffers.size() != 1 || _bound_buffers.back() != _buffer_main)
+        return;
+    Gfx::Renderer::finish();
+    const FramePlan plan = PlanFrame();
+    ClearRender();
+    // Nothing advances: the frame's time was spent by the frame that was drawn.
+    Render_Objects(plan, 0.0);
+}
+
+const std::shared_ptr<RenderBuffer>& CRenderMgr::GetBufferMain()
+{
+    if (_main_behind_window && Gfx::Context::hasCurrent())
+        DrawMainAgain();
+    return _buffer_main;
+}
+
 void CRenderMgr::UpdateAutoShader()
 {
     const double delta = FrameDeltaMs();
@@ -156,6 +216,11 @@ bool CRenderMgr::ClearRender()
         CHECK(!_bound_buffers.empty());
         return false;
     }
+    if (DrawsMainIntoWindow()) {
+        Gfx::defaultFramebuffer.clearColor(RenderBuffer::GlColour(
+            CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().clear.getCurVal() : CoreMath::Colour::Black));
+        return true;
+    }
     _bound_buffers.back()->Clear();
     return true;
 }
@@ -168,6 +233,10 @@ void CRenderMgr::BindForRendering()
     }
     if (!_bound_buffers.back()) {
         CHECK(_bound_buffers.back());
+        return;
+    }
+    if (DrawsMainIntoWindow()) {
+        Gfx::defaultFramebuffer.bind();
         return;
     }
     _bound_buffers.back()->Bind();
@@ -280,6 +349,7 @@ void CRenderMgr::BeginStraightLayer(bool with_depth)
     }
     _depth_borrower = _bound_buffers.back();
     _depth_borrower->LendDepth(_layer_depth);
+    ++_depth_tested_layers;
     ApplyDepthMode(2);
 }
 
@@ -346,10 +416,17 @@ void CRenderMgr::ApplyDepthMode(uint8_t mode)
     }
 }
 
+bool CRenderMgr::DrawsMainIntoWindow() const
+{
+    return _drawing_into_window && !_bound_buffers.empty() && _bound_buffers.back() == _buffer_main;
+}
+
 void CRenderMgr::SetDepthTest(bool on)
 {
     _depth_test = on;
-    if (on)
+    // The window's own depth buffer is no part of the picture: a frame drawn into it draws as into
+    // the main target, which has none.
+    if (on && !_drawing_into_window)
         Gfx::Renderer::enable(Gfx::Renderer::Feature::DepthTest);
     else
         Gfx::Renderer::disable(Gfx::Renderer::Feature::DepthTest);
@@ -358,7 +435,7 @@ void CRenderMgr::SetDepthTest(bool on)
 void CRenderMgr::SetDepthMask(bool on)
 {
     _depth_mask = on;
-    Gfx::Renderer::setDepthMask(on);
+    Gfx::Renderer::setDepthMask(on && !_drawing_into_window);
 }
 
 void CRenderMgr::ApplyRenderableState(CRenderable& renderable)
@@ -380,7 +457,7 @@ std::shared_ptr<Texture> CRenderMgr::GetScreenshot()
         CHECK(_buffer_main && Gfx::Context::hasCurrent());
         return ret;
     }
-    Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
+    Gfx::Framebuffer& framebuffer = GetBufferMain()->GetFramebuffer();
     Image::Image2D image = framebuffer.read(framebuffer.viewport());
     if (!ret->loadFromData(std::move(image)))
         CHECK_FAILED("ret.loadFromData(std::move(image))");

@@ -63,7 +63,16 @@ public:
     // One frame: clears the main target, draws the objects into it (while "allow_render") and
     // scales it into the window. Answers "allow_render"; false before any Init, when only the
     // window is cleared, and without a GL context, when nothing happens.
+    // In the player, a frame that would be copied into the window unchanged (same size, no bars,
+    // nothing drawn through a target of its own, no depth buffer needed) is drawn into the window
+    // straight; the main target is drawn again from the scene only when something reads it. While
+    // "allow_render" is off after such a frame, the window keeps it and nothing is drawn.
     bool Render();
+    // The last Render left the window's picture as it was: there is nothing to present.
+    bool KeptWindowPicture() const { return _kept_window_picture; }
+    // The last frame drawn went straight into the window, and the main target has not been drawn
+    // again since.
+    bool FrameOnlyInWindow() const { return _main_behind_window; }
     // Advances the automatic layer-range shader and redraws the backlog's view.
     void UpdateAutoShader();
     // Clears the current target to "clear"; false after a failed check on an empty stack.
@@ -133,15 +142,13 @@ public:
     // Sorts and draws the list into the current target: render parents through a target of their
     // own, the automatic shader around the objects whose layers lie in its range.
     void Render_ObjectList(std::vector<NObj*>& list, double delta_ms);
-    // One layer of objects (a screen space, the objects outside them) composited over the picture
-    // in the colour and through the effects. A plain layer (opaque white, no effects) is drawn
-    // straight into the picture while `straight` allows it and its objects keep the picture
-    // opaque; then an empty one costs nothing.
-    void Render_Layer(std::vector<NObj*>& list, const CoreMath::Colour& colour, const std::vector<NShader*>& effects,
-                      bool straight, double delta_ms);
     // By layer or camera distance, then lowest edge, then sort-point y. Without a camera object the
     // camera point is (0, 0, 0).
     void SortRenderables(std::vector<NObj*>& list);
+    // True when drawing the sorted list in order makes every depth test of its objects pass: each
+    // object that tests depth is a plain sprite whose quad lies at one depth, no farther than any
+    // drawn before it. Drawn without a depth buffer, such a list gives the same pixels.
+    static bool DrawsInDepthOrder(const std::vector<NObj*>& sorted);
     // The parent and its running, renderable subtree, sorted, into the current target.
     void RenderParentSubtree(NObj& parent, double delta_ms);
 
@@ -154,7 +161,11 @@ public:
     bool TakeFrameSignature();
     // The next signature differs from the kept one whatever it holds: the window lost its picture,
     // or a frame was drawn that was not presented.
-    void RedrawNextFrame() { _drawn_signature.MarkChanging(); }
+    void RedrawNextFrame()
+    {
+        _drawn_signature.MarkChanging();
+        _window_shows_frame = false;
+    }
 
     // ---- Counters of the draw pass.
     void CountDrawnName(const std::wstring& name);
@@ -168,7 +179,9 @@ public:
     std::set<std::wstring>& GetRenderObjNamesThisFrame() { return _render_obj_names_this_frame; }
     NObjRef& GetRenderFilterRef() { return _render_filter_ref; }
 
-    const std::shared_ptr<RenderBuffer>& GetBufferMain() const { return _buffer_main; }
+    // The main target with the picture: after a frame drawn straight into the window it is drawn
+    // again first, from the scene as it stands (the same picture while nothing changed).
+    const std::shared_ptr<RenderBuffer>& GetBufferMain();
     // Each made on its first request after Init; empty before Init and after a failed creation
     // (which is tried again on the next request).
     const std::shared_ptr<RenderBuffer>& GetBufferScreen();
@@ -176,13 +189,53 @@ public:
     const std::shared_ptr<RenderBuffer>& GetBufferSpare01();
     const std::shared_ptr<RenderBuffer>& GetBufferShaderAuto();
     const std::shared_ptr<RenderBuffer>& GetBufferSparePublic();
+    // Layers the last Render drew straight into a target with a depth buffer lent for their objects.
+    int32_t GetDepthTestedLayers() const { return _depth_tested_layers; }
     // Targets made since the last Init, the main one included.
     int32_t GetTargetsMade() const { return _targets_made; }
     const std::shared_ptr<BufferImpl>& GetFlatQuad() const { return _flat_quad; }
 
 private:
-    // The objects of the frame into the main target.
-    void Render_Objects(double delta_ms);
+    // One layer of objects (a screen space, the objects outside them) as the frame draws it.
+    struct LayerPlan {
+        // Sorted.
+        std::vector<NObj*> list;
+        CoreMath::Colour colour = CoreMath::Colour::White;
+        std::vector<NShader*> effects;
+        // Drawn straight into the picture beneath: plain (opaque white, no effects) while the frame
+        // allows it, and its objects keep the picture opaque. Then an empty one costs nothing.
+        bool straight = false;
+        // Its objects need a depth buffer: depth testing is on and their order alone does not
+        // make every test pass.
+        bool depth = false;
+    };
+    // What the frame draws and how, decided before anything is drawn.
+    struct FramePlan {
+        // False without system variables or an engine state: nothing is drawn.
+        bool valid = false;
+        CoreMath::Colour screen_colour = CoreMath::Colour::White;
+        std::vector<NShader*> screen_effects;
+        bool screen_straight = false;
+        // The screen spaces', then the objects outside them.
+        std::vector<LayerPlan> layers;
+        // Everything is drawn straight, without a depth buffer and without a render parent's
+        // target: nothing reads the picture back while it is drawn.
+        bool AllStraight() const;
+    };
+    // Collects and sorts the layers (refreshing the render filter's object as the draw did).
+    FramePlan PlanFrame();
+    // The objects of the frame into the current target, the main one.
+    void Render_Objects(const FramePlan& plan, double delta_ms);
+    // Through a target of its own unless straight.
+    void Render_Layer(const LayerPlan& layer, double delta_ms);
+    // The window can take the frame in place of the main target (see Render); remembers its area.
+    bool CanDrawIntoWindow(const CoreMath::Range2Di& viewport);
+    // The current target is the main one, drawn into the window this frame.
+    bool DrawsMainIntoWindow() const;
+    // The main target, cleared and drawn from the scene, without time passing.
+    void DrawMainAgain();
+    // Render_ObjectList after its sort.
+    void Render_SortedList(const std::vector<NObj*>& list, double delta_ms);
     // Pops the automatic shader's target through the shader, or, should the shader have gone
     // meanwhile, without it: the stack always loses exactly the target the list pushed.
     void EndAutoShader(float last_rendered_layer, size_t pushed_depth);
@@ -212,10 +265,19 @@ private:
     std::shared_ptr<CSquareColouredImpl> _window_square;
     NObjRef _render_filter_ref;
     std::set<std::wstring> _render_obj_names_this_frame;
+    // This frame draws the main target's picture into the window.
+    bool _drawing_into_window = false;
+    // The last frame drawn went into the window; the main target does not hold it.
+    bool _main_behind_window = false;
+    // The window still has that frame, in this area: no expose, resize or unpresented frame since.
+    bool _window_shows_frame = false;
+    CoreMath::Range2Di _window_frame_area;
+    bool _kept_window_picture = false;
     bool _depth_test = false;
     bool _depth_mask = false;
     int32_t _draw_count = 0;
     int32_t _target_passes = 0;
+    int32_t _depth_tested_layers = 0;
     int32_t _targets_made = 0;
     std::map<std::wstring, int32_t> _draw_counts_per_name;
     CoreMath::Vector2i _render_size{0, 0};

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
+
+#include <glm/mat4x4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
@@ -19,6 +22,7 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/LogMgr/LogClockPassed.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
@@ -77,17 +81,32 @@ bool ScreenLayerKeepsOpaque(const Entities& entities)
     return !entities.pMouseCursor || KeepsOpaque(*entities.pMouseCursor);
 }
 
+// The one depth that every pixel of a plain sprite's quad gets: its matrix is orthographic and its
+// depth does not vary with x and y, so the quad (z = 0) lies at the matrix's depth offset exactly, on
+// the graphics side too. Empty for anything else.
+std::optional<float> FlatQuadDepth(NObj& obj, const CRenderable& renderable)
+{
+    if (!obj.DrawsOneSpriteQuad() || !CCameraMgr::Exists())
+        return std::nullopt;
+    CTransform* transform = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CTransform>();
+    if (!transform)
+        return std::nullopt;
+    const glm::mat4 m =
+        CCameraMgr::GetInstance().GetTransformationProjectionMatrix(*transform, renderable._camera_relationship);
+    if (m[0][2] != 0.0f || m[1][2] != 0.0f || m[0][3] != 0.0f || m[1][3] != 0.0f || m[3][3] != 1.0f)
+        return std::nullopt;
+    return m[3][2];
+}
+
 }  // namespace
 
-void CRenderMgr::Render_Objects(double delta_ms)
+CRenderMgr::FramePlan CRenderMgr::PlanFrame()
 {
-    LogClockPassed clock("Render_Objects", 1000.0f);
-    _draw_count = 0;
-    _draw_counts_per_name.clear();
-    _render_obj_names_this_frame.clear();
+    FramePlan plan;
     Entities* entities = Entities::Current();
     if (!CoreHelper::SysVars_Exists() || !entities)
-        return;
+        return plan;
+    plan.valid = true;
     SysVars& vars = CoreHelper::SysVars();
 
     const SysVars::DistanceFilterObj& filter_var = vars.render_filter_from_obj.getCurVal();
@@ -102,31 +121,73 @@ void CRenderMgr::Render_Objects(double delta_ms)
     const bool straight =
         vars.clear.getCurVal().a >= CoreMath::Colour::ValOne && !vars.shader_auto_applied.getCurVal().shader;
     const LayerLook screen = LookOf(vars.screen.get());
-    const bool screen_straight =
-        straight && IsPlain(screen.colour, screen.effects) && ScreenLayerKeepsOpaque(*entities);
-    const bool screen_pushed = !screen_straight && PushLayer(GetBufferScreen());
-    if (!screen_pushed)
-        BeginStraightLayer(false);
-    RenderBackgroundObjects(delta_ms);
+    plan.screen_colour = screen.colour;
+    plan.screen_effects = screen.effects;
+    plan.screen_straight = straight && IsPlain(screen.colour, screen.effects) && ScreenLayerKeepsOpaque(*entities);
 
+    const bool depth = vars.use_depth_test.getCurVal();
+    const auto add_layer = [&](std::vector<NObj*>&& list, const LayerLook& look) {
+        LayerPlan& layer = plan.layers.emplace_back();
+        layer.colour = look.colour;
+        layer.effects = look.effects;
+        layer.straight = straight && IsPlain(look.colour, look.effects) &&
+                         std::all_of(list.begin(), list.end(), [](NObj* obj) { return KeepsOpaque(*obj); });
+        SortRenderables(list);
+        // Objects are depth-tested among themselves as in a target of their own, unless the order
+        // already makes every test pass.
+        layer.depth = depth && !DrawsInDepthOrder(list);
+        layer.list = std::move(list);
+    };
     // A copy: drawing must not change the stack, but if it did this walk stays valid.
     const SysVars::ScreenspaceStack screenspaces = vars.screenSpaceStack.getCurVal();
-    std::vector<NObj*> list;
     for (const std::shared_ptr<Screenspace>& screenspace : screenspaces) {
         if (!screenspace)
             continue;
         const std::set<std::wstring> names = screenspace->GetState(NStateGetMethod::GET)._aliases;
-        list.clear();
+        std::vector<NObj*> list;
         CollectRenderables(entities->pRoot.get(), names, filter, _render_filter_ref, list);
-        const LayerLook look = LookOf(screenspace.get());
-        Render_Layer(list, look.colour, look.effects, straight, delta_ms);
+        add_layer(std::move(list), LookOf(screenspace.get()));
     }
-
     // The objects outside the screen spaces: neither filter applies.
-    list.clear();
+    std::vector<NObj*> list;
     if (entities->pAux)
         CollectRenderables(entities->pAux.get(), {}, filter, NObjRef{}, list);
-    Render_Layer(list, CoreMath::Colour::White, {}, straight, delta_ms);
+    add_layer(std::move(list), LayerLook{});
+    return plan;
+}
+
+bool CRenderMgr::FramePlan::AllStraight() const
+{
+    if (!valid || !screen_straight)
+        return false;
+    for (const LayerPlan& layer : layers) {
+        if (!layer.straight || layer.depth)
+            return false;
+        for (NObj* obj : layer.list) {
+            const CRenderable* renderable = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CRenderable>();
+            if (renderable && renderable->getRenderType() == RenderType::render_parent)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CRenderMgr::Render_Objects(const FramePlan& plan, double delta_ms)
+{
+    LogClockPassed clock("Render_Objects", 1000.0f);
+    _draw_count = 0;
+    _draw_counts_per_name.clear();
+    _render_obj_names_this_frame.clear();
+    Entities* entities = Entities::Current();
+    if (!plan.valid || !entities)
+        return;
+
+    const bool screen_pushed = !plan.screen_straight && PushLayer(GetBufferScreen());
+    if (!screen_pushed)
+        BeginStraightLayer(false);
+    RenderBackgroundObjects(delta_ms);
+    for (const LayerPlan& layer : plan.layers)
+        Render_Layer(layer, delta_ms);
 
     ApplyDepthMode(0);
     if (CoreHelper::CoreVars().show_colliders) {
@@ -141,25 +202,44 @@ void CRenderMgr::Render_Objects(double delta_ms)
         entities->pMouseCursor->DrawObj(delta_ms);
 
     if (screen_pushed)
-        FinishBufferForRendering(_buffer_screen, std::nullopt, screen.colour, screen.effects, BlendMode::BlendAlpha());
+        FinishBufferForRendering(_buffer_screen, std::nullopt, plan.screen_colour, plan.screen_effects,
+                                 BlendMode::BlendAlpha());
 }
 
-void CRenderMgr::Render_Layer(std::vector<NObj*>& list, const CoreMath::Colour& colour,
-                              const std::vector<NShader*>& effects, bool straight, double delta_ms)
+void CRenderMgr::Render_Layer(const LayerPlan& layer, double delta_ms)
 {
-    const bool layer_straight = straight && IsPlain(colour, effects) &&
-                                std::all_of(list.begin(), list.end(), [](NObj* obj) { return KeepsOpaque(*obj); });
-    if (!layer_straight && PushLayer(GetBufferSpare00())) {
-        Render_ObjectList(list, delta_ms);
-        FinishBufferForRendering(_buffer_spare_00, std::nullopt, colour, effects, BlendMode::BlendAlpha());
+    if (!layer.straight && PushLayer(GetBufferSpare00())) {
+        Render_SortedList(layer.list, delta_ms);
+        FinishBufferForRendering(_buffer_spare_00, std::nullopt, layer.colour, layer.effects,
+                                 BlendMode::BlendAlpha());
         return;
     }
-    if (list.empty())
+    if (layer.list.empty())
         return;
-    // Objects are depth-tested among themselves as in a target of their own.
-    BeginStraightLayer(!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().use_depth_test.getCurVal());
-    Render_ObjectList(list, delta_ms);
+    BeginStraightLayer(layer.depth);
+    Render_SortedList(layer.list, delta_ms);
     EndStraightLayer();
+}
+
+bool CRenderMgr::DrawsInDepthOrder(const std::vector<NObj*>& sorted)
+{
+    // The nearest depth drawn so far; the depth buffer starts cleared to the farthest.
+    float nearest = 1.0f;
+    for (NObj* obj : sorted) {
+        const CRenderable* renderable = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CRenderable>();
+        if (!renderable || IsOnCamera(renderable))
+            continue;
+        const RenderType type = renderable->getRenderType();
+        if (type == RenderType::child_of_render_parent)
+            continue;
+        const std::optional<float> depth =
+            type == RenderType::normal ? FlatQuadDepth(*obj, *renderable) : std::nullopt;
+        // Written so that a depth that is not a number fails too.
+        if (!depth || !(*depth <= nearest))
+            return false;
+        nearest = *depth;
+    }
+    return true;
 }
 
 void CRenderMgr::RenderBackgroundObjects(double delta_ms)
@@ -216,6 +296,11 @@ void CRenderMgr::CollectRenderables(NObj* object, const std::set<std::wstring>& 
 void CRenderMgr::Render_ObjectList(std::vector<NObj*>& list, double delta_ms)
 {
     SortRenderables(list);
+    Render_SortedList(list, delta_ms);
+}
+
+void CRenderMgr::Render_SortedList(const std::vector<NObj*>& list, double delta_ms)
+{
     const SysVars::AutoShader auto_shader =
         CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().shader_auto_applied.getCurVal() : SysVars::AutoShader{};
     const float lowest = static_cast<float>(auto_shader.layer_min);

@@ -1,6 +1,7 @@
 // The object draw pass: which objects a frame draws, in which order and into which target.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,9 +16,14 @@
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Platform/Gfx/DefaultFramebuffer.h"
+#include "Platform/Gfx/Framebuffer.h"
 #include "Support/GlmExpect.h"
 #include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
@@ -353,6 +359,163 @@ TEST_F(RenderObjectsTest, OnlyLayersThatChangeThePictureAreCopiedAndCompositedBa
         EXPECT_EQ(scene.host.Render().GetBoundBuffers().size(), 1u);
         EXPECT_EQ(capture.Checks(), 0) << capture.Text();
     }
+}
+
+// Shows a picture whose alpha runs from clear to opaque across it and whose colour changes along
+// both axes, filtered: placed between pixels, its edges give every blend a share of each texel.
+void ShowGradient(TestSprite& sprite, int w, int h)
+{
+    std::vector<std::uint8_t> texels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(32 * x), static_cast<std::uint8_t>(255 - 32 * y),
+                                         static_cast<std::uint8_t>(90 + 20 * x), static_cast<std::uint8_t>(x * 36 + y)});
+    auto texture = std::make_shared<Texture>();
+    ASSERT_TRUE(texture->loadFromData(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {8, 8},
+                                                     std::move(texels))));
+    NState_Abstract& state = sprite.GetState(NStateGetMethod::PUSH);
+    CSpriteAnimationCtrl& animation = state.GetComponent<CSpriteAnimationCtrl>();
+    animation.ResetAnimationData(texture, {0, 0, 1, 1});
+    animation.GetData().texture_render_size_override = CoreMath::Vector2i(w, h);
+    state.GetComponent<CTransform>().SetBounds(static_cast<float>(w), static_cast<float>(h), 0.0f);
+    state.GetComponent<CRenderable>().SetTextureSmooth(true);
+}
+
+Image::Image2D WindowPicture()
+{
+    return Gfx::defaultFramebuffer.read(Gfx::defaultFramebuffer.viewport());
+}
+
+Image::Image2D MainPicture(CRenderMgr& render)
+{
+    Gfx::Framebuffer& main = render.GetBufferMain()->GetFramebuffer();
+    return main.read(main.viewport());
+}
+
+void ExpectSamePicture(const Image::Image2D& got, const Image::Image2D& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    const std::span<const std::uint8_t> a = got.data();
+    const std::span<const std::uint8_t> b = want.data();
+    ASSERT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "channel values differ";
+}
+
+// The player draws a frame that would only be copied into a window of its size straight into the
+// window: the same picture, also in a screenshot and in the main target once read. A layer whose
+// sprites lie in the order they are drawn needs no depth buffer; one that does, a target of its own
+// or a window of another size keep the target.
+TEST_F(RenderObjectsTest, APictureCopiedUnchangedIsDrawnStraightIntoThePlayersWindowWithTheSamePixels)
+{
+    const auto layer_look = [](RenderScene& scene) -> NState_Abstract& {
+        return scene.host.Vars().current_screenspace()->GetAbstractState(NStateGetMethod::PUSH);
+    };
+    struct Row {
+        const char* label;
+        CoreMath::Vector2i render_size;
+        std::function<void(RenderScene&, TestSprite& low, TestSprite& high)> build;
+        bool straight;
+        int depth_layers;
+    };
+    const Row rows[] = {
+        {"sprites in layer order, translucent and filtered", {64, 64},
+         [](RenderScene&, TestSprite&, TestSprite& high) {
+             high.Tint({255, 200, 100, 180});
+         },
+         true, 0},
+        {"an object on the camera between them", {64, 64},
+         [](RenderScene& scene, TestSprite&, TestSprite&) {
+             scene.Add(L"hud")->Place(2, 30, 15).Size(30, 6).Tint({0, 255, 0, 128}).Camera(CameraRelationship::on_camera);
+         },
+         true, 0},
+        {"depth testing off", {64, 64},
+         [](RenderScene& scene, TestSprite&, TestSprite&) { scene.host.Vars().use_depth_test.setCurVal(false); },
+         true, 0},
+        {"a sprite turned about x: its depth varies over it", {64, 64},
+         [](RenderScene&, TestSprite&, TestSprite& high) {
+             high.GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetRotation(40.0f, 0.0f, 0.0f);
+         },
+         false, 1},
+        {"a screen space at half alpha", {64, 64},
+         [&](RenderScene& scene, TestSprite&, TestSprite&) {
+             layer_look(scene).GetComponent<CColour>().SetRaw({255, 255, 255, 128});
+         },
+         false, 0},
+        {"a render parent", {64, 64},
+         [](RenderScene&, TestSprite& low, TestSprite&) { low.RenderAs(RenderType::render_parent); }, false, 1},
+        {"a render size other than the window's", {64, 32}, [](RenderScene&, TestSprite&, TestSprite&) {}, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        RenderScene scene(row.render_size);
+        auto low = scene.Add(L"low");
+        low->Place(6.3f, 5.6f, 10);
+        ShowGradient(*low, 30, 26);
+        auto high = scene.Add(L"high");
+        high->Place(20.6f, 14.2f, 20);
+        ShowGradient(*high, 37, 29);
+        row.build(scene, *low, *high);
+        CRenderMgr& render = scene.host.Render();
+
+        // Through the target, as a host other than the player draws.
+        ASSERT_TRUE(scene.Frame());
+        EXPECT_FALSE(render.FrameOnlyInWindow());
+        const Image::Image2D window = WindowPicture();
+        const Image::Image2D main = MainPicture(render);
+
+        CoreHelper::CoreVars().app_type = 1;
+        Testing::CheckCapture capture;
+        ASSERT_TRUE(scene.Frame());
+        EXPECT_EQ(render.FrameOnlyInWindow(), row.straight);
+        EXPECT_EQ(render.GetDepthTestedLayers(), row.depth_layers);
+        EXPECT_EQ(render.GetBoundBuffers().size(), 1u);
+        ExpectSamePicture(WindowPicture(), window);
+        const std::shared_ptr<Texture> shot = render.GetScreenshot();
+        ASSERT_TRUE(shot && shot->GetImageData());
+        ExpectSamePicture(*shot->GetImageData(), main);
+        EXPECT_FALSE(render.FrameOnlyInWindow());
+        ExpectSamePicture(MainPicture(render), main);
+        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+    }
+}
+
+// Turning rendering off keeps the last picture: after a frame drawn into the window the window
+// keeps it and nothing is presented; once the window lost it, the scene as it stands is drawn.
+TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightIntoIt)
+{
+    RenderScene scene({64, 64});
+    CoreHelper::CoreVars().app_type = 1;
+    auto sprite = scene.Add(L"red");
+    sprite->Place(4, 4, 10).Size(8, 8).Tint(kRedColour);
+    CRenderMgr& render = scene.host.Render();
+    ASSERT_TRUE(scene.Frame());
+    ASSERT_TRUE(render.FrameOnlyInWindow());
+    EXPECT_FALSE(render.KeptWindowPicture());
+
+    sprite->Place(40, 40, 10);
+    scene.host.Vars().allow_render.setCurVal(false);
+    EXPECT_FALSE(scene.Frame());
+    EXPECT_TRUE(render.KeptWindowPicture());
+    ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {255, 0, 0, 255});
+    ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {0, 0, 0, 255});
+
+    // An expose: the picture must come from somewhere.
+    render.RedrawNextFrame();
+    EXPECT_FALSE(scene.Frame());
+    EXPECT_FALSE(render.KeptWindowPicture());
+    EXPECT_FALSE(render.FrameOnlyInWindow());
+    ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {0, 0, 0, 255});
+    ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {255, 0, 0, 255});
+    // From then on the main target holds the picture again, as it did before.
+    EXPECT_FALSE(scene.Frame());
+    EXPECT_FALSE(render.KeptWindowPicture());
+
+    scene.host.Vars().allow_render.setCurVal(true);
+    ASSERT_TRUE(scene.Frame());
+    EXPECT_TRUE(render.FrameOnlyInWindow());
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ public:
     static std::shared_ptr<NSprite> CreateFromData(const pugi::xml_node& obj_node);
 
     void Draw(double ms) override;
+    bool DrawsOneSpriteQuad() const override { return true; }
 
     // Stretches a background whose image differs from the render size over the whole render size.
     void ApplyBackgroundSize();
