@@ -139,9 +139,6 @@ public:
     // name set, or an object without a location, passes the location filter.
     void CollectRenderables(NObj* object, const std::set<std::wstring>& names, const DistanceFilter& filter,
                             const NObjRef& reference, std::vector<NObj*>& list);
-    // Sorts and draws the list into the current target: render parents through a target of their
-    // own, the automatic shader around the objects whose layers lie in its range.
-    void Render_ObjectList(std::vector<NObj*>& list, double delta_ms);
     // By layer or camera distance, then lowest edge, then sort-point y. Without a camera object the
     // camera point is (0, 0, 0).
     void SortRenderables(std::vector<NObj*>& list);
@@ -234,7 +231,8 @@ private:
     bool DrawsMainIntoWindow() const;
     // The main target, cleared and drawn from the scene, without time passing.
     void DrawMainAgain();
-    // Render_ObjectList after its sort.
+    // Draws the sorted list into the current target: render parents through a target of their own,
+    // the automatic shader around the objects whose layers lie in its range.
     void Render_SortedList(const std::vector<NObj*>& list, double delta_ms);
     // Pops the automatic shader's target through the shader, or, should the shader have gone
     // meanwhile, without it: the stack always loses exactly the target the list pushed.

@@ -293,12 +293,6 @@ void CRenderMgr::CollectRenderables(NObj* object, const std::set<std::wstring>& 
         CollectRenderables(child.get(), names, filter, reference, list);
 }
 
-void CRenderMgr::Render_ObjectList(std::vector<NObj*>& list, double delta_ms)
-{
-    SortRenderables(list);
-    Render_SortedList(list, delta_ms);
-}
-
 void CRenderMgr::Render_SortedList(const std::vector<NObj*>& list, double delta_ms)
 {
     const SysVars::AutoShader auto_shader =
