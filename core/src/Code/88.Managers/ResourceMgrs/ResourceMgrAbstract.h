@@ -80,26 +80,20 @@ public:
 
         auto resource = std::make_shared<Res>();
         auto stream = loader.get_stream_createIfNone(filepath, lifetime, CStreamLoadMgr::GetPath::data_dir);
-        if (stream && IsFailedStream(key, stream))
+        const std::wstring failed = fmt::format(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
+        if (!stream) {
+            ZAV_LOG_ERROR(L"{}", failed);
             return nullptr;
-        if (stream && resource->loadFromStream(stream)) {
-            stream.reset();
-            if (lifetime != StreamLifetime::dont_cache) {
-                std::lock_guard<std::mutex> lock(_mutex);
-                // The entry's old resource (a bypassed path loaded again) goes here, under the mutex.
-                _pool.pool[key] = typename ResourcePool<Res>::Entry{resource, lifetime};
-            }
-            return resource;
         }
-        std::wstring message;
-        if constexpr (requires(const Res& loaded) { loaded.LoadError(); })
-            message = stream ? resource->LoadError() : std::wstring();
-        if (message.empty())
-            message = fmt::format(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
-        ZAV_LOG_ERROR(L"{}", message);
-        if (stream)
-            RememberFailure(key, stream, std::move(message));
-        return nullptr;
+        if (!DecodeOnce(key, stream, *resource, failed))
+            return nullptr;
+        stream.reset();
+        if (lifetime != StreamLifetime::dont_cache) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            // The entry's old resource (a bypassed path loaded again) goes here, under the mutex.
+            _pool.pool[key] = typename ResourcePool<Res>::Entry{resource, lifetime};
+        }
+        return resource;
     }
 
     // Drops every pooled resource nobody else holds (infinite ones only when forced), and the failed
@@ -156,6 +150,25 @@ public:
     std::mutex& GetMutex() { return _mutex; }
 
 protected:
+    // Whether the stream decoded into the resource. Bytes that failed before fail at once, with no
+    // new line; a new failure logs the resource's reason (`fallback` when it gives none) and is
+    // remembered with its bytes.
+    bool DecodeOnce(const std::wstring& key, const std::shared_ptr<NStream>& stream, Res& resource,
+                    const std::wstring& fallback)
+    {
+        if (IsFailedStream(key, stream))
+            return false;
+        if (resource.loadFromStream(stream))
+            return true;
+        std::wstring message;
+        if constexpr (requires(const Res& loaded) { loaded.LoadError(); })
+            message = resource.LoadError();
+        if (message.empty())
+            message = fallback;
+        ZAV_LOG_ERROR(L"{}", message);
+        RememberFailure(key, stream, std::move(message));
+        return false;
+    }
     // A file's bytes that failed to decode are not decoded again while the stream cache keeps them
     // (a file read anew, changed or not, is tried again). Takes the mutex.
     void RememberFailure(const std::wstring& key, const std::shared_ptr<NStream>& stream, std::wstring message)

@@ -97,14 +97,9 @@ std::shared_ptr<Texture> CTextureMgr::CreateZavTexture(const NFilepath& filepath
         ZAV_LOG_ERROR(L"[CTextureMgr::getNewResource] loadFromStream FAILED. filepath:{}", filepath.GetFilepathFromTop());
         return nullptr;
     }
-    const std::wstring& key = filepath.GetFilepathFromTop();
-    if (IsFailedStream(key, stream))
+    if (!DecodeOnce(filepath.GetFilepathFromTop(), stream, *texture, L""))
         return nullptr;
-    if (texture->loadFromStream(stream))
-        return texture;
-    ZAV_LOG_ERROR(L"{}", texture->LoadError());
-    RememberFailure(key, stream, texture->LoadError());
-    return nullptr;
+    return texture;
 }
 
 uint64_t CTextureMgr::GetMemoryUsage()
