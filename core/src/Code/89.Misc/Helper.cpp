@@ -476,8 +476,6 @@ float clamp(float value, float bound1, float bound2)
     return std::clamp(value, std::min(bound1, bound2), std::max(bound1, bound2));
 }
 
-namespace {
-
 std::mt19937& RandomGenerator()
 {
     static std::mt19937 generator = [] {
@@ -493,6 +491,8 @@ std::mt19937& RandomGenerator()
     }();
     return generator;
 }
+
+namespace {
 
 // Uniform in 0..10000 by multiply-and-reject on 32-bit draws.
 std::uint32_t DrawStep(std::mt19937& g)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,8 @@ float clamp(float value, float bound1, float bound2);
 // A random integer between the bounds, both included, in at most 10,001 steps. Core thread only:
 // the generator is not locked.
 int GetRandomVar(int bound1, int bound2);
+// The engine's one random generator (seeded from the random device at first use; core thread).
+std::mt19937& RandomGenerator();
 
 // Truncates toward zero; NaN, infinities and values outside the 32-bit range give -2147483648.
 std::int32_t DoubleToInt32(double value);

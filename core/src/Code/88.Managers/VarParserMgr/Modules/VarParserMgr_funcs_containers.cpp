@@ -36,8 +36,6 @@ using Calc::Token;
 using Calc::VarParser;
 using TokenPtr = std::shared_ptr<Token>;
 
-TokenPtr Integer(int64_t value) { return std::make_shared<Token>(TokenType::INTEGER, static_cast<double>(value)); }
-TokenPtr Bool(bool flag) { return std::make_shared<Token>(Token::BoolToken(flag)); }
 TokenPtr Copy(const Token& value) { return TokenPtr(value.Clone()); }
 
 // Hash-map keys: a STRING's text, a number's text as scripts print it ("3", "1.500000").
@@ -86,7 +84,7 @@ TokenPtr process_zeCreateVarList(const Args& args, VarParser& parser)
 {
     if (!IsNumber(args, 0) || HasType(args, 1, TokenType::undefined))
         return InvalidInput(parser);
-    const int32_t count = NHelper::DoubleToInt32(args[0]->number);
+    const int32_t count = ToInt32(*args[0]);
     if (count < 0)
         return InvalidInput(parser);
     if (count > kMaxListElements)
@@ -169,7 +167,7 @@ TokenPtr process_zeListPushAt(const Args& args, VarParser& parser)
     ListToken* list = AsList(args, 0);
     if (args.size() != 3 || !list || !IsNumber(args, 1))
         return InvalidInput(parser);
-    const int32_t index = NHelper::DoubleToInt32(args[1]->number);
+    const int32_t index = ToInt32(*args[1]);
     if (TokenPtr refused = RefuseIndex(parser, index, *list))
         return refused;
     if (TokenPtr refused = RefusePush(parser, *list, *args[2]))
@@ -183,7 +181,7 @@ TokenPtr process_zeListPopAt(const Args& args, VarParser& parser)
     ListToken* list = AsList(args, 0);
     if (args.size() != 2 || !list || !IsNumber(args, 1))
         return InvalidInput(parser);
-    const int32_t index = NHelper::DoubleToInt32(args[1]->number);
+    const int32_t index = ToInt32(*args[1]);
     if (TokenPtr refused = RefuseIndex(parser, index, *list))
         return refused;
     list->_content.erase(list->_content.begin() + index);
@@ -203,9 +201,9 @@ TokenPtr process_zeListIndexWithHashKeyValue(const Args& args, VarParser& parser
             continue;
         const auto found = map->_content.find(key);
         if (found != map->_content.end() && found->second && found->second->Equals(*args[2]))
-            return Integer(static_cast<int64_t>(i));
+            return MakeInteger(static_cast<double>(i));
     }
-    return Integer(-1);
+    return MakeInteger(-1);
 }
 
 TokenPtr process_zeListIndexEmptyFirst(const Args& args, VarParser& parser)
@@ -219,9 +217,9 @@ TokenPtr process_zeListIndexEmptyFirst(const Args& args, VarParser& parser)
             continue;
         const auto* map = dynamic_cast<const HashMapToken*>(element);
         if (element->type == TokenType::undefined || (map && map->_content.empty()))
-            return Integer(static_cast<int64_t>(i));
+            return MakeInteger(static_cast<double>(i));
     }
-    return Integer(-1);
+    return MakeInteger(-1);
 }
 
 // Characters of a text (code points), elements of a list, entries of a hash map; nothing for any
@@ -242,13 +240,13 @@ std::optional<size_t> SizeOf(const Args& args)
 TokenPtr process_zeSize(const Args& args, VarParser& parser)
 {
     const std::optional<size_t> size = SizeOf(args);
-    return size ? Integer(static_cast<int64_t>(*size)) : InvalidInput(parser);
+    return size ? MakeInteger(static_cast<double>(*size)) : InvalidInput(parser);
 }
 
 TokenPtr process_zeIsEmpty(const Args& args, VarParser& parser)
 {
     const std::optional<size_t> size = SizeOf(args);
-    return size ? Bool(*size == 0) : InvalidInput(parser);
+    return size ? MakeBool(*size == 0) : InvalidInput(parser);
 }
 
 TokenPtr process_zeClear(const Args& args, VarParser& parser)
@@ -264,14 +262,6 @@ TokenPtr process_zeClear(const Args& args, VarParser& parser)
     return args[0];
 }
 
-std::mt19937& ShuffleEngine()
-{
-    static std::mt19937 engine{std::random_device{}()};
-    return engine;
-}
-// Seeded before the functions are registered, so no script waits for the random device.
-[[maybe_unused]] const bool kShuffleEngineSeeded = (ShuffleEngine(), true);
-
 TokenPtr process_zeShuffle(const Args& args, VarParser& parser)
 {
     ListToken* list = AsList(args, 0);
@@ -279,7 +269,7 @@ TokenPtr process_zeShuffle(const Args& args, VarParser& parser)
         return InvalidInput(parser);
     auto& content = list->_content;
     for (size_t i = 1; i < content.size(); ++i) {
-        const size_t k = std::uniform_int_distribution<size_t>(0, i)(ShuffleEngine());
+        const size_t k = std::uniform_int_distribution<size_t>(0, i)(NHelper::RandomGenerator());
         if (k != i)
             std::swap(content[i], content[k]);
     }
@@ -328,7 +318,7 @@ TokenPtr json_to_hashmap_dfs(const nlohmann::json& value, int32_t level, bool& t
     case Kind::null:
         return std::make_shared<Token>(Token::UndefinedToken());
     case Kind::boolean:
-        return Bool(value.get<bool>());
+        return MakeBool(value.get<bool>());
     case Kind::number_integer:
     case Kind::number_unsigned: {
         // Beyond 32 bits an integer keeps its value as a FLOAT, as an integer lexeme does in scripts.
@@ -485,7 +475,7 @@ TokenPtr process_zeHashMapHasKey(const Args& args, VarParser& parser)
     const HashMapToken* map = AsHashMap(args, 0);
     if (args.size() != 2 || !map || !VarParser::IsStringOrNumber(*args[1]))
         return InvalidInput(parser);
-    return Bool(map->_content.count(KeyText(*args[1])) > 0);
+    return MakeBool(map->_content.count(KeyText(*args[1])) > 0);
 }
 
 TokenPtr process_zeHashMapEraseKey(const Args& args, VarParser& parser)
