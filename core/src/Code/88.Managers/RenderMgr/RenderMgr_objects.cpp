@@ -334,11 +334,11 @@ void CRenderMgr::Render_SortedList(const std::vector<NObj*>& list, double delta_
             _render_obj_names_this_frame.insert(obj->getName());
         ApplyDepthMode(IsOnCamera(renderable) ? 0 : 1);
         if (type == RenderType::render_parent) {
-            if (!PushLayer(GetBufferSpare01())) {
-                RenderParentSubtree(*obj, delta_ms);
-                continue;
-            }
+            // Without a target of its own the subtree is drawn where it stands.
+            const bool pushed = PushLayer(GetBufferSpare01());
             RenderParentSubtree(*obj, delta_ms);
+            if (!pushed)
+                continue;
             // Without a transform or a colour the subtree is composited flat and opaque.
             const std::optional<float> depth = transform ? std::optional<float>(transform->GetWorldR()) : std::nullopt;
             const CColour* colour = state.TryGetComponent<CColour>();
