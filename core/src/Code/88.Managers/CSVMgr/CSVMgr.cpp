@@ -34,7 +34,7 @@ bool CCSVMgr::loadcsv(const NFilepath& path, int32_t next_line_to_read)
             return false;
         }
         std::istringstream bytes(stream->GetData());
-        table = _tables.try_emplace(key, CsvReader(bytes), key).first;
+        table = _tables.try_emplace(key, CsvReader(bytes)).first;
     }
     if (!check_column_exists(table->second.reader, _col_to_read.getCurVal(), key, L"loadcsv"))
         return false;

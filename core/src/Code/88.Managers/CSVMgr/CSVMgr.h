@@ -24,14 +24,9 @@ class NFilepath;
 class CCSVMgr : public CoreUtility::Singleton<CCSVMgr> {
 public:
     struct TableInfo {
-        explicit TableInfo(CsvReader parsed, std::wstring path)
-            : reader(std::move(parsed)), filepath(std::move(path))
-        {
-        }
+        explicit TableInfo(CsvReader parsed) : reader(std::move(parsed)) {}
 
         CsvReader reader;
-        // The table's key: the path text of its NFilepath.
-        std::wstring filepath;
         // The data row the next get_next_line reads; below 0 the table is not loaded at this line.
         LineTrackVar<int32_t> next_line_to_read{-1};
     };
@@ -74,6 +69,7 @@ private:
     // The cell's text with its "{{ }}" groups evaluated; nothing when the table has no such cell.
     static std::optional<std::wstring> ReadCell(const TableInfo& table, int32_t row, int32_t column);
 
+    // Keyed by the path text of each table's NFilepath.
     std::unordered_map<std::wstring, TableInfo> _tables;
     LineTrackVar<std::wstring> _col_to_read;
 };
