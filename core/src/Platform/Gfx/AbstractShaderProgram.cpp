@@ -1,5 +1,7 @@
 #include "Platform/Gfx/AbstractShaderProgram.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -84,6 +86,25 @@ GLint AbstractShaderProgram::uniformLocation(const std::string& name) const
     if (!_linked)
         return -1;
     return glGetUniformLocation(_id, name.c_str());
+}
+
+GLenum AbstractShaderProgram::uniformType(const std::string& name) const
+{
+    if (!_linked)
+        return 0;
+    GLint count = 0, longest = 0;
+    glGetProgramiv(_id, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(_id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string found(static_cast<std::size_t>(std::max(longest, 1)), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(_id, static_cast<GLuint>(i), longest, &length, &size, &type, found.data());
+        if (std::string_view(found.data(), static_cast<std::size_t>(length)) == name)
+            return type;
+    }
+    return 0;
 }
 
 bool AbstractShaderProgram::use() const

@@ -36,6 +36,8 @@ public:
 
     // -1 when the program has no active uniform of that name; setting -1 does nothing.
     GLint uniformLocation(const std::string& name) const;
+    // The declared type of an active uniform (GL_FLOAT, GL_SAMPLER_2D, ...); 0 when there is none.
+    GLenum uniformType(const std::string& name) const;
 
     // Each binds the program, then sets the uniform.
     AbstractShaderProgram& setUniform(GLint location, int value);  // also sampler units

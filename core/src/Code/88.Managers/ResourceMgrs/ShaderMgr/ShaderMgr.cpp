@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_GlyphImpl.h"
@@ -88,6 +89,15 @@ std::shared_ptr<Gfx::AbstractShaderProgram>& CShaderMgr::loadShader(const std::w
         found = _shaders.emplace(name, CreateBuiltIn(name)).first;
     }
     return found->second ? found->second : empty;
+}
+
+std::shared_ptr<NShader_SpriteImpl> CShaderMgr::GetEffectProgram(
+    const std::wstring& name, const std::function<std::shared_ptr<NShader_SpriteImpl>()>& make)
+{
+    std::shared_ptr<NShader_SpriteImpl>& program = _effect_programs[name];
+    if (!program)
+        program = make();
+    return program;
 }
 
 }  // namespace zav

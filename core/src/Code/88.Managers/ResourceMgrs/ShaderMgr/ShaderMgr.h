@@ -3,6 +3,7 @@
 // thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@ class AbstractShaderProgram;
 }
 
 namespace zav {
+
+class NShader_SpriteImpl;
 
 class CShaderMgr : public CoreUtility::Singleton<CShaderMgr> {
 public:
@@ -38,7 +41,14 @@ public:
     // Programs cached so far; those that failed to build are not counted.
     std::size_t CachedCount() const;
 
+    // The one program of a fixed effect variant ("vn_alphaMask", "vn_fadein_alpha", ...), shared by
+    // every effect of that variant: each effect sets all its uniforms and textures right before a
+    // draw. Built by `make` on the first request. Not reachable through loadShader.
+    std::shared_ptr<NShader_SpriteImpl> GetEffectProgram(const std::wstring& name,
+                                                          const std::function<std::shared_ptr<NShader_SpriteImpl>()>& make);
+
 private:
+    std::unordered_map<std::wstring, std::shared_ptr<NShader_SpriteImpl>> _effect_programs;
     // A failed build is kept as an empty entry.
     std::unordered_map<std::wstring, std::shared_ptr<Gfx::AbstractShaderProgram>> _shaders;
 };

@@ -86,11 +86,16 @@ bool NShader_SpriteImpl::Build(const std::string& vertex_body, const std::string
         Console::Error() << "Assertion link() failed at" << ShortenSourcePath(file) + ":" + std::to_string(line);
         return false;
     }
-    _transformationProjectionMatrixUniform = uniformLocation("transformationProjectionMatrix");
-    _colourUniform = uniformLocation("colour");
+    FindDrawerUniforms(true, true);
+    return true;
+}
+
+void NShader_SpriteImpl::FindDrawerUniforms(bool matrix, bool colour)
+{
+    _transformationProjectionMatrixUniform = matrix ? uniformLocation("transformationProjectionMatrix") : -1;
+    _colourUniform = colour ? uniformLocation("colour") : -1;
     setTransformationProjectionMatrix(glm::mat4(1.0f));
     setColour(glm::vec4(1.0f));
-    return true;
 }
 
 }  // namespace zav

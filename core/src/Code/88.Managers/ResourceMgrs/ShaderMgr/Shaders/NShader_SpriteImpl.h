@@ -43,6 +43,8 @@ protected:
     // assertion text naming the given source file and line and answers false: the program stays
     // unlinked and draws nothing, and the engine goes on.
     bool Build(const std::string& vertex_body, const std::string& fragment_body, const char* file, int line);
+    // For programs linked by other means: looks up the two drawer uniforms; one not wanted is never set.
+    void FindDrawerUniforms(bool matrix, bool colour);
 
 private:
     GLint _transformationProjectionMatrixUniform = -1;

@@ -2,7 +2,11 @@
 #include <string_view>
 
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/AlphaMask/NShader_AlphaMask.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ImageTransition/NShader_ImageTransition.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -47,6 +51,16 @@ std::unique_ptr<NShader> NShader::CreateFromData(const pugi::xml_node& element)
     const std::string_view name = element.name();
     if (name == "NShader")
         return nullptr;
+    // The engine's own kinds, named here rather than registered by static initialisers: the player
+    // links a static library, which would drop a source nothing else references.
+    if (name == "NShader_FadeAlphaTex")
+        return NShader_FadeAlphaTex::CreateFromData(element);
+    if (name == "NShader_UserCustom")
+        return NShader_UserCustom::CreateFromData(element);
+    if (name == "NShader_ImageTransition")
+        return NShader_ImageTransition::CreateFromData(element);
+    if (name == "NShader_AlphaMask")
+        return NShader_AlphaMask::CreateFromData(element);
     const auto found = Readers().find(name);
     if (found == Readers().end()) {
         CHECK(false);

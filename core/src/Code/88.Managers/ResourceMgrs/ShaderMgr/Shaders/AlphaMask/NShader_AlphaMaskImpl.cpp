@@ -1,0 +1,25 @@
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/AlphaMask/NShader_AlphaMaskImpl.h"
+
+#include <cstdlib>
+
+#include "Platform/Gfx/Texture2D.h"
+
+namespace zav {
+
+NShader_AlphaMaskImpl::NShader_AlphaMaskImpl(std::wstring name, const std::string& fragment)
+    : NShader_SpriteImpl(std::move(name))
+{
+    if (!Build(FlatVertexSource(), fragment, __FILE__, __LINE__))
+        std::abort();
+    setUniform(uniformLocation("texture_original"), 0);
+    _mask.LookUp(*this, 1);
+}
+
+void NShader_AlphaMaskImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
+
+void NShader_AlphaMaskImpl::setMask(const ShaderMaskUniforms::Values& values, Gfx::Texture2D& mask)
+{
+    _mask.Set(*this, values, mask);
+}
+
+}  // namespace zav

@@ -1,0 +1,30 @@
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTexImpl.h"
+
+#include <cstdlib>
+
+#include "Platform/Gfx/Texture2D.h"
+
+namespace zav {
+
+NShader_FadeAlphaTexImpl::NShader_FadeAlphaTexImpl(std::wstring name, const std::string& fragment)
+    : NShader_SpriteImpl(std::move(name))
+{
+    if (!Build(FlatVertexSource(), fragment, __FILE__, __LINE__))
+        std::abort();
+    setUniform(uniformLocation("texture_original"), 0);
+    setUniform(uniformLocation("var0"), 1);
+    _gMin = uniformLocation("g_min");
+    _gMax = uniformLocation("g_max");
+}
+
+void NShader_FadeAlphaTexImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
+
+void NShader_FadeAlphaTexImpl::bindRule(Gfx::Texture2D& texture) { texture.bind(1); }
+
+void NShader_FadeAlphaTexImpl::setEdges(float g_min, float g_max)
+{
+    setUniform(_gMin, g_min);
+    setUniform(_gMax, g_max);
+}
+
+}  // namespace zav

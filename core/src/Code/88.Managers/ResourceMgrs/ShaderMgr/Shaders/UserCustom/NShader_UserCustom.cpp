@@ -1,0 +1,190 @@
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
+
+#include <algorithm>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/87.CmdHandlers/CmdHandlerArgs.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/RenderMgr/FrameSignature.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectParserSync.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustomImpl.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+namespace {
+
+// The time is held at the duration: outside play, or while the reader skips.
+bool TimeHeld()
+{
+    return !CoreHelper::CoreVars().gameplaymode ||
+           (CoreHelper::SysVars_Exists() && CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip);
+}
+
+}  // namespace
+
+NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader(std::move(name)) {}
+
+std::shared_ptr<NShader> NShader_UserCustom::Create(const std::shared_ptr<NObj>& target, const std::wstring& filename,
+                                                    const std::vector<std::wstring>& vars, int32_t duration_ms,
+                                                    bool sync)
+{
+    auto effect = std::make_shared<NShader_UserCustom>(filename);
+    if (target)
+        effect->SetTarget(target);
+    effect->_shader_filename = filename;
+    effect->_shader_vars = vars;
+    effect->_duration_ms = duration_ms;
+    effect->_passed_ms = 0;
+    effect->_sync_cmd = sync;
+    if (sync && !EffectParserSync::CanHold())
+        return nullptr;
+    if (!effect->Init())
+        return nullptr;
+    if (sync)
+        effect->_src_script_idx = EffectParserSync::Hold();
+    return effect;
+}
+
+bool NShader_UserCustom::Init()
+{
+    _shaderfile.reset();
+    const NFilepath path = EvalZavPath(L"Shaders/", _shader_filename);
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    const std::shared_ptr<NStream> stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
+        path, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
+    if (!stream)
+        return false;
+
+    auto program = std::make_shared<NShader_UserCustomImpl>(_name);
+    std::string message;
+    bool linking = false;
+    if (!program->BuildFromFile(stream->GetData(), message, linking)) {
+        if (linking)
+            ZAV_LOG_ERROR(L"user shader '{}' failed to link: {}", path.GetFilepathFromTop(), NHelper::s2ws(message));
+        else
+            ZAV_LOG_ERROR(L"user shader '{}' failed to compile: {}", path.GetFilepathFromTop(),
+                          NHelper::s2ws(message));
+        return false;
+    }
+    for (const auto& [uniform, type] : program->CheckUniformTypes(_shader_vars.size()))
+        ZAV_LOG_WARNING_AT(L"user shader '{}': uniform '{}' is not declared as {}, so it is not set",
+                           path.GetFilepathFromTop(), NHelper::s2ws(uniform), NHelper::s2ws(type));
+    _shaderfile = std::move(program);
+    return true;
+}
+
+std::optional<std::wstring> NShader_UserCustom::ImageOf(const std::wstring& name, bool& is_animation)
+{
+    is_animation = false;
+    if (!CoreHelper::SysVars_Exists())
+        return name;
+    const auto& animations = CoreHelper::SysVars().animationRes.getCurVal().el;
+    const auto found = animations.find(name);
+    if (found == animations.end())
+        return name;
+    is_animation = true;
+    const std::vector<std::wstring>& tokens = found->second.tokens;
+    for (std::size_t i = 0; i != tokens.size(); ++i) {
+        if (NHelper::checkStringIsNumber(tokens[i]))
+            continue;
+        // The repeat count: "x" followed by a number.
+        if (i == 1 && tokens[i].size() > 1 && tokens[i][0] == L'x' &&
+            NHelper::checkStringIsNumber(std::wstring_view(tokens[i]).substr(1)))
+            continue;
+        return tokens[i];
+    }
+    return std::nullopt;
+}
+
+bool NShader_UserCustom::Update(double delta_ms)
+{
+    NShader::Update(delta_ms);
+    const double step = _passed_ms == 0.0 ? std::min(delta_ms, 1.0) : delta_ms;
+    _passed_ms += step;
+    _delta_ms = step;
+    // A held time is at its end: the script that waits is let go now, not after skipping ends.
+    if (TimeHeld())
+        _passed_ms = _duration_ms;
+    if (!_finished_once && (TimeHeld() || _passed_ms > _duration_ms)) {
+        _finished_once = true;
+        OnFinish();
+    }
+    UpdateShaderVars();
+    return false;
+}
+
+void NShader_UserCustom::OnFinish()
+{
+    if (_sync_cmd)
+        EffectParserSync::Release(_src_script_idx);
+}
+
+void NShader_UserCustom::UpdateShaderVars()
+{
+    auto* program = dynamic_cast<NShader_UserCustomImpl*>(_shaderfile.get());
+    if (!program)
+        return;
+    program->setTimes(EffectParserSync::Fraction(_passed_ms, _duration_ms), static_cast<float>(_passed_ms),
+                      static_cast<float>(_delta_ms));
+
+    bool smooth = false;
+    if (const std::shared_ptr<NObj> target = getTargetObj())
+        if (const CRenderable* renderable =
+                target->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CRenderable>())
+            smooth = renderable->GetTextureSmooth();
+
+    for (std::size_t i = 0; i != _shader_vars.size(); ++i) {
+        const std::wstring& var = _shader_vars[i];
+        if (NHelper::checkStringIsNumber(var)) {
+            program->setVar(i, static_cast<float>(CmdHandlers::TokenToDouble(var)));
+            continue;
+        }
+        bool is_animation = false;
+        const std::optional<std::wstring> image = ImageOf(var, is_animation);
+        if (!image) {
+            if (_reported_missing.insert(i).second)
+                CHECK_FAILED("pTexture");
+            return;
+        }
+        const std::shared_ptr<Texture> texture =
+            CTextureMgr::Exists() ? CTextureMgr::GetInstance().GetResource(EvalZavPath(L"Images/", *image),
+                                                                           StreamLifetime::temporary)
+                                  : nullptr;
+        if (!texture) {
+            // One error per variable while it stays missing.
+            if (_reported_missing.insert(i).second) {
+                if (is_animation)
+                    ZAV_LOG_ERROR(L"ERROR. (ApplyShaderVars) texture does not exist:{} \n", var);
+                else
+                    ZAV_LOG_ERROR(L"ERROR. (ApplyShaderVars) texture does not exist:{}", var);
+            }
+            return;
+        }
+        _reported_missing.erase(i);
+        texture->setSmooth(smooth);
+        texture->getGLTexture();
+    }
+}
+
+void NShader_UserCustom::AddDrawState(FrameSignature& signature) const
+{
+    NShader::AddDrawState(signature);
+    signature.Add(_passed_ms);
+    signature.Add(_delta_ms);
+    for (const std::wstring& var : _shader_vars)
+        signature.Add(var);
+}
+
+}  // namespace zav
