@@ -7,6 +7,7 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
@@ -150,6 +151,8 @@ bool CoreMgr::InitManagers()
         });
     CObjTypeRegistry::Register(NType::button,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::mask,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMask::CreateFromData(node)); });
     for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
         CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Code/81.Components/Component.h"
@@ -92,6 +93,17 @@ public:
 
     // Null, after a failed check, for another element or an image that no longer loads.
     static std::unique_ptr<CSpriteAnimationCtrl> CreateFromData(const pugi::xml_node& component_node);
+
+    // Exchanges everything but the owning record with the other component: an object that keeps a
+    // second animation of its own shows it through its record for one draw.
+    void SwapContent(CSpriteAnimationCtrl& other)
+    {
+        CComponentContainer* const mine = _container;
+        CComponentContainer* const theirs = other._container;
+        std::swap(*this, other);
+        _container = mine;
+        other._container = theirs;
+    }
 
     const SpriteAnimationData& GetData() const { return _data; }
     SpriteAnimationData& GetData() { return _data; }
