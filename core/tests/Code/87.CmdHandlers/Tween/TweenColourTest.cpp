@@ -12,6 +12,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Backlog.h"
 #include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
@@ -19,6 +20,9 @@
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
 #include "Code/90.Utility/Check.h"
 #include "Support/CommandResultRecorder.h"
+#include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
+#include "Support/LogCapture.h"
 #include "TweenLookHost.h"
 
 namespace zav {
@@ -134,31 +138,38 @@ TEST(TweenColour, FadesOfTheBacklogShowAndDismissItAlone)
     EXPECT_EQ(e->GetRunState(), NRunState::running);
 }
 
-TEST(TweenColour, ARuleImageWaitsForItsFileAndFailsWithoutAFadeEffect)
+TEST(TweenColour, ARuleImageWaitsForItsFileAndThenFadesThroughIt)
 {
+    // The fade's program needs a context and the shader manager.
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
     TweenLookHost host;
     host.WriteImage("rule.png", 100, 50, {128, 128, 128, 255});
     ASSERT_TRUE(host.StartEmpty());
+    const Testing::HostRenderers renderers(CoreHelper::CoreVars().viewport_size);
+    ASSERT_TRUE(renderers.valid());
     ASSERT_EQ(host.RunFetched(L"cg s img.png 0 0 0"), CommandResult::success);
     ASSERT_EQ(host.Run(L"alpha s 0"), CommandResult::success);
     const auto s = TweenLookHost::Obj(L"s");
+    const auto shaders = [&s] { return &s->GetAbstractState().GetComponent<CShaderCtrl>(); };
 
     host.ClearLog();
     EXPECT_EQ(host.Run(L"fadein s 500 rule.png"), CommandResult::async_resource_loading);
-    EXPECT_EQ(host.RunFetched(L"fadein s 500 rule.png"), CommandResult::failure_no_error);
-    EXPECT_EQ(host.LogCount("(error) NShader_FadeAlphaTex CreateFadein failed"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("[SetShader] shader is null!"), 1) << host.Log();
-    EXPECT_TRUE(TweenLookHost::Ctrl(*s).Tweens().empty());
+    EXPECT_EQ(host.RunFetched(L"fadein s 500 rule.png"), CommandResult::success);
+    EXPECT_TRUE(shaders()->HasShaderNamed(L"vn_fadein_alpha")) << host.Log();
+    EXPECT_EQ(TweenLookHost::CountTweens(*s, TweenType::Colour), 1);
 
     // With a method token the rule image stands one further.
-    EXPECT_EQ(host.Run(L"fadeout s 500 a1 rule.png"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("(error) NShader_FadeAlphaTex CreateFadeout failed"), 1) << host.Log();
-    EXPECT_TRUE(TweenLookHost::Ctrl(*s).Tweens().empty());
-    EXPECT_FALSE(s->IsTerminatedOrEnding());
+    EXPECT_EQ(host.Run(L"fadeout s 500 a1 rule.png"), CommandResult::success);
+    EXPECT_TRUE(shaders()->HasShaderNamed(L"vn_fadeout_alpha"));
+    EXPECT_FALSE(shaders()->HasShaderNamed(L"vn_fadein_alpha"));
+    EXPECT_TRUE(host.StepWhile([&] { return !s->IsTerminatedOrEnding(); }));
+    EXPECT_TRUE(Testing::ErrorLines(host.Log()).empty()) << host.Log();
 
     // A rule that comes to nothing fades by alpha.
-    EXPECT_EQ(host.Run(L"fadein s 500 a1 \"\""), CommandResult::success);
-    EXPECT_EQ(TweenLookHost::CountTweens(*s, TweenType::Colour), 1);
+    ASSERT_EQ(host.RunFetched(L"cg t img.png 0 0 0"), CommandResult::success);
+    EXPECT_EQ(host.Run(L"fadein t 500 a1 \"\""), CommandResult::success);
+    EXPECT_EQ(TweenLookHost::CountTweens(*TweenLookHost::Obj(L"t"), TweenType::Colour), 1);
 }
 
 TEST(TweenColour, ColourLinesChangeTheChannelsTheyName)

@@ -119,7 +119,7 @@ TEST_F(EffectBase, RestoreDispatchesByElementName)
 {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<TestEffect _name=\"fx\" _target_name=\"hero\"/>"
-                                "<NShader_AlphaMask _name=\"vn_alphaMask\"/>"
+                                "<NShader_Unregistered _name=\"vn_alphaMask\"/>"
                                 "<Unknown _name=\"fx\"/>"));
     {
         CheckCapture checks;
@@ -131,7 +131,7 @@ TEST_F(EffectBase, RestoreDispatchesByElementName)
         EXPECT_EQ(checks.Checks(), 0);
     }
     // a kind whose reader is not registered is as unknown as any other name
-    for (const char* name : {"NShader_AlphaMask", "Unknown"}) {
+    for (const char* name : {"NShader_Unregistered", "Unknown"}) {
         SCOPED_TRACE(name);
         CheckCapture checks;
         EXPECT_FALSE(NShader::CreateFromData(doc.child(name)));
