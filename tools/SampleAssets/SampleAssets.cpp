@@ -2,6 +2,7 @@
 //   Data/BGM/theme.ogg      a 4 s loop of soft sine notes, 22050 Hz mono Ogg Vorbis.
 //   Data/Images/room.png    a 320x180 room: wall, window and floor in flat colours.
 //   Data/Images/hero.png    a 128x128 character on a round body, its corners transparent.
+//   Data/Images/wipe.png    a 64x8 rule image: grey rising from black on the left to white on the right.
 //   Data/Images/choice.png, choice_over.png, choice_down.png
 //                           400x64 choice panels: dark, lit under the pointer, pressed.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
@@ -126,6 +127,18 @@ Picture Hero()
     return hero;
 }
 
+// The character's wipe: a rule image fades in its dark parts first, so the left side comes first.
+Picture Wipe()
+{
+    Picture wipe(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const auto grey = static_cast<std::uint8_t>(x * 255 / 63);
+            wipe.Set(x, y, {grey, grey, grey, 255});
+        }
+    return wipe;
+}
+
 // A flat panel inside a two-pixel frame; the flat middle is what a test reads back.
 Picture ChoicePanel(const Rgba& fill, const Rgba& frame)
 {
@@ -166,6 +179,7 @@ int main(int argc, char** argv)
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples()) && WritePng(data / "Images" / "room.png", Room())
                     && WritePng(data / "Images" / "hero.png", Hero())
+                    && WritePng(data / "Images" / "wipe.png", Wipe())
                     && WritePng(data / "Images" / "choice.png", ChoicePanel({36, 40, 58, 255}, {110, 120, 160, 255}))
                     && WritePng(data / "Images" / "choice_over.png", ChoicePanel({64, 96, 156, 255}, {210, 220, 250, 255}))
                     && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}));

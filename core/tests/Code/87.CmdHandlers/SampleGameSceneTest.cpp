@@ -1,9 +1,11 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
-// through its first script on a GL context and read back from the composed picture while the
-// character fades in and after; then its speaker's name and first line; then its choice.
+// through its first script on a GL context and read back from the composed picture while the room
+// warms and the character is wiped in, and after; then its speaker's name and first line; then its
+// choice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
@@ -18,11 +21,14 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
@@ -76,13 +82,38 @@ int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
 bool StartSampleGame(Testing::ScriptHost& host)
 {
     for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
-                             "Data/Images/choice.png", "Data/Images/choice_over.png", "Data/Images/choice_down.png"})
+                             "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
+                             "Data/Images/choice_over.png", "Data/Images/choice_down.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
 }
 
-TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
+// The room's colour under the sample's warm.frag: a sepia tint of the given strength (0 to 1).
+glm::ivec4 Warmed(const glm::ivec4& colour, float strength)
+{
+    const float r = colour.r / 255.0f, g = colour.g / 255.0f, b = colour.b / 255.0f;
+    const float sepia[3] = {std::min(1.0f, 0.393f * r + 0.769f * g + 0.189f * b),
+                            std::min(1.0f, 0.349f * r + 0.686f * g + 0.168f * b),
+                            std::min(1.0f, 0.272f * r + 0.534f * g + 0.131f * b)};
+    const float plain[3] = {r, g, b};
+    glm::ivec4 out(0, 0, 0, colour.a);
+    for (int i = 0; i != 3; ++i)
+        out[i] = static_cast<int>(std::lround((plain[i] + (sepia[i] - plain[i]) * strength) * 255.0f));
+    return out;
+}
+
+template <typename Effect>
+Effect* FirstEffect(const wchar_t* name)
+{
+    const std::shared_ptr<NObj> obj = CObjHelper::getObjWithName(name);
+    if (!obj)
+        return nullptr;
+    const std::vector<NShader*> active = obj->GetAbstractState().GetComponent<CShaderCtrl>().GetActiveShaders();
+    return active.empty() ? nullptr : dynamic_cast<Effect*>(active.front());
+}
+
+TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 {
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
@@ -98,45 +129,44 @@ TEST(SampleGameScene, TheCharacterFadesInInFrontOfTheRoom)
     const auto room = decode(ReadSampleFile("Data/Images/room.png"));
     const auto hero = decode(ReadSampleFile("Data/Images/hero.png"));
     ASSERT_TRUE(room && hero);
-    // The character's centre lands on the centre of the picture; the room is stretched four times.
     const glm::ivec4 heroCentre = ImagePixel(*hero, 64, 64, true);
-    const glm::ivec4 roomCentre = ImagePixel(*room, 160, 90, true);
+    const glm::ivec4 body{214, 84, 60, 255};
 
-    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
-    const std::shared_ptr<NObj> heroObj = CObjHelper::getObjWithName(L"hero");
-    const auto fadeRun = [&heroObj]() -> double {
-        const auto tween = heroObj->GetAbstractState().GetComponent<CTweenCtrl>().GetTweenOfType(TweenType::Colour);
-        return tween ? tween->passed_ms : -1.0;
-    };
-    // The fade runs on the engine's clock alone: steps of 10 ms, no waiting.
+    // The wipe runs on the engine's clock alone: steps of 10 ms, no waiting.
+    ASSERT_TRUE(host.StepUntil([] { return FirstEffect<NShader_FadeAlphaTex>(L"hero") != nullptr; })) << host.Log();
     const auto stepWhile = [&host](const std::function<bool()>& going) {
         for (int i = 0; i < 1000 && going(); ++i)
             host.Step(10.0);
         return !going();
     };
-    ASSERT_GE(fadeRun(), 0.0);
-    ASSERT_TRUE(stepWhile([&] { return fadeRun() < 250.0; }));
+    const auto wiped = [] {
+        const NShader_FadeAlphaTex* wipe = FirstEffect<NShader_FadeAlphaTex>(L"hero");
+        return wipe ? wipe->GetPassedMs() : -1.0;
+    };
+    ASSERT_TRUE(stepWhile([&] { return wiped() >= 0.0 && wiped() < 400.0; }));
+    const NShader_UserCustom* warm = FirstEffect<NShader_UserCustom>(L"back");
+    ASSERT_NE(warm, nullptr);
+    const float warmth = 0.6f * static_cast<float>(std::min(1.0, warm->GetPassedMs() / 2000.0));
 
-    // Halfway the picture lies between the room and the character, and the script waits.
+    // Halfway the character's left side shows and its right side still shows the warming room. The
+    // character lies at (576, 296), the room is stretched four times.
     const Image::Image2D halfway = renderers.Frame();
-    const glm::ivec4 mixed = ImagePixel(halfway, 640, 360, true);
-    for (int i = 0; i != 3; ++i) {
-        if (heroCentre[i] == roomCentre[i])
-            continue;
-        EXPECT_GT(mixed[i], std::min(heroCentre[i], roomCentre[i])) << "channel " << i;
-        EXPECT_LT(mixed[i], std::max(heroCentre[i], roomCentre[i])) << "channel " << i;
-    }
+    ExpectColourNear(ImagePixel(halfway, 576 + 40, 296 + 80, true), body);
+    ExpectColourNear(ImagePixel(halfway, 576 + 100, 296 + 80, true),
+                     Warmed(ImagePixel(*room, (576 + 100) / 4, (296 + 80) / 4, true), warmth));
     EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
 
-    ASSERT_TRUE(stepWhile([&] { return fadeRun() >= 0.0; }));
+    ASSERT_TRUE(stepWhile([&] { return wiped() >= 0.0; }));
     host.Steps(2);
     EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
-    EXPECT_EQ(host.LogCount("SYNC_EXEC COMPLETE. name: 'hero'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("[NShader::OnFinish] releasing unfinished parser state sync"), 1) << host.Log();
+    ExpectColourNear(ImagePixel(renderers.Frame(), 640, 360, true), heroCentre);
 
+    // After two seconds the room keeps its full tint.
+    ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
     const Image::Image2D frame = renderers.Frame();
-    ExpectColourNear(ImagePixel(frame, 640, 360, true), heroCentre);
-    ExpectColourNear(ImagePixel(frame, 200, 200, true), ImagePixel(*room, 50, 50, true));
-    ExpectColourNear(ImagePixel(frame, 1000, 600, true), ImagePixel(*room, 250, 150, true));
+    ExpectColourNear(ImagePixel(frame, 200, 200, true), Warmed(ImagePixel(*room, 50, 50, true), 0.6f));
+    ExpectColourNear(ImagePixel(frame, 1000, 600, true), Warmed(ImagePixel(*room, 250, 150, true), 0.6f));
 }
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
