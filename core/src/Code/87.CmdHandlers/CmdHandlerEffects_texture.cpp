@@ -15,6 +15,7 @@
 #include "Code/87.CmdHandlers/CmdHandlerEffects.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenHelper.h"
@@ -25,10 +26,8 @@ namespace zav {
 
 namespace {
 
-NFilepath TexturePath(const std::wstring& token)
-{
-    return NFilepath(L"Images/" + CVarParserMgr::GetInstance().EvaluateBrackets(token, true));
-}
+// Under "Images/"; a name that would leave the game's folders is refused there with an error.
+NFilepath TexturePath(const std::wstring& name) { return EvalZavPath(L"Images/", name); }
 
 }  // namespace
 
@@ -59,7 +58,9 @@ CommandResult Execute_textureCreate(const ParseInfo& info)
     const auto start = std::chrono::steady_clock::now();
     const std::vector<std::wstring>& tokens = info.tokens;
     const std::wstring name = CVarParserMgr::GetInstance().EvaluateBrackets(tokens[1], true);
-    const NFilepath path(L"Images/" + name);
+    const NFilepath path = TexturePath(name);
+    if (path.IsUndefined())
+        return CommandResult::failure_error_handled;
     const CustomTextureDefinition arguments(tokens.begin() + 2, tokens.end());
 
     // The base image, then each overlay's image.
@@ -78,7 +79,9 @@ CommandResult Execute_textureCreate(const ParseInfo& info)
 
 CommandResult Execute_textureCreateRect(const ParseInfo& info)
 {
-    const NFilepath path = TexturePath(info.tokens[1]);
+    const NFilepath path = TexturePath(CVarParserMgr::GetInstance().EvaluateBrackets(info.tokens[1], true));
+    if (path.IsUndefined())
+        return CommandResult::failure_error_handled;
     if (!CTextureMgr::GetInstance().CreateCustomTexture(path, info.tokens, StreamLifetime::temporary))
         return CommandResult::failure_error_handled;
     CoreHelper::SysVars().customTextures.getCurValMod()[path.GetFilepathFromTop()] = info.tokens;
