@@ -11,8 +11,13 @@ namespace zav {
 
 namespace {
 
-std::string Trimmed(std::string text)
+// The compiler may quote the file's bytes, which need not be text: anything but printable ASCII
+// and line breaks is shown as '?'.
+std::string Printable(std::string text)
 {
+    for (char& c : text)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f))
+            c = '?';
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -35,13 +40,13 @@ bool NShader_UserCustomImpl::BuildFromFile(const std::string& file_bytes, std::s
     frag.addSource(file_bytes);
     linking = false;
     if (!Gfx::Shader::compile({vert, frag})) {
-        message = Trimmed(captured.str());
+        message = Printable(captured.str());
         return false;
     }
     attachShaders({vert, frag});
     if (!link()) {
         linking = true;
-        message = Trimmed(captured.str());
+        message = Printable(captured.str());
         return false;
     }
     _timePassedFraction = uniformLocation("time_passed_fraction");
