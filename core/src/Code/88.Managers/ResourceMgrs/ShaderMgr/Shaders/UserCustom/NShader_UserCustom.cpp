@@ -64,8 +64,10 @@ bool NShader_UserCustom::Init()
         return false;
     const std::shared_ptr<NStream> stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
         path, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
-    if (!stream)
+    if (!stream) {
+        ZAV_LOG_ERROR(L"user shader '{}' could not be read", path.GetFilepathFromTop());
         return false;
+    }
 
     auto program = std::make_shared<NShader_UserCustomImpl>(_name);
     std::string message;

@@ -39,10 +39,9 @@ std::unique_ptr<NShader> NShader_UserCustom::CreateFromData(const pugi::xml_node
     for (const pugi::xml_node& val : NHelperXML::childNamed(element, L"shader_vars").children())
         if (val.type() == pugi::node_element)
             obj->_shader_vars.push_back(NHelperXML::attributeText(val, L"val"));
-    if (!obj->Init()) {
-        CHECK_FAILED("obj->Init()");
+    // Init has said why it built nothing: one error, and the owner's other effects load.
+    if (!obj->Init())
         return nullptr;
-    }
     return obj;
 }
 
