@@ -59,7 +59,7 @@ TEST(MaskCommands, TheLinesReadTheirTokens)
 
     host.ClearLog();
     EXPECT_EQ(host.RunFetched(L"mask m hole.png 32 32 0 x.png"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("(error) could not load from: 'x.png'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("(error) failed to load: '/images/x.png'"), 1) << host.Log();
     EXPECT_EQ(MaskObj(L"m").GetOverlayName(), L"frame.png") << "the old mask stays";
     EXPECT_EQ(host.RunFetched(L"mask m hole.png 32 32 0 red.png"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.Run(L"mask m hole.png left 32 0"), CommandResult::error_invalid_input);
@@ -70,7 +70,7 @@ TEST(MaskCommands, TheLinesReadTheirTokens)
     host.ClearLog();
     EXPECT_EQ(host.Run(L"applyMask s nomask"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.LogCount("(error) mask does not exist. name: 'nomask'"), 1) << host.Log();
-    EXPECT_EQ(host.Run(L"applyMask s"), CommandResult::error_invalid_input);
+    EXPECT_EQ(host.Run(L"applyMask s, m"), CommandResult::error_invalid_input);
 
     ASSERT_EQ(host.Run(L"applyMask2 s m"), CommandResult::success);
     const CMask& binding = EntitiesHost::Obj(L"s")->GetAbstractState().GetComponent<CMask>();

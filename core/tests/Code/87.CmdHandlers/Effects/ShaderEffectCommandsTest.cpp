@@ -158,15 +158,25 @@ TEST(ShaderEffectCommands, WhileTheTimeIsHeldAWaitingScriptGoesOnAtTheNextUpdate
 {
     for (const bool skipping : {true, false}) {
         SCOPED_TRACE(skipping ? "read_skip" : "outside gameplay mode");
-        EffectsHost host(skipping ? EffectsHost::Options{} : EffectsHost::Options::ForEditor());
+        EffectsHost host;
         WriteGame(host);
-        ASSERT_TRUE(host.Start("cg s red.png 0 0 0\n.shaderEffect s time.frag 5000\nvar after = 1\n"));
-        if (skipping)
-            host.Sys().sysTextReadMethod = TextReadMethod::read_skip;
-        ASSERT_TRUE(host.StepUntil([&] { return host.VarText(L"after") == "1"; }));
+        ASSERT_TRUE(host.StartDrawing("cg s red.png 0 0 0\n.shaderEffect s time.frag 5000\nvar after = 1\n"));
+        ASSERT_TRUE(host.StepUntil([&] { return host.Main()->getParserState() == ParserState::WAIT_CMDFIN; }));
         NShader_UserCustom* effect = FirstUserEffect(L"s");
         ASSERT_NE(effect, nullptr);
+        host.ClearLog();
+        if (skipping)
+            host.Sys().sysTextReadMethod = TextReadMethod::read_skip;
+        else
+            host.Core().gameplaymode = false;
+        host.Step();
+        EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
+        EXPECT_EQ(host.LogCount("[NShader::OnFinish] releasing unfinished parser state sync"), 1) << host.Log();
         EXPECT_DOUBLE_EQ(effect->GetPassedMs(), 5000.0);
+        // It goes on drawing at the end of its time.
+        host.Draw();
+        ExpectRgba(host.Pixel(16, 16), {255, 0, 0, 255});
+        EXPECT_EQ(FirstUserEffect(L"s"), effect);
     }
 }
 
