@@ -251,16 +251,20 @@ TEST(ShaderEffectCommands, TheAutomaticEffectTintsALayerRangeAndComesBackFromASa
     EXPECT_EQ(reloaded->GetVars(), std::vector<std::wstring>{L"1"});
     EXPECT_TRUE(reloaded->GetImpl());
 
+    // Sorting by camera depth and the automatic effect exclude each other; a refusal keeps the effect.
     ASSERT_EQ(host.Run(L"objectSortByCameraZ true"), CommandResult::failure_error_handled);
+    host.Sys().object_sort_by_camera_z.setCurVal(true);
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"shaderEffectAuto 10 20 tint.frag"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("(error) cannot use shaderEffectAuto when object_sort_by_camera_z true"), 1);
+    EXPECT_EQ(host.Sys().shader_auto_applied.getCurVal().layer_min, 10);
+    EXPECT_TRUE(host.Sys().shader_auto_applied.getCurVal().shader);
+    host.Sys().object_sort_by_camera_z.setCurVal(false);
+
     ASSERT_EQ(host.Run(L"shaderEffectAuto none"), CommandResult::success);
     EXPECT_FALSE(host.Sys().shader_auto_applied.getCurVal().shader);
     host.Draw();
     ExpectRgba(host.Pixel(16, 16), {255, 0, 0, 255});
-    ASSERT_EQ(host.Run(L"objectSortByCameraZ true"), CommandResult::success);
-    host.ClearLog();
-    EXPECT_EQ(host.Run(L"shaderEffectAuto 10 20 tint.frag"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("(error) cannot use shaderEffectAuto when object_sort_by_camera_z true"), 1);
-    ASSERT_EQ(host.Run(L"objectSortByCameraZ false"), CommandResult::success);
     EXPECT_EQ(host.Run(L"shaderEffectAuto ten 20 tint.frag"), CommandResult::error_invalid_input);
 }
 

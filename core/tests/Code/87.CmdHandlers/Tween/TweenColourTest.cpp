@@ -168,6 +168,7 @@ TEST(TweenColour, ARuleImageWaitsForItsFileAndThenFadesThroughIt)
 
     // A rule that comes to nothing fades by alpha.
     ASSERT_EQ(host.RunFetched(L"cg t img.png 0 0 0"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"alpha t 0"), CommandResult::success);
     EXPECT_EQ(host.Run(L"fadein t 500 a1 \"\""), CommandResult::success);
     EXPECT_EQ(TweenLookHost::CountTweens(*TweenLookHost::Obj(L"t"), TweenType::Colour), 1);
 }

@@ -171,10 +171,13 @@ TEST(CommandTable, EveryStubAnswersNotImplemented)
     ASSERT_TRUE(game.Init());
     Testing::LogCapture log;
     int stubs = 0;
+    std::wstring first_stub;
     for (const Row& row : TableRows()) {
         if (!row.stub)
             continue;
         ++stubs;
+        if (first_stub.empty())
+            first_stub = row.name;
         ParseInfo info;
         info.parse_type = ParseType::non_script;
         info.tokens.assign(static_cast<std::size_t>(std::max(row.min, 1)), L"x");
@@ -185,7 +188,8 @@ TEST(CommandTable, EveryStubAnswersNotImplemented)
             << NHelper::ws2s(row.name);
     }
     EXPECT_EQ(log.Count("is not_implemented."), stubs);
-    EXPECT_EQ(log.Count("Command: textureCreateRect is not_implemented.\n("), 1) << log.Text();
+    // In the located form.
+    EXPECT_EQ(log.Count("Command: " + NHelper::ws2s(first_stub) + " is not_implemented.\n("), 1) << log.Text();
 }
 
 }  // namespace
