@@ -1,4 +1,4 @@
-// Shared pieces of the effect commands (user shaders, masks, render parents and made textures).
+// What the effect commands share (user shaders, masks, render parents and made textures).
 #pragma once
 
 #include <optional>
