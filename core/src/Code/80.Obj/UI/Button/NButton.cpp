@@ -342,7 +342,7 @@ void NButton::execBacklogVoiceReplay()
                                                       CCommandMgr::GetInstance().Commands().voice->getCommandToken(),
                                                       L"vn_sysVoice_backlogReplay", voice.voice_file,
                                                       voice.volume_var, voice.volume_on_var));
-                                      line.parse_type = static_cast<ParseType>(2);
+                                      line.parse_type = ParseType::backlog_replay;
                                       NCommands::PlayVoice(
                                           line, false,
                                           CoreHelper::SysVars().backlog_overwrite_playing_voices.getCurVal());
