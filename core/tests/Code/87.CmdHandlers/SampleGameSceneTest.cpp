@@ -76,7 +76,8 @@ int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
 bool StartSampleGame(Testing::ScriptHost& host)
 {
     for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
-                             "Data/Images/choice.png", "Data/Images/choice_over.png", "Data/Images/choice_down.png"})
+                             "Data/Images/choice.png", "Data/Images/choice_over.png", "Data/Images/choice_down.png",
+                             "Data/Voices/hello.ogg"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
