@@ -66,11 +66,14 @@ TEST(VoiceWaveOut, ReadingOnCutsTheVoiceAndTheNextVoiceSpeaksAtItsVolume)
         ASSERT_FALSE(box->getTextCurrentlyFlowing());
         ASSERT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
         std::this_thread::sleep_until(spoken + std::chrono::milliseconds(200));
-        spokenBeforeClick = std::chrono::duration<double>(Clock::now() - spoken).count();
         ASSERT_EQ(host.Run(L"continueRead"), CommandResult::success);
+        // The queued fade of no length runs in the next steps and ends the voice at once.
+        for (int i = 0; i < 3 && CObjHelper::getObjWithName(L"alice_auto_destroyed_voice"); ++i)
+            host.Step();
+        spokenBeforeClick = std::chrono::duration<double>(Clock::now() - spoken).count();
+        ASSERT_FALSE(CObjHelper::getObjWithName(L"alice_auto_destroyed_voice"));
 
         ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"bob") != nullptr; }));
-        EXPECT_FALSE(CObjHelper::getObjWithName(L"alice_auto_destroyed_voice"));
         // Until the second voice has played out, and a little silence after it.
         ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"bob") == nullptr; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
