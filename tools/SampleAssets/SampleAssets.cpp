@@ -1,5 +1,7 @@
 // Writes the sample game's generated media into a game folder:
 //   Data/BGM/theme.ogg      a 4 s loop of soft sine notes, 22050 Hz mono Ogg Vorbis.
+//   Data/Voices/hello.ogg   about 1 s of "speech": four vowel-like syllables whose pitch rises and
+//                           falls, 22050 Hz mono Ogg Vorbis.
 //   Data/Images/room.png    a 320x180 room: wall, window and floor in flat colours.
 //   Data/Images/hero.png    a 128x128 character on a round body, its corners transparent.
 //   Data/Images/wipe.png    a 64x8 rule image: grey rising from black on the left to white on the right.
@@ -48,6 +50,54 @@ std::vector<float> ThemeSamples()
             const double tone = std::sin(2.0 * kPi * hz * t) + 0.25 * std::sin(4.0 * kPi * hz * t);
             samples.push_back(static_cast<float>(0.3 * envelope * tone));
         }
+    }
+    return samples;
+}
+
+// Syllables of a voiced buzz (a fundamental and its harmonics, the ones near two vowel formants
+// louder) on a pitch contour that rises to the third syllable and falls at the end, with short
+// pauses between them and soft edges so nothing clicks.
+std::vector<float> HelloSamples()
+{
+    struct Syllable {
+        double seconds;
+        double from_hz;
+        double to_hz;
+        double formant1;
+        double formant2;
+    };
+    const Syllable syllables[] = {
+        {0.18, 170.0, 190.0, 650.0, 1100.0},
+        {0.20, 190.0, 230.0, 400.0, 2000.0},
+        {0.22, 240.0, 260.0, 700.0, 1200.0},
+        {0.26, 220.0, 150.0, 500.0, 900.0},
+    };
+    const int pause = kRate * 6 / 100;
+    std::vector<float> samples(static_cast<size_t>(kRate / 20), 0.0f);
+    double phase = 0.0;
+    for (const Syllable& syllable : syllables) {
+        const int frames = static_cast<int>(syllable.seconds * kRate);
+        const int edge = kRate * 30 / 1000;
+        for (int i = 0; i < frames; ++i) {
+            const double along = static_cast<double>(i) / frames;
+            const double hz = syllable.from_hz + (syllable.to_hz - syllable.from_hz) * along;
+            phase += 2.0 * kPi * hz / kRate;
+            double voice = 0.0;
+            for (int harmonic = 1; harmonic <= 12; ++harmonic) {
+                const double at = hz * harmonic;
+                const double near1 = std::exp(-std::pow((at - syllable.formant1) / 250.0, 2.0));
+                const double near2 = std::exp(-std::pow((at - syllable.formant2) / 350.0, 2.0));
+                voice += (0.15 / harmonic + near1 + 0.5 * near2) * std::sin(harmonic * phase);
+            }
+            double envelope = 1.0;
+            if (i < edge)
+                envelope = static_cast<double>(i) / edge;
+            else if (i >= frames - edge)
+                envelope = static_cast<double>(frames - 1 - i) / edge;
+            envelope = 0.5 - 0.5 * std::cos(kPi * envelope);
+            samples.push_back(static_cast<float>(0.12 * envelope * voice));
+        }
+        samples.insert(samples.end(), static_cast<size_t>(pause), 0.0f);
     }
     return samples;
 }
@@ -175,9 +225,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
-    if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images"))
+    if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices"))
         return 1;
-    const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples()) && WritePng(data / "Images" / "room.png", Room())
+    const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples())
+                    && WriteOgg(data / "Voices" / "hello.ogg", HelloSamples()) && WritePng(data / "Images" / "room.png", Room())
                     && WritePng(data / "Images" / "hero.png", Hero())
                     && WritePng(data / "Images" / "wipe.png", Wipe())
                     && WritePng(data / "Images" / "choice.png", ChoicePanel({36, 40, 58, 255}, {110, 120, 160, 255}))

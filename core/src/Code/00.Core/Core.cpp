@@ -9,10 +9,12 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
+#include "Code/80.Obj/Media/NBGVoice.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
+#include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
@@ -129,6 +131,11 @@ bool CoreMgr::InitManagers()
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMusic::CreateFromData(node)); });
     CObjTypeRegistry::Register(NType::sound_effect,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NSound::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::sound_voice,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NVoice::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::sound_bgvoice, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NBGVoice::CreateFromData(node));
+    });
     CObjTypeRegistry::Register(NType::sound_sync, [](const pugi::xml_node& node) {
         return std::shared_ptr<NObj>(NSyncSound::CreateFromData(node));
     });

@@ -1,7 +1,5 @@
 // Handlers of the media group: music (bgm, bgmAutoContinue, loopRegion), sound effects, synced
 // sounds, sound checkers and amplitude logging, and the playback controls volume, pause and play.
-#include "Code/87.CmdHandlers/CmdHandlerMedia.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -63,10 +61,6 @@ std::optional<CommandResult> FetchAudio(const NFilepath& path)
 bool IsAddableName(const std::wstring& name) { return CObjHelper::isValidObjNameFormat(name); }
 
 }  // namespace
-
-// ---- Voices ----
-
-CommandResult PlayVoice(const ParseHandler::ParseInfo&, bool, bool) { return CommandResult::error_not_implemented; }
 
 // ---- Music ----
 

@@ -1,15 +1,29 @@
-// What the media commands share with the rest of the engine: the voice player, which the backlog's
-// voice-replay buttons call with a line they build themselves.
+// What the voice commands share with the rest of the engine: the voice player, which the backlog's
+// voice-replay buttons call with a line they build themselves, and the fade-out of playing voices
+// that reading on starts.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 
 namespace zav::NCommands {
 
-// Plays the voice a "voice" line describes (token 1 the object, then the voice texts); with
-// addToBacklog the backlog records it, with fadeOutPlaying the playing voices fade out first.
-// Voices are not built yet: it answers "not implemented".
-CommandResult PlayVoice(const ParseHandler::ParseInfo& line, bool addToBacklog, bool fadeOutPlaying);
+// Plays the voice a "voice" line describes: token 0 a command word (ending in '0': silent), 1 the
+// object, 2 the file under "Voices/", 3 and 4 the optional volume and volume-on variable names. With
+// addToBacklog the backlog's next line carries it; with fadeOutPlaying the playing voices fade out
+// over 200 ms, as they do under the play type "cut on new voice". A line of parse type
+// backlog_replay is not fetched first. 0, 8 in the editor, 12, or 19 while the file loads.
+CommandResult PlayVoice(const ParseInfo& line, bool addToBacklog, bool fadeOutPlaying);
+
+// A voice line of these tokens, empty ones kept in their places, for PlayVoice.
+ParseInfo MakeVoiceLine(std::vector<std::wstring> tokens, ParseType type);
+
+// Gives every voice object the suffix "_auto_destroyed_voice" (once) and answers the fadeout line
+// that fades the marked voices out over fade_ms and ends them; empty without a command table.
+std::wstring MarkVoicesForFadeOut(int32_t fade_ms);
 
 }  // namespace zav::NCommands

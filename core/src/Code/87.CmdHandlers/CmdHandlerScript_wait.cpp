@@ -17,10 +17,9 @@
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/87.CmdHandlers/CmdHandlerGuards.h"
+#include "Code/87.CmdHandlers/CmdHandlerMedia.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
-#include "Code/88.Managers/CommandMgr/CommandMgr.h"
-#include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
@@ -167,13 +166,11 @@ CommandResult Execute_continueRead(const ParseInfo& info)
     const ParserState state = top->getParserState();
     if (state == ParserState::PARSE_FIN) {
         const SysVars::VoicePlayConfig voice = sys.sysVoicePlayConfig.getCurVal();
-        // The fade-out takes the voices whose names carry the marker; objects cannot be renamed
-        // yet, so no playing voice is marked here.
-        if (voice.method == VoicePlayMethod::cut_after_text && CCommandMgr::Exists()) {
-            const std::wstring fadeout = fmt::format(
-                L"{} {} {}", CCommandMgr::GetInstance().Commands().fadeout->getCommandToken(),
-                L".*_auto_destroyed_voice", voice.fadeout_ms);
-            ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(fadeout));
+        // The voices of the line just read end: marked now, faded out by a line of their own.
+        if (voice.method == VoicePlayMethod::cut_after_text) {
+            const std::wstring fadeout = MarkVoicesForFadeOut(voice.fadeout_ms);
+            if (!fadeout.empty())
+                ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(fadeout));
         }
         ZAV_LOG(L"Execute_continueRead::TRIGGER READSCRIPT (parser idx: {})", top->parserIdx);
         top->setParserState(ParserState::PARSE_CONT);

@@ -83,7 +83,8 @@ bool StartSampleGame(Testing::ScriptHost& host)
 {
     for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
                              "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
-                             "Data/Images/choice_over.png", "Data/Images/choice_down.png"})
+                             "Data/Images/choice_over.png", "Data/Images/choice_down.png",
+                             "Data/Voices/hello.ogg"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));

@@ -10,6 +10,8 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
+#include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 
 namespace zav {
 
@@ -17,15 +19,20 @@ namespace {
 
 std::mutex s_reportedMutex;
 std::set<std::wstring, std::less<>> s_reported;
+std::set<std::wstring, std::less<>> s_reportedVoiceVars;
+
+// True the first time a name is given to the set.
+bool FirstReport(std::set<std::wstring, std::less<>>& reported, std::wstring_view name)
+{
+    std::lock_guard<std::mutex> lock(s_reportedMutex);
+    return reported.emplace(name).second;
+}
 
 void ReportOnce(std::wstring_view name, const wchar_t* kind)
 {
-    {
-        std::lock_guard<std::mutex> lock(s_reportedMutex);
-        if (!s_reported.emplace(name).second)
-            return;
-    }
-    ZAV_LOG_ERROR(L"system variable '{}' is missing or holds no {}. sound stays silent while it does", name, kind);
+    if (FirstReport(s_reported, name))
+        ZAV_LOG_ERROR(L"system variable '{}' is missing or holds no {}. sound stays silent while it does", name,
+                      kind);
 }
 
 // The variable when it holds the kind asked for.
@@ -76,10 +83,20 @@ float CMediaVolumeHelper::KindPercent(std::wstring_view kindName, float volume)
     return kind * master / 100.0f * volume / 100.0f;
 }
 
+std::shared_ptr<Calc::Token> CMediaVolumeHelper::VoiceVariable(const std::wstring& name)
+{
+    std::shared_ptr<Calc::Token> value =
+        CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().findVariableValue(name) : nullptr;
+    if (!value && FirstReport(s_reportedVoiceVars, name))
+        ZAV_LOG_ERROR(L"voice variable '{}' does not exist. the voice stays silent while it does not", name);
+    return value;
+}
+
 void CMediaVolumeHelper::ResetReportsForTests()
 {
     std::lock_guard<std::mutex> lock(s_reportedMutex);
     s_reported.clear();
+    s_reportedVoiceVars.clear();
 }
 
 }  // namespace zav

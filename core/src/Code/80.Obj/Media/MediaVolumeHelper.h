@@ -3,9 +3,15 @@
 // reported once per name and run instead of every frame.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace zav {
+
+namespace Calc {
+class Token;
+}
 
 class CMediaVolumeHelper {
 public:
@@ -17,6 +23,9 @@ public:
     static bool Switch(std::wstring_view name);
     // kind x "vn_sysMasterVolume" / 100 x volume / 100, in single precision in that order.
     static float KindPercent(std::wstring_view kindName, float volume);
+    // The value of a script variable that a voice names for its volume or its switch. Empty when no
+    // variable has that name: reported once per name and run, and the voice keeps silent meanwhile.
+    static std::shared_ptr<Calc::Token> VoiceVariable(const std::wstring& name);
 
     // Tests: every name may be reported again.
     static void ResetReportsForTests();

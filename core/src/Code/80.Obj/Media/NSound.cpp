@@ -20,10 +20,7 @@
 
 namespace zav {
 
-namespace {
-
-// Skipped text reads on: the topmost script neither waits nor is held.
-bool IsSkippingOn()
+bool NSound::IsSkippingOn()
 {
     if (!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().sysTextReadMethod != TextReadMethod::read_skip)
         return false;
@@ -36,8 +33,6 @@ bool IsSkippingOn()
     return state == ParserState::PARSE_CONT || state == ParserState::PARSE_FIN ||
            state == ParserState::PARSE_SCRIPT_FIN;
 }
-
-}  // namespace
 
 sSound::sSound()
 {

@@ -56,6 +56,13 @@ public:
 protected:
     SoundPlayer* Player();
     void OnStateReverted() override;
+    // Skipped text reads on: the topmost script neither waits nor is held.
+    static bool IsSkippingOn();
+    // The part of a load that every sound kind shares, into a new object of the saved name: the base
+    // data, the file (loaded stopped, looping), the connection and the saved play state. False after
+    // a failed check; loadCheck is the text of the one for the file.
+    static bool LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime,
+                             const char* loadCheck);
 
 private:
     void SetKindVolume(const wchar_t* kindName, float volume, const char* function);

@@ -29,6 +29,28 @@ bool NSound::SaveObjToData(pugi::xml_node obj_node)
     return true;
 }
 
+bool NSound::LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime,
+                          const char* loadCheck)
+{
+    if (!NObj::InitFromData(sound, obj_node)) {
+        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
+        return false;
+    }
+    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
+    CPlayable& playable = sound.GetState().GetComponent<CPlayable>();
+    const PlayState saved = playable.GetPlayState();
+    playable.SetPlayState(PlayState::stopped);
+    if (!sound.loadSoundFromFile(NFilepath(NHelperXML::attributeText(properties, L"m_filepath_from_root")), true,
+                                 lifetime)) {
+        ReportFailedCheck(loadCheck, __FILE__, __LINE__, __func__, "");
+        return false;
+    }
+    sound.InitConnection();
+    if (saved == PlayState::playing)
+        sound.GetState().GetComponent<CPlayable>().SetPlayState(PlayState::playing);
+    return true;
+}
+
 std::shared_ptr<NSound> NSound::CreateFromData(const pugi::xml_node& obj_node)
 {
     if (!obj_node) {
@@ -39,23 +61,10 @@ std::shared_ptr<NSound> NSound::CreateFromData(const pugi::xml_node& obj_node)
     if (!NHelperXML::attributeBool(properties, L"repeat"))
         return nullptr;
     auto sound = std::make_shared<NSound>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*sound, obj_node)) {
-        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
+    if (!LoadFromData(*sound, obj_node, StreamLifetime::temporary,
+                      "obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
+                      "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::temporary )"))
         return nullptr;
-    }
-    CPlayable& playable = sound->GetState().GetComponent<CPlayable>();
-    const PlayState saved = playable.GetPlayState();
-    playable.SetPlayState(PlayState::stopped);
-    if (!sound->loadSoundFromFile(NFilepath(NHelperXML::attributeText(properties, L"m_filepath_from_root")), true,
-                                  StreamLifetime::temporary)) {
-        ReportFailedCheck("obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
-                          "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::temporary )",
-                          __FILE__, __LINE__, __func__, "");
-        return nullptr;
-    }
-    sound->InitConnection();
-    if (saved == PlayState::playing)
-        sound->GetState().GetComponent<CPlayable>().SetPlayState(PlayState::playing);
     return sound;
 }
 

@@ -8,7 +8,7 @@ namespace zav {
 
 NBacklog::NBacklog() : NObj(NType::sysBacklog, L"vn_backlog") {}
 
-void NBacklog::Reset() {}
+void NBacklog::Reset() { _voice_to_insert.reset(); }
 
 void NBacklog::Clear()
 {
@@ -23,6 +23,13 @@ float NBacklog::GetScrollFraction() { return 1.0f; }
 NBacklog::VoiceInView NBacklog::GetVoicesInView(int32_t) { return {}; }
 
 NBacklog::JumpInView NBacklog::GetJumpsInView(int32_t) { return {}; }
+
+void NBacklog::SetVoiceToInsert(const BacklogVoiceInfo& info)
+{
+    if (_voice_to_insert)
+        ZAV_LOG(L"_voice_to_insert: overwriting existing");
+    _voice_to_insert = info;
+}
 
 bool NBacklog::pushNewLine(const std::wstring&, bool) { return true; }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Code/00.Core/LineTrackVar.h"
@@ -30,6 +31,9 @@ public:
     // Records a shown text, as a new entry with newLine, else as an addition to the latest one; false
     // when the line is refused. Never bound to a text box yet, so nothing is recorded.
     bool pushNewLine(const std::wstring& text, bool newLine);
+    // The voice the next recorded line carries; one already pending is replaced (and logged).
+    void SetVoiceToInsert(const BacklogVoiceInfo& info);
+    const std::optional<BacklogVoiceInfo>& GetVoiceToInsert() const { return _voice_to_insert; }
     // Refills the backlog's text box with the lines at the scroll position; nothing to fill yet.
     void RedrawView() {}
     // One voice or jump entry among the lines in view: its row in the view (-1 when there is none)
@@ -51,6 +55,7 @@ public:
 
 private:
     LineTrackVar<std::shared_ptr<NTextbox>> _target_textbox;
+    std::optional<BacklogVoiceInfo> _voice_to_insert;
 };
 
 }  // namespace zav

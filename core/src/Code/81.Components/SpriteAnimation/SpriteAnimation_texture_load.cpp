@@ -1,8 +1,8 @@
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <span>
 
-#include <fmt/printf.h>
 #include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -18,6 +18,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_printf.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -279,13 +280,11 @@ bool CSpriteAnimationCtrl::loadAnimationFromInfoEx(const std::vector<std::wstrin
         if (static_cast<int64_t>(_data.anim_vec.size()) >= most_frames)
             return SpriteAnimRecordError(_data.anim_name, L"the numbered files never reach the last number");
 
-        std::wstring file;
-        try {
-            file = fmt::sprintf(tokens[s], n);
-        } catch (const fmt::format_error&) {
-            file = tokens[s];
+        std::wstring file = tokens[s];
+        if (const std::optional<std::wstring> numbered = NHelper::formatNumbered(tokens[s], n))
+            file = *numbered;
+        else
             CLogMgr::Log(CLogMgr::error, fmt::format(L"could not format: '{}'", tokens[s]));
-        }
         AnimFrameInfo frame;
         frame.texture_filepath = EvalZavPath(L"Images/", file);
         frame.duration_token = time_token;

@@ -21,6 +21,7 @@ class Parser;
 enum class ParseType : int32_t {
     normal = 0,      // read by a parser's line loop from its script
     non_script = 1,  // any other source: branch bodies, scene objects, events, temporaries
+    backlog_replay = 2,  // the backlog's voice replay, run outside any script: it cannot wait for a fetch
 };
 
 struct ParseInfo {

@@ -77,14 +77,26 @@ std::shared_ptr<Calc::Token> FindIn(LineTrackVar<Store>& store, MapOf mapOf, con
 
 std::shared_ptr<Calc::Token> CVarParserMgr::getVariableValue(const std::wstring& name, bool forModification)
 {
-    auto fallback = std::make_shared<Calc::Token>(Calc::Token::UndefinedToken());
+    return LookUpVariable(name, forModification, true);
+}
+
+std::shared_ptr<Calc::Token> CVarParserMgr::findVariableValue(const std::wstring& name)
+{
+    return LookUpVariable(name, false, false);
+}
+
+std::shared_ptr<Calc::Token> CVarParserMgr::LookUpVariable(const std::wstring& name, bool forModification,
+                                                           bool reportMissing)
+{
+    auto fallback = reportMissing ? std::make_shared<Calc::Token>(Calc::Token::UndefinedToken()) : nullptr;
 
     if (!CoreMgr::Exists()) {
         CLogMgr::Log(CLogMgr::error, std::wstring(L"coremgr doesn't exist!"));
         return fallback;
     }
     if (name.empty()) {
-        ZAV_LOG_WARNING(L"[getVariableValue] var name is empty");
+        if (reportMissing)
+            ZAV_LOG_WARNING(L"[getVariableValue] var name is empty");
         return fallback;
     }
     if (name.front() == L'"')
@@ -121,8 +133,9 @@ std::shared_ptr<Calc::Token> CVarParserMgr::getVariableValue(const std::wstring&
     if (found)
         return value;
 
-    ZAV_LOG_WARNING(L"[getVariableValue] value:'{}' DOES NOT EXIST. (parser idx: {})", name,
-                    parser ? parser->parserIdx : -1);
+    if (reportMissing)
+        ZAV_LOG_WARNING(L"[getVariableValue] value:'{}' DOES NOT EXIST. (parser idx: {})", name,
+                        parser ? parser->parserIdx : -1);
     return fallback;
 }
 

@@ -337,15 +337,14 @@ void NButton::execBacklogVoiceReplay()
                                   [voice] {
                                       if (!CCommandMgr::Exists() || !CoreHelper::SysVars_Exists())
                                           return;
-                                      ParseHandler::ParseInfo line = ParseHandler::ParseInfo::CreateFromLine(
-                                          fmt::format(L"{} {} {} {} {}",
-                                                      CCommandMgr::GetInstance().Commands().voice->getCommandToken(),
-                                                      L"vn_sysVoice_backlogReplay", voice.voice_file,
-                                                      voice.volume_var, voice.volume_on_var));
-                                      line.parse_type = static_cast<ParseType>(2);
+                                      // Tokens, not text: empty texts keep their places.
                                       NCommands::PlayVoice(
-                                          line, false,
-                                          CoreHelper::SysVars().backlog_overwrite_playing_voices.getCurVal());
+                                          NCommands::MakeVoiceLine(
+                                              {CCommandMgr::GetInstance().Commands().voice->getCommandToken(),
+                                               L"vn_sysVoice_backlogReplay", voice.voice_file, voice.volume_var,
+                                               voice.volume_on_var},
+                                              ParseType::backlog_replay),
+                                          false, CoreHelper::SysVars().backlog_overwrite_playing_voices.getCurVal());
                                   }),
         EventFunctionPushMode::unique_id);
 }

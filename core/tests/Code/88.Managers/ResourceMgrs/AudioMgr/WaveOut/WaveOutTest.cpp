@@ -1,18 +1,16 @@
 // What the players send to the device, recorded by OpenAL Soft's wave writer. A program of its own:
-// the back end is chosen once per process, before the first audio call.
+// the back end is chosen once per process, before the first audio call (see WaveOutFile.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioData.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Support/AudioGame.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempGameDir.h"
+#include "WaveOutFile.h"
 
 namespace zav {
 namespace {
@@ -20,41 +18,9 @@ namespace {
 using Testing::Tone;
 using Testing::WaitFor;
 
-struct Segment {
-    std::size_t first = 0;
-    std::size_t last = 0;
-    float peak = 0.0f;
-};
-
-// Runs of frames above the threshold; quieter gaps shorter than minGap frames (zero crossings)
-// stay inside a run.
-std::vector<Segment> LoudSegments(const Testing::ReadAudio& audio, float threshold, std::size_t minGap)
-{
-    std::vector<Segment> segments;
-    const auto channels = static_cast<std::size_t>(audio.channels);
-    const std::size_t frames = channels ? audio.samples.size() / channels : 0;
-    for (std::size_t f = 0; f < frames; ++f) {
-        float peak = 0.0f;
-        for (std::size_t c = 0; c < channels; ++c)
-            peak = std::max(peak, std::abs(audio.samples[f * channels + c]));
-        if (peak < threshold)
-            continue;
-        if (segments.empty() || f - segments.back().last > minGap)
-            segments.push_back({f, f, 0.0f});
-        segments.back().last = f;
-        segments.back().peak = std::max(segments.back().peak, peak);
-    }
-    return segments;
-}
-
 TEST(WaveOutTest, TheTonePlaysAtEachVolumeAndNothingAfter)
 {
-    Testing::TempGameDir out;
-    const std::string wave = out.Full("out.wav");
-    out.Write("alsoft.conf", "drivers = wave\nsample-type = float32\noutput-limiter = false\nhrtf = false\n"
-                             "[wave]\nfile = " + wave + "\n");
-    const Testing::ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
-    const Testing::ScopedEnv conf("ALSOFT_CONF", out.Full("alsoft.conf"));
+    const std::string& wave = Testing::WaveOutFile();
     {
         Testing::AudioGame audio;
         ASSERT_TRUE(CAudioMgr::IsReady());
@@ -74,9 +40,9 @@ TEST(WaveOutTest, TheTonePlaysAtEachVolumeAndNothingAfter)
     const Testing::ReadAudio written = Testing::ReadAudioFile(wave);
     ASSERT_GT(written.channels, 0);
     const std::size_t gap = static_cast<std::size_t>(written.rate) / 20;
-    const std::vector<Segment> segments = LoudSegments(written, 0.001f, gap);
+    const std::vector<Testing::WaveSegment> segments = Testing::LoudSegments(written, 0.001f, gap);
     ASSERT_EQ(segments.size(), 2u);
-    for (const Segment& segment : segments)
+    for (const Testing::WaveSegment& segment : segments)
         EXPECT_NEAR(static_cast<double>(segment.last - segment.first) / written.rate, 0.3, 0.02);
     EXPECT_GT(segments[0].peak, 0.1f);
     EXPECT_NEAR(segments[1].peak / segments[0].peak, 0.5, 0.05);

@@ -1,0 +1,61 @@
+#include "Code/80.Obj/Media/NVoice.h"
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/Media/MediaVolumeHelper.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Volume.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
+#include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
+#include "Code/89.Misc/Helper.h"
+
+namespace zav {
+
+NVoice::NVoice(const std::wstring& name) : NSound(name, NType::sound_voice) {}
+
+std::shared_ptr<NVoice> NVoice::Create(const std::wstring& name, const std::wstring& file)
+{
+    auto voice = std::make_shared<NVoice>(name);
+    const NFilepath path = EvalZavPath(L"Voices/", NHelper::RemoveQuotes(file));
+    if (!voice->loadSoundFromFile(path, false, StreamLifetime::dont_cache))
+        return nullptr;
+    return voice;
+}
+
+void NVoice::Update(double ms)
+{
+    NSound::Update(ms);
+    // The sound's update has ended a voice without a player and said why.
+    if (!Player())
+        return;
+    sSound& record = GetState();
+
+    if (!volume_on_var.empty()) {
+        const std::shared_ptr<Calc::Token> on = CMediaVolumeHelper::VoiceVariable(volume_on_var);
+        if (!on || on->type != Calc::TokenType::BTRUE) {
+            SetVoiceVolume(0.0f);
+            return;
+        }
+    }
+    if (IsSkippingOn() || !CMediaVolumeHelper::IsGainAllowed() || !CMediaVolumeHelper::Switch(L"vn_sysMasterVolumeOn") ||
+        !CMediaVolumeHelper::Switch(L"vn_sysVoiceVolumeOn")) {
+        SetVoiceVolume(0.0f);
+        return;
+    }
+    if (record.GetComponent<CPlayable>().GetPlayState() != PlayState::playing)
+        return;
+
+    float factor = 1.0f;
+    if (!volume_var.empty()) {
+        const std::shared_ptr<Calc::Token> volume = CMediaVolumeHelper::VoiceVariable(volume_var);
+        if (!volume) {
+            SetVoiceVolume(0.0f);
+            return;
+        }
+        if (volume->IsNumber())
+            factor = static_cast<float>(volume->GetNumber() / 100.0);
+    }
+    SetVoiceVolume(factor * record.GetComponent<CVolume>().val);
+}
+
+}  // namespace zav
