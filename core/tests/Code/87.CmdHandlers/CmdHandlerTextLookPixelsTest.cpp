@@ -1,12 +1,14 @@
 // The text style and layout commands as the reader sees them: a text box drawn on the GL test
-// context and read back after restyling its shown text (colour, gradient, shadow) and realigning
-// it. With ZAVREN_TEST_FRAMES set to a folder, each frame is also written there as a PNG.
+// context and read back after restyling its shown text (weight, face, colour, gradient, shadow)
+// and realigning it. With ZAVREN_TEST_FRAMES set to a folder, each frame is also written there as
+// a PNG.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <glm/vec4.hpp>
@@ -70,6 +72,11 @@ TEST(TextLookPixels, RestyledAndRealignedTextShowsInTheNextFrame)
     ASSERT_TRUE(gl.valid()) << gl.error();
     Testing::ScriptHost host;
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    // The monospaced face of the same family, from the same folder.
+    const std::string sans = ZAVREN_TEST_FONT;
+    std::ifstream monoFile(sans.substr(0, sans.rfind('/') + 1) + "DejaVuSansMono.ttf", std::ios::binary);
+    host.WriteFile("Data/Fonts/DejaVuSansMono.ttf",
+                   std::string(std::istreambuf_iterator<char>(monoFile), std::istreambuf_iterator<char>()));
     ASSERT_TRUE(host.Start("SystemLog \"start\"\n"));
     if (!CFontMgr::Exists())
         CFontMgr::Create();
@@ -98,6 +105,21 @@ TEST(TextLookPixels, RestyledAndRealignedTextShowsInTheNextFrame)
     // The glyphs lie at the box's top left: four H of 64 px, about 190 px wide.
     EXPECT_GT(PxCount(white, 20, 20, 240, 90, kPxWhite), 500);
     EXPECT_EQ(PxCount(white, 300, 20, 320, 320, kPxLit), 0);
+
+    // Bold strokes are thicker: more glyph pixels in the same place.
+    const int plain = PxCount(white, 20, 20, 240, 90, kPxWhite);
+    EXPECT_EQ(host.Run(L"textBold msg true"), CommandResult::success);
+    const Image::Image2D bold = frame("1b_bold");
+    EXPECT_GT(PxCount(bold, 20, 20, 240, 90, kPxWhite), plain + plain / 10);
+    EXPECT_EQ(host.Run(L"textBold msg false"), CommandResult::success);
+
+    // The monospaced H is narrower: the four end well before the proportional four do.
+    EXPECT_GT(PxCount(white, 190, 20, 60, 90, kPxLit), 100);
+    ASSERT_EQ(host.RunFetched(L"textFont msg DejaVuSansMono.ttf"), CommandResult::success) << host.Log();
+    const Image::Image2D mono = frame("1c_mono");
+    EXPECT_GT(PxCount(mono, 20, 20, 160, 90, kPxWhite), 500);
+    EXPECT_EQ(PxCount(mono, 190, 20, 60, 90, kPxLit), 0);
+    ASSERT_EQ(host.RunFetched(L"textFont msg DejaVuSans.ttf"), CommandResult::success) << host.Log();
 
     EXPECT_EQ(host.Run(L"textColour msg 255 0 0"), CommandResult::success);
     const Image::Image2D red = frame("2_red");
