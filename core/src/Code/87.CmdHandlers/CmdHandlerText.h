@@ -1,6 +1,6 @@
 // What the text commands share with each other and with the inline style tags of text boxes:
-// showing a script's text line in a text box, and reading a colour or a two-colour gradient from a
-// command's tokens.
+// showing a script's text line in a text box, reading a colour or a two-colour gradient from a
+// command's tokens, and choosing, restyling and laying out again the boxes a setting acts on.
 #pragma once
 
 #include <functional>
