@@ -15,14 +15,12 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
-#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
-#include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
@@ -43,18 +41,6 @@ std::optional<CommandResult> FetchBoxFont(const std::wstring& fontToken)
 }
 
 namespace {
-
-// Only a change is written, so reading on leaves no history entry of the user variables behind.
-void SwitchUserVarOff(SysVars& sys, const wchar_t* name)
-{
-    const auto& current = sys.user_vars.getCurVal().el;
-    if (const auto found = current.find(name); found != current.end() && !found->second.GetBool())
-        return;
-    auto& vars = sys.user_vars.getCurValMod().el;
-    const auto [entry, created] = vars.try_emplace(name, false, VNVarRange::SYSTEM);
-    if (!created)
-        entry->second.SetFromBool(false);
-}
 
 bool BoxOptionAt(const std::vector<std::wstring>& tokens, size_t index, const wchar_t* option)
 {
@@ -256,19 +242,6 @@ CommandResult Execute_useTextbox(const ParseInfo& info)
     return CommandResult::success;
 }
 
-CommandResult Execute_textReadNormal(const ParseInfo&)
-{
-    if (auto refused = CmdHandlers::RequirePlayMode())
-        return *refused;
-    SysVars& sys = CoreHelper::SysVars();
-    sys.sysTextReadMethod = TextReadMethod::normal;
-    SwitchUserVarOff(sys, L"vn_sysTextSkipOn");
-    SwitchUserVarOff(sys, L"vn_sysTextAutoOn");
-    if (CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
-        CParserMgr::GetInstance().MainParser()->UpdateSkipRange();
-    return CommandResult::success;
-}
-
 }  // namespace zav::NCommands
 
 namespace zav::CmdHandlers {
@@ -287,6 +260,12 @@ int ColourTokensLastIndex(const NHelper::Args& tokens, int index, const NHelper:
 }
 
 }  // namespace
+
+std::shared_ptr<NTextbox> BacklogTextbox()
+{
+    const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog;
+    return backlog ? backlog->GetTargetTextbox() : nullptr;
+}
 
 std::optional<ColourTokensResult> ParseColourFromTokens(const ParseInfo& info)
 {

@@ -1,16 +1,21 @@
 // What the text commands share with each other and with the inline style tags of text boxes:
-// showing a script's text line in a text box, and reading a colour or a two-colour gradient from a
-// command's tokens.
+// showing a script's text line in a text box, reading a colour or a two-colour gradient from a
+// command's tokens, and choosing, restyling and laying out again the boxes a setting acts on.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Code/81.Components/Buffers/FaceColour.h"
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 
 namespace zav {
+class CFaceBuffer;
+class NTextbox;
 struct TableTextInfo;
 }
 
@@ -44,5 +49,20 @@ struct ColourTokensResult {
 // "#RRGGBB[AA]" or three or four numbers, then optionally "NN%" and a second colour. A line of the
 // textShadow command has its shadow kind and thickness before the colour. Empty when no colour.
 std::optional<ColourTokensResult> ParseColourFromTokens(const ParseInfo& info);
+
+using TextboxList = std::vector<std::shared_ptr<NTextbox>>;
+
+// The boxes a text box command acts on: those whose names match token 1 when named, else the box in
+// use. Text objects, text boxes and the backlog's box count; an empty list changes nothing.
+TextboxList GetTargetTextboxes(const ParseInfo& info, bool named);
+// The text boxes whose whole names match the pattern in the token (quotes off, {{ }} evaluated).
+TextboxList GetTextboxesWithName(const std::wstring& nameToken);
+// Lays the box's text out again after a layout setting changed; it is then shown whole.
+void ReformatTextboxText(NTextbox& box);
+// The box the backlog shows its lines in; null without a backlog.
+std::shared_ptr<NTextbox> BacklogTextbox();
+// Runs the function on the face of every glyph the box and its ruby boxes show; false, logged, at the
+// first face it fails on.
+bool ApplyStyleFunctionToWholeString(NTextbox& box, const std::function<bool(CFaceBuffer&)>& apply);
 
 }  // namespace zav::CmdHandlers

@@ -1,7 +1,7 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the room
-// warms and the character is wiped in, and after; then its speaker's name and first line; then its
-// choice.
+// warms and the character is wiped in, and after; then its speaker's name and first line, the name
+// turning gold when the reader goes on; then its choice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +214,18 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     host.Steps(2);
     CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
     EXPECT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
+
+    // The line after it turns the name gold: its glyph pixels are red and yellow, none white.
+    host.Steps(2);
+    const Image::Image2D gold = renderers.Frame();
+    int goldPixels = 0;
+    for (int y = 470; y != 510; ++y)
+        for (int x = 60; x != 180; ++x) {
+            const glm::ivec4 p = ImagePixel(gold, x, y, true);
+            goldPixels += p.r > 200 && p.g > 150 && p.b < 130 ? 1 : 0;
+        }
+    EXPECT_GT(goldPixels, 20);
+    EXPECT_EQ(CountLightPixels(gold, 60, 470, 120, 40), 0);
 }
 
 TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
