@@ -3,6 +3,6 @@
 
 namespace zav::Spine {
 
-enum BlendMode { BlendMode_Normal = 0, BlendMode_Additive = 1, BlendMode_Multiply = 2, BlendMode_Screen = 3 };
+enum BlendMode : int { BlendMode_Normal = 0, BlendMode_Additive = 1, BlendMode_Multiply = 2, BlendMode_Screen = 3 };
 
 }  // namespace zav::Spine

@@ -442,7 +442,8 @@ private:
                 if (curve->is_string() && curve->get<std::string>() == "stepped") {
                     key.curve = Key::Curve::stepped;
                 } else if (curve->is_array() && needed > 0 && curve->size() == needed &&
-                           std::all_of(curve->begin(), curve->end(), [](const Json& v) { return v.is_number(); })) {
+                           std::all_of(curve->begin(), curve->end(),
+                                       [](const Json& v) { return v.is_number() && std::isfinite(v.get<float>()); })) {
                     key.curve = Key::Curve::bezier;
                     for (const Json& v : *curve)
                         key.bezier.push_back(v.get<float>());

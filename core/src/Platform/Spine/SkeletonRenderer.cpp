@@ -83,10 +83,14 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
         if (slot->color.a <= 0 || color.a <= 0)
             continue;
         vertices.clear();
-        if (attachment->type == Attachment::Type::region)
+        if (attachment->type == Attachment::Type::region) {
+            // An empty region has nothing to show.
+            if (attachment->region->originalWidth <= 0 || attachment->region->originalHeight <= 0)
+                continue;
             RegionVertices(*attachment, *slot->bone, vertices, triangles);
-        else
+        } else {
             MeshVertices(*attachment, skeleton, *slot->bone, vertices, triangles);
+        }
 
         void* texture = attachment->region->page->texture;
         const BlendMode blend = slot->data->blendMode;

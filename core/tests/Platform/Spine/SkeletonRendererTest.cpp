@@ -86,6 +86,28 @@ TEST(SpineSkeletonRendererTest, SlotsShareACommandUntilTheTextureOrBlendModeChan
     EXPECT_EQ(commands[0]->uvs.size(), 16u);
 }
 
+TEST(SpineSkeletonRendererTest, ACommandEndsBeforeItsIndicesWouldPassSixteenBits)
+{
+    // Two slots of 40,000 vertices each: the second starts a command of its own.
+    Json json = Testing::BaseSkeleton();
+    std::vector<float> uvs(80000, 0.5f);
+    json["skins"][0]["attachments"]["body"]["body"] = {
+        {"type", "mesh"}, {"uvs", uvs}, {"vertices", uvs}, {"triangles", {39997, 39998, 39999}}};
+    json["slots"].push_back({{"name", "more"}, {"bone", "root"}, {"attachment", "body"}});
+    json["skins"][0]["attachments"]["more"] = json["skins"][0]["attachments"]["body"];
+    const Testing::Loaded loaded(json);
+    ASSERT_TRUE(loaded.data) << loaded.error;
+    Skeleton skeleton(loaded.data);
+    skeleton.updateWorldTransform(Physics_Update);
+    SkeletonRenderer renderer;
+    const std::vector<const RenderCommand*> commands = Commands(renderer.render(skeleton));
+    ASSERT_EQ(commands.size(), 2u);
+    for (const RenderCommand* command : commands) {
+        EXPECT_EQ(command->numVertices(), 40000u);
+        EXPECT_EQ(command->indices, (std::vector<uint16_t>{39997, 39998, 39999}));
+    }
+}
+
 TEST(SpineSkeletonRendererTest, ColoursPackAndHiddenSlotsAddNothing)
 {
     const struct {
