@@ -156,15 +156,24 @@ TEST_F(NSprite_SpineDrawTest, AnAdditiveSlotAddsWhileNormalSlotsFollowTheObjects
     }
 }
 
-TEST_F(NSprite_SpineDrawTest, AnObjectAtAlphaZeroDrawsNothing)
+TEST_F(NSprite_SpineDrawTest, AnObjectAtAlphaZeroOrWithoutItsPageImageDrawsNothing)
 {
-    const glm::ivec4 clear = Clear();
-    const auto spine = Show(L"bar.json", L"bar.atlas", L"idle");
-    ASSERT_TRUE(spine);
-    spine->GetState(NStateGetMethod::PUSH).GetComponent<CColour>().SetAlpha(0);
-    ASSERT_TRUE(scene->Frame());
-    Testing::ExpectNear(scene->Pixel(50, 29), clear);
-    Testing::ExpectNear(scene->Pixel(50, 35), clear);
+    game.Write("Data/Images/nopage.atlas", "gone.png\nsize: 40,8\nbar\n  bounds: 0,0,40,8\n");
+    const struct {
+        const char* name;
+        const wchar_t* atlas;
+        float alpha;
+    } rows[] = {{"alpha 0", L"bar.atlas", 0}, {"page image missing", L"nopage.atlas", 255}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const glm::ivec4 clear = Clear();
+        const auto spine = Show(L"bar.json", row.atlas, L"idle");
+        ASSERT_TRUE(spine);
+        spine->GetState(NStateGetMethod::PUSH).GetComponent<CColour>().SetAlpha(row.alpha);
+        ASSERT_TRUE(scene->Frame());
+        Testing::ExpectNear(scene->Pixel(50, 29), clear);
+        Testing::ExpectNear(scene->Pixel(50, 35), clear);
+    }
 }
 
 }  // namespace

@@ -221,6 +221,20 @@ TEST_F(NSprite_SpineTest, ASaveKeepsTheResolvedPathsAndTheAnimationWhichStillLoo
     // Past its first cycle it starts again.
     Step(*restored, 1250);
     EXPECT_NEAR(Rotation(*restored), 22.5f, 1e-3);
+
+    // A node holding the paths as a script wrote them loads as before.
+    pugi::xml_node written = doc.find_node([](const pugi::xml_node& node) {
+        return std::string(node.name()) == "properties";
+    });
+    written.attribute("filepath_skeleton").set_value("bar.json");
+    written.attribute("filepath_atlas").set_value("bar.atlas");
+    Root().GetState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+    ASSERT_TRUE(CObjMgr::GetInstance().CreateFromData(doc.child("save")));
+    ASSERT_EQ(RootChildren().size(), 1u);
+    const auto again = std::dynamic_pointer_cast<NSprite_Spine>(RootChildren()[0]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetAtlasPath(), L"/images/bar.atlas");
+    EXPECT_EQ(again->GetAppliedAnimation(), L"swing");
 }
 
 TEST_F(NSprite_SpineTest, RuntimeBlendModesMapToTheEnginesPresets)
