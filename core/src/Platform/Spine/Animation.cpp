@@ -1,5 +1,6 @@
 #include "Platform/Spine/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Spine/Skeleton.h"
@@ -31,10 +32,9 @@ float BezierAt(float x, float x0, float y0, float x1, float y1, float x2, float 
 // Index of the last key at or before the time; -1 before the first.
 int KeyAt(const std::vector<Key>& keys, float time)
 {
-    int found = -1;
-    for (std::size_t i = 0; i < keys.size() && keys[i].time <= time; ++i)
-        found = static_cast<int>(i);
-    return found;
+    const auto after = std::upper_bound(keys.begin(), keys.end(), time,
+                                        [](float t, const Key& key) { return t < key.time; });
+    return static_cast<int>(after - keys.begin()) - 1;
 }
 
 }  // namespace

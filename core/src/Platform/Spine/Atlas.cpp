@@ -79,10 +79,8 @@ Atlas::~Atlas()
 
 const AtlasRegion* Atlas::findRegion(std::string_view name) const
 {
-    for (const AtlasRegion& region : _regions)
-        if (region.name == name)
-            return &region;
-    return nullptr;
+    const auto found = _by_name.find(std::string(name));
+    return found == _by_name.end() ? nullptr : &_regions[found->second];
 }
 
 bool Atlas::parse(std::string_view text)
@@ -206,6 +204,7 @@ bool Atlas::parse(std::string_view text)
             r.originalWidth = b[2];
             r.originalHeight = b[3];
         }
+        _by_name.emplace(r.name, i);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zav::Spine {
@@ -57,6 +58,8 @@ private:
 
     std::vector<std::unique_ptr<AtlasPage>> _pages;
     std::vector<AtlasRegion> _regions;
+    // Region index by name; the first of a name wins.
+    std::unordered_map<std::string, std::size_t> _by_name;
     TextureLoader* _loader;
     std::string _error;
 };

@@ -10,22 +10,6 @@ Animation* SkeletonData::findAnimation(std::string_view name) const
     return nullptr;
 }
 
-int SkeletonData::findBone(std::string_view name) const
-{
-    for (std::size_t i = 0; i < bones.size(); ++i)
-        if (bones[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int SkeletonData::findSlot(std::string_view name) const
-{
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 const Attachment* SkeletonData::getAttachment(int slot, std::string_view name) const
 {
     if (slot < 0 || static_cast<std::size_t>(slot) >= skin.size())

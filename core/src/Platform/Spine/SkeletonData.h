@@ -39,8 +39,6 @@ public:
 
     // Null when there is none of that name.
     Animation* findAnimation(std::string_view name) const;
-    int findBone(std::string_view name) const;
-    int findSlot(std::string_view name) const;
     // The default skin's attachment of a slot, or null.
     const Attachment* getAttachment(int slot, std::string_view name) const;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -159,7 +160,7 @@ private:
                 return false;
             if (has_parent) {
                 // Only bones already read can be parents: no cycle and no bone of its own.
-                data.parent = _data.findBone(parent);
+                data.parent = boneIndex(parent);
                 if (data.parent < 0)
                     return fail(where + ": parent " + parent + " is not a bone listed before it");
             } else if (!_data.bones.empty()) {
@@ -177,6 +178,7 @@ private:
                 if (!inherit.empty() && inherit != "normal")
                     skipped.insert("bone inherit " + inherit + " (read as normal)");
             }
+            _bones.emplace(data.name, static_cast<int>(_data.bones.size()));
             _data.bones.push_back(std::move(data));
         }
         return true;
@@ -199,7 +201,7 @@ private:
             std::string bone;
             if (!text(slot, "bone", bone, where, true))
                 return false;
-            data.bone = _data.findBone(bone);
+            data.bone = boneIndex(bone);
             if (data.bone < 0)
                 return fail(where + ": bone " + bone + " does not exist");
             if (!color(slot, "color", data.color, where))
@@ -225,6 +227,7 @@ private:
                 return fail(where + ": blend " + blend + " is not normal, additive, multiply or screen");
             if (slot.contains("dark"))
                 skipped.insert("two-colour tint");
+            _slots.emplace(data.name, static_cast<int>(_data.slots.size()));
             _data.slots.push_back(std::move(data));
         }
         _data.skin.resize(_data.slots.size());
@@ -255,7 +258,7 @@ private:
             if (!slots)
                 continue;
             for (const auto& [slot_name, attachments] : slots->items()) {
-                const int slot = _data.findSlot(slot_name);
+                const int slot = slotIndex(slot_name);
                 if (slot < 0)
                     return fail("skin default: slot " + slot_name + " does not exist");
                 if (!attachments.is_object())
@@ -461,7 +464,7 @@ private:
         if (!bones.is_object())
             return fail(where + ": bones is not an object");
         for (const auto& [bone_name, timelines] : bones.items()) {
-            const int bone = _data.findBone(bone_name);
+            const int bone = boneIndex(bone_name);
             if (bone < 0)
                 return fail(where + ": bone " + bone_name + " does not exist");
             if (!timelines.is_object())
@@ -504,7 +507,7 @@ private:
         if (!slots.is_object())
             return fail(where + ": slots is not an object");
         for (const auto& [slot_name, timelines] : slots.items()) {
-            const int slot = _data.findSlot(slot_name);
+            const int slot = slotIndex(slot_name);
             if (slot < 0)
                 return fail(where + ": slot " + slot_name + " does not exist");
             if (!timelines.is_object())
@@ -574,7 +577,7 @@ private:
                 float by = 0;
                 if (!text(offset, "slot", slot_name, at, true) || !number(offset, "offset", 0, by, at))
                     return false;
-                const int slot = _data.findSlot(slot_name);
+                const int slot = slotIndex(slot_name);
                 if (slot < 0)
                     return fail(at + ": slot " + slot_name + " does not exist");
                 if (slot < original)
@@ -602,8 +605,22 @@ private:
         return true;
     }
 
+    int boneIndex(const std::string& name) const
+    {
+        const auto found = _bones.find(name);
+        return found == _bones.end() ? -1 : found->second;
+    }
+    int slotIndex(const std::string& name) const
+    {
+        const auto found = _slots.find(name);
+        return found == _slots.end() ? -1 : found->second;
+    }
+
     const Atlas* _atlas;
     SkeletonData& _data;
+    // Names to indices as read; the first of a name wins.
+    std::unordered_map<std::string, int> _bones;
+    std::unordered_map<std::string, int> _slots;
 };
 
 }  // namespace

@@ -107,6 +107,15 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
              return json.dump();
          },
          "attachment mesh: triangle index 3 is past its 3 vertices"},
+        {"a mesh of 65,536 vertices",
+         [] {
+             Json json = BaseSkeleton();
+             const std::vector<float> pairs(2 * 65536, 0.5f);
+             json["skins"][0]["attachments"]["body"]["mesh"] = {
+                 {"type", "mesh"}, {"path", "body"}, {"uvs", pairs}, {"vertices", pairs}, {"triangles", Json::array()}};
+             return json.dump();
+         },
+         "attachment mesh: more than 65535 vertices"},
         {"a weighted mesh naming a bone that does not exist",
          [] {
              Json json = BaseSkeleton();
