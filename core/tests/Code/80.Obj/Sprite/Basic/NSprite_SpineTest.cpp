@@ -116,13 +116,18 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         EXPECT_FLOAT_EQ(spine->GetSkeleton()->bones[0].d, -1.0f);
     }
 
-    // A page image that does not load: the object is made and adds no message of its own.
-    const Errors errors;
-    const auto spine = NSprite_Spine::Create(L"bar", L"bar.json", L"nopage.atlas", L"swing", false);
-    ASSERT_TRUE(spine);
-    for (const std::string& entry : errors.Entries())
-        for (const char* own : {"filepath:", "atlas:", "skeleton data:", "animation:"})
-            EXPECT_NE(entry.rfind(own, 0), 0u) << entry;
+    // A page image that does not load, or whose name climbs out of the game: the object is made
+    // and adds no message of its own.
+    game.game.Write("Data/Images/climb.atlas", "../../../bar.png\nsize: 40,8\nbar\n  bounds: 0,0,40,8\n");
+    for (const wchar_t* atlas : {L"nopage.atlas", L"climb.atlas"}) {
+        const Errors errors;
+        const auto spine = NSprite_Spine::Create(L"bar", L"bar.json", atlas, L"swing", false);
+        ASSERT_TRUE(spine);
+        EXPECT_FALSE(errors.Entries().empty());
+        for (const std::string& entry : errors.Entries())
+            for (const char* own : {"filepath:", "atlas:", "skeleton data:", "animation:"})
+                EXPECT_NE(entry.rfind(own, 0), 0u) << entry;
+    }
 }
 
 TEST_F(NSprite_SpineTest, TheRecordsAnimationNamePlaysSwitchesCrossFadesAndWaitsWhilePaused)
