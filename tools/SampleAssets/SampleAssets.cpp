@@ -7,6 +7,9 @@
 //   Data/Images/wipe.png    a 64x8 rule image: grey rising from black on the left to white on the right.
 //   Data/Images/choice.png, choice_over.png, choice_down.png
 //                           400x64 choice panels: dark, lit under the pointer, pressed.
+//   Data/Images/lantern.json, lantern.atlas, lantern.png
+//                           a paper lantern hanging on a cord, swaying a few degrees each way
+//                           ("sway"); the lantern is stored turned in its 64x48 page.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -198,6 +201,99 @@ Picture ChoicePanel(const Rgba& fill, const Rgba& frame)
     return panel;
 }
 
+// Upright, 40x56: a glowing paper body between two dark caps, ribbed across.
+Picture Lantern()
+{
+    Picture lantern(40, 56);
+    lantern.Fill(10, 0, 30, 6, {60, 40, 30, 255});   // top cap
+    lantern.Fill(12, 50, 28, 56, {60, 40, 30, 255});  // bottom cap
+    for (int y = 6; y < 50; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const double dx = (x + 0.5 - 20.0) / 20.0;
+            const double dy = (y + 0.5 - 28.0) / 22.0;
+            const double d = dx * dx + dy * dy;
+            if (d > 1.0)
+                continue;
+            if ((y - 6) % 11 == 0)
+                lantern.Set(x, y, {190, 100, 40, 255});  // rib
+            else if (d < 0.35)
+                lantern.Set(x, y, {255, 214, 130, 255});  // glow
+            else
+                lantern.Set(x, y, {236, 140, 56, 255});  // paper
+        }
+    }
+    return lantern;
+}
+
+// The cord (60x4) upright at the top-left; the lantern below it turned clockwise (56 across, 40 down).
+Picture LanternPage()
+{
+    Picture page(64, 48);
+    page.Fill(0, 1, 60, 3, {50, 40, 35, 255});
+    const Picture lantern = Lantern();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 56; ++x) {
+            const size_t at = static_cast<size_t>(((55 - x) * lantern.w + y) * 4);
+            page.Set(x, 8 + y, {lantern.rgba[at], lantern.rgba[at + 1], lantern.rgba[at + 2], lantern.rgba[at + 3]});
+        }
+    return page;
+}
+
+constexpr const char* kLanternAtlas =
+    "lantern.png\n"
+    "size: 64,48\n"
+    "filter: Linear,Linear\n"
+    "cord\n"
+    "  bounds: 0,0,60,4\n"
+    "lantern\n"
+    "  bounds: 0,8,40,56\n"
+    "  rotate: 90\n";
+
+// The root is the hook; the cord hangs 60 down from it and the lantern from the cord's end. The
+// whole swings about the hook, the lantern a little behind.
+constexpr const char* kLanternSkeleton = R"({
+  "skeleton": {"width": 40, "height": 116},
+  "bones": [
+    {"name": "root"},
+    {"name": "cord", "parent": "root", "rotation": -90, "length": 60},
+    {"name": "lantern", "parent": "cord", "x": 60}
+  ],
+  "slots": [
+    {"name": "cord", "bone": "cord", "attachment": "cord"},
+    {"name": "lantern", "bone": "lantern", "attachment": "lantern"}
+  ],
+  "skins": [{"name": "default", "attachments": {
+    "cord": {"cord": {"x": 30, "width": 60, "height": 4}},
+    "lantern": {"lantern": {"x": 28, "rotation": 90, "width": 40, "height": 56}}
+  }}],
+  "animations": {
+    "sway": {"bones": {
+      "root": {"rotate": [
+        {"time": 0, "value": -6, "curve": [0.6, -6, 0.9, 6]},
+        {"time": 1.5, "value": 6, "curve": [2.1, 6, 2.4, -6]},
+        {"time": 3, "value": -6}
+      ]},
+      "lantern": {"rotate": [
+        {"time": 0, "value": 2, "curve": [0.6, 2, 0.9, -2]},
+        {"time": 1.5, "value": -2, "curve": [2.1, -2, 2.4, 2]},
+        {"time": 3, "value": 2}
+      ]}
+    }}
+  }
+}
+)";
+
+bool WriteText(const std::filesystem::path& path, const char* text)
+{
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    const bool ok = file && std::fputs(text, file) >= 0;
+    if (file && std::fclose(file) != 0)
+        return false;
+    if (!ok)
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    return ok;
+}
+
 bool WritePng(const std::filesystem::path& path, const Picture& picture)
 {
     if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
@@ -233,6 +329,9 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "wipe.png", Wipe())
                     && WritePng(data / "Images" / "choice.png", ChoicePanel({36, 40, 58, 255}, {110, 120, 160, 255}))
                     && WritePng(data / "Images" / "choice_over.png", ChoicePanel({64, 96, 156, 255}, {210, 220, 250, 255}))
-                    && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}));
+                    && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}))
+                    && WritePng(data / "Images" / "lantern.png", LanternPage())
+                    && WriteText(data / "Images" / "lantern.atlas", kLanternAtlas)
+                    && WriteText(data / "Images" / "lantern.json", kLanternSkeleton);
     return ok ? 0 : 1;
 }

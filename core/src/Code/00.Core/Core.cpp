@@ -16,6 +16,7 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
+#include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
 #include "Code/80.Obj/System/Timer/NTimer.h"
@@ -156,6 +157,9 @@ bool CoreMgr::InitManagers()
         CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
         });
+    CObjTypeRegistry::Register(NType::extern_spine_cg, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NSprite_Spine::CreateFromData(node));
+    });
     CObjTypeRegistry::Register(NType::button,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
     CObjTypeRegistry::Register(NType::mask,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,11 +21,14 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
+#include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
@@ -84,7 +88,8 @@ bool StartSampleGame(Testing::ScriptHost& host)
     for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
                              "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
                              "Data/Images/choice_over.png", "Data/Images/choice_down.png",
-                             "Data/Voices/hello.ogg"})
+                             "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
+                             "Data/Images/lantern.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
@@ -168,6 +173,37 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     const Image::Image2D frame = renderers.Frame();
     ExpectColourNear(ImagePixel(frame, 200, 200, true), Warmed(ImagePixel(*room, 50, 50, true), 0.6f));
     ExpectColourNear(ImagePixel(frame, 1000, 600, true), Warmed(ImagePixel(*room, 250, 150, true), 0.6f));
+}
+
+// The generated lantern, made and placed as its script line will: hook at (1000, 40), layer 5.
+TEST(SampleGameScene, TheLanternHangsInTheRoom)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    Testing::ScriptHost host;
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
+
+    const auto lantern = NSprite_Spine::Create(L"lantern", L"lantern.json", L"lantern.atlas", L"sway", true);
+    ASSERT_TRUE(lantern) << host.Log();
+    CmdHandlers::PlaceCreated(*lantern, 0, 1000, 40, 5, false);
+    ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(lantern));
+    host.Step(10.0);
+
+    const std::string room_bytes = ReadSampleFile("Data/Images/room.png");
+    const auto room =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(room_bytes.data()), room_bytes.size()));
+    ASSERT_TRUE(room);
+    const Image::Image2D frame = renderers.Frame();
+    // The lantern's middle hangs 88 below the hook, a few pixels aside as it sways; the room is
+    // stretched four times.
+    const glm::ivec4 middle = ImagePixel(frame, 1000, 128, true);
+    const glm::ivec4 behind = ImagePixel(*room, 250, 32, true);
+    EXPECT_GT(std::abs(middle.r - behind.r) + std::abs(middle.g - behind.g) + std::abs(middle.b - behind.b), 60)
+        << middle.r << "," << middle.g << "," << middle.b;
+    ExpectColourNear(ImagePixel(frame, 1100, 128, true), ImagePixel(*room, 275, 32, true));
 }
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)

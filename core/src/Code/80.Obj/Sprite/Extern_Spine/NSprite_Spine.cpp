@@ -1,0 +1,273 @@
+#include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
+
+#include <unordered_map>
+
+#include "Code/80.Obj/Media/PlayState.h"
+#include "Code/81.Components/Buffers/VertexArrayBuffer.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/State_Animation.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/RenderMgr/FrameSignature.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Platform/Spine/AnimationState.h"
+#include "Platform/Spine/AnimationStateData.h"
+#include "Platform/Spine/Atlas.h"
+#include "Platform/Spine/Skeleton.h"
+#include "Platform/Spine/SkeletonBinary.h"
+#include "Platform/Spine/SkeletonData.h"
+#include "Platform/Spine/SkeletonJson.h"
+#include "Platform/Spine/TextureLoader.h"
+
+namespace zav {
+
+namespace {
+
+// Puts engine textures into the atlas pages and holds them while the atlas uses them.
+class MyTextureLoader : public Spine::TextureLoader {
+public:
+    ~MyTextureLoader() override { _textures.clear(); }
+
+    void load(Spine::AtlasPage& page, const std::string& path) override
+    {
+        // A page that does not load stays without a texture: the texture cache has said why.
+        std::shared_ptr<Texture> texture =
+            CTextureMgr::GetInstance().GetResource(NFilepath(NHelper::s2ws(path)), StreamLifetime::temporary);
+        if (!texture)
+            return;
+        page.texture = texture.get();
+        _textures[texture->getName().GetFilepathFromTop()] = std::move(texture);
+    }
+
+    void unload(void* texture) override
+    {
+        if (texture)
+            _textures.erase(static_cast<Texture*>(texture)->getName().GetFilepathFromTop());
+    }
+
+private:
+    std::unordered_map<std::wstring, std::shared_ptr<Texture>> _textures;
+};
+
+// The file's stream, or null after "filepath: … does not exist".
+std::shared_ptr<NStream> ReadFile(const NFilepath& path)
+{
+    std::shared_ptr<NStream> stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
+        path, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
+    if (!stream)
+        ZAV_LOG_ERROR(L"filepath: {} does not exist", path.GetFilepathFromTop());
+    return stream;
+}
+
+constexpr float kDefaultMixSeconds = 0.2f;
+// A queued animation starts at the next update.
+constexpr float kQueueDelaySeconds = 0.01f;
+
+}  // namespace
+
+sSprite_Spine::sSprite_Spine()
+{
+    AddComponent<CRenderable>();
+    AddComponent<CSpriteAnimationCtrl>();
+    AddComponent<CTransform>();
+    AddComponent<CColour>();
+    AddComponent<CPlayable>(PlayState::playing);
+    AddComponent<CTweenCtrl>();
+    AddComponent<CMask>();
+    AddComponent<CShaderCtrl>();
+    AddComponent<CState_Animation>();
+}
+
+NSprite_Spine::NSprite_Spine(const std::wstring& name) : StateObj<sSprite_Spine>(NType::extern_spine_cg, name) {}
+
+NSprite_Spine::~NSprite_Spine()
+{
+    // The runtime's objects in their order; the atlas unloads its pages through the loader.
+    _skeleton.reset();
+    _animation_state.reset();
+    _atlas.reset();
+    _skeleton_data.reset();
+    _animation_state_data.reset();
+}
+
+std::shared_ptr<NSprite_Spine> NSprite_Spine::Create(const std::wstring& name, const std::wstring& skeleton_path,
+                                                     const std::wstring& atlas_path, const std::wstring& animation,
+                                                     bool repeat)
+{
+    auto spine = std::make_shared<NSprite_Spine>(name);
+    spine->GetState();
+
+    // Kept resolved: a save read back in another script's folder still names these files.
+    const NFilepath atlas_file = EvalZavPath(L"Images/", atlas_path);
+    const std::wstring& atlas_text = atlas_file.GetFilepathFromTop();
+    spine->_atlas_path = atlas_text;
+    const std::shared_ptr<NStream> atlas_stream = ReadFile(atlas_file);
+    if (!atlas_stream)
+        return nullptr;
+    const std::size_t slash = atlas_text.rfind(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? atlas_text : atlas_text.substr(0, slash);
+    spine->_texture_loader = std::make_shared<MyTextureLoader>();
+    const std::string& atlas_bytes = atlas_stream->GetData();
+    spine->_atlas = std::make_shared<Spine::Atlas>(atlas_bytes.data(), atlas_bytes.size(), NHelper::ws2s(folder),
+                                                   spine->_texture_loader.get(), true);
+    if (!spine->_atlas->getError().empty()) {
+        ZAV_LOG_ERROR(L"atlas: {} could not be loaded\n{}", atlas_text, NHelper::s2ws(spine->_atlas->getError()));
+        return nullptr;
+    }
+
+    const NFilepath skeleton_file = EvalZavPath(L"Images/", skeleton_path);
+    const std::wstring& skeleton_text = skeleton_file.GetFilepathFromTop();
+    spine->_skeleton_path = skeleton_text;
+    const std::shared_ptr<NStream> skeleton_stream = ReadFile(skeleton_file);
+    if (!skeleton_stream)
+        return nullptr;
+    const std::string& skeleton_bytes = skeleton_stream->GetData();
+    std::string reason;
+    if (skeleton_text.find(L"json") != std::wstring::npos) {
+        Spine::SkeletonJson reader(spine->_atlas.get());
+        spine->_skeleton_data = reader.readSkeletonData(skeleton_bytes);
+        reason = reader.getError();
+    } else {
+        Spine::SkeletonBinary reader(spine->_atlas.get());
+        spine->_skeleton_data = reader.readSkeletonData(
+            reinterpret_cast<const unsigned char*>(skeleton_bytes.data()), skeleton_bytes.size());
+        reason = reader.getError();
+    }
+    if (!spine->_skeleton_data) {
+        ZAV_LOG_ERROR(L"skeleton data: {} could not be loaded\n{}", skeleton_text, NHelper::s2ws(reason));
+        return nullptr;
+    }
+
+    spine->_animation_state_data = std::make_shared<Spine::AnimationStateData>(spine->_skeleton_data);
+    spine->_animation_state_data->setDefaultMix(kDefaultMixSeconds);
+    spine->_skeleton = std::make_shared<Spine::Skeleton>(spine->_skeleton_data);
+    spine->_animation_state = std::make_shared<Spine::AnimationState>(spine->_animation_state_data);
+
+    CState_Animation& state = spine->GetState().GetComponent<CState_Animation>();
+    state._state_name = animation;
+    state._repeat = repeat;
+    if (!spine->SyncState())
+        return nullptr;
+    Spine::Bone::setYDown(true);
+    spine->Update(0.0);
+    return spine;
+}
+
+bool NSprite_Spine::SyncState()
+{
+    CState_Animation& state = GetState().GetComponent<CState_Animation>();
+    if (state._state_name == _applied_animation || !_skeleton_data)
+        return false;
+    const std::string name = NHelper::ws2s(state._state_name);
+    if (!_skeleton_data->findAnimation(name)) {
+        if (!state._state_name.empty())
+            ZAV_LOG_ERROR(L"animation: {} does not exist", state._state_name);
+        // The record shows what really plays.
+        state._state_name = _applied_animation;
+        return false;
+    }
+    const bool first = _applied_animation.empty();
+    _applied_animation = state._state_name;
+    if (first) {
+        _animation_state->setAnimation(0, name, state._repeat);
+    } else {
+        Spine::TrackEntry* entry = _animation_state->addAnimation(0, name, state._repeat, kQueueDelaySeconds);
+        entry->setMixDuration(static_cast<float>(state._transition_ms / 1000.0));
+    }
+    return true;
+}
+
+void NSprite_Spine::Update(double ms)
+{
+    StateObj<sSprite_Spine>::Update(ms);
+    if (!_skeleton || GetState().GetComponent<CPlayable>().GetPlayState() == PlayState::paused)
+        return;
+    SyncState();
+    const auto seconds = static_cast<float>(ms / 1000.0);
+    _animation_state->update(seconds);
+    _animation_state->apply(*_skeleton);
+    _skeleton->update(seconds);
+    _skeleton->updateWorldTransform(Spine::Physics_Update);
+}
+
+void NSprite_Spine::Draw(double /*ms*/)
+{
+    sSprite_Spine& record = GetState();
+    if (!_skeleton)
+        return;
+    if (!_vertex_array_buffer)
+        _vertex_array_buffer = std::make_shared<CVertexArrayBuffer>();
+    const CShaderCtrl* shaders = record.TryGetComponent<CShaderCtrl>();
+    const std::vector<NShader*> effects = shaders ? shaders->GetActiveShaders() : std::vector<NShader*>{};
+    std::vector<CVertexArrayBuffer::ArrayVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const Spine::RenderCommand* command = _renderer.render(*_skeleton); command; command = command->next) {
+        vertices.clear();
+        for (std::size_t i = 0; i < command->numVertices(); ++i) {
+            const uint32_t packed = command->colors[i];
+            const auto channel = [packed](int shift) { return static_cast<float>((packed >> shift) & 0xFFu); };
+            // Engine textures count v from the bottom.
+            vertices.push_back({command->positions[i * 2], command->positions[i * 2 + 1], command->uvs[i * 2],
+                                1.0f - command->uvs[i * 2 + 1],
+                                CoreMath::Colour(channel(16), channel(8), channel(0), channel(24))});
+        }
+        indices.assign(command->indices.begin(), command->indices.end());
+        const CVertexArrayBuffer::RenderConfiguration configuration{static_cast<Texture*>(command->texture),
+                                                                    to_zav_blendmode(command->blendMode)};
+        _vertex_array_buffer->Render(*this, vertices, indices, configuration, effects);
+    }
+}
+
+void NSprite_Spine::AddDrawState(FrameSignature& signature)
+{
+    // The pose: what the skeleton draws changes while the records stay the same.
+    if (!_skeleton)
+        return;
+    for (const Spine::Bone& bone : _skeleton->bones)
+        for (const float value : {bone.a, bone.b, bone.c, bone.d, bone.worldX, bone.worldY})
+            signature.Add(value);
+    for (const Spine::Slot* slot : _skeleton->drawOrder) {
+        signature.Add(static_cast<const void*>(slot->attachment));
+        for (const float value : {slot->color.r, slot->color.g, slot->color.b, slot->color.a})
+            signature.Add(value);
+    }
+    for (const std::unique_ptr<Spine::AtlasPage>& page : _atlas->getPages())
+        signature.Add(static_cast<const Texture*>(page->texture));
+}
+
+BlendMode to_zav_blendmode(Spine::BlendMode mode)
+{
+    const wchar_t* preset = nullptr;
+    switch (mode) {
+    case Spine::BlendMode_Normal:
+        preset = L"BlendAlpha";
+        break;
+    case Spine::BlendMode_Additive:
+        preset = L"BlendAdd";
+        break;
+    case Spine::BlendMode_Multiply:
+        preset = L"BlendMultiply";
+        break;
+    case Spine::BlendMode_Screen:
+        preset = L"BlendScreen";
+        break;
+    }
+    if (!preset) {
+        ZAV_LOG_ERROR(L"to_zav_blendmode unhandled: {}", static_cast<int>(mode));
+        return BlendMode::BlendAlpha();
+    }
+    return FindBlendPreset(preset).value_or(BlendMode::BlendAlpha());
+}
+
+}  // namespace zav

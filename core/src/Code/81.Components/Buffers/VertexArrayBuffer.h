@@ -1,0 +1,55 @@
+// The render buffer for a textured triangle list that its owner computes anew every frame (the
+// skeletal sprite's render commands): uploads the triangles and draws them with the sprite program
+// in the owner's transform and colour.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Code/81.Components/Component.h"
+#include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/90.Utility/Colour.h"
+
+namespace zav::Gfx {
+class Mesh;
+}
+
+namespace zav {
+
+class NObj;
+class NShader;
+class Texture;
+
+class CVertexArrayBuffer : public CComponent {
+public:
+    // Position in the owner's space, texture coordinates, and a colour the drawing does not use:
+    // the whole list takes the owner's colour.
+    struct ArrayVertex {
+        float x = 0, y = 0, u = 0, v = 0;
+        CoreMath::Colour colour;
+    };
+    struct RenderConfiguration {
+        Texture* texture = nullptr;  // not owned; none draws nothing
+        // The normal preset ("BlendAlpha") draws with the owner's own blend mode, so blendMode
+        // works on the owner; any other mode is used as given.
+        BlendMode blendMode;
+    };
+
+    CVertexArrayBuffer();
+    ~CVertexArrayBuffer() override;
+
+    // Never copied: gives none.
+    std::unique_ptr<CComponent> Clone() const override { return nullptr; }
+
+    // Draws nothing without a texture, at colour alpha 0, without a current GL context, or for a
+    // record without a transform. Every call replaces the last mesh. The effects are not applied
+    // yet: the triangles are drawn once, plainly.
+    void Render(NObj& owner, const std::vector<ArrayVertex>& vertices, const std::vector<uint16_t>& indices,
+                const RenderConfiguration& configuration, const std::vector<NShader*>& effects);
+
+private:
+    std::unique_ptr<Gfx::Mesh> _mesh;
+};
+
+}  // namespace zav

@@ -1,0 +1,31 @@
+// One bone of a posed skeleton: its local values (setup pose plus animation) and the world
+// transform computed from them and its parent's.
+#pragma once
+
+namespace zav::Spine {
+
+struct BoneData;
+
+class Bone {
+public:
+    explicit Bone(const BoneData& data, Bone* parent);
+
+    // Process-wide: world y grows downwards, as on a screen, so a skeleton looks as authored there.
+    static void setYDown(bool yDown);
+    static bool isYDown();
+
+    void setToSetupPose();
+    // Local = translation × rotation with shear × scale; world = parent's world × local.
+    void updateWorldTransform();
+
+    // (x, y) in this bone's space to world.
+    void localToWorld(float x, float y, float& worldX, float& worldY) const;
+
+    const BoneData* data;
+    Bone* parent;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    // World matrix [a b worldX; c d worldY].
+    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+};
+
+}  // namespace zav::Spine

@@ -1,0 +1,12 @@
+// Bounds on what the readers accept, so a hostile file is refused before it costs much.
+#pragma once
+
+#include <cstddef>
+
+namespace zav::Spine {
+
+inline constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;  // skeleton and atlas texts
+inline constexpr std::size_t kMaxItems = 10000;                      // bones, slots, attachments
+inline constexpr std::size_t kMaxMeshVertices = 65535;               // 16-bit indices
+
+}  // namespace zav::Spine

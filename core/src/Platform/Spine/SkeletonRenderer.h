@@ -1,0 +1,36 @@
+// Turns a posed skeleton into textured triangle lists, one per run of slots that share a page
+// texture and a blend mode.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Spine/BlendMode.h"
+
+namespace zav::Spine {
+
+class Skeleton;
+
+struct RenderCommand {
+    std::vector<float> positions;  // x, y per vertex, in skeleton world space
+    std::vector<float> uvs;        // u, v per vertex, counted from the page's top-left
+    std::vector<uint32_t> colors;  // per vertex A << 24 | R << 16 | G << 8 | B
+    std::vector<uint16_t> indices;
+    BlendMode blendMode = BlendMode_Normal;
+    void* texture = nullptr;  // the page's texture
+    RenderCommand* next = nullptr;
+
+    std::size_t numVertices() const { return colors.size(); }
+};
+
+class SkeletonRenderer {
+public:
+    // Walks the slots in draw order; the list stays valid until the next render. Null when
+    // nothing is drawn.
+    RenderCommand* render(const Skeleton& skeleton);
+
+private:
+    std::vector<RenderCommand> _commands;
+};
+
+}  // namespace zav::Spine

@@ -1,0 +1,35 @@
+// One animation set or queued on the track: its own clock, whether it loops, when it starts and
+// how long it cross-fades from the entry before it.
+#pragma once
+
+namespace zav::Spine {
+
+class Animation;
+
+class TrackEntry {
+public:
+    TrackEntry(const Animation& animation, bool loop, float delay, float mixDuration)
+        : _animation(&animation), _loop(loop), _delay(delay), _mix_duration(mixDuration)
+    {
+    }
+
+    const Animation& getAnimation() const { return *_animation; }
+    bool getLoop() const { return _loop; }
+    // Seconds the entry before must have been current before this one starts.
+    float getDelay() const { return _delay; }
+    float getTrackTime() const { return _track_time; }
+    void setMixDuration(float seconds) { _mix_duration = seconds; }
+    float getMixDuration() const { return _mix_duration; }
+    float getMixTime() const { return _mix_time; }
+
+private:
+    friend class AnimationState;
+    const Animation* _animation;
+    bool _loop;
+    float _delay;
+    float _mix_duration;
+    float _track_time = 0;
+    float _mix_time = 0;
+};
+
+}  // namespace zav::Spine
