@@ -139,13 +139,24 @@ TEST(TextLookPixels, RestyledAndRealignedTextShowsInTheNextFrame)
     const Image::Image2D shadow = frame("4_shadow");
     EXPECT_GT(PxCount(shadow, 20, 20, 260, 110, kPxYellow), 300);
 
-    // Centred: the left part of the box is empty, the glyphs lie around its middle. Drawn glyph by
-    // glyph: the whole-text picture covers only the unaligned text's area.
-    EXPECT_EQ(host.Run(L"textDrawMethod 1"), CommandResult::success);
-    EXPECT_EQ(host.Run(L"textAlignment middle"), CommandResult::success);
-    const Image::Image2D middle = frame("5_middle");
-    EXPECT_EQ(PxCount(middle, 20, 20, 150, 120, kPxLit), 0);
-    EXPECT_GT(PxCount(middle, 220, 20, 200, 120, kPxLit), 500);
+    // Realigned text shows with either draw method: as one picture of the whole text (the default)
+    // and glyph by glyph. Centred, the left part of the box is empty and the glyphs lie around
+    // its middle; right-aligned, they end at its right edge.
+    struct Row {
+        const char* method;
+        const char* alignment;
+        int empty_x, lit_x;
+    };
+    for (const Row& row : {Row{"0", "middle", 20, 220}, Row{"0", "right", 20, 420}, Row{"1", "middle", 20, 220}}) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.alignment);
+        EXPECT_EQ(host.Run(L"textDrawMethod " + std::wstring(row.method, row.method + 1)), CommandResult::success);
+        const std::string alignment = row.alignment;
+        EXPECT_EQ(host.Run(L"textAlignment " + std::wstring(alignment.begin(), alignment.end())),
+                  CommandResult::success);
+        const Image::Image2D aligned = frame(std::string("5_") + row.method + "_" + row.alignment);
+        EXPECT_EQ(PxCount(aligned, row.empty_x, 20, 150, 120, kPxLit), 0);
+        EXPECT_GT(PxCount(aligned, row.lit_x, 20, 200, 120, kPxLit), 500);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
 #include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/Glyph.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/90.Utility/Check.h"
@@ -73,6 +74,8 @@ struct DrawTextureLayout {
     CoreMath::Vector2i size{0, 0};
     // Where the text's origin lies in the texture.
     glm::vec3 origin{0.0f};
+    // The top left of the glyphs in the text's own space.
+    glm::vec2 text_start{0.0f};
 };
 
 DrawTextureLayout DrawLayoutOf(const sTextbox& state, bool text_object)
@@ -80,11 +83,24 @@ DrawTextureLayout DrawLayoutOf(const sTextbox& state, bool text_object)
     DrawTextureLayout layout;
     float thickest = 0.0f;
     CoreMath::Vector2i max_offset{0, 0};
+    // The tight bounds are taken before alignment moves the lines; the picture must hold the
+    // glyphs where they are drawn.
+    const CoreMath::Rect<float>& tight = state.getTextTightBounds();
+    float left = tight.left();
+    float top = tight.top();
+    float right = tight.left() + tight.width();
+    float bottom = tight.top() + tight.height();
     for (const sTextbox::Line& line : state.getNLines()) {
         for (const std::shared_ptr<NFace>& face : line) {
             if (!face)
                 continue;
             const CFaceBuffer& look = face->GetFaceBuffer();
+            const CoreMath::Vector2f at = face->GetTransform().getZavPositionTLXY();
+            const Glyph& glyph = look.getGlyph();
+            left = std::min(left, at.x());
+            top = std::min(top, at.y());
+            right = std::max(right, at.x() + static_cast<float>(glyph.textureRect.w));
+            bottom = std::max(bottom, at.y() + static_cast<float>(glyph.textureRect.h));
             thickest = std::max(thickest, look.getOutlineThickness());
             const CoreMath::Vector2i offset = look.getOutlineOffset();
             layout.min_offset = {std::min(layout.min_offset.x(), offset.x()), std::min(layout.min_offset.y(), offset.y())};
@@ -92,11 +108,21 @@ DrawTextureLayout DrawLayoutOf(const sTextbox& state, bool text_object)
         }
     }
     layout.margin = 1.0f + thickest;
-    const CoreMath::Rect<float>& bounds = state.getTextTightBounds();
-    layout.size = {static_cast<int32_t>(bounds.width() + 2.0f * layout.margin) + max_offset.x() - layout.min_offset.x(),
-                   static_cast<int32_t>(bounds.height() + 2.0f * layout.margin) + max_offset.y() - layout.min_offset.y()};
-    layout.origin = {layout.margin - static_cast<float>(layout.min_offset.x()),
-                     layout.margin - static_cast<float>(layout.min_offset.y()), 0.0f};
+    if (text_object) {
+        // A text object is not aligned; its text lies around its origin (see below).
+        left = 0.0f;
+        top = 0.0f;
+        right = tight.width();
+        bottom = tight.height();
+    } else {
+        left = std::min(left, 0.0f);
+        top = std::min(top, 0.0f);
+    }
+    layout.size = {static_cast<int32_t>(right - left + 2.0f * layout.margin) + max_offset.x() - layout.min_offset.x(),
+                   static_cast<int32_t>(bottom - top + 2.0f * layout.margin) + max_offset.y() - layout.min_offset.y()};
+    layout.text_start = {left, top};
+    layout.origin = {layout.margin - static_cast<float>(layout.min_offset.x()) - left,
+                     layout.margin - static_cast<float>(layout.min_offset.y()) - top, 0.0f};
     if (text_object) {
         layout.origin += glm::vec3(static_cast<float>(layout.size.x()) * 0.5f, static_cast<float>(layout.size.y()) * 0.5f,
                                    0.0f);
@@ -119,8 +145,11 @@ DrawTextureClip DrawClipOf(const DrawTextureLayout& layout)
     if (limit <= 0)
         return clip;
     // A text object's text lies in the middle of its area.
-    const glm::vec3 corner = layout.origin - glm::vec3(layout.margin - static_cast<float>(layout.min_offset.x()),
-                                                       layout.margin - static_cast<float>(layout.min_offset.y()), 0.0f);
+    const glm::vec3 corner = layout.origin - glm::vec3(layout.margin - static_cast<float>(layout.min_offset.x()) -
+                                                           layout.text_start.x,
+                                                       layout.margin - static_cast<float>(layout.min_offset.y()) -
+                                                           layout.text_start.y,
+                                                       0.0f);
     const auto axis = [limit](int32_t size, float start, int32_t& offset, int32_t& kept) {
         if (size <= limit)
             return;
