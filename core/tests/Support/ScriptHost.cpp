@@ -41,10 +41,15 @@ EngineGame::Options HeadlessOptions(const ScriptHost::Options& hostOptions)
 {
     EngineGame::Options options;
     options.appType = hostOptions.appType;
+    // The player's layer manager reads a window size from the settings.
+    const std::string windowSize = hostOptions.appType == 3 || hostOptions.settingsAttributes.find("Width=") !=
+                                                                    std::string::npos
+                                       ? std::string()
+                                       : std::string("Width=\"1280\" Height=\"720\" ");
     options.initialScript = "main.txt";
     options.settingsXml = "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
                           "CommandFile=\"commands.xml\" lang=\"eng\" "
-                          + hostOptions.settingsAttributes + " />\n\t<GameSettings "
+                          + windowSize + hostOptions.settingsAttributes + " />\n\t<GameSettings "
                           + hostOptions.gameSettingsAttributes + " />\n</BrindleNovel>\n";
     return options;
 }

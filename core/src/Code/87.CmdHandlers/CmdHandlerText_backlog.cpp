@@ -22,14 +22,14 @@ namespace zav::NCommands {
 
 namespace {
 
-// The entity set's backlog, or null after the failed check (the headless host has none).
-NBacklog* BacklogOrCheck()
-{
-    NBacklog* backlog = CoreHelper::Entities().pBacklog.get();
-    if (!backlog)
-        CHECK_FAILED("CoreHelper::Entities().pBacklog");
-    return backlog;
-}
+// The entity set's backlog into a local of that name; without one (the headless host has none) the
+// handler fails its check, which names the handler, and answers 12.
+#define ZAV_BACKLOG_OR_REFUSE(backlog)                                 \
+    NBacklog* const backlog = CoreHelper::Entities().pBacklog.get(); \
+    if (!backlog) {                                                    \
+        CHECK_FAILED("CoreHelper::Entities().pBacklog");               \
+        return CommandResult::failure_error_handled;                   \
+    }
 
 CommandResult SetOffset(const ParseInfo& info, LineTrackVar<CoreMath::Vector2<int>> SysVars::*offset)
 {
@@ -42,9 +42,7 @@ CommandResult SetOffset(const ParseInfo& info, LineTrackVar<CoreMath::Vector2<in
 
 CommandResult MakeButtons(const ParseInfo& info, BtnTriggerType type)
 {
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     UIBasicRes resources;
     if (const std::optional<CommandResult> fetched = Handle_touchableRes(info, resources))
         return *fetched;
@@ -55,9 +53,7 @@ CommandResult MakeButtons(const ParseInfo& info, BtnTriggerType type)
 
 CommandResult Execute_backlogConfig(const ParseInfo& info)
 {
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     const std::wstring name = CVarParserMgr::EvaluateArgument(info.tokens[1]);
     const CObjHelper::ObjSearchResult found =
         CObjHelper::getObjWithName_andOfType(name, {NType::textbox, NType::sysBacklogTextbox}, true);
@@ -118,18 +114,14 @@ CommandResult Execute_backlog_scroll(const ParseInfo& info)
         return CommandResult::failure_no_error;
     if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     backlog->scrollBacklog(CmdHandlers::TokenToInt(info.tokens[1]), true);
     return CommandResult::success;
 }
 
 CommandResult Execute_backlogAddLines(const ParseInfo& info)
 {
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     if (!CoreHelper::CoreVars().gameplaymode.load())
         return CommandResult::failure_play_mode_only;
     if (!NHelper::checkArgsAreBool(info.tokens, {1}))
@@ -140,9 +132,7 @@ CommandResult Execute_backlogAddLines(const ParseInfo& info)
 
 CommandResult Execute_backlogReset(const ParseInfo&)
 {
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     if (!CoreHelper::CoreVars().gameplaymode.load())
         return CommandResult::failure_play_mode_only;
     backlog->Reset();
@@ -151,9 +141,7 @@ CommandResult Execute_backlogReset(const ParseInfo&)
 
 CommandResult Execute_backlogAddLineCont(const ParseInfo& info)
 {
-    NBacklog* backlog = BacklogOrCheck();
-    if (!backlog)
-        return CommandResult::failure_error_handled;
+    ZAV_BACKLOG_OR_REFUSE(backlog);
     if (!CoreHelper::CoreVars().gameplaymode.load())
         return CommandResult::failure_play_mode_only;
     if (!NHelper::checkArgsAreQuotes(info.tokens, {1}))
@@ -163,5 +151,7 @@ CommandResult Execute_backlogAddLineCont(const ParseInfo& info)
                ? CommandResult::success
                : CommandResult::failure_error_handled;
 }
+
+#undef ZAV_BACKLOG_OR_REFUSE
 
 }  // namespace zav::NCommands
