@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
@@ -187,6 +189,22 @@ TEST(CmdHandlerBacklog, ButtonsAreMadeForEveryRowAndStandBesideTheirEntries)
     EXPECT_FALSE(Button(2, 3));
     CoreMgr::GetInstance().RunEventFunctions(true);
     EXPECT_TRUE(Button(2, 3));
+    EXPECT_TRUE(Button(2, 4));
+
+    // A loaded backlog binds its box by name in its first update, during the object pass, and its
+    // buttons are made again once that pass is over.
+    const std::shared_ptr<NButton> before = Button(1, 0);
+    pugi::xml_document doc;
+    pugi::xml_node obj = doc.append_child("obj");
+    ASSERT_TRUE(Backlog().SaveObjToData(obj));
+    const std::shared_ptr<NBacklog> loaded = NBacklog::CreateFromData(obj);
+    ASSERT_TRUE(loaded);
+    CoreHelper::Entities().pBacklog = loaded;
+    host.Step();
+    EXPECT_EQ(loaded->GetTargetTextbox(), Box(L"log"));
+    ASSERT_TRUE(Button(1, 0));
+    EXPECT_NE(Button(1, 0), before);
+    EXPECT_TRUE(Button(1, 4));
     EXPECT_TRUE(Button(2, 4));
 }
 
