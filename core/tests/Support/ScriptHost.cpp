@@ -37,7 +37,7 @@ namespace {
 
 // The settings are written before the engine game makes its log manager, which copies them into
 // the player's write folder.
-EngineGame::Options HeadlessOptions(const ScriptHost::Options& hostOptions)
+EngineGame::Options EngineOptions(const ScriptHost::Options& hostOptions)
 {
     EngineGame::Options options;
     options.appType = hostOptions.appType;
@@ -56,7 +56,7 @@ EngineGame::Options HeadlessOptions(const ScriptHost::Options& hostOptions)
 
 }  // namespace
 
-ScriptHost::ScriptHost(const Options& options) : engine(HeadlessOptions(options)), _playMode(options.playMode) {}
+ScriptHost::ScriptHost(const Options& options) : engine(EngineOptions(options)), _playMode(options.playMode) {}
 
 ScriptHost::~ScriptHost() = default;
 
