@@ -15,11 +15,14 @@ namespace zav::Testing {
 HostRenderers::HostRenderers(CoreMath::Vector2i renderSize)
 {
     CoreHelper::CoreVars().viewport_size = renderSize;
-    CBufferMgr::Create();
-    if (!CShaderMgr::Create().Init())
+    // The player's core has made these already; the headless host has not.
+    if (!CBufferMgr::Exists())
+        CBufferMgr::Create();
+    if (!CShaderMgr::Exists() && !CShaderMgr::Create().Init())
         return;
     CCameraMgr::GetInstance().setBackbufferSize(renderSize);
-    _valid = CRenderMgr::Create().Init(renderSize.x(), renderSize.y());
+    CRenderMgr& render = CRenderMgr::Exists() ? CRenderMgr::GetInstance() : CRenderMgr::Create();
+    _valid = render.Init(renderSize.x(), renderSize.y());
 }
 
 HostRenderers::~HostRenderers()

@@ -37,21 +37,26 @@ namespace {
 
 // The settings are written before the engine game makes its log manager, which copies them into
 // the player's write folder.
-EngineGame::Options HeadlessOptions(const ScriptHost::Options& hostOptions)
+EngineGame::Options EngineOptions(const ScriptHost::Options& hostOptions)
 {
     EngineGame::Options options;
-    options.appType = 3;
+    options.appType = hostOptions.appType;
+    // The player's layer manager reads a window size from the settings.
+    const std::string windowSize = hostOptions.appType == 3 || hostOptions.settingsAttributes.find("Width=") !=
+                                                                    std::string::npos
+                                       ? std::string()
+                                       : std::string("Width=\"1280\" Height=\"720\" ");
     options.initialScript = "main.txt";
     options.settingsXml = "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
                           "CommandFile=\"commands.xml\" lang=\"eng\" "
-                          + hostOptions.settingsAttributes + " />\n\t<GameSettings "
+                          + windowSize + hostOptions.settingsAttributes + " />\n\t<GameSettings "
                           + hostOptions.gameSettingsAttributes + " />\n</BrindleNovel>\n";
     return options;
 }
 
 }  // namespace
 
-ScriptHost::ScriptHost(const Options& options) : engine(HeadlessOptions(options)), _playMode(options.playMode) {}
+ScriptHost::ScriptHost(const Options& options) : engine(EngineOptions(options)), _playMode(options.playMode) {}
 
 ScriptHost::~ScriptHost() = default;
 
@@ -70,33 +75,49 @@ bool ScriptHost::Start(std::string_view mainScript)
         return false;
     }
     CoreHelper::CoreVars().gameplaymode = _playMode;
-    // The headless host starts no managers: these are the ones the commands reach.
-    CTimeMgr::Create();
-    CCommandMgr::Create();
-    if (!CCommandMgr::GetInstance().Init()) {
-        ADD_FAILURE() << "CCommandMgr::Init failed";
-        return false;
+    // The headless host starts no managers: these are the ones the commands reach. The player's core
+    // has started them all but the camera manager, which its shell makes with the render size.
+    if (!CTimeMgr::Exists())
+        CTimeMgr::Create();
+    if (!CCommandMgr::Exists()) {
+        CCommandMgr::Create();
+        if (!CCommandMgr::GetInstance().Init()) {
+            ADD_FAILURE() << "CCommandMgr::Init failed";
+            return false;
+        }
     }
-    CObjMgr::Create();
+    if (!CObjMgr::Exists())
+        CObjMgr::Create();
     // Images are decoded without a GL context; their GL textures wait for a draw that has one.
     if (!CTextureMgr::Exists())
         CTextureMgr::Create();
     // The null back end in tests; the engine game destroys it.
     if (!CAudioMgr::Exists())
         CAudioMgr::Create();
-    CInputMgr::Create();
-    CPickingMgr::Create();
-    CCameraMgr::Create(CoreHelper::Entities().pCamera);
-    CGameStateMgr::Create();
-    CColliderMgr::Create();
-    CPathfinderMgr::Create();
-    CVarParserMgr::Create();
-    CTweenMgr::Create();
-    CExternScriptMgr::Create();
-    CVNLayerMgr::Create();
-    if (!CVNLayerMgr::GetInstance().Init()) {
-        ADD_FAILURE() << "CVNLayerMgr::Init failed";
-        return false;
+    if (!CInputMgr::Exists())
+        CInputMgr::Create();
+    if (!CPickingMgr::Exists())
+        CPickingMgr::Create();
+    if (!CCameraMgr::Exists())
+        CCameraMgr::Create(CoreHelper::Entities().pCamera);
+    if (!CGameStateMgr::Exists())
+        CGameStateMgr::Create();
+    if (!CColliderMgr::Exists())
+        CColliderMgr::Create();
+    if (!CPathfinderMgr::Exists())
+        CPathfinderMgr::Create();
+    if (!CVarParserMgr::Exists())
+        CVarParserMgr::Create();
+    if (!CTweenMgr::Exists())
+        CTweenMgr::Create();
+    if (!CExternScriptMgr::Exists())
+        CExternScriptMgr::Create();
+    if (!CVNLayerMgr::Exists()) {
+        CVNLayerMgr::Create();
+        if (!CVNLayerMgr::GetInstance().Init()) {
+            ADD_FAILURE() << "CVNLayerMgr::Init failed";
+            return false;
+        }
     }
     // The first step measures from here.
     CTimeMgr::GetInstance().AddUpdateFrame();

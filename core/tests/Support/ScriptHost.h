@@ -1,7 +1,9 @@
-// A headless engine that plays real scripts for command tests: the engine game of EngineGame as the
-// headless host (application type 3), with the log manager, the core, the managers commands use and
-// the layer manager that opens "Scripts/main.txt". Steps run CoreMgr::Tick(2) on the fake clock.
-// Play mode is on unless the options say otherwise; a test may switch it at any time.
+// An engine that plays real scripts for command tests: the engine game of EngineGame, by default as
+// the headless host (application type 3), with the log manager, the core, the managers commands use
+// and the layer manager that opens "Scripts/main.txt". As the player (type 1) the core starts its own
+// managers on the engine game's GL context and the entity set has its backlog. Steps run
+// CoreMgr::Tick(2) on the fake clock. Play mode is on unless the options say otherwise; a test may
+// switch it at any time.
 #pragma once
 
 #include <functional>
@@ -28,6 +30,8 @@ class ScriptHost {
 public:
     struct Options {
         bool playMode = true;
+        // 3 the headless host, 1 the player.
+        int appType = 3;
         // Written into the "Settings" element after InitialScript, CommandFile and lang.
         std::string settingsAttributes;
         // Written into the "GameSettings" element as its attributes.

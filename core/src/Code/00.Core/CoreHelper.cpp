@@ -8,7 +8,7 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"

@@ -11,7 +11,7 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Camera/NGrid.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Node.h"
 
 namespace zav {

@@ -2,7 +2,7 @@
 
 #include "Code/80.Obj/00/NRoot.h"
 #include "Code/80.Obj/Camera/NCamera.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 
 namespace zav {
 

@@ -7,7 +7,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/Text/Textbox/ParseTextStyleArg.h"
 #include "Code/81.Components/Colour.h"

@@ -9,7 +9,7 @@
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/Text/Textbox/ParseTextStyleArg.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"

@@ -14,7 +14,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/81.Components/Playable.h"

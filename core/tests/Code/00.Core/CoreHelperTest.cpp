@@ -14,7 +14,7 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"

@@ -16,7 +16,7 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/Camera/NGrid.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"

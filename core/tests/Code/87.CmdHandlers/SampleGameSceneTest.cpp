@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,62 +35,22 @@
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
-#include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/ScriptHost.h"
+#include "SampleGameHost.h"
 
 namespace zav {
 namespace {
 
-const std::string kSceneSampleDir = ZAVREN_SAMPLE_GAME_DIR;
-
-std::string ReadSampleFile(const std::string& relative)
-{
-    std::ifstream in(kSceneSampleDir + "/" + relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// RGBA of a pixel counted from the top-left; read-back frames and decoded files keep the bottom row
-// first.
-glm::ivec4 ImagePixel(const Image::Image2D& image, int x, int y, bool bottomUp)
-{
-    const std::uint8_t* pixel = image.pixel(x, bottomUp ? image.size().y - 1 - y : y);
-    EXPECT_NE(pixel, nullptr);
-    if (!pixel)
-        return glm::ivec4(-1);
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-}
+using Testing::CountLightPixels;
+using Testing::ImagePixel;
+using Testing::ReadSampleFile;
+using Testing::StartSampleGame;
 
 void ExpectColourNear(const glm::ivec4& actual, const glm::ivec4& expected)
 {
     for (int i = 0; i != 4; ++i)
         EXPECT_NEAR(actual[i], expected[i], 4) << "channel " << i;
-}
-
-// Pixels of a rectangle (top-left origin) that are near white: glyphs over the room's darker colours.
-int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
-{
-    int light = 0;
-    for (int y = y0; y != y0 + h; ++y)
-        for (int x = x0; x != x0 + w; ++x) {
-            const glm::ivec4 p = ImagePixel(frame, x, y, true);
-            light += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
-        }
-    return light;
-}
-
-// The sample game's files in the host's game, then its first script started. The build copies the
-// font into the staged game; the repository does not hold it.
-bool StartSampleGame(Testing::ScriptHost& host)
-{
-    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
-                             "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
-                             "Data/Images/choice_over.png", "Data/Images/choice_down.png",
-                             "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
-                             "Data/Images/lantern.png"})
-        host.WriteFile(file, ReadSampleFile(file));
-    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
-    return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
 }
 
 // The room's colour under the sample's warm.frag: a sepia tint of the given strength (0 to 1).
@@ -121,9 +79,8 @@ Effect* FirstEffect(const wchar_t* name)
 
 TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 {
-    zav::Test::GlContext gl;
-    ASSERT_TRUE(gl.valid()) << gl.error();
-    Testing::ScriptHost host;
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
     ASSERT_TRUE(StartSampleGame(host));
 
     const Testing::HostRenderers renderers({1280, 720});
@@ -178,9 +135,8 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 // The generated lantern, made and placed as its script line will: hook at (1000, 40), layer 5.
 TEST(SampleGameScene, TheLanternHangsInTheRoom)
 {
-    zav::Test::GlContext gl;
-    ASSERT_TRUE(gl.valid()) << gl.error();
-    Testing::ScriptHost host;
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
@@ -208,9 +164,8 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
 {
-    zav::Test::GlContext gl;
-    ASSERT_TRUE(gl.valid()) << gl.error();
-    Testing::ScriptHost host;
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
     ASSERT_TRUE(StartSampleGame(host));
     // The headless host leaves fonts to the text commands; the engine game ends it.
     if (!CFontMgr::Exists())
@@ -266,9 +221,8 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
 
 TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
 {
-    zav::Test::GlContext gl;
-    ASSERT_TRUE(gl.valid()) << gl.error();
-    Testing::ScriptHost host;
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
     ASSERT_TRUE(StartSampleGame(host));
     if (!CFontMgr::Exists())
         CFontMgr::Create();

@@ -65,6 +65,8 @@ public:
     // Recorded at the current line: earlier lines keep the old name.
     void setName(const std::wstring& name) { _name.setCurVal(name); }
     NType getNType() const { return _nType; }
+    // A kind change without history (the backlog makes its text box a sysBacklogTextbox).
+    void setNType(NType type) { _nType = type; }
 
     void setRunState(NRunState state);
     // After a cut-back that erased entries, records the now current run state again.

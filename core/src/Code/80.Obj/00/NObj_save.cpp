@@ -35,12 +35,10 @@ bool NObj::InitFromData(NObj& obj, const pugi::xml_node& obj_node)
     (void)NHelperXML::childNamed(obj_node, L"obj_properties");
 
     NState_Abstract& record = obj.GetAbstractState(NStateGetMethod::GET);
-    // An object without a record of its own shares one with every such object: loading into it
-    // would change them all.
-    if (record.GetOwnerObj() != &obj) {
-        CHECK(record.GetOwnerObj() == &obj);
-        return false;
-    }
+    // An object without a record of its own (the backlog) shares one with every such object: a
+    // component loaded into it would change them all, so its saved components are not read.
+    if (record.GetOwnerObj() != &obj)
+        return true;
 
     const std::wstring objName = NHelperXML::attributeText(obj_node, L"name");
     for (const pugi::xml_node& element : NHelperXML::childNamed(obj_node, L"components").children()) {

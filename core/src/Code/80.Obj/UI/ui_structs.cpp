@@ -35,9 +35,14 @@ void UIBasicRes::SaveToData(pugi::xml_node node, const UIBasicRes& res)
         NHelperXML::appendAttribute(resNode, attribute, std::wstring_view(res.*member));
 }
 
-std::optional<UIBasicRes> UIBasicRes::LoadFromData(const pugi::xml_node& node)
+std::optional<UIBasicRes> UIBasicRes::LoadFromData(const pugi::xml_node& node, int index)
 {
-    const pugi::xml_node resNode = NHelperXML::childNamed(node, L"UIBasicRes");
+    pugi::xml_node resNode;
+    for (const pugi::xml_node& child : node.children())
+        if (NHelperXML::name(child) == L"UIBasicRes" && index-- == 0) {
+            resNode = child;
+            break;
+        }
     if (!resNode)
         return std::nullopt;
     UIBasicRes res;

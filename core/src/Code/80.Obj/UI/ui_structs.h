@@ -25,8 +25,9 @@ struct UIBasicRes {
 
     // Appends the child "UIBasicRes" to node, one text attribute per name.
     static void SaveToData(pugi::xml_node node, const UIBasicRes& res);
-    // None when node has no child "UIBasicRes"; a missing attribute reads as the empty name.
-    static std::optional<UIBasicRes> LoadFromData(const pugi::xml_node& node);
+    // The index-th child "UIBasicRes" of node (from 0; the backlog saves two); none when node has
+    // no such child. A missing attribute reads as the empty name.
+    static std::optional<UIBasicRes> LoadFromData(const pugi::xml_node& node, int index = 0);
 
     // A copy whose empty images follow the untouched one: touched from untouched, clicked from
     // touched, highlighted from clicked, disabled from untouched. Nothing without an untouched image;

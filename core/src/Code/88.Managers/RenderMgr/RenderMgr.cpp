@@ -10,7 +10,7 @@
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Buffers/SquareColouredImpl.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/00.Core/Entities.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/CheckCapture.h"

@@ -9,7 +9,7 @@
 #include "Code/00.Core/EventFunction.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/PlayState.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/SpriteBuffer/SpriteBuffer.h"
 #include "Code/81.Components/Clickable/Clickable.h"

@@ -5,7 +5,7 @@
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/80.Obj/Text/Textbox/Format/FormatterVertical.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"

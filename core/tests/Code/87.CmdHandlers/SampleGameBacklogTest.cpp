@@ -1,0 +1,95 @@
+// The sample game's backlog as a reader meets it: after the last line the mouse wheel turned up
+// shows the lines read so far in the log box at the top of the picture, turned down it closes it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Support/HostRenderers.h"
+#include "Support/ScriptHost.h"
+#include "SampleGameHost.h"
+
+namespace zav {
+namespace {
+
+using Testing::CountLightPixels;
+
+TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
+{
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(Testing::StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    host.Shell().windowSize = {1280, 720};
+
+    // As the core's draw step: the backlog's view first, then the frame.
+    const auto drawn = [&renderers] {
+        CRenderMgr::GetInstance().UpdateAutoShader();
+        return renderers.Frame();
+    };
+    const auto press = [&host](const wchar_t* key) {
+        CInputMgr::GetInstance().UpdateZavKeyState(key, TriggerKeyState::down);
+        host.Steps(2);
+        CInputMgr::GetInstance().UpdateZavKeyState(key, TriggerKeyState::up);
+        host.Steps(2);
+    };
+    const auto shownWhole = [&host, &renderers](NTextbox& box, const wchar_t* text) {
+        for (int i = 0; i < 500 && (box.getDisplayedText() != text || box.getTextCurrentlyFlowing()); ++i) {
+            host.Step(10.0);
+            CTimeMgr::GetInstance().AddRenderFrame();
+            (void)renderers.Frame();
+        }
+        return box.getDisplayedText() == text;
+    };
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
+    const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
+    ASSERT_TRUE(msg);
+    ASSERT_TRUE(shownWhole(*msg, L"Hello"));
+    press(L"l.click");
+    ASSERT_TRUE(host.StepUntil([&host] { return host.Main()->getParserState() == ParserState::WAIT_BTNSEL; }))
+        << host.Log();
+    CInputMgr::GetInstance().UpdateMouseZavPosition({470, 150});
+    host.Steps(2);
+    press(L"l.click");
+    ASSERT_TRUE(shownWhole(*msg, L"You stay a while."));
+    press(L"l.click");
+    ASSERT_TRUE(shownWhole(*msg, L"It is quiet here."));
+    const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog;
+    ASSERT_TRUE(backlog);
+    EXPECT_EQ(backlog->GetLines(),
+              (std::vector<std::wstring>{L"Hello", L"You stay a while.", L"It is quiet here."}));
+
+    // The log box's rows lie from (80, 40), 42 px each; the choice's panels cover its middle from
+    // y 120 on, so the third row is read left of them.
+    const auto rowLight = [](const Image::Image2D& frame) {
+        return std::vector<int>{CountLightPixels(frame, 80, 40, 1120, 42), CountLightPixels(frame, 80, 82, 1120, 38),
+                                CountLightPixels(frame, 80, 124, 340, 42)};
+    };
+    EXPECT_EQ(rowLight(drawn()), (std::vector<int>{0, 0, 0}));
+
+    press(L"wheel.up");
+    EXPECT_TRUE(host.Sys().backlog_showing.getCurVal());
+    for (const int light : rowLight(drawn()))
+        EXPECT_GT(light, 20);
+
+    press(L"wheel.down");
+    EXPECT_FALSE(host.Sys().backlog_showing.getCurVal());
+    EXPECT_EQ(rowLight(drawn()), (std::vector<int>{0, 0, 0}));
+    // The last line still waits for the reader.
+    EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
+}  // namespace
+}  // namespace zav

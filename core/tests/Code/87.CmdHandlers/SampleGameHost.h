@@ -1,0 +1,72 @@
+// What the sample game's scene tests share: its files read from the repository, its first script
+// started in a script host, and the pixels of frames read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <glm/vec4.hpp>
+
+#include "Platform/Image/Image2D.h"
+#include "Support/FontGame.h"
+#include "Support/ScriptHost.h"
+
+namespace zav::Testing {
+
+inline std::string ReadSampleFile(const std::string& relative)
+{
+    std::ifstream in(std::string(ZAVREN_SAMPLE_GAME_DIR) + "/" + relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The host as the player runs the sample: application type 1, whose entity set has a backlog.
+inline ScriptHost::Options SamplePlayerOptions()
+{
+    ScriptHost::Options options;
+    options.appType = 1;
+    return options;
+}
+
+// RGBA of a pixel counted from the top-left; read-back frames and decoded files keep the bottom row
+// first.
+inline glm::ivec4 ImagePixel(const Image::Image2D& image, int x, int y, bool bottomUp)
+{
+    const std::uint8_t* pixel = image.pixel(x, bottomUp ? image.size().y - 1 - y : y);
+    EXPECT_NE(pixel, nullptr);
+    if (!pixel)
+        return glm::ivec4(-1);
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+// Pixels of a rectangle (top-left origin) of a read-back frame that are near white: glyphs over the
+// room's darker colours.
+inline int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, int h)
+{
+    int light = 0;
+    for (int y = y0; y != y0 + h; ++y)
+        for (int x = x0; x != x0 + w; ++x) {
+            const glm::ivec4 p = ImagePixel(frame, x, y, true);
+            light += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+        }
+    return light;
+}
+
+// The sample game's files in the host's game, then its first script started. The build copies the
+// font into the staged game; the repository does not hold it.
+inline bool StartSampleGame(ScriptHost& host)
+{
+    for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
+                             "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
+                             "Data/Images/choice_over.png", "Data/Images/choice_down.png",
+                             "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
+                             "Data/Images/lantern.png"})
+        host.WriteFile(file, ReadSampleFile(file));
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
+    return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
+}
+
+}  // namespace zav::Testing
