@@ -13,7 +13,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
 #include "Code/80.Obj/Media/NVoice.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"

@@ -106,7 +106,7 @@ public:
     int32_t GetRowsInView() const { return _max_lines_to_display_in_view; }
     const std::map<int32_t, BacklogVoiceInfo>& GetVoiceInfos() const { return _voice_infos; }
     const std::map<int32_t, std::wstring>& GetJumpPoints() const { return _jump_points; }
-    bool HasVoiceToInsert() const { return _voice_to_insert.has_value(); }
+    const std::optional<BacklogVoiceInfo>& GetVoiceToInsert() const { return _voice_to_insert; }
     bool HasJumpToInsert() const { return _jump_to_insert.has_value(); }
     const UIBasicRes& GetVoiceRes() const { return _voice_res; }
     const UIBasicRes& GetJumpRes() const { return _jump_res; }

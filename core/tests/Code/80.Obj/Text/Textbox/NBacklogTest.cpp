@@ -165,7 +165,7 @@ TEST_F(BacklogTest, ShownTextsBecomeDisplayLinesWithTheirSpeaker)
     backlog->SetVoiceToInsert({L"a.ogg", L"", L""});
     EXPECT_TRUE(backlog->pushNewLine(L"", true));
     EXPECT_EQ(backlog->GetLines().size(), 2u);
-    EXPECT_TRUE(backlog->HasVoiceToInsert());
+    EXPECT_TRUE(backlog->GetVoiceToInsert().has_value());
     CoreHelper::CoreVars().gameplaymode = true;
 }
 
@@ -188,7 +188,7 @@ TEST_F(BacklogTest, VoicesAndJumpPointsGoToTheirDisplayLineOncePerLine)
     EXPECT_EQ(host->LogCount("(warning) backlog voice already exists at line: 1"), 1) << host->Log();
     EXPECT_EQ(backlog->GetLines(), (Lines{L"A", L"BCD"}));
     EXPECT_EQ(backlog->GetVoiceInfos().at(1).voice_file, L"b.ogg");
-    EXPECT_FALSE(backlog->HasVoiceToInsert());
+    EXPECT_FALSE(backlog->GetVoiceToInsert().has_value());
 
     // A pending voice replaced says so.
     host->ClearLog();
@@ -226,7 +226,7 @@ TEST_F(BacklogTest, VoicesAndJumpPointsGoToTheirDisplayLineOncePerLine)
     EXPECT_TRUE(backlog->GetLines().empty());
     EXPECT_TRUE(backlog->GetVoiceInfos().empty());
     EXPECT_TRUE(backlog->GetJumpPoints().empty());
-    EXPECT_FALSE(backlog->HasVoiceToInsert());
+    EXPECT_FALSE(backlog->GetVoiceToInsert().has_value());
     EXPECT_TRUE(backlog->GetTargetTextbox());
 }
 
