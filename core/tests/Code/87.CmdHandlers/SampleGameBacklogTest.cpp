@@ -70,10 +70,11 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     EXPECT_EQ(backlog->GetLines(),
               (std::vector<std::wstring>{L"Hello", L"You stay a while.", L"It is quiet here."}));
 
-    // The log box's rows lie from (80, 40), 42 px each; the choice's panels cover its middle from
-    // y 120 on, so the third row is read left of them.
+    // The log box's rows lie from (80, 40), 42 px each, read left of the room's pale window (from
+    // x 880); the choice's panels cover the middle from y 120 on, so the third row is read left of
+    // them.
     const auto rowLight = [](const Image::Image2D& frame) {
-        return std::vector<int>{CountLightPixels(frame, 80, 40, 1120, 42), CountLightPixels(frame, 80, 82, 1120, 38),
+        return std::vector<int>{CountLightPixels(frame, 80, 40, 780, 42), CountLightPixels(frame, 80, 82, 780, 38),
                                 CountLightPixels(frame, 80, 124, 340, 42)};
     };
     EXPECT_EQ(rowLight(drawn()), (std::vector<int>{0, 0, 0}));
