@@ -1,0 +1,173 @@
+// Tile layers read back from a real frame: tile colours in place, the region and the direct path,
+// hidden and faded layers, animated and unknown tiles, and a layer out of view.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/Tilemap/NTilelayer.h"
+#include "Code/80.Obj/Tilemap/NTilemap.h"
+#include "Code/81.Components/Buffers/TilemapBuffer.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TilemapBufferMgr/TilemapBufferMgr.h"
+#include "Support/CheckCapture.h"
+#include "Support/GlContext.h"
+#include "Support/GlmExpect.h"
+#include "Support/RenderScene.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+#include "Support/TiledMaps.h"
+
+namespace zav {
+namespace {
+
+using Testing::ExpectNear;
+
+const glm::ivec4 kTileRed(255, 0, 0, 255);
+const glm::ivec4 kTileGreen(0, 255, 0, 255);
+const glm::ivec4 kTileBlue(0, 0, 255, 255);
+const glm::ivec4 kTileWhite(255, 255, 255, 255);
+const glm::ivec4 kTileBlack(0, 0, 0, 255);
+
+// A 64 x 36 frame; the tile set is 32 x 32 of four 16-pixel tiles: red, green, blue, white.
+class TilemapDrawTest : public Test::GlTest {
+protected:
+    void SetUp() override
+    {
+        zav::Test::GlTest::SetUp();
+        scene.emplace();
+        CoreHelper::CoreVars().core_thread_id = std::this_thread::get_id();
+        game.Write("Data/Maps/tiles.png",
+                   Testing::TilesPng(32, 32, 16, 16,
+                                     {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}));
+        loader.emplace(game.WPath(), write.WPath());
+        ASSERT_TRUE(loader->Initialised());
+        CTextureMgr::Create();
+        CTilemapBufferMgr::Create();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        CTilemapBufferMgr::Destroy();
+        CTextureMgr::Destroy();
+        loader.reset();
+        zav::Test::GlTest::TearDown();
+    }
+
+    // A 2 x 2 map of the gids at the top-left, under the root.
+    std::shared_ptr<NTilemap> AddMap(std::vector<int64_t> gids, bool visible = true, const std::string& tiles = "")
+    {
+        Testing::TiledMap map;
+        map.width = map.height = 2;
+        map.tile_width = map.tile_height = 16;
+        map.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, tiles};
+        map.layers.push_back({"ground", std::move(gids), visible});
+        // A file of its own: the cache keeps a map's buffer while any object holds it.
+        const std::string file = "m" + std::to_string(++_maps) + ".json";
+        game.Write("Data/Maps/" + file, map.Json());
+        std::shared_ptr<NTilemap> object = NTilemap::Create(L"town", std::wstring(file.begin(), file.end()), 10);
+        EXPECT_TRUE(object);
+        if (!object)
+            return nullptr;
+        object->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+        scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().AddChild(object);
+        // Running, as the object manager makes what it adds: layers take their map's colour.
+        object->setRunState(NRunState::running);
+        for (const auto& layer : object->GetState().GetComponent<CNode>().GetChildren())
+            layer->setRunState(NRunState::running);
+        return object;
+    }
+    CRenderMgr& Render() { return scene->host.Render(); }
+
+    Testing::TempGameDir game;
+    Testing::TempGameDir write;
+    int _maps = 0;
+    std::optional<Testing::RenderScene> scene;
+    std::optional<Testing::ScopedStreamLoadMgr> loader;
+};
+
+TEST_F(TilemapDrawTest, FourTilesShowTheirColoursThroughTheRegionAndTheDirectPath)
+{
+    ASSERT_TRUE(AddMap({1, 2, 3, 4}));
+    const auto expect_quadrants = [&] {
+        ExpectNear(scene->Pixel(4, 4), kTileRed);
+        ExpectNear(scene->Pixel(27, 4), kTileGreen);
+        ExpectNear(scene->Pixel(4, 27), kTileBlue);
+        ExpectNear(scene->Pixel(27, 27), kTileWhite);
+        ExpectNear(scene->Pixel(40, 10), kTileBlack);
+        ExpectNear(scene->Pixel(10, 33), kTileBlack);
+    };
+    Testing::CheckCapture capture;
+    ASSERT_TRUE(scene->Frame());
+    expect_quadrants();
+    // The region picture: one quad.
+    EXPECT_EQ(Render().GetDrawCount(), 1);
+
+    // A back buffer smaller than the region: each tile straight into the target.
+    CoreHelper::CoreVars().viewport_size = {16, 16};
+    ASSERT_TRUE(scene->Frame());
+    expect_quadrants();
+    EXPECT_EQ(Render().GetDrawCount(), 4);
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+TEST_F(TilemapDrawTest, HiddenLayersDrawNothingAndFadedMapsFadeTheirLayers)
+{
+    ASSERT_TRUE(scene->Frame());
+    const int32_t passes_without_layers = Render().GetTargetPasses();
+
+    std::shared_ptr<NTilemap> hidden = AddMap({1, 2, 3, 4}, false);
+    ASSERT_TRUE(scene->Frame());
+    EXPECT_EQ(Render().GetDrawCount(), 0);
+    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers);
+    ExpectNear(scene->Pixel(4, 4), kTileBlack);
+    hidden->GetState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+    scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+
+    std::shared_ptr<NTilemap> faded = AddMap({1, 2, 3, 4});
+    faded->GetState(NStateGetMethod::PUSH).GetComponent<CColour>().SetAlpha(128.0f);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), glm::ivec4(128, 0, 0, 255));
+    ExpectNear(scene->Pixel(27, 27), glm::ivec4(128, 128, 128, 255));
+}
+
+TEST_F(TilemapDrawTest, AnAnimatedTileChangesAndAnUnknownGidStaysEmpty)
+{
+    // Tile 0 runs red then green, 100 ms each; the second cell holds gid 2 with the flip bit.
+    std::shared_ptr<NTilemap> map =
+        AddMap({1, 2147483650, 3, 4}, true, "[" + Testing::TiledAnimation(0, {{0, 100}, {1, 100}}) + "]");
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), kTileRed);
+    ExpectNear(scene->Pixel(27, 4), kTileBlack);
+    ExpectNear(scene->Pixel(4, 27), kTileBlue);
+    for (int step = 0; step < 6; ++step)
+        map->Buffer()->UpdateAnimations(25.0);
+    Testing::CheckCapture capture;
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), kTileGreen);
+    ExpectNear(scene->Pixel(27, 4), kTileBlack);
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+TEST_F(TilemapDrawTest, ALayerOutOfViewDrawsNoTileButFinishesItsTarget)
+{
+    ASSERT_TRUE(scene->Frame());
+    const int32_t passes_without_layers = Render().GetTargetPasses();
+    std::shared_ptr<NTilemap> map = AddMap({1, 2, 3, 4});
+    map->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXY(5000.0f, 0.0f);
+    ASSERT_TRUE(scene->Frame());
+    EXPECT_EQ(Render().GetDrawCount(), 0);
+    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers + 2);
+    ExpectNear(scene->Pixel(4, 4), kTileBlack);
+}
+
+}  // namespace
+}  // namespace zav
