@@ -2,16 +2,20 @@
 // hidden and faded layers, animated and unknown tiles, and a layer out of view.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
 #include "Code/80.Obj/Tilemap/NTilelayer.h"
 #include "Code/80.Obj/Tilemap/NTilemap.h"
 #include "Code/81.Components/Buffers/TilemapBuffer.h"
 #include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
@@ -167,6 +171,63 @@ TEST_F(TilemapDrawTest, ALayerOutOfViewDrawsNoTileButFinishesItsTarget)
     EXPECT_EQ(Render().GetDrawCount(), 0);
     EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers + 2);
     ExpectNear(scene->Pixel(4, 4), kTileBlack);
+}
+
+// Two layers, an animated tile and a tile character standing over them. With ZAVREN_WRITE_FRAMES
+// set to a folder, the frames are written there as PNG files to look at.
+TEST_F(TilemapDrawTest, ATwoLayerMapWithAnAnimatedTileAndACharacter)
+{
+    Testing::TiledMap map;
+    map.width = 4, map.height = 3;
+    map.tile_width = map.tile_height = 16;
+    map.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, "[" + Testing::TiledAnimation(0, {{0, 100}, {1, 100}}) + "]"};
+    map.layers.push_back({"ground", {4, 3, 4, 3, 3, 4, 3, 4, 4, 3, 4, 3}});
+    map.layers.push_back({"top", {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}});
+    game.Write("Data/Maps/scene.json", map.Json());
+    // Eight rows of two 16-pixel frames: the first row (down, idle) orange with a dark eye line.
+    game.Write("Data/Images/walker.png", Testing::PngBytes(32, 128, [](int, int y) {
+                   if (y < 16)
+                       return y == 5 ? Testing::Rgba{40, 20, 0, 255} : Testing::Rgba{255, 160, 0, 255};
+                   return Testing::Rgba{static_cast<std::uint8_t>(y), 0, 128, 255};
+               }));
+    std::shared_ptr<NTilemap> town = NTilemap::Create(L"town", L"scene.json", 10);
+    ASSERT_TRUE(town);
+    town->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+    std::shared_ptr<NTileChar> hero = NTileChar::Create(L"hero", L"walker.png", {16, 16}, {0, 0}, 4);
+    ASSERT_TRUE(hero);
+    hero->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(32.0f, 16.0f, 20.0f);
+    CNode& root = scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>();
+    root.AddChild(town);
+    root.AddChild(hero);
+    for (NObj* obj : {static_cast<NObj*>(town.get()), static_cast<NObj*>(hero.get())})
+        obj->setRunState(NRunState::running);
+    for (const auto& layer : town->GetState().GetComponent<CNode>().GetChildren())
+        layer->setRunState(NRunState::running);
+
+    const auto write_frame = [&](const char* name) {
+        const char* folder = std::getenv("ZAVREN_WRITE_FRAMES");
+        if (!folder)
+            return;
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            << Testing::PngBytes(64, 36, [&](int x, int y) {
+                   const glm::ivec4 p = scene->Pixel(x, y);
+                   return Testing::Rgba{static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                        static_cast<std::uint8_t>(p.b), 255};
+               });
+    };
+    ASSERT_TRUE(scene->Frame());
+    write_frame("tilemap_frame_0ms.png");
+    ExpectNear(scene->Pixel(4, 4), kTileWhite);
+    ExpectNear(scene->Pixel(20, 4), kTileBlue);
+    ExpectNear(scene->Pixel(20, 20), kTileRed);                      // the animated tile on the top layer
+    ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));  // the character over both layers
+    ExpectNear(scene->Pixel(40, 21), glm::ivec4(40, 20, 0, 255));
+
+    town->Buffer()->UpdateAnimations(150.0);
+    ASSERT_TRUE(scene->Frame());
+    write_frame("tilemap_frame_150ms.png");
+    ExpectNear(scene->Pixel(20, 20), kTileGreen);
+    ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));
 }
 
 }  // namespace
