@@ -19,6 +19,7 @@
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TilemapBufferMgr/TilemapBufferMgr.h"
 #include "Support/CheckCapture.h"
@@ -228,6 +229,29 @@ TEST_F(TilemapDrawTest, ATwoLayerMapWithAnAnimatedTileAndACharacter)
     write_frame("tilemap_frame_150ms.png");
     ExpectNear(scene->Pixel(20, 20), kTileGreen);
     ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));
+}
+
+// The sample game's floor map, as the generator writes it.
+TEST_F(TilemapDrawTest, TheSampleFloorShowsItsTwoTiles)
+{
+    CTilemapBufferMgr::Destroy();
+    CTextureMgr::Destroy();
+    loader.reset();
+    loader.emplace(NHelper::s2ws(ZAVREN_SAMPLE_GAME_DIR) + L"/", write.WPath());
+    ASSERT_TRUE(loader->Initialised());
+    CTextureMgr::Create();
+    CTilemapBufferMgr::Create();
+    std::shared_ptr<NTilemap> floor = NTilemap::Create(L"floor", L"floor.json", 0);
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(floor->Buffer()->GetLayerInfo(L"ground")->gids[5], 0);
+    floor->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+    scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().AddChild(floor);
+    floor->setRunState(NRunState::running);
+    for (const auto& layer : floor->GetState().GetComponent<CNode>().GetChildren())
+        layer->setRunState(NRunState::running);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(16, 16), glm::ivec4(176, 164, 140, 255));
+    ExpectNear(scene->Pixel(48, 16), glm::ivec4(92, 84, 72, 255));
 }
 
 }  // namespace
