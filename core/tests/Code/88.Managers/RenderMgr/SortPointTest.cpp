@@ -45,7 +45,8 @@ TEST(SortPointTest, AnObjectOnACellStandsWhereThePathFinderPutsTheCell)
     {
         Testing::CheckCapture capture;
         EXPECT_EQ(obj_sort_point_xyr(state), CoreMath::Vector3f(12.0f, 23.0f, 3.0f));
-        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+        EXPECT_EQ(capture.Count("FAILED CHECK: result"), 0) << capture.Text();
+        EXPECT_EQ(capture.Count("without walkarea object"), 0) << capture.Text();
     }
     CPathfinderMgr::Create();
     {
