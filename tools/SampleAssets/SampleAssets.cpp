@@ -10,6 +10,10 @@
 //   Data/Images/lantern.json, lantern.atlas, lantern.png
 //                           a paper lantern hanging on a cord, swaying a few degrees each way
 //                           ("sway"); the lantern is stored turned in its 64x48 page.
+//   Data/Maps/floor.json    a 12x3 Tiled map of 32-pixel tiles, one tile layer "ground" in a
+//                           checker of the two floor tiles, its only empty cell at (5, 0).
+//   Data/Maps/floor_tiles.png  the map's tile set: two 32x32 tiles, light and dark stone.
+//   Data/Images/walker.png  a 128x256 walking sheet: 8 rows of 4 frames of 32x32, one colour per row.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -283,12 +287,51 @@ constexpr const char* kLanternSkeleton = R"({
 }
 )";
 
-bool WriteText(const std::filesystem::path& path, const char* text)
+// The floor's two tiles side by side.
+Picture FloorTiles()
 {
-    FILE* file = std::fopen(path.string().c_str(), "wb");
-    const bool ok = file && std::fputs(text, file) >= 0;
-    if (file && std::fclose(file) != 0)
-        return false;
+    Picture tiles(64, 32);
+    tiles.Fill(0, 0, 32, 32, {176, 164, 140, 255});
+    tiles.Fill(32, 0, 64, 32, {92, 84, 72, 255});
+    return tiles;
+}
+
+// The tile character's states, top to bottom: down, up, left and right idle, then the same walks.
+Picture Walker()
+{
+    const Rgba rows[8] = {{230, 90, 70, 255},  {70, 160, 230, 255}, {90, 200, 110, 255}, {230, 200, 70, 255},
+                          {160, 50, 40, 255},  {40, 100, 160, 255}, {50, 130, 70, 255},  {160, 130, 40, 255}};
+    Picture walker(128, 256);
+    for (int row = 0; row < 8; ++row)
+        walker.Fill(0, row * 32, 128, row * 32 + 32, rows[row]);
+    return walker;
+}
+
+// A 12x3 map of 32-pixel tiles in the Tiled editor's JSON form.
+std::string FloorMap()
+{
+    std::string data;
+    for (int cell = 0; cell < 36; ++cell) {
+        const int column = cell % 12, row = cell / 12;
+        const int gid = cell == 5 ? 0 : 1 + (column + row) % 2;
+        data += (cell ? "," : "") + std::to_string(gid);
+    }
+    return "{\"width\":12,\"height\":3,\"tilewidth\":32,\"tileheight\":32,\"infinite\":false,"
+           "\"orientation\":\"orthogonal\",\"renderorder\":\"right-down\",\"type\":\"map\",\n"
+           " \"tilesets\":[{\"firstgid\":1,\"name\":\"floor\",\"image\":\"./floor_tiles.png\",\"imagewidth\":64,"
+           "\"imageheight\":32,\"tilewidth\":32,\"tileheight\":32,\"margin\":0,\"spacing\":0,\"columns\":2,"
+           "\"tilecount\":2}],\n"
+           " \"layers\":[{\"id\":1,\"name\":\"ground\",\"type\":\"tilelayer\",\"visible\":true,\"opacity\":1,"
+           "\"x\":0,\"y\":0,\"width\":12,\"height\":3,\"data\":[" +
+           data + "]}]}\n";
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    const bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file)
+        std::fclose(file);
     if (!ok)
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
     return ok;
@@ -321,7 +364,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
-    if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices"))
+    if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices") ||
+        !MakeFolder(data / "Maps"))
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples())
                     && WriteOgg(data / "Voices" / "hello.ogg", HelloSamples()) && WritePng(data / "Images" / "room.png", Room())
@@ -332,6 +376,9 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}))
                     && WritePng(data / "Images" / "lantern.png", LanternPage())
                     && WriteText(data / "Images" / "lantern.atlas", kLanternAtlas)
-                    && WriteText(data / "Images" / "lantern.json", kLanternSkeleton);
+                    && WriteText(data / "Images" / "lantern.json", kLanternSkeleton)
+                    && WriteText(data / "Maps" / "floor.json", FloorMap())
+                    && WritePng(data / "Maps" / "floor_tiles.png", FloorTiles())
+                    && WritePng(data / "Images" / "walker.png", Walker());
     return ok ? 0 : 1;
 }

@@ -53,4 +53,12 @@ std::vector<std::string> ErrorLines(std::string_view log)
     return lines;
 }
 
+size_t LocatedErrors(std::string_view log)
+{
+    size_t count = 0;
+    for (size_t at = log.find("\n(Zavren/"); at != std::string_view::npos; at = log.find("\n(Zavren/", at + 1))
+        ++count;
+    return count;
+}
+
 }  // namespace zav::Testing

@@ -17,11 +17,15 @@
 #include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
+#include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
+#include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
 #include "Code/80.Obj/System/Timer/NTimer.h"
 #include "Code/80.Obj/System/VarChecker/NVarChecker.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/80.Obj/Tilemap/NTilelayer.h"
+#include "Code/80.Obj/Tilemap/NTilemap.h"
 #include "Code/80.Obj/UI/Button/NButton.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -168,6 +172,17 @@ bool CoreMgr::InitManagers()
         CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));
         });
+    CObjTypeRegistry::Register(NType::tilemap,
+                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NTilemap::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::tilemap_layer, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NTilelayer::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::tilemap_cg, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NTileSprite::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::tilemap_char, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NTileChar::CreateFromData(node));
+    });
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();

@@ -27,7 +27,7 @@ public:
     static void Register(std::wstring element_name, Reader reader);
     // Drops the reader of that name (tests restore the table with it).
     static void Unregister(std::wstring_view element_name);
-    // The reader of that element name, or null when none is known ("CTerrain" never is).
+    // The reader of that element name, or null when none is known ("CTerrain" registers its own).
     static const Reader* Find(std::wstring_view element_name);
 
     // Registers T::CreateFromData under that element name.

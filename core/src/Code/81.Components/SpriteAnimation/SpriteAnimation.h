@@ -52,6 +52,9 @@ struct ImageTransitionInfo {
     // A script line waits for the transition.
     bool sync_cmd = false;
     int32_t src_script_idx = 0;
+    // The data's frames_total_duration_ms_override (a tile object's walk speed) before the
+    // transition set it to 0; the end of the transition puts it back.
+    double frames_total_duration_ms_override_before = -1.0;
 };
 
 struct SpriteAnimationData {

@@ -38,6 +38,9 @@ void CSpriteAnimationCtrl::SaveToData(pugi::xml_node& components) const
     NHelperXML::appendAttribute(transition, L"alpha_texture_name_in_images", info.alpha_texture_name_in_images);
     NHelperXML::appendAttribute(transition, L"sync_cmd", info.sync_cmd);
     NHelperXML::appendAttribute(transition, L"src_script_idx", info.src_script_idx);
+    if (info._is_image_transition)
+        NHelperXML::appendAttribute(transition, L"frames_total_duration_ms_override_before",
+                                    info.frames_total_duration_ms_override_before);
 }
 
 std::unique_ptr<CSpriteAnimationCtrl> CSpriteAnimationCtrl::CreateFromData(const pugi::xml_node& component_node)
@@ -75,6 +78,9 @@ std::unique_ptr<CSpriteAnimationCtrl> CSpriteAnimationCtrl::CreateFromData(const
         // The waiting script itself comes back with the parser's own save.
         component->_image_transition_info.sync_cmd = NHelperXML::attributeBool(transition, L"sync_cmd");
         component->_image_transition_info.src_script_idx = NHelperXML::attributeInt(transition, L"src_script_idx");
+        // Saves from before the value was kept end the transition with none.
+        if (const pugi::xml_attribute before = transition.attribute("frames_total_duration_ms_override_before"))
+            component->_image_transition_info.frames_total_duration_ms_override_before = before.as_double();
     }
     if (!component->_image_transition_info._is_image_transition) {
         const int frame = NHelperXML::attributeInt(component_node, L"frame_idx");
@@ -83,7 +89,7 @@ std::unique_ptr<CSpriteAnimationCtrl> CSpriteAnimationCtrl::CreateFromData(const
     }
     data.frame_passed_ms = NHelperXML::attributeInt(component_node, L"frame_passed_ms");
     data.frames_total_duration_ms_override =
-        NHelperXML::attributeInt(component_node, L"frames_total_duration_ms_override");
+        NHelperXML::attributeDouble(component_node, L"frames_total_duration_ms_override");
     return component;
 }
 

@@ -487,6 +487,7 @@ bool CSpriteAnimationCtrl::StartImageTransition(const std::wstring& destination,
     _data.frame_idx = 0;
     _data.anim_reps_dest = -1;
     _data.play_animation = true;
+    info.frames_total_duration_ms_override_before = _data.frames_total_duration_ms_override;
     _data.frames_total_duration_ms_override = 0;
     return true;
 }

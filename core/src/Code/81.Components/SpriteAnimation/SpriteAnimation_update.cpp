@@ -146,6 +146,7 @@ void CSpriteAnimationCtrl::EndTransitionState()
     if (!info._is_image_transition)
         return;
     info._is_image_transition = false;
+    _data.frames_total_duration_ms_override = info.frames_total_duration_ms_override_before;
     if (info.sync_cmd && CParserMgr::Exists()) {
         const std::shared_ptr<Parser> parser = CParserMgr::GetInstance().GetParserAtIndex_Optional(info.src_script_idx);
         if (parser && parser->getParserState() == ParserState::WAIT_CMDFIN)

@@ -21,9 +21,11 @@ CoreMath::Vector3f obj_sort_point_xyr(NState_Abstract& state)
         return {};
     }
     CoreMath::Vector3f point = transform->getWorldSortPoint_XYR();
-    if (const CTileConfiguration* tile = state.TryGetComponent<CTileConfiguration>()) {
+    const CTileConfiguration* tile = state.TryGetComponent<CTileConfiguration>();
+    if (tile && CPathfinderMgr::Exists()) {
         const CoreMath::Vector2i cell = tile->GetCurrentTile();
-        const std::optional<CoreMath::Vector3f> result = CPathfinderMgr::TileToWorld(cell.x(), cell.y());
+        const std::optional<CoreMath::Vector3f> result =
+            CPathfinderMgr::GetInstance().TileToWorld(cell.x(), cell.y());
         CHECK(result);
         if (result)
             point = {result->x(), result->y(), point.z()};

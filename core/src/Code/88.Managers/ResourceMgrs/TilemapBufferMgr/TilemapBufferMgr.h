@@ -1,26 +1,26 @@
-// The tile-map cache: map path to the shared buffer loaded from it. Nothing loads maps yet, so the
-// cache stays empty; the core walks it every update step all the same.
+// The tile-map cache: one shared buffer per map file path, loaded through the stream loader on
+// first request and kept until only the cache holds it and a release drops it. The core advances
+// the animations of every cached map each update step.
 #pragma once
 
-#include <mutex>
+#include <set>
+#include <string>
 
 #include "Code/81.Components/Buffers/TilemapBuffer.h"
-#include "Code/88.Managers/ResourceMgrs/ResourcePool.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrAbstract.h"
 #include "Code/90.Utility/Singleton.h"
 
 namespace zav {
 
-class CTilemapBufferMgr : public CoreUtility::Singleton<CTilemapBufferMgr> {
+class CTilemapBufferMgr : public CResourceMgrAbstract<CTilemapBufferMgr, CTilemapBuffer>,
+                          public CoreUtility::Singleton<CTilemapBufferMgr> {
 public:
-    CTilemapBufferMgr() = default;
+    CTilemapBufferMgr();
+    // Lists the pool, then frees it.
+    ~CTilemapBufferMgr() override;
 
-    // The cached buffers, in cache order; read and changed only under GetMutex.
-    ResourcePool<CTilemapBuffer>& GetPool() { return _pool; }
-    std::mutex& GetMutex() { return _mutex; }
-
-private:
-    ResourcePool<CTilemapBuffer> _pool;
-    std::mutex _mutex;
+    // None: maps are never preloaded by extension.
+    const std::set<std::wstring>& GetSupportedExtensions() override;
 };
 
 }  // namespace zav

@@ -106,7 +106,7 @@ TEST(ObjSaveForm, UnknownComponentElementsAreLoggedAndSkipped)
     ScopedComponentReader markReader(Mark<1>::ElementName(), [](const pugi::xml_node& node) {
         return std::unique_ptr<CComponent>(Mark<1>::CreateFromData(node));
     });
-    for (const std::string element : {"CFoo", "CTerrain"}) {
+    for (const std::string element : {"CFoo", "CBar"}) {
         SCOPED_TRACE(element);
         Probe x(L"x");
         auto& record = x.GetState(NStateGetMethod::PUSH);

@@ -1,0 +1,75 @@
+#include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Media/PlayState.h"
+#include "Code/81.Components/Buffers/SpriteBuffer/SpriteBuffer.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/TileConfiguration/TileConfiguration.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+sTileSprite::sTileSprite()
+{
+    AddComponent<CTileConfiguration>();
+    AddComponent<CRenderable>();
+    AddComponent<CSpriteAnimationCtrl>();
+    AddComponent<CTransform>();
+    AddComponent<CColour>();
+    AddComponent<CPlayable>(PlayState::playing);
+    AddComponent<CTweenCtrl>().SetExcludedTweenTypes({TweenType::MoveX, TweenType::MoveY, TweenType::MoveZ,
+                                                      TweenType::LocalMoveX, TweenType::LocalMoveY,
+                                                      TweenType::LocalMoveZ});
+    AddComponent<CMask>();
+    AddComponent<CShaderCtrl>();
+}
+
+NTileSprite::NTileSprite(const std::wstring& name) : StateObj<sTileSprite>(NType::tilemap_cg, name) {}
+
+NTileSprite::~NTileSprite() = default;
+
+std::shared_ptr<NTileSprite> NTileSprite::Create(const std::wstring& name, const std::wstring& filepath,
+                                                 const CoreMath::Vector2i& offset_from_tile_center)
+{
+    auto sprite = std::make_shared<NTileSprite>(name);
+    sTileSprite& state = sprite->GetState();
+    CSpriteAnimationCtrl& animation = state.GetComponent<CSpriteAnimationCtrl>();
+    if (!animation.loadTextureFromFile(filepath))
+        return nullptr;
+    state.GetComponent<CTileConfiguration>()._offset_from_tile_center = offset_from_tile_center;
+    const TextureInfo info = animation.GetCurrentTextureInfo();
+    state.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
+                                                       static_cast<float>(info.render_size.y()));
+    if (!CPathfinderMgr::Exists() || !CPathfinderMgr::GetInstance().HasWalkAreaObj()) {
+        CHECK_FAILED("CPathfinderMgr::GetInstance().HasWalkAreaObj()");
+        return nullptr;
+    }
+    const CoreMath::Vector2i cell = CPathfinderMgr::GetInstance().GetCellSize();
+    if (cell.x() != cell.y())
+        ZAV_LOG_WARNING(L"tilelayer tile width != height. walk speeds may differ");
+    animation.GetData().frames_total_duration_ms_override =
+        CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().default_walk_speed_ms_per_unit.getCurVal() : 100.0;
+    sprite->Update(0.0);
+    return sprite;
+}
+
+void NTileSprite::Draw(double ms)
+{
+    GetState();
+    if (!_sprite_buffer)
+        _sprite_buffer = std::make_shared<CSpriteBuffer>();
+    _sprite_buffer->UpdateRenderState(*this, ms);
+}
+
+}  // namespace zav

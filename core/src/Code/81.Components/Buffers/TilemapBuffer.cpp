@@ -1,0 +1,183 @@
+#include "Code/81.Components/Buffers/TilemapBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/90.Utility/Matrix.h"
+
+namespace zav {
+
+namespace {
+
+// The tile-set matrices of one draw: the unit quad as one tile, and the texture region of tile 0
+// (the tile's own column and row are added per tile).
+CTilemapBuffer::TilesetDrawInfo MakeTilesetDrawInfo(const CTilemapBuffer::TilesetInfo& info)
+{
+    CTilemapBuffer::TilesetDrawInfo draw;
+    const float tw = static_cast<float>(info.tile_width);
+    const float th = static_cast<float>(info.tile_height);
+    const float iw = static_cast<float>(info.image_width);
+    const float ih = static_cast<float>(info.image_height);
+    draw.rows = info.columns > 0 ? info.tile_count / info.columns : 0;
+    draw.tile_matrix = CoreMath::Matrix4::scaling({tw, th, 1.0f});
+    // Rows that do not fill a whole tile are left at the image's bottom.
+    const float e = (ih - static_cast<float>(draw.rows) * th) / ih;
+    glm::mat3 translation(1.0f);
+    translation[2][1] = e;
+    glm::mat3 scaling(1.0f);
+    scaling[0][0] = tw / iw;
+    scaling[1][1] = th / ih;
+    draw.texture_matrix = translation * scaling;
+    return draw;
+}
+
+glm::vec2 ProjectTileCorner(const glm::mat4& matrix, float x, float y)
+{
+    const glm::vec4 p = matrix * glm::vec4(x, y, 0.0f, 1.0f);
+    return {p.x / p.w, p.y / p.w};
+}
+
+}  // namespace
+
+CTilemapBuffer::CTilemapBuffer() = default;
+
+CTilemapBuffer::~CTilemapBuffer() = default;
+
+std::unique_ptr<CComponent> CTilemapBuffer::Clone() const
+{
+    return std::unique_ptr<CComponent>(new CTilemapBuffer(*this));
+}
+
+const CTilemapBuffer::LayerInfo* CTilemapBuffer::GetLayerInfo(const std::wstring& name) const
+{
+    const auto found = _layer_info.find(name);
+    return found == _layer_info.end() ? nullptr : &found->second;
+}
+
+void CTilemapBuffer::UpdateAnimations(double delta_ms)
+{
+    for (TilesetInfo& tileset : _tileset_infos)
+        for (auto& [id, animation] : tileset.animations) {
+            // A cycle of no length holds its clock, and its tile shows its own image.
+            if (!(animation.total_duration_ms > 0.0)) {
+                animation.clock_ms = 0.0;
+                continue;
+            }
+            const float clock = std::fmod(static_cast<float>(animation.clock_ms + delta_ms),
+                                          static_cast<float>(animation.total_duration_ms));
+            animation.clock_ms = std::isfinite(clock) ? clock : 0.0;
+        }
+}
+
+int32_t CTilemapBuffer::AnimatedTile(const TileAnimation& animation, int32_t tile_id)
+{
+    if (animation.frames.empty() || !(animation.total_duration_ms > 0.0))
+        return tile_id;
+    float sum = 0.0f;
+    for (const TileAnimationFrame& frame : animation.frames) {
+        sum += static_cast<float>(frame.duration_ms);
+        if (sum >= static_cast<float>(animation.clock_ms))
+            return frame.tile_id;
+    }
+    return tile_id;
+}
+
+std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::get_tiles_to_render_full_scan(
+    const std::vector<int32_t>& gids, const glm::mat4& transformation_projection, TilesetDrawInfos& draw_infos) const
+{
+    std::vector<TileInfo> tiles;
+    if (_map_width < 1)
+        return tiles;
+    for (size_t i = 0; i < gids.size(); ++i) {
+        int32_t index = 0, local = 0;
+        if (!ResolveGid(gids[i], index, local))
+            continue;
+        const TilesetInfo& info = _tileset_infos[index];
+        if (const auto animation = info.animations.find(local); animation != info.animations.end())
+            local = AnimatedTile(animation->second, local);
+        auto draw = draw_infos.find(index);
+        if (draw == draw_infos.end())
+            draw = draw_infos.emplace(index, MakeTilesetDrawInfo(info)).first;
+        const glm::mat4 c = transformation_projection * draw->second.tile_matrix;
+        const float threshold = 1.0f + glm::length(ProjectTileCorner(c, 1.0f, 1.0f) - ProjectTileCorner(c, 0.0f, 0.0f));
+        const int32_t column = static_cast<int32_t>(i % static_cast<size_t>(_map_width));
+        const int32_t row = static_cast<int32_t>(i / static_cast<size_t>(_map_width));
+        const glm::vec2 centre = ProjectTileCorner(c, static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f);
+        if (centre.x >= -threshold && centre.x <= threshold && centre.y >= -threshold && centre.y <= threshold)
+            tiles.push_back({static_cast<int32_t>(i), local, index});
+    }
+    return tiles;
+}
+
+std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::get_tiles_to_render(const std::vector<int32_t>& gids,
+                                                                          const glm::mat4& transformation_projection,
+                                                                          TilesetDrawInfos& draw_infos) const
+{
+    if (_map_width < 1 || _tileset_infos.empty() || gids.empty())
+        return {};
+    // Every tile set has the first one's tile size, so one tile matrix serves all cells.
+    const glm::mat4 c = transformation_projection * MakeTilesetDrawInfo(_tileset_infos.front()).tile_matrix;
+    const bool affine = c[0][3] == 0.0f && c[1][3] == 0.0f && c[3][3] != 0.0f;
+    // The cell centre (u, v) maps to (a u + b v + tx, c u + d v + ty) in the view.
+    const double w = affine ? c[3][3] : 1.0;
+    const double a = c[0][0] / w, b = c[1][0] / w, cc = c[0][1] / w, d = c[1][1] / w;
+    const double tx = c[3][0] / w, ty = c[3][1] / w;
+    const double det = a * d - b * cc;
+    if (!affine || !std::isfinite(det) || std::abs(det) < 1e-30)
+        return get_tiles_to_render_full_scan(gids, transformation_projection, draw_infos);
+
+    const glm::vec2 corner0 = ProjectTileCorner(c, 0.0f, 0.0f), corner1 = ProjectTileCorner(c, 1.0f, 1.0f);
+    const double threshold = 1.0 + glm::length(corner1 - corner0);
+    // The view's square widened by the threshold, mapped back into cell space.
+    double u_min = INFINITY, u_max = -INFINITY, v_min = INFINITY, v_max = -INFINITY;
+    for (const double x : {-threshold, threshold})
+        for (const double y : {-threshold, threshold}) {
+            const double px = x - tx, py = y - ty;
+            const double u = (d * px - b * py) / det;
+            const double v = (-cc * px + a * py) / det;
+            u_min = std::min(u_min, u), u_max = std::max(u_max, u);
+            v_min = std::min(v_min, v), v_max = std::max(v_max, v);
+        }
+    const int64_t width = _map_width;
+    const int64_t rows = (static_cast<int64_t>(gids.size()) + width - 1) / width;
+    // One spare cell on each side covers the float rounding of the exact test below.
+    const auto clamp_range = [](double low, double high, int64_t count, int64_t& first, int64_t& last) {
+        const double lo = std::floor(low - 0.5) - 1.0, hi = std::ceil(high - 0.5) + 1.0;
+        first = lo < 0.0 ? 0 : (lo >= static_cast<double>(count) ? count : static_cast<int64_t>(lo));
+        last = hi < 0.0 ? -1 : (hi >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(hi));
+    };
+    if (!std::isfinite(u_min) || !std::isfinite(u_max) || !std::isfinite(v_min) || !std::isfinite(v_max))
+        return get_tiles_to_render_full_scan(gids, transformation_projection, draw_infos);
+    int64_t column_first = 0, column_last = 0, row_first = 0, row_last = 0;
+    clamp_range(u_min, u_max, width, column_first, column_last);
+    clamp_range(v_min, v_max, rows, row_first, row_last);
+
+    std::vector<TileInfo> tiles;
+    const float threshold_f = 1.0f + glm::length(corner1 - corner0);
+    for (int64_t row = row_first; row <= row_last; ++row)
+        for (int64_t column = column_first; column <= column_last; ++column) {
+            const int64_t i = row * width + column;
+            if (i >= static_cast<int64_t>(gids.size()))
+                break;
+            int32_t index = 0, local = 0;
+            if (!ResolveGid(gids[static_cast<size_t>(i)], index, local))
+                continue;
+            const glm::vec2 centre =
+                ProjectTileCorner(c, static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f);
+            if (!(centre.x >= -threshold_f && centre.x <= threshold_f && centre.y >= -threshold_f &&
+                  centre.y <= threshold_f))
+                continue;
+            const TilesetInfo& info = _tileset_infos[index];
+            if (const auto animation = info.animations.find(local); animation != info.animations.end())
+                local = AnimatedTile(animation->second, local);
+            if (!draw_infos.contains(index))
+                draw_infos.emplace(index, MakeTilesetDrawInfo(info));
+            tiles.push_back({static_cast<int32_t>(i), local, index});
+        }
+    return tiles;
+}
+
+}  // namespace zav

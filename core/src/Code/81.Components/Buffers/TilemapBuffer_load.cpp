@@ -1,0 +1,312 @@
+// Reading a Tiled JSON map: orthogonal, finite, tile sets embedded with one image each. Every
+// refusal returns false; nothing is thrown. Sizes are checked before the memory they cost is taken.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "Code/81.Components/Buffers/TilemapBuffer.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/89.Misc/Helper.h"
+
+namespace zav {
+
+namespace {
+
+using json = nlohmann::json;
+
+
+
+// A JSON number as a 32-bit integer, a fraction truncated toward zero. A gid may be written
+// unsigned: it keeps its low 32 bits, so the editor's flip bits make it negative.
+bool JsonToInt32(const json& value, int32_t& out, bool low_32_bits = false)
+{
+    if (value.is_number_unsigned()) {
+        const uint64_t number = value.get<uint64_t>();
+        if (number <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+            (low_32_bits && number <= std::numeric_limits<uint32_t>::max())) {
+            out = static_cast<int32_t>(static_cast<uint32_t>(number));
+            return true;
+        }
+        return false;
+    }
+    if (value.is_number_integer()) {
+        const int64_t number = value.get<int64_t>();
+        if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+            return false;
+        out = static_cast<int32_t>(number);
+        return true;
+    }
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (!(number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max()))
+            return false;
+        out = static_cast<int32_t>(number);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
+{
+    _load_error.clear();
+    if (!stream)
+        return false;
+    _filepath = stream->GetFilepath();
+    const std::wstring& path = _filepath.GetFilepathFromTop();
+    const std::string& bytes = stream->GetData();
+    if (bytes.size() > kMaxFileBytes) {
+        _load_error = fmt::format(L"tile map '{}' refused: {} bytes, more than the {} a map may have", path,
+                                  bytes.size(), kMaxFileBytes);
+        return false;
+    }
+    const json root = json::parse(bytes, nullptr, false, false);
+    if (root.is_discarded()) {
+        ZAV_LOG_ERROR(L"invalid json. filepath: '{}'", path);
+        return false;
+    }
+    if (!root.is_object())
+        return false;
+    const auto refuse = [this, &path](std::wstring what) {
+        _load_error = fmt::format(L"tile map '{}' refused: {}", path, what);
+        return false;
+    };
+    // A number the loader reads: missing, of another type or outside 32 bits refuses the load.
+    bool out_of_range = false;
+    const auto number = [&out_of_range](const json& object, const char* key, int32_t& out) {
+        const auto found = object.find(key);
+        if (found == object.end() || !found->is_number())
+            return false;
+        if (!JsonToInt32(*found, out)) {
+            out_of_range = true;
+            return false;
+        }
+        return true;
+    };
+    const auto number_refusal = [&](const char* key) {
+        if (out_of_range)
+            return refuse(fmt::format(L"\"{}\" is outside the 32-bit range", NHelper::s2ws(key)));
+        return false;
+    };
+
+    // The map's size first: a hostile size is refused before anything is fetched or kept.
+    int32_t width = 0, height = 0, tile_width = 0, tile_height = 0;
+    if (!number(root, "width", width))
+        return number_refusal("width");
+    if (!number(root, "height", height))
+        return number_refusal("height");
+    if (!number(root, "tilewidth", tile_width))
+        return number_refusal("tilewidth");
+    if (!number(root, "tileheight", tile_height))
+        return number_refusal("tileheight");
+    if (width < 1 || height < 1)
+        return refuse(fmt::format(L"{} x {} cells; a map needs at least one", width, height));
+    if (static_cast<int64_t>(width) * height > kMaxCells)
+        return refuse(fmt::format(L"{} x {} cells, more than the {} a map may have", width, height, kMaxCells));
+    if (tile_width < 1 || tile_height < 1)
+        return refuse(fmt::format(L"tile size {} x {}; tiles need at least one pixel", tile_width, tile_height));
+    constexpr int64_t kMaxPixels = int64_t{1} << 31;
+    if (static_cast<int64_t>(width) * tile_width >= kMaxPixels ||
+        static_cast<int64_t>(height) * tile_height >= kMaxPixels)
+        return refuse(fmt::format(L"{} x {} cells of {} x {} pixels are too many pixels", width, height, tile_width,
+                                  tile_height));
+
+    const auto tilesets = root.find("tilesets");
+    if (tilesets == root.end() || !tilesets->is_array())
+        return false;
+    const std::wstring& top = path;
+    const std::wstring folder = top.substr(0, top.rfind(L'/'));
+    for (const json& tileset : *tilesets) {
+        if (!tileset.is_object())
+            return false;
+        const auto image = tileset.find("image");
+        if (image == tileset.end() || !image->is_string())
+            return false;
+        std::wstring relative = NHelper::s2ws(image->get<std::string>());
+        std::replace(relative.begin(), relative.end(), L'\\', L'/');
+        if (relative.size() <= 2 || relative.compare(0, 2, L"./") != 0) {
+            ZAV_LOG_ERROR(L"relative_filepath: '{}' does not start with './'", relative);
+            return false;
+        }
+        TilesetInfo info;
+        if (!number(tileset, "firstgid", info.firstgid))
+            return number_refusal("firstgid");
+        if (!number(tileset, "tilewidth", info.tile_width))
+            return number_refusal("tilewidth");
+        if (!number(tileset, "tileheight", info.tile_height))
+            return number_refusal("tileheight");
+        if (!number(tileset, "imagewidth", info.image_width))
+            return number_refusal("imagewidth");
+        if (!number(tileset, "imageheight", info.image_height))
+            return number_refusal("imageheight");
+        if (!number(tileset, "margin", info.margin))
+            return number_refusal("margin");
+        if (!number(tileset, "spacing", info.spacing))
+            return number_refusal("spacing");
+        if (!number(tileset, "columns", info.columns))
+            return number_refusal("columns");
+        if (!number(tileset, "tilecount", info.tile_count))
+            return number_refusal("tilecount");
+        if (info.tile_width < 1 || info.tile_height < 1 || info.image_width < 1 || info.image_height < 1 ||
+            info.columns < 1)
+            return refuse(fmt::format(L"tile set '{}' has tile size {} x {}, image size {} x {} and {} columns; "
+                                      L"each needs at least 1",
+                                      relative, info.tile_width, info.tile_height, info.image_width,
+                                      info.image_height, info.columns));
+
+        const NFilepath image_path(folder + L"/" + relative.substr(2));
+        const std::shared_ptr<Texture> texture =
+            CTextureMgr::Exists() ? CTextureMgr::GetInstance().GetResource(image_path, StreamLifetime::temporary)
+                                  : nullptr;
+        if (!texture)
+            return false;
+        texture->setSmooth(false);
+
+        if (const auto tiles = tileset.find("tiles"); tiles != tileset.end()) {
+            if (!tiles->is_array())
+                return false;
+            for (const json& tile : *tiles) {
+                if (!tile.is_object())
+                    continue;
+                const auto animation = tile.find("animation");
+                if (animation == tile.end())
+                    continue;
+                if (!animation->is_array())
+                    return false;
+                int32_t id = 0;
+                if (!number(tile, "id", id))
+                    return number_refusal("id");
+                TileAnimation& entry = info.animations[id];
+                for (const json& frame : *animation) {
+                    if (!frame.is_object())
+                        return false;
+                    int32_t tile_id = 0, duration = 0;
+                    if (!number(frame, "tileid", tile_id))
+                        return number_refusal("tileid");
+                    if (!number(frame, "duration", duration))
+                        return number_refusal("duration");
+                    entry.frames.push_back({tile_id, static_cast<double>(duration)});
+                    entry.total_duration_ms += duration;
+                }
+            }
+        }
+        const int32_t index = static_cast<int32_t>(_tileset_infos.size());
+        _tileset_filepaths.push_back(image_path);
+        _tileset_textures.push_back(texture);
+        _tileset_infos.push_back(std::move(info));
+        _firstgid_to_tileset_filepath[_tileset_infos.back().firstgid] = index;
+        const TilesetInfo& first = _tileset_infos.front();
+        const TilesetInfo& added = _tileset_infos.back();
+        if (added.tile_width != first.tile_width || added.tile_height != first.tile_height ||
+            added.margin != first.margin || added.spacing != first.spacing) {
+            ZAV_LOG_ERROR(L"embedded tilsets cannot have varying properties");
+            return false;
+        }
+    }
+    std::set<std::wstring> images;
+    for (const NFilepath& image : _tileset_filepaths)
+        if (!images.insert(image.GetFilepathFromTop()).second)
+            return false;
+
+    const auto infinite = root.find("infinite");
+    if (infinite == root.end() || !infinite->is_boolean() || infinite->get<bool>())
+        return false;
+    const auto orientation = root.find("orientation");
+    if (orientation == root.end() || !orientation->is_string() || orientation->get<std::string>() != "orthogonal")
+        return false;
+    _map_width = width;
+    _map_height = height;
+    _tile_width = tile_width;
+    _tile_height = tile_height;
+
+    const auto layers = root.find("layers");
+    if (layers == root.end() || !layers->is_array())
+        return false;
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (const json& layer : *layers) {
+        if (!layer.is_object())
+            return false;
+        const auto name = layer.find("name");
+        if (name == layer.end() || !name->is_string())
+            return false;
+        const auto type = layer.find("type");
+        if (type == layer.end() || !type->is_string())
+            return false;
+        if (type->get<std::string>() != "tilelayer")
+            continue;
+        const std::wstring layer_name = NHelper::s2ws(name->get<std::string>());
+        const auto visible = layer.find("visible");
+        if (visible == layer.end() || !visible->is_boolean())
+            return false;
+        const auto data = layer.find("data");
+        if (data == layer.end() || !data->is_array())
+            return false;
+        if (data->size() != cells)
+            return refuse(fmt::format(L"layer '{}' holds {} cells where the map has {}", layer_name, data->size(),
+                                      cells));
+        LayerInfo& info = _layer_info[layer_name];
+        info.visible = visible->get<bool>();
+        info.gids.reserve(info.gids.size() + cells);
+        for (const json& gid : *data) {
+            int32_t value = 0;
+            if (!gid.is_number())
+                return false;
+            if (!JsonToInt32(gid, value, true))
+                return refuse(fmt::format(L"layer '{}' holds a gid outside the 32-bit range", layer_name));
+            info.gids.push_back(value);
+        }
+        _layer_names.push_back(layer_name);
+    }
+    ReportUnknownGids();
+    _tileset_infos.shrink_to_fit();
+    _tileset_textures.shrink_to_fit();
+    return true;
+}
+
+bool CTilemapBuffer::ResolveGid(int32_t gid, int32_t& tileset_index, int32_t& local_id) const
+{
+    if (gid <= 0)
+        return false;
+    auto found = _firstgid_to_tileset_filepath.upper_bound(gid);
+    if (found == _firstgid_to_tileset_filepath.begin())
+        return false;
+    --found;
+    tileset_index = found->second;
+    local_id = gid - found->first;
+    if (tileset_index < 0 || tileset_index >= static_cast<int32_t>(_tileset_infos.size()))
+        return false;
+    return local_id < _tileset_infos[tileset_index].tile_count;
+}
+
+void CTilemapBuffer::ReportUnknownGids()
+{
+    std::set<std::wstring> reported;
+    for (const std::wstring& name : _layer_names) {
+        if (!reported.insert(name).second)
+            continue;
+        const LayerInfo& layer = _layer_info[name];
+        int64_t count = 0;
+        size_t first = 0;
+        for (size_t cell = 0; cell < layer.gids.size(); ++cell) {
+            int32_t index = 0, local = 0;
+            if (layer.gids[cell] == 0 || ResolveGid(layer.gids[cell], index, local))
+                continue;
+            if (count++ == 0)
+                first = cell;
+        }
+        if (count > 0)
+            ZAV_LOG_ERROR(L"tile map '{}', layer '{}': {} cells hold gids of no tile set (flip bits are not "
+                          L"read), first at column {}, row {} with gid {}; they draw nothing",
+                          _filepath.GetFilepathFromTop(), name, count, first % static_cast<size_t>(_map_width),
+                          first / static_cast<size_t>(_map_width), layer.gids[first]);
+    }
+}
+
+}  // namespace zav

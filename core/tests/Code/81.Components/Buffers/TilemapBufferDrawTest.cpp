@@ -1,0 +1,258 @@
+// Tile layers read back from a real frame: tile colours in place, the region and the direct path,
+// hidden and faded layers, animated and unknown tiles, and a layer out of view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/00/NRoot.h"
+#include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
+#include "Code/80.Obj/Tilemap/NTilelayer.h"
+#include "Code/80.Obj/Tilemap/NTilemap.h"
+#include "Code/81.Components/Buffers/TilemapBuffer.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TilemapBufferMgr/TilemapBufferMgr.h"
+#include "Support/CheckCapture.h"
+#include "Support/GlContext.h"
+#include "Support/GlmExpect.h"
+#include "Support/RenderScene.h"
+#include "Support/ScopedStreamLoadMgr.h"
+#include "Support/TempGameDir.h"
+#include "Support/TiledMaps.h"
+
+namespace zav {
+namespace {
+
+using Testing::ExpectNear;
+
+const glm::ivec4 kTileRed(255, 0, 0, 255);
+const glm::ivec4 kTileGreen(0, 255, 0, 255);
+const glm::ivec4 kTileBlue(0, 0, 255, 255);
+const glm::ivec4 kTileWhite(255, 255, 255, 255);
+const glm::ivec4 kTileBlack(0, 0, 0, 255);
+
+// A 64 x 36 frame; the tile set is 32 x 32 of four 16-pixel tiles: red, green, blue, white.
+class TilemapDrawTest : public Test::GlTest {
+protected:
+    void SetUp() override
+    {
+        zav::Test::GlTest::SetUp();
+        scene.emplace();
+        CoreHelper::CoreVars().core_thread_id = std::this_thread::get_id();
+        game.Write("Data/Maps/tiles.png",
+                   Testing::TilesPng(32, 32, 16, 16,
+                                     {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}));
+        loader.emplace(game.WPath(), write.WPath());
+        ASSERT_TRUE(loader->Initialised());
+        CTextureMgr::Create();
+        CTilemapBufferMgr::Create();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        CTilemapBufferMgr::Destroy();
+        CTextureMgr::Destroy();
+        loader.reset();
+        zav::Test::GlTest::TearDown();
+    }
+
+    // A 2 x 2 map of the gids at the top-left, under the root.
+    std::shared_ptr<NTilemap> AddMap(std::vector<int64_t> gids, bool visible = true, const std::string& tiles = "")
+    {
+        Testing::TiledMap map;
+        map.width = map.height = 2;
+        map.tile_width = map.tile_height = 16;
+        map.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, tiles};
+        map.layers.push_back({"ground", std::move(gids), visible});
+        // A file of its own: the cache keeps a map's buffer while any object holds it.
+        const std::string file = "m" + std::to_string(++_maps) + ".json";
+        game.Write("Data/Maps/" + file, map.Json());
+        std::shared_ptr<NTilemap> object = NTilemap::Create(L"town", std::wstring(file.begin(), file.end()), 10);
+        EXPECT_TRUE(object);
+        if (!object)
+            return nullptr;
+        object->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+        scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().AddChild(object);
+        // Running, as the object manager makes what it adds: layers take their map's colour.
+        object->setRunState(NRunState::running);
+        for (const auto& layer : object->GetState().GetComponent<CNode>().GetChildren())
+            layer->setRunState(NRunState::running);
+        return object;
+    }
+    CRenderMgr& Render() { return scene->host.Render(); }
+
+    Testing::TempGameDir game;
+    Testing::TempGameDir write;
+    int _maps = 0;
+    std::optional<Testing::RenderScene> scene;
+    std::optional<Testing::ScopedStreamLoadMgr> loader;
+};
+
+TEST_F(TilemapDrawTest, FourTilesShowTheirColoursThroughTheRegionAndTheDirectPath)
+{
+    ASSERT_TRUE(AddMap({1, 2, 3, 4}));
+    const auto expect_quadrants = [&] {
+        ExpectNear(scene->Pixel(4, 4), kTileRed);
+        ExpectNear(scene->Pixel(27, 4), kTileGreen);
+        ExpectNear(scene->Pixel(4, 27), kTileBlue);
+        ExpectNear(scene->Pixel(27, 27), kTileWhite);
+        ExpectNear(scene->Pixel(40, 10), kTileBlack);
+        ExpectNear(scene->Pixel(10, 33), kTileBlack);
+    };
+    Testing::CheckCapture capture;
+    ASSERT_TRUE(scene->Frame());
+    expect_quadrants();
+    // The region picture: one quad.
+    EXPECT_EQ(Render().GetDrawCount(), 1);
+
+    // A back buffer smaller than the region: each tile straight into the target.
+    CoreHelper::CoreVars().viewport_size = {16, 16};
+    ASSERT_TRUE(scene->Frame());
+    expect_quadrants();
+    EXPECT_EQ(Render().GetDrawCount(), 4);
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+TEST_F(TilemapDrawTest, HiddenLayersDrawNothingAndFadedMapsFadeTheirLayers)
+{
+    ASSERT_TRUE(scene->Frame());
+    const int32_t passes_without_layers = Render().GetTargetPasses();
+
+    std::shared_ptr<NTilemap> hidden = AddMap({1, 2, 3, 4}, false);
+    ASSERT_TRUE(scene->Frame());
+    EXPECT_EQ(Render().GetDrawCount(), 0);
+    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers);
+    ExpectNear(scene->Pixel(4, 4), kTileBlack);
+    hidden->GetState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+    scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+
+    std::shared_ptr<NTilemap> faded = AddMap({1, 2, 3, 4});
+    faded->GetState(NStateGetMethod::PUSH).GetComponent<CColour>().SetAlpha(128.0f);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), glm::ivec4(128, 0, 0, 255));
+    ExpectNear(scene->Pixel(27, 27), glm::ivec4(128, 128, 128, 255));
+}
+
+TEST_F(TilemapDrawTest, AnAnimatedTileChangesAndAnUnknownGidStaysEmpty)
+{
+    // Tile 0 runs red then green, 100 ms each; the second cell holds gid 2 with the flip bit.
+    std::shared_ptr<NTilemap> map =
+        AddMap({1, 2147483650, 3, 4}, true, "[" + Testing::TiledAnimation(0, {{0, 100}, {1, 100}}) + "]");
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), kTileRed);
+    ExpectNear(scene->Pixel(27, 4), kTileBlack);
+    ExpectNear(scene->Pixel(4, 27), kTileBlue);
+    for (int step = 0; step < 6; ++step)
+        map->Buffer()->UpdateAnimations(25.0);
+    Testing::CheckCapture capture;
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(4, 4), kTileGreen);
+    ExpectNear(scene->Pixel(27, 4), kTileBlack);
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+TEST_F(TilemapDrawTest, ALayerOutOfViewDrawsNoTileButFinishesItsTarget)
+{
+    ASSERT_TRUE(scene->Frame());
+    const int32_t passes_without_layers = Render().GetTargetPasses();
+    std::shared_ptr<NTilemap> map = AddMap({1, 2, 3, 4});
+    map->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXY(5000.0f, 0.0f);
+    ASSERT_TRUE(scene->Frame());
+    EXPECT_EQ(Render().GetDrawCount(), 0);
+    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers + 2);
+    ExpectNear(scene->Pixel(4, 4), kTileBlack);
+}
+
+// Two layers, an animated tile and a tile character standing over them. With ZAVREN_WRITE_FRAMES
+// set to a folder, the frames are written there as PNG files to look at.
+TEST_F(TilemapDrawTest, ATwoLayerMapWithAnAnimatedTileAndACharacter)
+{
+    Testing::TiledMap map;
+    map.width = 4, map.height = 3;
+    map.tile_width = map.tile_height = 16;
+    map.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, "[" + Testing::TiledAnimation(0, {{0, 100}, {1, 100}}) + "]"};
+    map.layers.push_back({"ground", {4, 3, 4, 3, 3, 4, 3, 4, 4, 3, 4, 3}});
+    map.layers.push_back({"top", {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}});
+    game.Write("Data/Maps/scene.json", map.Json());
+    // Eight rows of two 16-pixel frames: the first row (down, idle) orange with a dark eye line.
+    game.Write("Data/Images/walker.png", Testing::PngBytes(32, 128, [](int, int y) {
+                   if (y < 16)
+                       return y == 5 ? Testing::Rgba{40, 20, 0, 255} : Testing::Rgba{255, 160, 0, 255};
+                   return Testing::Rgba{static_cast<std::uint8_t>(y), 0, 128, 255};
+               }));
+    std::shared_ptr<NTilemap> town = NTilemap::Create(L"town", L"scene.json", 10);
+    ASSERT_TRUE(town);
+    town->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+    std::shared_ptr<NTileChar> hero = NTileChar::Create(L"hero", L"walker.png", {16, 16}, {0, 0}, 4);
+    ASSERT_TRUE(hero);
+    hero->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(32.0f, 16.0f, 20.0f);
+    CNode& root = scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>();
+    root.AddChild(town);
+    root.AddChild(hero);
+    for (NObj* obj : {static_cast<NObj*>(town.get()), static_cast<NObj*>(hero.get())})
+        obj->setRunState(NRunState::running);
+    for (const auto& layer : town->GetState().GetComponent<CNode>().GetChildren())
+        layer->setRunState(NRunState::running);
+
+    const auto write_frame = [&](const char* name) {
+        const char* folder = std::getenv("ZAVREN_WRITE_FRAMES");
+        if (!folder)
+            return;
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            << Testing::PngBytes(64, 36, [&](int x, int y) {
+                   const glm::ivec4 p = scene->Pixel(x, y);
+                   return Testing::Rgba{static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                        static_cast<std::uint8_t>(p.b), 255};
+               });
+    };
+    ASSERT_TRUE(scene->Frame());
+    write_frame("tilemap_frame_0ms.png");
+    ExpectNear(scene->Pixel(4, 4), kTileWhite);
+    ExpectNear(scene->Pixel(20, 4), kTileBlue);
+    ExpectNear(scene->Pixel(20, 20), kTileRed);                      // the animated tile on the top layer
+    ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));  // the character over both layers
+    ExpectNear(scene->Pixel(40, 21), glm::ivec4(40, 20, 0, 255));
+
+    town->Buffer()->UpdateAnimations(150.0);
+    ASSERT_TRUE(scene->Frame());
+    write_frame("tilemap_frame_150ms.png");
+    ExpectNear(scene->Pixel(20, 20), kTileGreen);
+    ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));
+}
+
+// The sample game's floor map, as the generator writes it.
+TEST_F(TilemapDrawTest, TheSampleFloorShowsItsTwoTiles)
+{
+    CTilemapBufferMgr::Destroy();
+    CTextureMgr::Destroy();
+    loader.reset();
+    loader.emplace(NHelper::s2ws(ZAVREN_SAMPLE_GAME_DIR) + L"/", write.WPath());
+    ASSERT_TRUE(loader->Initialised());
+    CTextureMgr::Create();
+    CTilemapBufferMgr::Create();
+    std::shared_ptr<NTilemap> floor = NTilemap::Create(L"floor", L"floor.json", 0);
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(floor->Buffer()->GetLayerInfo(L"ground")->gids[5], 0);
+    floor->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 0.0f);
+    scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().AddChild(floor);
+    floor->setRunState(NRunState::running);
+    for (const auto& layer : floor->GetState().GetComponent<CNode>().GetChildren())
+        layer->setRunState(NRunState::running);
+    ASSERT_TRUE(scene->Frame());
+    ExpectNear(scene->Pixel(16, 16), glm::ivec4(176, 164, 140, 255));
+    ExpectNear(scene->Pixel(48, 16), glm::ivec4(92, 84, 72, 255));
+}
+
+}  // namespace
+}  // namespace zav
