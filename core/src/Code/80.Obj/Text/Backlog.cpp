@@ -20,6 +20,8 @@ void NBacklog::Clear()
 // The backlog is never bound to a text box yet, so its view is always unbound.
 float NBacklog::GetScrollFraction() { return 1.0f; }
 
+void NBacklog::ScrollToFraction(float /*fraction*/) {}
+
 NBacklog::VoiceInView NBacklog::GetVoicesInView(int32_t) { return {}; }
 
 NBacklog::JumpInView NBacklog::GetJumpsInView(int32_t) { return {}; }

@@ -27,6 +27,9 @@ public:
     // Scrolls the view by lines (negative: back in time); a hidden or empty backlog is shown at its
     // last line, and with closeAtEnd a scroll past the last line hides it. Needs a bound text box.
     void scrollBacklog(int32_t lines, bool closeAtEnd);
+    // Scrolls the view to a fraction of its lines (0 the first page, 1 the last); nothing while the
+    // backlog is unbound.
+    void ScrollToFraction(float fraction);
     // Records a shown text, as a new entry with newLine, else as an addition to the latest one; false
     // when the line is refused. Never bound to a text box yet, so nothing is recorded.
     bool pushNewLine(const std::wstring& text, bool newLine);
