@@ -19,6 +19,8 @@
 #include "Code/80.Obj/System/VarChecker/NVarChecker.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/UI/Button/NButton.h"
+#include "Code/80.Obj/UI/LayoutBox/NLayoutBox.h"
+#include "Code/80.Obj/UI/Trackbar/NTrackbar.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -150,6 +152,12 @@ bool CoreMgr::InitManagers()
         });
     CObjTypeRegistry::Register(NType::button,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::trackbar, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NTrackbar::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::layout_box, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NLayoutBox::CreateFromData(node));
+    });
     for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
         CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));
