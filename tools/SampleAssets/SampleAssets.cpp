@@ -4,6 +4,8 @@
 //   Data/Images/hero.png    a 128x128 character on a round body, its corners transparent.
 //   Data/Images/choice.png, choice_over.png, choice_down.png
 //                           400x64 choice panels: dark, lit under the pointer, pressed.
+//   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
+//   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -135,6 +137,30 @@ Picture ChoicePanel(const Rgba& fill, const Rgba& frame)
     return panel;
 }
 
+// A dark groove with a lighter line along its middle.
+Picture SliderTrack()
+{
+    Picture track(200, 8);
+    track.Fill(0, 0, 200, 8, {40, 44, 60, 255});
+    track.Fill(0, 3, 200, 5, {140, 150, 180, 255});
+    return track;
+}
+
+// A light disc; outside its circle everything is transparent.
+Picture Knob()
+{
+    Picture knob(24, 24);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            const double dx = x + 0.5 - 12.0;
+            const double dy = y + 0.5 - 12.0;
+            if (dx * dx + dy * dy <= 11.5 * 11.5)
+                knob.Set(x, y, {236, 236, 226, 255});
+        }
+    }
+    return knob;
+}
+
 bool WritePng(const std::filesystem::path& path, const Picture& picture)
 {
     if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
@@ -168,6 +194,8 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "hero.png", Hero())
                     && WritePng(data / "Images" / "choice.png", ChoicePanel({36, 40, 58, 255}, {110, 120, 160, 255}))
                     && WritePng(data / "Images" / "choice_over.png", ChoicePanel({64, 96, 156, 255}, {210, 220, 250, 255}))
-                    && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}));
+                    && WritePng(data / "Images" / "choice_down.png", ChoicePanel({24, 44, 96, 255}, {150, 170, 230, 255}))
+                    && WritePng(data / "Images" / "slider_track.png", SliderTrack())
+                    && WritePng(data / "Images" / "knob.png", Knob());
     return ok ? 0 : 1;
 }
