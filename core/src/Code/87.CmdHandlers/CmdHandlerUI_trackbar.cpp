@@ -53,7 +53,8 @@ CommandResult Execute_trackbar(const ParseInfo& info)
 
     const std::span<const std::wstring> view(tokens);
     const bool ignoreTrans = CCommandHelper::tokenIsCmdOption(view, at(8), L"ignoreTrans");
-    if (const std::optional<CommandResult> fetching = UIBasicRes::CommandTriggerFetchResources_IfNeeded(res, ignoreTrans))
+    if (const std::optional<CommandResult> fetching =
+            UIBasicRes::CommandTriggerFetchResources_IfNeeded(res, ignoreTrans))
         return *fetching;
     int32_t next = ignoreTrans ? at(9) : at(8);
     const CRenderable::CameraWord camera = CRenderable::ParseCameraRelationship(view, next);

@@ -272,7 +272,8 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     host.Shell().windowSize = {1280, 720};
 
     const std::string knobBytes = ReadSampleFile("Data/Images/knob.png");
-    const auto knob = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(knobBytes.data()), knobBytes.size()));
+    const auto knob =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(knobBytes.data()), knobBytes.size()));
     ASSERT_TRUE(knob);
     const glm::ivec4 knobColour = ImagePixel(*knob, 12, 12, true);
 

@@ -52,7 +52,8 @@ bool NDialog::CreateActual(const std::wstring& message, const std::wstring& comm
     }
     _parser_unique_id = started.uniqueId;
     if (CParserMgr::Exists()) {
-        const std::shared_ptr<Parser> parser = CParserMgr::GetInstance().GetParserWithUniqueId_Optional(started.uniqueId);
+        const std::shared_ptr<Parser> parser =
+            CParserMgr::GetInstance().GetParserWithUniqueId_Optional(started.uniqueId);
         _active = parser && !parser->IsFinished();
     }
     return true;
