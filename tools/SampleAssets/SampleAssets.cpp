@@ -14,6 +14,8 @@
 //                           checker of the two floor tiles, its only empty cell at (5, 0).
 //   Data/Maps/floor_tiles.png  the map's tile set: two 32x32 tiles, light and dark stone.
 //   Data/Images/walker.png  a 128x256 walking sheet: 8 rows of 4 frames of 32x32, one colour per row.
+//   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
+//   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -337,6 +339,30 @@ bool WriteText(const std::filesystem::path& path, const std::string& text)
     return ok;
 }
 
+// A dark groove with a lighter line along its middle.
+Picture SliderTrack()
+{
+    Picture track(200, 8);
+    track.Fill(0, 0, 200, 8, {40, 44, 60, 255});
+    track.Fill(0, 3, 200, 5, {140, 150, 180, 255});
+    return track;
+}
+
+// A light disc; outside its circle everything is transparent.
+Picture Knob()
+{
+    Picture knob(24, 24);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            const double dx = x + 0.5 - 12.0;
+            const double dy = y + 0.5 - 12.0;
+            if (dx * dx + dy * dy <= 11.5 * 11.5)
+                knob.Set(x, y, {236, 236, 226, 255});
+        }
+    }
+    return knob;
+}
+
 bool WritePng(const std::filesystem::path& path, const Picture& picture)
 {
     if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
@@ -379,6 +405,8 @@ int main(int argc, char** argv)
                     && WriteText(data / "Images" / "lantern.json", kLanternSkeleton)
                     && WriteText(data / "Maps" / "floor.json", FloorMap())
                     && WritePng(data / "Maps" / "floor_tiles.png", FloorTiles())
-                    && WritePng(data / "Images" / "walker.png", Walker());
+                    && WritePng(data / "Images" / "walker.png", Walker())
+                    && WritePng(data / "Images" / "slider_track.png", SliderTrack())
+                    && WritePng(data / "Images" / "knob.png", Knob());
     return ok ? 0 : 1;
 }

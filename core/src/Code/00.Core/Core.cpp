@@ -27,6 +27,8 @@
 #include "Code/80.Obj/Tilemap/NTilelayer.h"
 #include "Code/80.Obj/Tilemap/NTilemap.h"
 #include "Code/80.Obj/UI/Button/NButton.h"
+#include "Code/80.Obj/UI/LayoutBox/NLayoutBox.h"
+#include "Code/80.Obj/UI/Trackbar/NTrackbar.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -168,6 +170,12 @@ bool CoreMgr::InitManagers()
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
     CObjTypeRegistry::Register(NType::mask,
                                [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMask::CreateFromData(node)); });
+    CObjTypeRegistry::Register(NType::trackbar, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NTrackbar::CreateFromData(node));
+    });
+    CObjTypeRegistry::Register(NType::layout_box, [](const pugi::xml_node& node) {
+        return std::shared_ptr<NObj>(NLayoutBox::CreateFromData(node));
+    });
     for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
         CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
             return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));

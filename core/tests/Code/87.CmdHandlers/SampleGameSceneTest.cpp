@@ -1,7 +1,7 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the room
 // warms and the character is wiped in, and after; then its speaker's name and first line, the name
-// turning gold when the reader goes on; then its choice.
+// turning gold when the reader goes on; then its choice; and its music-volume slider.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,20 +14,24 @@
 #include <string>
 #include <vector>
 
+#include <AL/al.h>
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/81.Components/SoundPlayer.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
@@ -286,6 +290,56 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     host.Steps(2);
     ExpectColourNear(ImagePixel(renderers.Frame(), 460, 230, true), dark);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
+TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
+{
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    host.Shell().windowSize = {1280, 720};
+
+    const std::string knobBytes = ReadSampleFile("Data/Images/knob.png");
+    const auto knob =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(knobBytes.data()), knobBytes.size()));
+    ASSERT_TRUE(knob);
+    const glm::ivec4 knobColour = ImagePixel(*knob, 12, 12, true);
+
+    std::shared_ptr<NMusic> music;
+    ASSERT_TRUE(host.StepUntil([&] {
+        music = std::dynamic_pointer_cast<NMusic>(CObjHelper::getObjWithName(L"vn_sysBGM"));
+        return music != nullptr && CObjHelper::getObjWithName(L"music_volume") != nullptr;
+    })) << host.Log();
+    // The music's fade ends at 80 %.
+    host.Steps(40, 100.0);
+    SoundPlayer* player = music->GetState().GetComponent<CSoundPlayer>().GetPlayer();
+    ASSERT_TRUE(player);
+    const auto gain = [&] {
+        ALfloat value = -1.0f;
+        alGetSourcef(player->GetSource().id(), AL_GAIN, &value);
+        return value;
+    };
+    const float before = gain();
+    ASSERT_GT(before, 0.5f);
+    EXPECT_EQ(host.VarText(L"vn_sysBgmVolume"), "100");
+    ExpectColourNear(ImagePixel(renderers.Frame(), 1240, 56, true), knobColour);
+
+    CInputMgr& input = CInputMgr::GetInstance();
+    input.UpdateMouseZavPosition({1240, 56});
+    host.Steps(2);
+    input.UpdateZavKeyState(L"l.click", TriggerKeyState::down);
+    host.Steps(2);
+    input.UpdateMouseZavPosition({1140, 56});
+    host.Steps(2);
+    input.UpdateZavKeyState(L"l.click", TriggerKeyState::up);
+    host.Steps(2);
+    EXPECT_NEAR(std::stod(host.VarText(L"vn_sysBgmVolume")), 50.0, 1.0);
+    const Image::Image2D frame = renderers.Frame();
+    ExpectColourNear(ImagePixel(frame, 1140, 56, true), knobColour);
+    EXPECT_NE(ImagePixel(frame, 1240, 56, true), knobColour);
+    EXPECT_NEAR(gain(), before * 0.5f, before * 0.02f);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ public:
     bool IsRunStateUnchanged() const { return _runState.getMap().size() < 2; }
     bool IsTerminatedOrEnding();
 
-    bool IsSaveable();
+    // Saves leave out an object that is not saveable; the save stays complete.
+    virtual bool IsSaveable();
 
     // Fills the "obj" element the caller appended: "name", "nType", an empty "obj_properties" and the
     // current record's "components". Object classes call this first and, when it is true, append their

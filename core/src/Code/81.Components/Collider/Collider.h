@@ -16,6 +16,9 @@ public:
     // The outline while colliders are shown; there is no shape to outline yet.
     void RenderDebug() override {}
 
+    // A blocker: moving objects whose own collider prevents entry stop at it.
+    bool prevent_entry = false;
+
 private:
     bool _active = false;
 };

@@ -2,6 +2,13 @@
 
 namespace zav {
 
+CColliderMgr::ImmovableBlock CColliderMgr::GetImmovableBlockDirection(const std::wstring& /*name*/,
+                                                                      CCollider& /*collider*/,
+                                                                      const std::wstring& /*screenspace_name*/)
+{
+    return {};
+}
+
 void CColliderMgr::ClearCollisionChecks() { _collision_checks.setCurVal({}); }
 
 void CColliderMgr::ClearGroups()

@@ -14,6 +14,8 @@
 
 namespace zav {
 
+class CCollider;
+
 class CColliderMgr : public CoreUtility::Singleton<CColliderMgr> {
 public:
     // Which contact event a check waits for; saves store the number.
@@ -39,8 +41,20 @@ public:
         int32_t source_parser_unique_id = -1;
     };
 
+    // How far a mover must go back on the blocked axis, and the side its motion met: 0 none, 1 +x,
+    // 2 -x, 3 +y, 4 -y.
+    struct ImmovableBlock {
+        float offset = 0.0f;
+        int32_t side = 0;
+    };
+
     CColliderMgr() = default;
     virtual ~CColliderMgr() = default;
+
+    // The block the named object's collider meets where the object stands now (its current
+    // transform, never a matrix kept for the frame). No collider is active yet: side 0, offset 0.
+    virtual ImmovableBlock GetImmovableBlockDirection(const std::wstring& name, CCollider& collider,
+                                                      const std::wstring& screenspace_name);
 
     // Stores an empty check list for the current script line; the groups stay.
     void ClearCollisionChecks();

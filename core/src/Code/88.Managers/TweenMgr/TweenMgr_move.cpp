@@ -3,11 +3,18 @@
 // colliders. All work in the object's script position (the point its create origin names).
 #include <cmath>
 
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/LineTrackHelper.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
+#include "Code/81.Components/Collider/Collider.h"
 #include "Code/81.Components/Node.h"
+#include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 #include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenHelper.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/90.Utility/Check.h"
@@ -65,6 +72,14 @@ float MovementValue(const TweenInfo& tweenInfo, double t, float current, size_t 
                                                        tweenInfo.destVals[channel], tweenInfo.duration_overall_ms));
 }
 
+// The current entity set's cursor object; null without a core state (tests of bare scenes).
+NCursor* CurrentCursor()
+{
+    if (!CoreHelper::SysVars_Exists())
+        return nullptr;
+    return CoreHelper::Entities().pMouseCursor.get();
+}
+
 }  // namespace
 
 uint8_t CTweenMgr::applyTween_Move(TweenInfo& tweenInfo, double t)
@@ -107,6 +122,9 @@ uint8_t CTweenMgr::applyTween_Move(TweenInfo& tweenInfo, double t)
     const double moved = static_cast<double>(MovementComponent(new_pos, axis)) -
                          MovementComponent(old_pos, axis);
     transform->SetCreateOriginPos(blocked.position);
+    // The system pointer follows a moved cursor object.
+    if (NCursor* cursor = CurrentCursor(); cursor && cursor == MovementTarget(tweenInfo))
+        cursor->SyncMousePosition();
     return MovementSideBlocks(blocked.side, axis, moved) ? finished : running;
 }
 
@@ -152,7 +170,46 @@ uint8_t CTweenMgr::applyTween_LocalMove(TweenInfo& tweenInfo, double /*t*/, floa
     return ended ? finished : running;
 }
 
-uint8_t CTweenMgr::applyTween_TileMove(TweenInfo& /*tweenInfo*/, double /*t*/, double /*dt*/) { return running; }
+uint8_t CTweenMgr::applyTween_TileMove(TweenInfo& tweenInfo, double t, double /*dt*/)
+{
+    const MovementSubject subject = MovementSubjectOf(tweenInfo, NStateGetMethod::GET);
+    if (!subject.transform)
+        return finished;
+    CTransform* transform = subject.transform;
+    if (tweenInfo.initVals.empty() || tweenInfo.destVals.empty()) {
+        CHECK(!tweenInfo.initVals.empty() && !tweenInfo.destVals.empty());
+        return finished;
+    }
+
+    const bool along_x = tweenInfo.tweenType == TweenType::TileMoveX;
+    CoreMath::Vector2f top_left = transform->getZavPositionTLXY();
+    float& moved = along_x ? top_left.x() : top_left.y();
+    moved = MovementValue(tweenInfo, t, moved, 0);
+    transform->SetXY(top_left.x(), top_left.y());
+
+    CTileConfiguration* tiles = subject.state->TryGetComponent<CTileConfiguration>();
+    if (!tiles || tiles->_destination_route.empty() || !CPathfinderMgr::Exists())
+        return running;
+    CPathfinderMgr& pathfinder = CPathfinderMgr::GetInstance();
+    const CoreMath::Vector2i cell = tiles->_destination_route.front();
+    const std::optional<CoreMath::Vector2i> pixel = pathfinder.TileToPixel(cell.x(), cell.y());
+    if (!pixel)
+        return running;
+    // The object stands off its cell's centre by its offset.
+    const CoreMath::Vector3f centre = transform->GetLocalCenterXYR();
+    const float centre_x = centre.x() - static_cast<float>(tiles->_offset_from_tile_center.x());
+    const float centre_y = centre.y() - static_cast<float>(tiles->_offset_from_tile_center.y());
+    const CoreMath::Vector2i cell_size = pathfinder.GetCellSize();
+    const float distance = along_x ? std::abs(static_cast<float>(pixel->x()) - centre_x)
+                                   : std::abs(static_cast<float>(pixel->y()) - centre_y);
+    const float reach = static_cast<float>(along_x ? cell_size.x() : cell_size.y()) * 0.25f;
+    // One cell a step: the next one counts from the next step on.
+    if (distance < reach) {
+        tiles->SetCurrentTile(cell);
+        tiles->_destination_route.pop_front();
+    }
+    return running;
+}
 
 uint8_t CTweenMgr::applyTween_Speed(TweenInfo& tweenInfo, double t, float dt)
 {
@@ -281,18 +338,53 @@ uint8_t CTweenMgr::applyTween_Jump(TweenInfo& tweenInfo, double /*t*/, float dt)
 }
 
 CTweenMgr::ImmovableCollisionResult CTweenMgr::position_xyz_after_any_immovable_collision(
-    NState_Abstract& state, const Vector3f& /*old_pos*/, const Vector3f& new_pos, const TweenInfo& /*tween*/)
+    NState_Abstract& state, const Vector3f& old_pos, const Vector3f& new_pos, const TweenInfo& tween)
 {
-    // Only a running collider-rectangle child that prevents entry can block its parent. Collision
-    // detection does not exist yet, so no such child can be made and nothing blocks.
-    if (const CNode* node = state.TryGetComponent<CNode>()) {
-        for (const std::shared_ptr<NObj>& child_p : node->GetChildren()) {
-            if (!child_p) {
-                CHECK(child_p);
-                continue;
-            }
+    // Only the first running collider-rectangle child that prevents entry can block its parent.
+    const CNode* node = state.TryGetComponent<CNode>();
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!node || !transform || !CColliderMgr::Exists())
+        return {new_pos, 0};
+    NObj* blocker = nullptr;
+    CCollider* collider = nullptr;
+    for (const std::shared_ptr<NObj>& child_p : node->GetChildren()) {
+        if (!child_p) {
+            CHECK(child_p);
+            continue;
+        }
+        if (child_p->GetRunState() != NRunState::running || child_p->getNType() != NType::collider_rect)
+            continue;
+        CCollider* candidate = child_p->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CCollider>();
+        if (!candidate || !candidate->prevent_entry)
+            continue;
+        blocker = child_p.get();
+        collider = candidate;
+        break;
+    }
+    if (!blocker)
+        return {new_pos, 0};
+
+    CColliderMgr& colliders = CColliderMgr::GetInstance();
+    const Vector3f movement{new_pos.x() - old_pos.x(), new_pos.y() - old_pos.y(), new_pos.z() - old_pos.z()};
+    const auto sign = [](float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; };
+    // A blocker just beyond the start stops the object even when one long step would carry it past.
+    if (movement.x() != 0.0f || movement.y() != 0.0f || movement.z() != 0.0f) {
+        const Vector3f probe{old_pos.x() + sign(movement.x()), old_pos.y() + sign(movement.y()),
+                             old_pos.z() + sign(movement.z())};
+        transform->SetCreateOriginPos(probe);
+        const CColliderMgr::ImmovableBlock block =
+            colliders.GetImmovableBlockDirection(blocker->getName(), *collider, tween.screenspace_name);
+        if (block.side != 0) {
+            const ImmovableCollisionResult pushed = ApplyCollisionSideOffset(probe, movement, block.side, block.offset);
+            if (pushed.side != 0)
+                return pushed;
         }
     }
+    transform->SetCreateOriginPos(new_pos);
+    const CColliderMgr::ImmovableBlock block =
+        colliders.GetImmovableBlockDirection(blocker->getName(), *collider, tween.screenspace_name);
+    if (block.side != 0)
+        return {ApplyCollisionSideOffset(new_pos, movement, block.side, block.offset).position, block.side};
     return {new_pos, 0};
 }
 
