@@ -11,7 +11,7 @@
 #include "Code/00.Core/EventFunction.h"
 #include "Code/80.Obj/Media/PlayState.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Location.h"
 #include "Code/81.Components/Node.h"
