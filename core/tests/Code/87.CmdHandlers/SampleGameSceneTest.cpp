@@ -39,6 +39,7 @@
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
+#include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/ScriptHost.h"
 #include "SampleGameHost.h"
@@ -294,8 +295,9 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
 
 TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
 {
-    // As the player runs it; the engine game holds the GL context.
-    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    Testing::ScriptHost host;
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
