@@ -3,12 +3,30 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 NBacklog::NBacklog() : NObj(NType::sysBacklog, L"vn_backlog") {}
 
-void NBacklog::Reset() {}
+void NBacklog::Reset() { _jump_to_insert.clear(); }
+
+bool NBacklog::SaveObjToData(pugi::xml_node obj_node) { return NObj::SaveObjToData(obj_node); }
+
+std::shared_ptr<NBacklog> NBacklog::CreateFromData(const pugi::xml_node& obj_node)
+{
+    if (!obj_node) {
+        CHECK_FAILED("obj_node");
+        return nullptr;
+    }
+    // The backlog has no record of its own, so there is nothing of the object base to read back.
+    if (NHelperXML::attributeInt(obj_node, L"nType") != static_cast<int>(NType::sysBacklog)) {
+        CHECK_FAILED("nType == sysBacklog");
+        return nullptr;
+    }
+    return std::make_shared<NBacklog>();
+}
 
 void NBacklog::Clear()
 {

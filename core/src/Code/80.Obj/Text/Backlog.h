@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
@@ -20,6 +22,13 @@ public:
 
     // Empties the backlog: its lines, voices, jump points, pending voice and scroll position.
     void Reset();
+    // The save form: the object base's part only; lines and jump points are not saved.
+    bool SaveObjToData(pugi::xml_node obj_node) override;
+    // A fresh, empty backlog from the saved object; empty after a failed check.
+    static std::shared_ptr<NBacklog> CreateFromData(const pugi::xml_node& obj_node);
+    // The rollback point the next recorded line jumps back to; replaces any pending one.
+    void SetJumpToInsert(const std::wstring& name) { _jump_to_insert = name; }
+    const std::wstring& GetJumpToInsert() const { return _jump_to_insert; }
     // Unbinds the backlog's text box, then empties it as Reset does.
     void Clear();
     // The view's scroll position from 0 (first page) to 1 (newest line in view); 1 while hidden or unbound.
@@ -51,6 +60,7 @@ public:
 
 private:
     LineTrackVar<std::shared_ptr<NTextbox>> _target_textbox;
+    std::wstring _jump_to_insert;
 };
 
 }  // namespace zav
