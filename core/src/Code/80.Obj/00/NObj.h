@@ -76,6 +76,9 @@ public:
     bool IsTerminatedOrEnding();
 
     bool IsSaveable();
+    // False for an object a save cannot hold by its nature (a one-shot sound): a save leaves it and
+    // its subtree out and goes on.
+    virtual bool HasSaveForm() { return true; }
 
     // Fills the "obj" element the caller appended: "name", "nType", an empty "obj_properties" and the
     // current record's "components". Object classes call this first and, when it is true, append their
