@@ -16,6 +16,7 @@
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
@@ -23,6 +24,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Support/AudioFiles.h"
 #include "Support/GameSnapshot.h"
 #include "Support/ScriptHost.h"
 
@@ -159,6 +161,20 @@ TEST(GameStateMgrSave, AFailedSaveLeavesThePreviousSlotByteForByte)
     ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
     EXPECT_NE(SlotText(host, 1), before);
     EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot1.png"));
+}
+
+TEST(GameStateMgrSave, ASaveWhileAOneShotSoundPlaysSucceedsWithoutIt)
+{
+    ScriptHost host;
+    host.WriteFile("Data/SFX/click.wav",
+                   Testing::ToneBytes(Testing::Tone{.format = Testing::AudioFormat::Wav16(), .seconds = 5.0}));
+    ASSERT_TRUE(StartAndRead(host, "wait 10000\n"));
+    ASSERT_EQ(host.RunFetched(L"soundEffect click click.wav"), CommandResult::success) << host.Log();
+    ASSERT_TRUE(CObjHelper::getObjWithName(L"click"));
+    EXPECT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+    const std::string text = SlotText(host, 1);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("name=\"click\""), std::string::npos);
 }
 
 // What each damaged slot does to the slot file of a saved game.
