@@ -128,5 +128,27 @@ TEST(CmdHandlerSave, SaveTextMethodDecidesWhetherTheSavedTextKeepsItsLineBreaks)
     }
 }
 
+TEST(CmdHandlerSave, WithRollbackPointAutoAddEachTextWaitAddsOnePoint)
+{
+    ScriptHost host;
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(StartWaiting(host, "textbox msg 10 10 81 300 100 DejaVuSans.ttf 16\n"
+                                   "useTextbox msg\n"
+                                   "rollback_point_AutoAdd 1\n"
+                                   "\"one\\w\n"
+                                   "\"two\\w\n"));
+    const auto points = [] { return CGameStateMgr::GetInstance().RollbackCheckpoints().size(); };
+    // The font comes from the loader's worker: the first wait comes when it is there.
+    ASSERT_TRUE(host.StepUntil([&] { return points() > 0; })) << host.Log();
+    host.Steps(20);
+    EXPECT_EQ(points(), 1u);
+    // The first click shows the flowing text whole, the second reads on.
+    for (int click = 0; click < 2; ++click) {
+        host.Run(L"continueRead");
+        host.Steps(20);
+    }
+    EXPECT_EQ(points(), 2u) << host.Log();
+}
+
 }  // namespace
 }  // namespace zav
