@@ -13,6 +13,8 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/Text/Backlog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -79,6 +81,8 @@ protected:
                                 "datavar dv = 6\n"));
         if (!CFontMgr::Exists())
             CFontMgr::Create();
+        // The player's entities hold a backlog; the headless host's do not.
+        CoreHelper::Entities().pBacklog = std::make_shared<NBacklog>();
         renderers.emplace(CoreMath::Vector2i{320, 180});
         ASSERT_TRUE(renderers->valid());
         host->Core().vsync = false;
@@ -126,6 +130,7 @@ TEST_F(GameStateMgrRoundTrip, ALoadBringsBackTheWholeStateAndTheFrame)
     // What a game's load event does: drawing and input back on.
     ASSERT_EQ(host->Run(L"allowRender true | inputLock false"), CommandResult::success);
     EXPECT_TRUE(GameSnapshot::Same(stateA, GameSnapshot::Take(renderers->Frame())));
+    EXPECT_TRUE(CoreHelper::Entities().pBacklog);
 }
 
 TEST_F(GameStateMgrRoundTrip, TheThumbnailLeavesOutWhatNoSaveSSRangeNamesAndTheDocumentKeepsIt)
