@@ -9,6 +9,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
@@ -17,6 +18,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
@@ -46,6 +48,7 @@ EngineGame::Options EngineOptions(const ScriptHost::Options& hostOptions)
                                                                     std::string::npos
                                        ? std::string()
                                        : std::string("Width=\"1280\" Height=\"720\" ");
+    options.devSettings = hostOptions.devSettings;
     options.initialScript = "main.txt";
     options.settingsXml = "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
                           "CommandFile=\"commands.xml\" lang=\"eng\" "
@@ -88,6 +91,8 @@ bool ScriptHost::Start(std::string_view mainScript)
     }
     if (!CObjMgr::Exists())
         CObjMgr::Create();
+    // As the player's start does: a headless load restores every kind of object.
+    CObjTypeRegistry::RegisterEngineReaders();
     // Images are decoded without a GL context; their GL textures wait for a draw that has one.
     if (!CTextureMgr::Exists())
         CTextureMgr::Create();
@@ -102,6 +107,9 @@ bool ScriptHost::Start(std::string_view mainScript)
         CCameraMgr::Create(CoreHelper::Entities().pCamera);
     if (!CGameStateMgr::Exists())
         CGameStateMgr::Create();
+    // Every save holds the text tables.
+    if (!CCSVMgr::Exists())
+        CCSVMgr::Create();
     if (!CColliderMgr::Exists())
         CColliderMgr::Create();
     if (!CPathfinderMgr::Exists())

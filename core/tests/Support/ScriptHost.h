@@ -36,6 +36,8 @@ public:
         std::string settingsAttributes;
         // Written into the "GameSettings" element as its attributes.
         std::string gameSettingsAttributes;
+        // A developer settings file: save data is written plain; without, scrambled as a player's.
+        bool devSettings = true;
 
         // The editor's host: scripts run outside gameplay mode.
         static Options ForEditor()

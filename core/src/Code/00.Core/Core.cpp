@@ -7,28 +7,7 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
-#include "Code/80.Obj/Effects/Mask/NMask.h"
-#include "Code/80.Obj/Empty/NEmpty.h"
-#include "Code/80.Obj/Media/NBGVoice.h"
-#include "Code/80.Obj/Media/NMusic.h"
-#include "Code/80.Obj/Media/NSound.h"
-#include "Code/80.Obj/Media/NSoundChecker.h"
-#include "Code/80.Obj/Media/NSyncSound.h"
-#include "Code/80.Obj/Media/NVoice.h"
-#include "Code/80.Obj/Sprite/Basic/NSprite.h"
-#include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
-#include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
-#include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
-#include "Code/80.Obj/System/StateLoop/NStateLoop.h"
-#include "Code/80.Obj/System/Timer/NTimer.h"
-#include "Code/80.Obj/System/VarChecker/NVarChecker.h"
-#include "Code/80.Obj/Text/Textbox/NTextbox.h"
-#include "Code/80.Obj/Tilemap/NTilelayer.h"
-#include "Code/80.Obj/Tilemap/NTilemap.h"
-#include "Code/80.Obj/UI/Button/NButton.h"
-#include "Code/80.Obj/UI/LayoutBox/NLayoutBox.h"
-#include "Code/80.Obj/UI/Trackbar/NTrackbar.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -134,63 +113,7 @@ bool CoreMgr::InitManagers()
 
     CVNLayerMgr::Create();
     CObjMgr::Create();
-    CObjTypeRegistry::Register(NType::sysBackgroundMusic,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMusic::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::sound_effect,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NSound::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::sound_voice,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NVoice::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::sound_bgvoice, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NBGVoice::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::sound_sync, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NSyncSound::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::sound_checker, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NSoundChecker::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::timer,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NTimer::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::var_checker, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NVarChecker::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::state_loop, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NStateLoop::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::empty,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NEmpty::CreateFromData(node)); });
-    for (const NType sprite : {NType::cg, NType::bg})
-        CObjTypeRegistry::Register(sprite, [](const pugi::xml_node& node) {
-            return std::shared_ptr<NObj>(NSprite::CreateFromData(node));
-        });
-    CObjTypeRegistry::Register(NType::extern_spine_cg, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NSprite_Spine::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::button,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NButton::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::mask,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NMask::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::trackbar, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NTrackbar::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::layout_box, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NLayoutBox::CreateFromData(node));
-    });
-    for (const NType textbox : {NType::text, NType::textbox, NType::sysBacklogTextbox})
-        CObjTypeRegistry::Register(textbox, [](const pugi::xml_node& node) {
-            return std::shared_ptr<NObj>(NTextbox::CreateFromData(node));
-        });
-    CObjTypeRegistry::Register(NType::tilemap,
-                               [](const pugi::xml_node& node) { return std::shared_ptr<NObj>(NTilemap::CreateFromData(node)); });
-    CObjTypeRegistry::Register(NType::tilemap_layer, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NTilelayer::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::tilemap_cg, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NTileSprite::CreateFromData(node));
-    });
-    CObjTypeRegistry::Register(NType::tilemap_char, [](const pugi::xml_node& node) {
-        return std::shared_ptr<NObj>(NTileChar::CreateFromData(node));
-    });
+    CObjTypeRegistry::RegisterEngineReaders();
     CInputMgr::Create();
     CPickingMgr::Create();
     CGameStateMgr::Create();

@@ -18,6 +18,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav::NCommands {
@@ -50,8 +51,11 @@ CommandResult Execute_event(const ParseInfo& info)
     }
     // The engine raises every event as type 1; a line of type 0 is kept but never started.
     const int32_t type = CCommandHelper::tokenIsCmdOption(tokens[2], L"after") ? 1 : 0;
-    // As written: evaluated when the event runs.
-    CVNLayerMgr::GetInstance().SetScriptEvent(EventName(tokens[1]), type, ParseHandler::JoinTokensFrom(tokens, 3));
+    // Evaluated when the event runs. A line written as one quoted token (to hold a '|' or spaces)
+    // loses its quotes, as a timer's does, or it would run as a text line.
+    const std::wstring command =
+        tokens.size() == 4 ? NHelper::RemoveQuotes(tokens[3]) : ParseHandler::JoinTokensFrom(tokens, 3);
+    CVNLayerMgr::GetInstance().SetScriptEvent(EventName(tokens[1]), type, command);
     return CommandResult::success;
 }
 

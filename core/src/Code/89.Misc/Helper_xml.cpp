@@ -23,6 +23,7 @@
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Fnv1a.h"
 
 namespace zav::NHelperXML {
 
@@ -375,6 +376,40 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+// Every document under "SaveData/" ends with a check line over the text before it, so a cut or
+// altered file is told from a whole one.
+constexpr std::string_view kCheckLinePrefix = "<!--zavren-check ";
+
+bool IsSaveDataPath(const NFilepath& filepath)
+{
+    return filepath.GetFilepathFromTop().find(kSaveFolder) != std::wstring::npos;
+}
+
+bool IsSlotPath(const NFilepath& filepath)
+{
+    const std::wstring& text = filepath.GetFilepathFromTop();
+    const size_t slash = text.rfind(L'/');
+    return text.compare(slash == std::wstring::npos ? 0 : slash + 1, 8, L"saveslot") == 0;
+}
+
+std::string CheckLine(std::string_view text)
+{
+    return fmt::format("{}{} {}-->", kCheckLinePrefix, text.size(), CoreUtility::Fnv1a64Hex(text));
+}
+
+enum class CheckLineState { missing, matches, differs };
+
+CheckLineState ReadCheckLine(std::string_view bytes)
+{
+    const size_t at = bytes.rfind(kCheckLinePrefix);
+    if (at == std::string_view::npos)
+        return CheckLineState::missing;
+    std::string_view tail = bytes.substr(at);
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
+        tail.remove_suffix(1);
+    return tail == CheckLine(bytes.substr(0, at)) ? CheckLineState::matches : CheckLineState::differs;
+}
+
 std::string Serialise(const pugi::xml_document& doc)
 {
     StringWriter writer;
@@ -504,6 +539,20 @@ bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStream
     if (scrambled)
         ScrambleBuffer(bytes, -1, GetScrambleKey());
 
+    if (IsSaveDataPath(filepath)) {
+        const CheckLineState check = ReadCheckLine(bytes);
+        const bool slot = IsSlotPath(filepath);
+        if (check != CheckLineState::matches && slot && IsDevMode()) {
+            // An author may edit a plain slot by hand.
+            ZAV_LOG_WARNING(L"Xml file ({}) does not match its check line; read as edited by hand",
+                            filepath.GetFilepathFromTop());
+        } else if (check == CheckLineState::differs || (check == CheckLineState::missing && slot)) {
+            ZAV_LOG_ERROR(L"Xml file ({}) is damaged: {}", filepath.GetFilepathFromTop(),
+                          check == CheckLineState::missing ? L"its check line is missing (cut short?)"
+                                                           : L"it does not match its check line");
+            return false;
+        }
+    }
     const std::wstring problem = ParseDocument(doc, bytes);
     if (!problem.empty()) {
         ZAV_LOG_ERROR(L"Xml file ({}) {}", filepath.GetFilepathFromTop(), problem);
@@ -532,6 +581,8 @@ bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, C
         return false;
     }
     std::string bytes = Serialise(doc);
+    if (IsSaveDataPath(filepath))
+        bytes += CheckLine(bytes);
 
     NFilepath actual = filepath;
     const auto start = Clock::now();

@@ -31,7 +31,7 @@ std::wstring Registered(ScriptHost& host, const std::wstring& name, int32_t type
     return byType == byName->second.end() ? L"<none>" : byType->second;
 }
 
-TEST(CmdHandlerEvent, TheCommandIsStoredAsWrittenUnderTheEventsNameAndAfterOnlyMakesType1)
+TEST(CmdHandlerEvent, TheCommandIsStoredUnderTheEventsNameOneQuotedLineUnquotedAndAfterOnlyMakesType1)
 {
     ScriptHost host;
     ASSERT_TRUE(host.Start("// lines come from the test\n"));
@@ -49,7 +49,8 @@ TEST(CmdHandlerEvent, TheCommandIsStoredAsWrittenUnderTheEventsNameAndAfterOnlyM
         {L"event close_signal before SystemLog \"zero\"", L"close_signal", 0, L"SystemLog \"zero\""},
         {L"event laden after SystemLog \"loaded\"", L"load", 1, L"SystemLog \"loaded\""},
         {L"event rollback after SystemLog \"back\"", L"rollback", 1, L"SystemLog \"back\""},
-        {L"event own after \"SystemLog {{x}}\"", L"own", 1, L"\"SystemLog {{x}}\""},
+        {L"event own after \"SystemLog {{x}}\"", L"own", 1, L"SystemLog {{x}}"},
+        {L"event load after \"allowRender true | inputLock false\"", L"load", 1, L"allowRender true | inputLock false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(NHelper::ws2s(c.line));

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Fnv1a.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingApp.h"
 #include "Support/ScopedStreamLoadMgr.h"
@@ -297,6 +300,13 @@ constexpr const char* kSaveText = "<?xml version=\"1.0\"?>\n"
                                   "\t<Slot Index=\"1\" />\n"
                                   "</Save>\n";
 
+// Save data ends with the byte count and fingerprint of the text before it.
+std::string SaveTextWithCheckLine()
+{
+    const std::string text = kSaveText;
+    return text + fmt::format("<!--zavren-check {} {}-->", text.size(), CoreUtility::Fnv1a64Hex(text));
+}
+
 pugi::xml_document SaveDocument()
 {
     pugi::xml_document doc;
@@ -316,7 +326,7 @@ TEST_F(XmlFileTest, SaveDataIsStoredScrambledAndLoadsBackEqual)
     std::string stored = user.Read("SaveData/save1.mcdat").value_or("");
     EXPECT_EQ(stored.find("<?xml"), std::string::npos);
     ScrambleBuffer(stored, -1, GetScrambleKey());
-    EXPECT_EQ(stored, kSaveText);
+    EXPECT_EQ(stored, SaveTextWithCheckLine());
 
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
@@ -331,7 +341,7 @@ TEST_F(XmlFileTest, InDeveloperModeSaveDataIsPlainUtf8WithTabsAndNoByteOrderMark
     StartLoader();
 
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-    EXPECT_EQ(user.Read("SaveData/save1.xml"), kSaveText);
+    EXPECT_EQ(user.Read("SaveData/save1.xml"), SaveTextWithCheckLine());
     EXPECT_FALSE(user.Exists("SaveData/save1.mcdat"));
 
     pugi::xml_document loaded;

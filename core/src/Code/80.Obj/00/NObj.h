@@ -77,8 +77,10 @@ public:
     bool IsRunStateUnchanged() const { return _runState.getMap().size() < 2; }
     bool IsTerminatedOrEnding();
 
-    // Saves leave out an object that is not saveable; the save stays complete.
-    virtual bool IsSaveable();
+    bool IsSaveable();
+    // False for an object a save cannot hold by its nature (a one-shot sound): a save leaves it and
+    // its subtree out and goes on.
+    virtual bool HasSaveForm() { return true; }
 
     // Fills the "obj" element the caller appended: "name", "nType", an empty "obj_properties" and the
     // current record's "components". Object classes call this first and, when it is true, append their

@@ -48,6 +48,8 @@ public:
 
     // Whether the record's player loops, which is what decides that a sound is saved.
     static bool should_create_sound(sSound& record);
+    // Only a looping sound is saved; a one-shot effect is left out of saves.
+    bool HasSaveForm() override;
     // Nothing for a sound that does not loop; else the base element plus "properties".
     bool SaveObjToData(pugi::xml_node obj_node) override;
     // Only looping sounds come back, playing from the start when they were playing.

@@ -10,6 +10,12 @@
 
 namespace zav {
 
+bool NSound::HasSaveForm()
+{
+    const SoundPlayer* player = GetState().GetComponent<CSoundPlayer>().GetPlayer();
+    return player && player->getLooping();
+}
+
 bool NSound::SaveObjToData(pugi::xml_node obj_node)
 {
     sSound& record = GetState();

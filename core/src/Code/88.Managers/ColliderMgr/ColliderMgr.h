@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "Code/00.Core/LineTrackVar.h"
 #include "Code/90.Utility/Singleton.h"
 
@@ -67,6 +69,11 @@ public:
     void CollectColliders() {}
     // The fixed step's collision update.
     void UpdateAll() {}
+
+    // The "CColliderMgr" element of a save document. No collider takes part yet: it stays empty.
+    bool SaveToData(pugi::xml_node parent);
+    // From the parent's "CColliderMgr"; false without one.
+    bool CreateFromData(const pugi::xml_node& parent);
 
 protected:
     LineTrackVar<std::vector<CollisionCheck>> _collision_checks;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
@@ -29,6 +30,40 @@ bool OneOf(std::string_view text, std::initializer_list<std::string_view> choice
 }
 
 }  // namespace
+
+const std::wstring_view CGameStateMgr::kSaveElements[10] = {
+    L"Info", L"CParserMgr", L"TextTables", L"Entities", L"CTweenMgr",
+    L"CColliderMgr", L"CPathfinderMgr", L"CInputMgr", L"SysEntities", L"SysVars"};
+
+CGameStateMgr::SaveOptions::SaveOptions() : prev_engine_state(CoreHelper::CoreVars().engineState) {}
+
+CGameStateMgr::LoadOptions::LoadOptions() : prev_engine_state(CoreHelper::CoreVars().engineState) {}
+
+// Nothing is written here: the engine close has written the global data.
+CGameStateMgr::~CGameStateMgr() = default;
+
+bool CGameStateMgr::Init()
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    // The stream loader made both folders at its start; the file layer resolves their case.
+    const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
+    for (const char* folder : {"SaveData", "Screenshots"}) {
+        if (!Fs::Exists(writeDirectory, folder)) {
+            ZAV_LOG_ERROR(L"the write directory holds no folder '{}'", NHelper::s2ws(folder));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CGameStateMgr::Update()
+{
+    if (!CoreHelper::CoreVars().gameplaymode)
+        clear_rollback_checkpoints();
+}
+
+NFilepath CGameStateMgr::SlotPath(int32_t slot) { return NFilepath(fmt::format(L"SaveData/saveslot{}", slot)); }
 
 bool CGameStateMgr::IsEngineSaveFileName(std::string_view name)
 {
@@ -82,12 +117,6 @@ pugi::xml_document& CGameStateMgr::getGlobalData()
     }
     _global_dirty = true;
     return *_global_doc;
-}
-
-bool CGameStateMgr::rollback_to_point(const std::wstring& checkpoint)
-{
-    ZAV_LOG_ERROR(L"rollback to checkpoint '{}' is not possible: no rollback checkpoints are kept", checkpoint);
-    return false;
 }
 
 void CGameStateMgr::LoadGlobalDataFromDisk()

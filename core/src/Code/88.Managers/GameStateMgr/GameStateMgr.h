@@ -1,31 +1,110 @@
-// Save games and global data. For now only the global-data document, held in memory and written
-// back to "SaveData/global0.xml" (the read-line tracker and the GLOBAL variables live in it), and the
-// SYSTEM variables kept in the settings file's "GameSettings", and whether a save slot exists. Core
-// thread only.
+// Save games: numbered slots written to "SaveData/" and loaded back, the in-memory rollback
+// checkpoints, the global-data document ("SaveData/global0.xml": the read-line tracker and the GLOBAL
+// variables) and the SYSTEM variables kept in the settings file's "GameSettings". Core thread only.
+//
+// Saved state travels in one document of ten top-level elements. Scene objects and components
+// become saveable by registering their readers (CObjTypeRegistry::RegisterEngineReaders, the
+// component reader registry); the save and the load never name them.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <pugixml.hpp>
 
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/90.Utility/Singleton.h"
 
 namespace zav {
 
+class Texture;
+
+// One rollback checkpoint: the script position it names and the whole state saved in memory.
+struct RollbackInfo {
+    std::wstring name;
+    std::shared_ptr<pugi::xml_document> doc;
+};
+
 class CGameStateMgr : public CoreUtility::Singleton<CGameStateMgr> {
 public:
-    CGameStateMgr() = default;
+    struct SaveOptions {
+        SaveOptions();
+        bool screenshot = true;
+        int32_t width = 0;
+        int32_t height = 0;
+        // A rollback checkpoint instead of a slot file.
+        bool in_memory = false;
+        // Saves outside the normal engine state and writes the TEMP_GLOBAL variables too.
+        bool save_temp_globals = false;
+        EngineState prev_engine_state;
+    };
+    struct LoadOptions {
+        LoadOptions();
+        // At once, without the state check, the post-load commands or the load event.
+        bool immediate = false;
+        // A rollback checkpoint: the other checkpoints and the input manager stay.
+        bool in_memory = false;
+        EngineState prev_engine_state;
+    };
+    // The largest screenshot side a save accepts.
+    static constexpr int32_t kMaxScreenshotSide = 4096;
+    // The ten top-level elements of a save document, in the order they are written.
+    static const std::wstring_view kSaveElements[10];
 
-    // The stream loader made the save folders at its start, so nothing here can fail yet.
-    bool Init() { return true; }
-    // Once per update step. There are no rollback checkpoints to clear yet.
-    void Update() {}
-    // Rollback points are not kept yet: nothing is stored, and the text lines that ask for one go on.
-    bool add_rollback_checkpoint() { return true; }
-    // Rolls the game back to the named checkpoint. None are kept yet: logs an error, false.
+    CGameStateMgr() = default;
+    ~CGameStateMgr();
+    CGameStateMgr(const CGameStateMgr&) = delete;
+    CGameStateMgr& operator=(const CGameStateMgr&) = delete;
+
+    // Checks that the stream loader made "SaveData/" and "Screenshots/" in the write directory.
+    bool Init();
+    // Once per update step: outside gameplay mode no checkpoint outlives the step.
+    void Update();
+
+    // "SaveData/saveslot" and the number, without an extension.
+    static NFilepath SlotPath(int32_t slot);
+
+    // ---- Saving (GameStateMgr_save). A slot is written whole or not at all: the screenshot is
+    // drawn and read back first, the document built, then the document and the PNG are written.
+    // A slot saved without a screenshot loses its older PNG. With in_memory the document becomes a
+    // new front checkpoint. False, with one error, when nothing was saved.
+    bool saveSaveData(const NFilepath& path, const SaveOptions& options);
+    // One frame drawn without the objects left out of save screenshots, read back and resized;
+    // null when it cannot be had.
+    static std::shared_ptr<Texture> TakeSaveScreenshot(int32_t width, int32_t height);
+    // The whole state as a save document; null after a logged failure. With a slot date when asked.
+    std::shared_ptr<pugi::xml_document> BuildSaveDocument(const SaveOptions& options);
+    // Tests: runs on every built slot document before it is written; false fails the save there.
+    static void SetSaveWriteGateForTests(std::function<bool()> gate);
+
+    // ---- Loading (GameStateMgr_load). The slot load is queued as a persistent event function
+    // (application type 3 loads at once). A document is checked whole before anything is torn down;
+    // a failure after the teardown puts back the state the load replaced.
+    bool loadSaveData(const NFilepath& path, const LoadOptions& options);
+    bool load_save_file(const NFilepath& path, const LoadOptions& options);
+    // Checks the document, then replaces the running state by it. False, the state unchanged.
+    bool execute_load(const pugi::xml_document& doc, const LoadOptions& options);
+    // Why the document cannot be loaded; empty when it can. Nothing is changed.
+    static std::wstring CheckSaveDocument(const pugi::xml_document& doc);
+
+    // ---- Rollback (GameStateMgr_rollback).
+    NFilepath rollback_checkpoint_name() const;
+    // In gameplay mode: the whole state as a new front checkpoint named after the current position.
+    bool add_rollback_checkpoint();
+    void limit_rollback_checkpoints();
+    // Back to the newest checkpoint that is not the current position; true with nothing to do.
+    bool rollback();
+    // Back to the newest checkpoint of that name, dropping the newer ones. One error and false,
+    // nothing changed, when no checkpoint has it.
     bool rollback_to_point(const std::wstring& checkpoint);
+    bool rollback_actual(const RollbackInfo& info);
+    void clear_rollback_checkpoints() { _rollback_deque.clear(); }
+    const std::deque<RollbackInfo>& RollbackCheckpoints() const { return _rollback_deque; }
 
     // The global-data document, read from its file on first use; every call marks it as changed.
     pugi::xml_document& getGlobalData();
@@ -61,9 +140,19 @@ public:
     static bool does_save_file_exist(const std::wstring& suffix);
 
 private:
+    // The load after the document's check: tears down and rebuilds. False after a reader failed.
+    // restoring: putting back the state a failed load replaced (no checkpoint, no clear).
+    bool execute_load_unchecked(const pugi::xml_document& doc, const LoadOptions& options, bool restoring);
+    // Takes the engine back to the state held in the document, with no event and no post-load lines.
+    void restore_after_failed_load(const pugi::xml_document& doc);
+
     // The file in the write directory, when there is one; else an empty document.
     void LoadGlobalDataFromDisk();
 
+    std::deque<RollbackInfo> _rollback_deque;
+    // The slot being loaded and why the last load failed, for the load's one error line.
+    std::wstring _loading_slot;
+    std::wstring _load_failure;
     std::shared_ptr<pugi::xml_document> _global_doc;
     bool _global_dirty = false;
     bool _save_system_vars = false;

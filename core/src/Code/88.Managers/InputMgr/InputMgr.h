@@ -67,6 +67,9 @@ public:
     // Converts and publishes "vn_mouse_x", "vn_mouse_y" and their deltas. While the window or the
     // render size has no area nothing changes.
     void UpdateMouseZavPosition(const CoreMath::Vector2f& window_position);
+    // The pointer in render pixels; a load puts it back after the input state is replaced.
+    CoreMath::Vector2f GetMouseZavPosition() const { return _mouse_zav_position; }
+    void SetMouseZavPosition(const CoreMath::Vector2f& position) { _mouse_zav_position = position; }
     // The raw flags of every engine key, as the last events left them.
     const RawKeyStates& GetKeyUpdateTable() const { return _raw_key_states; }
 

@@ -49,7 +49,7 @@ bool CObjMgr::SaveObjToDataDFS(NObj& obj, pugi::xml_node parent_node)
         CHECK(parent_node);
         return false;
     }
-    if (obj.GetRunState() != NRunState::running || !obj.IsSaveable())
+    if (obj.GetRunState() != NRunState::running || !obj.IsSaveable() || !obj.HasSaveForm())
         return true;
 
     pugi::xml_node obj_node = NHelperXML::appendChild(parent_node, L"obj");

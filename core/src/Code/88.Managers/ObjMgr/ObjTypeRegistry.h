@@ -7,7 +7,8 @@
 // the table) are refused. The root stays and the save game restores the system objects itself.
 //
 // A reader takes the "obj" element, builds the object (it calls NObj::InitFromData) and returns it
-// not yet in the tree, or null after a failed check.
+// not yet in the tree, or null after a failed check. RegisterEngineReaders is the one place that
+// lists them.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,8 @@ public:
     static bool Register(NType type, Reader reader);
     // Drops the reader of that kind (tests restore the table with it).
     static void Unregister(NType type);
+    // The readers of every saveable kind of the engine; the core's start and the test hosts call it.
+    static void RegisterEngineReaders();
     // The reader of that kind; null for a refused kind and for a loadable one not registered yet.
     static const Reader* Find(NType type);
 };

@@ -350,6 +350,6 @@ void NTrackbar::Draw(double ms)
         _trackball->DrawObj(ms);
 }
 
-bool NTrackbar::IsSaveable() { return getName() != kBacklogScrollbar && NObj::IsSaveable(); }
+bool NTrackbar::HasSaveForm() { return getName() != kBacklogScrollbar; }
 
 }  // namespace zav

@@ -65,7 +65,7 @@ public:
     void Update_Last() override;
     void Draw(double ms) override;
     // The backlog's own scroll bar is rebuilt by the backlog, never saved.
-    bool IsSaveable() override;
+    bool HasSaveForm() override;
     // The object, then "properties": resources, range, axis, variable and the transparency flag.
     bool SaveObjToData(pugi::xml_node obj_node) override;
 

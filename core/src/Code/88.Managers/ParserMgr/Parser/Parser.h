@@ -189,9 +189,10 @@ public:
     LineTrackVar<std::wstring> filepath_prefix;
     std::vector<int32_t> lines_read_this_pass;
 
-private:
     // The script's lines: a line feed ends a line; one at the very end starts no further line.
     static std::vector<std::wstring> SplitLines(const std::wstring& content);
+
+private:
     // Trims every line-tracked member.
     void TrimLineTracked();
     // Marks the text shown in every text box as waited on.

@@ -10,8 +10,10 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
+#include "Code/90.Utility/Fnv1a.h"
 
 namespace zav {
 
@@ -72,6 +74,9 @@ bool Parser::SaveToData(pugi::xml_node& parsersNode)
     NHelperXML::appendAttribute(node, L"script_custom_id", std::wstring_view(_custom_id.getCurVal()));
     NHelperXML::appendAttribute(node, L"script_filepath", std::wstring_view(_filepath_from_zav_top.GetFilepathFromTop()));
     NHelperXML::appendAttribute(node, L"readlineno", static_cast<int>(readlineno));
+    // A load tells from it whether the script changed since the save.
+    NHelperXML::appendAttribute(node, L"script_check",
+                                std::wstring_view(NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(_content)))));
     NHelperXML::appendAttribute(node, L"_previous_command_result",
                                 static_cast<int>(_previous_command_result.getCurVal()));
     NHelperXML::appendAttribute(node, L"script_type", static_cast<int>(_script_type));

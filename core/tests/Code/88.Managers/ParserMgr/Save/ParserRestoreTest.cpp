@@ -22,6 +22,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Fnv1a.h"
 #include "Support/CheckCapture.h"
 #include "Support/ParserGame.h"
 #include "SlotHelpers.h"
@@ -173,6 +174,7 @@ Fields SavedFields(Parser& p)
                                      L"|" + res.image_disabled)},
         {"script_custom_id", NHelper::ws2s(p.getCustomId())},
         {"script_filepath", NHelper::ws2s(p.getCurScriptFilepath().GetFilepathFromTop())},
+        {"script_check", CoreUtility::Fnv1a64Hex(NHelper::ws2s(p._content))},
         {"readlineno", std::to_string(p.readlineno)},
         {"_previous_command_result", std::to_string(static_cast<int>(p._previous_command_result.getCurVal()))},
         {"script_type", std::to_string(static_cast<int>(p._script_type))},

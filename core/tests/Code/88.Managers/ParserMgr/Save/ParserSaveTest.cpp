@@ -42,7 +42,7 @@ TEST(ParserSaveTest, AWaitingMainScriptIsWrittenInTheSlotLayout)
     EXPECT_EQ(Testing::AttributeNames(parser),
               (Names{"starting_point", "allow_parse", "using_macros", "auto_on_camera",
                      "last_line_tried_blank_autowait", "script_custom_id", "script_filepath", "readlineno",
-                     "_previous_command_result", "script_type", "parser_state", "parsing_scenario",
+                     "script_check", "_previous_command_result", "script_type", "parser_state", "parsing_scenario",
                      "wait_btn_prefix", "_script_delay_ms_total", "_script_delay_ms_passed", "source_script_id",
                      "unique_id", "created_at", "is_dialog_script"}));
     EXPECT_EQ(Testing::ChildNames(parser),

@@ -1,0 +1,392 @@
+// Loading: a save document is checked whole, then the running state is torn down and rebuilt from
+// it. A failure after the teardown puts back the state that the load replaced.
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/EventFunction.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/00.Core/VNState.h"
+#include "Code/80.Obj/00/NType.h"
+#include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
+#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/80.Obj/UI/Dialog/NDialog.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
+#include "Code/87.CmdHandlers/CmdHandlers.h"
+#include "Code/88.Managers/CSVMgr/CSVMgr.h"
+#include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/CommandMgr/CommandTable.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/TweenMgr/TweenMgr.h"
+#include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Fnv1a.h"
+
+namespace zav {
+
+namespace {
+
+constexpr const wchar_t* kLoadEventId = L"CGameStateMgr::loadSaveData";
+constexpr const wchar_t* kRollbackEventId = L"CGameStateMgr::rollback";
+
+// The reason a component or object kind of this subtree has no reader; empty when all have one.
+std::wstring CheckReaders(const pugi::xml_node& obj, bool checkKind)
+{
+    if (checkKind) {
+        const int type = NHelperXML::attributeInt(obj, L"nType");
+        const bool inTable = type >= 0 && type <= static_cast<int>(NType::screen);
+        if (!inTable || !CObjTypeRegistry::Find(static_cast<NType>(type)))
+            return fmt::format(L"object '{}' is of a kind ({}) that cannot be loaded",
+                               NHelperXML::attributeText(obj, L"name"), type);
+    }
+    for (const pugi::xml_node& component : NHelperXML::childNamed(obj, L"components").children()) {
+        if (component.type() != pugi::node_element)
+            continue;
+        const std::wstring name = NHelperXML::name(component);
+        if (!CComponentReaderRegistry::Find(name))
+            return fmt::format(L"object '{}' holds a component ('{}') that cannot be loaded",
+                               NHelperXML::attributeText(obj, L"name"), name);
+    }
+    for (const pugi::xml_node& child : NHelperXML::childNamed(obj, L"children").children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::wstring reason = CheckReaders(child, true); !reason.empty())
+            return reason;
+    }
+    return {};
+}
+
+// A parser's script as it is on disk now; null when it cannot be read.
+std::shared_ptr<const std::wstring> ScriptText(const NFilepath& script)
+{
+    if (!CStreamLoadMgr::Exists())
+        return nullptr;
+    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
+        script, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir, false);
+    return stream ? stream->GetWideText() : nullptr;
+}
+
+// The scripts that changed since the save and the line each reads on at, found by the check.
+std::vector<std::pair<std::wstring, int32_t>>& ChangedScripts()
+{
+    static std::vector<std::pair<std::wstring, int32_t>> changed;
+    return changed;
+}
+
+CommandResult RunHandler(CommandResult (*handler)(const ParseInfo&), const std::wstring& argument)
+{
+    // The command word stays empty: the post-load lines are the engine's, not a script's.
+    ParseInfo info = ParseInfo::CreateFromLine(L"x " + argument);
+    info.tokens = {std::wstring(), argument};
+    return handler(info);
+}
+
+}  // namespace
+
+std::wstring CGameStateMgr::CheckSaveDocument(const pugi::xml_document& doc)
+{
+    ChangedScripts().clear();
+    std::unordered_map<std::wstring, int> counts;
+    for (const pugi::xml_node& top : doc.children())
+        if (top.type() == pugi::node_element)
+            ++counts[NHelperXML::name(top)];
+    for (const std::wstring_view element : kSaveElements) {
+        const int count = counts[std::wstring(element)];
+        if (count != 1)
+            return fmt::format(L"the document holds \"{}\" {} times, not once", element, count);
+    }
+
+    const pugi::xml_node parsers = NHelperXML::childNamed(NHelperXML::childNamed(doc, L"CParserMgr"), L"Parsers");
+    bool anyParser = false;
+    for (const pugi::xml_node& parser : parsers.children()) {
+        if (parser.type() != pugi::node_element)
+            continue;
+        anyParser = true;
+        const NFilepath script(NHelperXML::attributeText(parser, L"script_filepath"));
+        const std::shared_ptr<const std::wstring> text = ScriptText(script);
+        if (!text)
+            return fmt::format(L"script '{}' is missing", script.GetFilepathFromTop());
+        const int32_t line = NHelperXML::attributeInt(parser, L"readlineno");
+        const auto lineCount = static_cast<int32_t>(Parser::SplitLines(*text).size());
+        if (line < 0 || line > lineCount)
+            return fmt::format(L"script '{}' has {} lines; the save reads on at line {}", script.GetFilepathFromTop(),
+                               lineCount, line);
+        const std::wstring saved = NHelperXML::attributeText(parser, L"script_check");
+        if (!saved.empty() && saved != NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(*text))))
+            ChangedScripts().emplace_back(script.GetFilepathFromTop(), line);
+    }
+    if (!anyParser)
+        return L"the document holds no main parser";
+
+    const pugi::xml_node sysEntities = NHelperXML::childNamed(doc, L"SysEntities");
+    for (const wchar_t* system : {L"Camera", L"MouseCursor"})
+        if (!NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, system), L"obj"))
+            return fmt::format(L"the document holds no \"SysEntities/{}/obj\"", system);
+
+    const pugi::xml_node savedRoot = NHelperXML::childNamed(NHelperXML::childNamed(doc, L"Entities"), L"obj");
+    if (std::wstring reason = CheckReaders(savedRoot, false); !reason.empty())
+        return reason;
+    const pugi::xml_node backlog = NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, L"Backlog"), L"obj");
+    if (std::wstring reason = CheckReaders(backlog, false); !reason.empty())
+        return reason;
+
+    if (!SysVars::CreateFromData(doc))
+        return L"the system variables cannot be read";
+    return {};
+}
+
+bool CGameStateMgr::loadSaveData(const NFilepath& path, const LoadOptions& options)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    if (!options.immediate && core.engineState != EngineState::normal) {
+        ZAV_LOG_ERROR(L"load refused: a load is already pending. slot: '{}'", path.GetFilepathFromTop());
+        return false;
+    }
+    core.engineState = EngineState::loading;
+    if (options.immediate) {
+        saveGlobalData(false);
+        return load_save_file(path, options);
+    }
+    if (core.app_type == kHeadlessAppType)
+        return load_save_file(path, options);
+
+    saveGlobalData(false);
+    CoreMgr::GetInstance().PushEventFunction(
+        EventFunction::Persistent(kLoadEventId, [path, options] { CGameStateMgr::GetInstance().load_save_file(path, options); }),
+        EventFunctionPushMode::unique_id);
+    return true;
+}
+
+bool CGameStateMgr::load_save_file(const NFilepath& path, const LoadOptions& options)
+{
+    pugi::xml_document doc;
+    std::wstring reason;
+    if (!NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(path.GetFilepathFromTop() + L".xml"))) {
+        reason = L"the slot file is missing or unreadable";
+    } else {
+        _loading_slot = path.GetFilepathFromTop();
+        if (!execute_load(doc, options))
+            reason = _load_failure;
+    }
+    if (reason.empty())
+        return true;
+    CoreHelper::CoreVars().engineState = options.prev_engine_state;
+    ZAV_LOG_ERROR(L"load failed. slot: '{}'\n{}", path.GetFilepathFromTop(), reason);
+    return false;
+}
+
+bool CGameStateMgr::execute_load(const pugi::xml_document& doc, const LoadOptions& options)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    _load_failure = CheckSaveDocument(doc);
+    if (!_load_failure.empty()) {
+        core.engineState = options.prev_engine_state;
+        if (options.in_memory)
+            ZAV_LOG_ERROR(L"rollback failed: {}", _load_failure);
+        return false;
+    }
+    for (const auto& [script, line] : ChangedScripts())
+        ZAV_LOG_WARNING(L"save slot {}: script '{}' changed since the save; reading on at line {}",
+                        options.in_memory ? std::wstring(L"(rollback)") : _loading_slot, script, line);
+
+    // What the load replaces, kept to be put back when a reader fails after the teardown.
+    const EngineState state = core.engineState;
+    core.engineState = EngineState::normal;
+    SaveOptions keep;
+    keep.in_memory = true;
+    const std::shared_ptr<pugi::xml_document> before = BuildSaveDocument(keep);
+    core.engineState = state;
+
+    if (execute_load_unchecked(doc, options, false))
+        return true;
+    if (before)
+        restore_after_failed_load(*before);
+    else
+        ZAV_LOG_ERROR(L"the state before the load could not be kept; the game is left as the load stopped");
+    core.engineState = EngineState::normal;
+    if (options.in_memory)
+        ZAV_LOG_ERROR(L"rollback failed: {}", _load_failure);
+    return false;
+}
+
+void CGameStateMgr::restore_after_failed_load(const pugi::xml_document& doc)
+{
+    LoadOptions options;
+    options.immediate = true;
+    options.in_memory = true;
+    options.prev_engine_state = EngineState::normal;
+    const std::wstring failure = _load_failure;
+    if (!execute_load_unchecked(doc, options, true))
+        ZAV_LOG_ERROR(L"the state before the load could not be put back: {}", _load_failure);
+    _load_failure = failure;
+}
+
+bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const LoadOptions& options, bool restoring)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    const auto fail = [this](std::wstring reason) {
+        _load_failure = std::move(reason);
+        return false;
+    };
+    if (!restoring && CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
+        CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
+    ZAV_LOG("\nLOAD STARTED");
+
+    // The player's settings and the GLOBAL variables are not the save's: they keep their values.
+    record_global_variables();
+    std::vector<std::pair<std::wstring, VNVar>> systemVars;
+    for (const auto& [name, var] : CoreHelper::SysVars().user_vars.getCurVal().el)
+        if (var.range == VNVarRange::SYSTEM)
+            systemVars.emplace_back(name, var);
+
+    if (CObjMgr::Exists())
+        CObjMgr::GetInstance().RemoveEntities();
+    if (!CParserMgr::Recreate().InitFromData(doc))
+        return fail(L"the parsers could not be restored");
+    if (!CCSVMgr::Recreate().InitFromData(doc))
+        return fail(L"the text tables could not be restored");
+    std::shared_ptr<SysVars> sysVars = SysVars::CreateFromData(doc);
+    if (!sysVars)
+        return fail(L"the system variables could not be restored");
+    CoreHelper::CurVNState().pSysVars = std::move(sysVars);
+    if (CVNLayerMgr::Exists() && !CVNLayerMgr::GetInstance().LoadSettings(false))
+        return fail(L"the settings could not be read");
+    {
+        SysVars::UserVars& vars = CoreHelper::SysVars().user_vars.getCurValMod();
+        for (auto& [name, var] : systemVars)
+            vars.el.insert_or_assign(name, var);
+    }
+    if (!CObjMgr::GetInstance().CreateFromData(doc))
+        return fail(L"the scene could not be rebuilt whole");
+    {
+        pugi::xml_node root = doc;
+        if (!CTweenMgr::Recreate().CreateFromData(root))
+            return fail(L"the variable tweens could not be restored");
+    }
+    if (!CColliderMgr::Recreate().CreateFromData(doc))
+        return fail(L"the collision state could not be restored");
+    if (CPathfinderMgr::Exists() && !CPathfinderMgr::GetInstance().CreateFromData(doc))
+        return fail(L"the path-finding state could not be restored");
+    if (CInputMgr::Exists()) {
+        const CoreMath::Vector2f mouse = CInputMgr::GetInstance().GetMouseZavPosition();
+        CInputMgr& input = options.in_memory ? CInputMgr::GetInstance() : CInputMgr::Recreate();
+        if (!input.InitFromData(doc))
+            return fail(L"the input state could not be restored");
+        input.SetMouseZavPosition(mouse);
+    }
+
+    Entities& entities = CoreHelper::Entities();
+    const pugi::xml_node sysEntities = NHelperXML::childNamed(doc, L"SysEntities");
+    if (const pugi::xml_node backlog = NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, L"Backlog"), L"obj")) {
+        std::shared_ptr<NBacklog> restored = NBacklog::CreateFromData(backlog);
+        if (!restored)
+            return fail(L"the backlog could not be restored");
+        entities.pBacklog = std::move(restored);
+    }
+    std::shared_ptr<NCamera> camera =
+        NCamera::CreateFromData(NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, L"Camera"), L"obj"));
+    if (!camera)
+        return fail(L"the camera could not be restored");
+    entities.pCamera = std::move(camera);
+    std::shared_ptr<NCursor> cursor =
+        NCursor::CreateFromData(NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, L"MouseCursor"), L"obj"));
+    if (!cursor)
+        return fail(L"the mouse cursor could not be restored");
+    entities.pMouseCursor = std::move(cursor);
+    if (NDialog::Exists())
+        NDialog::Recreate();
+    if (CParserMgr::GetInstance().HasMainParser())
+        CParserMgr::GetInstance().MainParser()->LoadCurReadlineTracker();
+
+    ZAV_LOG("LOAD COMPLETE \n\n");
+    core.engineState = EngineState::normal;
+    if (CoreMgr::Exists())
+        CoreMgr::GetInstance().ClearEventFunctions({});
+    CObjMgr::GetInstance().Update(0);
+
+    if (entities.pBacklog)
+        if (const auto box = std::dynamic_pointer_cast<NTextbox>(CoreHelper::SysVars().GetCurrentScreenspaceObj()))
+            if (!entities.pBacklog->pushNewLine(box->GetState(NStateGetMethod::PUSH).getString(), true))
+                return fail(L"the backlog refused the text on screen");
+    if (CPathfinderMgr::Exists())
+        CPathfinderMgr::GetInstance().Update();
+
+    if (!restoring) {
+        if (options.in_memory) {
+            if (!add_rollback_checkpoint())
+                return fail(L"no rollback point could be taken at the restored position");
+        } else {
+            // Only now: a failed load keeps the player's way back.
+            clear_rollback_checkpoints();
+        }
+    }
+    if (!options.immediate) {
+        RunHandler(&NCommands::Execute_allowRender, L"false");
+        RunHandler(&NCommands::Execute_inputLock, L"true");
+    }
+    if (CTimeMgr::Exists())
+        CTimeMgr::GetInstance().ResetClocks();
+    CParserMgr::GetInstance().UpdateBaseParserIndex();
+
+    if (!options.immediate) {
+        std::wstring event = options.in_memory ? L"rollback" : L"load";
+        if (CCommandMgr::Exists()) {
+            const auto& commands = CCommandMgr::GetInstance().Commands();
+            const auto& command = options.in_memory ? commands.rollback : commands.load;
+            if (command)
+                event = command->getCommandTokenOrigin();
+        }
+        if (CVNLayerMgr::Exists())
+            CVNLayerMgr::GetInstance().TriggerScriptEvent(event, 1);
+        if (CoreMgr::Exists())
+            CoreMgr::GetInstance().RunEventFunctions(true);
+    }
+    core.engineState = options.prev_engine_state == EngineState::loading ? EngineState::normal
+                                                                         : options.prev_engine_state;
+    return true;
+}
+
+bool CGameStateMgr::rollback_actual(const RollbackInfo& info)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    if (core.engineState != EngineState::normal) {
+        ZAV_LOG_ERROR(L"rollback refused: a load is already pending. rollback point: '{}'", info.name);
+        return false;
+    }
+    LoadOptions options;
+    options.in_memory = true;
+    core.engineState = EngineState::loading;
+    if (core.app_type == kHeadlessAppType)
+        return execute_load(*info.doc, options);
+    CoreMgr::GetInstance().PushEventFunction(
+        EventFunction::Persistent(kRollbackEventId,
+                                  [info, options] { CGameStateMgr::GetInstance().execute_load(*info.doc, options); }),
+        EventFunctionPushMode::unique_id);
+    return true;
+}
+
+}  // namespace zav

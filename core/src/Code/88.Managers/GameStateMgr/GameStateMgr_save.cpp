@@ -1,0 +1,209 @@
+// Saving: the save document built from every manager's element, written to a slot with its
+// screenshot, or kept in memory as a rollback checkpoint.
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/System/Cursor/NCursor.h"
+#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/88.Managers/CSVMgr/CSVMgr.h"
+#include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/TweenMgr/TweenMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+
+namespace zav {
+
+namespace {
+
+std::function<bool()>& SaveWriteGate()
+{
+    static std::function<bool()> gate;
+    return gate;
+}
+
+// The slot date's pattern: the script variable vn_save_time_format when a game sets one.
+std::wstring SaveTimeFormat()
+{
+    const auto& vars = CoreHelper::SysVars().user_vars.getCurVal().el;
+    const auto found = vars.find(L"vn_save_time_format");
+    if (found != vars.end())
+        return NHelper::RemoveQuotes(found->second.GetString());
+    return L"%Y/%m/%d %H:%M:%S";
+}
+
+// The current text box's text, line breaks kept or made blanks as save_text_method says.
+void AppendInfo(pugi::xml_node info, bool withDate)
+{
+    if (withDate)
+        NHelperXML::appendAttribute(info, L"date", std::wstring_view(NHelper::getTime(SaveTimeFormat())));
+    SysVars& sys = CoreHelper::SysVars();
+    const auto box = std::dynamic_pointer_cast<NTextbox>(sys.GetCurrentScreenspaceObj());
+    if (!box)
+        return;
+    std::wstring text = box->GetState(NStateGetMethod::GET).getString();
+    if (sys.save_text_method.getCurVal() == SaveTextMethod::remove_new_lines)
+        for (wchar_t& c : text)
+            if (c == L'\n')
+                c = L' ';
+    NHelperXML::appendAttribute(info, L"text", std::wstring_view(text));
+}
+
+bool SaveSystemObject(pugi::xml_node parent, std::wstring_view element, NObj& obj)
+{
+    return CObjMgr::GetInstance().SaveObjToDataDFS(obj, NHelperXML::appendChild(parent, element));
+}
+
+bool Refused(const std::wstring& reason)
+{
+    ZAV_LOG_ERROR(L"save failed: {}", reason);
+    return false;
+}
+
+}  // namespace
+
+void CGameStateMgr::SetSaveWriteGateForTests(std::function<bool()> gate) { SaveWriteGate() = std::move(gate); }
+
+std::shared_ptr<Texture> CGameStateMgr::TakeSaveScreenshot(int32_t width, int32_t height)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    if (core.engineState != EngineState::normal || !CRenderMgr::Exists() || !CoreMgr::Exists())
+        return nullptr;
+    core.engineState = EngineState::save_screenshot;
+    CoreMgr::GetInstance().Draw(true);
+    core.engineState = EngineState::normal;
+    std::shared_ptr<Texture> picture = CRenderMgr::GetInstance().GetScreenshot();
+    const bool taken = picture && picture->getSize().x() > 0 && picture->getSize().y() > 0 &&
+                       picture->resize(CoreMath::Vector2i(width, height));
+    // The window shows the whole scene again.
+    CoreMgr::GetInstance().Draw(true);
+    return taken ? picture : nullptr;
+}
+
+std::shared_ptr<pugi::xml_document> CGameStateMgr::BuildSaveDocument(const SaveOptions& options)
+{
+    auto doc = std::make_shared<pugi::xml_document>();
+    AppendInfo(NHelperXML::appendChild(*doc, L"Info"), !options.in_memory);
+
+    const std::pair<const wchar_t*, std::function<bool()>> managers[] = {
+        {L"CParserMgr", [&] { return CParserMgr::Exists() && CParserMgr::GetInstance().SaveToData(*doc); }},
+        {L"TextTables", [&] { return CCSVMgr::Exists() && CCSVMgr::GetInstance().SaveToData(*doc); }},
+        {L"Entities", [&] { return CObjMgr::Exists() && CObjMgr::GetInstance().SaveToData(*doc); }},
+        {L"CTweenMgr",
+         [&] {
+             pugi::xml_node node = *doc;
+             return CTweenMgr::Exists() && CTweenMgr::GetInstance().SaveToData(node);
+         }},
+        {L"CColliderMgr", [&] { return CColliderMgr::Exists() && CColliderMgr::GetInstance().SaveToData(*doc); }},
+        {L"CPathfinderMgr", [&] { return CPathfinderMgr::Exists() && CPathfinderMgr::GetInstance().SaveToData(*doc); }},
+        {L"CInputMgr",
+         [&] {
+             pugi::xml_node node = *doc;
+             return CInputMgr::Exists() && CInputMgr::GetInstance().SaveToData(node);
+         }},
+    };
+    for (const auto& [element, save] : managers)
+        if (!save()) {
+            Refused(fmt::format(L"\"{}\" could not be written", element));
+            return nullptr;
+        }
+
+    const Entities& entities = CoreHelper::Entities();
+    pugi::xml_node sysEntities = NHelperXML::appendChild(*doc, L"SysEntities");
+    if (entities.pBacklog && !SaveSystemObject(sysEntities, L"Backlog", *entities.pBacklog)) {
+        Refused(L"the backlog could not be written");
+        return nullptr;
+    }
+    if (!entities.pCamera || !SaveSystemObject(sysEntities, L"Camera", *entities.pCamera)) {
+        Refused(L"the camera could not be written");
+        return nullptr;
+    }
+    if (!entities.pMouseCursor || !SaveSystemObject(sysEntities, L"MouseCursor", *entities.pMouseCursor)) {
+        Refused(L"the mouse cursor could not be written");
+        return nullptr;
+    }
+
+    CoreVariables& core = CoreHelper::CoreVars();
+    core.engineState = options.save_temp_globals ? EngineState::saving : EngineState::normal;
+    pugi::xml_node root = *doc;
+    const bool varsSaved = CoreHelper::SysVars().SaveToData(root);
+    core.engineState = EngineState::normal;
+    if (!varsSaved) {
+        Refused(L"the system variables could not be written");
+        return nullptr;
+    }
+    return doc;
+}
+
+bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& options)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!options.save_temp_globals && CoreHelper::CoreVars().engineState != EngineState::normal)
+        return Refused(fmt::format(L"the engine is busy (a load is pending). slot: '{}'", path.GetFilepathFromTop()));
+
+    // Drawn and read back before anything is written: a save that fails here leaves no file.
+    std::shared_ptr<Texture> picture;
+    if (!options.in_memory && options.screenshot) {
+        picture = TakeSaveScreenshot(options.width, options.height);
+        if (!picture) {
+            ZAV_LOG_ERROR(L"ERROR. failed to save screenshot. slot: {}", path.GetFilepathFromTop());
+            return false;
+        }
+    }
+
+    const std::wstring filename = path.GetFilepathFromTop() + L".xml";
+    ZAV_LOG("\nSAVE STARTED");
+    const std::shared_ptr<pugi::xml_document> doc = BuildSaveDocument(options);
+    if (!doc)
+        return false;
+
+    if (options.in_memory) {
+        _rollback_deque.push_front(RollbackInfo{{}, doc});
+    } else {
+        if (SaveWriteGate() && !SaveWriteGate()())
+            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+        if (!NHelperXML::SaveFile(*doc, NFilepath(filename)))
+            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+        const NFilepath picturePath(path.GetFilepathFromTop() + L".png");
+        if (picture) {
+            if (!picture->saveAsPng(picturePath.GetFilepathFromTop()))
+                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
+        } else if (CStreamLoadMgr::Exists()) {
+            // An older picture would show another save's scene beside this one.
+            CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+            if (loader.get_stream_overwriteIfExists(picturePath, StreamLifetime::dont_cache,
+                                                    CStreamLoadMgr::GetPath::write_dir, false))
+                loader.remove(picturePath, CStreamLoadMgr::GetPath::write_dir);
+        }
+        if (CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
+            CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
+        saveGlobalData(false);
+    }
+    ZAV_LOG("SAVE COMPLETE \n");
+    NHelper::CalcTimePassed(start, fmt::format(L"save: overall. {}", filename));
+    if (CTimeMgr::Exists())
+        CTimeMgr::GetInstance().ResetClocks();
+    CoreHelper::CoreVars().engineState = options.prev_engine_state;
+    return true;
+}
+
+}  // namespace zav

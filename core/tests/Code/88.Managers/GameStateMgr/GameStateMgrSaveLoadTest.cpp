@@ -1,0 +1,435 @@
+// Save slots and loads on a headless engine: the slot document and its check line, refused and
+// damaged slots that leave the game as it was, the GLOBAL and SYSTEM variables across a load, the
+// player's queued load with its event, and the rollback points.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "Code/00.Core/Core.h"
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Empty/NEmpty.h"
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Fnv1a.h"
+#include "Support/AudioFiles.h"
+#include "Support/GameSnapshot.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+using Testing::GameSnapshot;
+using Testing::ScriptHost;
+
+// Three text-free lines to read, then a wait at the end of each group.
+constexpr const char* kScript =
+    "datavar d = 1\n"
+    "var s = \"one\"\n"
+    "rollback_point\n"
+    "wait\n"
+    "datavar d = 2\n"
+    "rollback_point\n"
+    "wait\n"
+    "datavar d = 3\n"
+    "rollback_point\n"
+    "wait\n"
+    "datavar d = 4\n";
+
+bool StartAndRead(ScriptHost& host, const std::string& script, int steps = 3)
+{
+    if (!host.Start(script))
+        return false;
+    host.Steps(steps);
+    return true;
+}
+
+std::string SlotText(const ScriptHost& host, int slot)
+{
+    return host.engine.user.Read(fmt::format("SaveData/saveslot{}.xml", slot)).value_or("");
+}
+
+CGameStateMgr& Mgr() { return CGameStateMgr::GetInstance(); }
+
+std::vector<std::string> TopElements(const std::string& text)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(text.c_str()));
+    std::vector<std::string> names;
+    for (const pugi::xml_node& node : doc.children())
+        if (node.type() == pugi::node_element)
+            names.emplace_back(node.name());
+    return names;
+}
+
+TEST(GameStateMgrSave, ASlotHoldsTheTenElementsInOrderAndEndsWithItsCheckLine)
+{
+    // A player's game: the slot is scrambled under ".mcdat" and reads back through the loader.
+    {
+        ScriptHost::Options options;
+        options.devSettings = false;
+        ScriptHost host(options);
+        ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+        ASSERT_EQ(host.Run(L"save 3"), CommandResult::success) << host.Log();
+        const std::optional<std::string> scrambled = host.engine.user.Read("SaveData/saveslot3.mcdat");
+        ASSERT_TRUE(scrambled);
+        EXPECT_EQ(scrambled->find("<CParserMgr"), std::string::npos);
+        EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.png"));
+        EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.xml"));
+        pugi::xml_document doc;
+        EXPECT_TRUE(NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot3.xml")));
+        EXPECT_TRUE(NHelperXML::childNamed(doc, L"SysVars"));
+    }
+    // A developer's game: plain text, so the order and the check line can be read.
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+    ASSERT_EQ(host.Run(L"save 3"), CommandResult::success) << host.Log();
+    const std::string text = SlotText(host, 3);
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> expected = {"Info",           "CParserMgr", "TextTables",  "Entities",
+                                               "CTweenMgr",      "CColliderMgr", "CPathfinderMgr", "CInputMgr",
+                                               "SysEntities",    "SysVars"};
+    EXPECT_EQ(TopElements(text), expected);
+    const size_t at = text.rfind("<!--zavren-check ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string body = text.substr(0, at);
+    EXPECT_EQ(text.substr(at),
+              fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body)));
+    // Each saved parser carries the fingerprint of its script.
+    EXPECT_NE(text.find("script_check=\""), std::string::npos);
+}
+
+TEST(GameStateMgrSave, SlotAndSizeArgumentsOfSave)
+{
+    struct Case {
+        const wchar_t* line;
+        CommandResult result;
+        std::optional<int> slotWritten;
+    };
+    const Case cases[] = {
+        {L"save -1", CommandResult::error_invalid_input, std::nullopt},
+        {L"save 1.7", CommandResult::success, 1},
+        {L"save 2 320", CommandResult::success, 2},
+        {L"save 4 0 0", CommandResult::success, 4},
+        {L"save 5 5000 10", CommandResult::error_invalid_input, std::nullopt},
+        {L"save x", CommandResult::error_invalid_input, std::nullopt},
+    };
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "wait 10000\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NHelper::ws2s(c.line));
+        EXPECT_EQ(host.Run(c.line), c.result) << host.Log();
+        if (c.slotWritten) {
+            EXPECT_FALSE(SlotText(host, *c.slotWritten).empty());
+            // None of these asks for a picture the headless host could not draw.
+            EXPECT_FALSE(host.engine.user.Read(fmt::format("SaveData/saveslot{}.png", *c.slotWritten)));
+        }
+    }
+    EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot5.xml"));
+}
+
+TEST(GameStateMgrSave, AFailedSaveLeavesThePreviousSlotByteForByte)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    const std::string before = SlotText(host, 1);
+    // An older picture of the slot, from a save that had one.
+    host.engine.user.Write("SaveData/saveslot1.png", "old picture");
+
+    ASSERT_EQ(host.Run(L"datavar d = 2"), CommandResult::success);
+    CGameStateMgr::SetSaveWriteGateForTests([] { return false; });
+    EXPECT_EQ(host.Run(L"save 1"), CommandResult::failure_error_handled);
+    CGameStateMgr::SetSaveWriteGateForTests({});
+    EXPECT_EQ(SlotText(host, 1), before);
+    EXPECT_EQ(host.engine.user.Read("SaveData/saveslot1.png").value_or(""), "old picture");
+    EXPECT_EQ(host.Core().engineState, EngineState::normal);
+
+    // A save without a picture takes the older one away: it showed another save's scene.
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    EXPECT_NE(SlotText(host, 1), before);
+    EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot1.png"));
+}
+
+TEST(GameStateMgrSave, ASaveWhileAOneShotSoundPlaysSucceedsWithoutIt)
+{
+    ScriptHost host;
+    host.WriteFile("Data/SFX/click.wav",
+                   Testing::ToneBytes(Testing::Tone{.format = Testing::AudioFormat::Wav16(), .seconds = 5.0}));
+    ASSERT_TRUE(StartAndRead(host, "wait 10000\n"));
+    ASSERT_EQ(host.RunFetched(L"soundEffect click click.wav"), CommandResult::success) << host.Log();
+    ASSERT_TRUE(CObjHelper::getObjWithName(L"click"));
+    EXPECT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+    const std::string text = SlotText(host, 1);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("name=\"click\""), std::string::npos);
+}
+
+// What each damaged slot does to the slot file of a saved game.
+struct DamageCase {
+    const char* what;
+    std::function<void(ScriptHost&)> damage;
+    const char* reason;
+};
+
+TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
+{
+    const std::string script = "datavar d = 1\nvar s = \"one\"\nempty keep 10 20 5\nwait 10000\nline five\n";
+    const auto scrambledSlot = [](ScriptHost& host) { return host.engine.user.Read("SaveData/saveslot1.mcdat").value(); };
+    const DamageCase cases[] = {
+        {"cut to half its bytes",
+         [&](ScriptHost& host) {
+             const std::string bytes = scrambledSlot(host);
+             host.engine.user.Write("SaveData/saveslot1.mcdat", bytes.substr(0, bytes.size() / 2));
+         },
+         "missing or unreadable"},
+        {"one byte changed",
+         [&](ScriptHost& host) {
+             std::string bytes = scrambledSlot(host);
+             bytes[bytes.size() / 3] ^= 0x20;
+             host.engine.user.Write("SaveData/saveslot1.mcdat", bytes);
+         },
+         "missing or unreadable"},
+        {"main script deleted", [](ScriptHost& host) { host.engine.game.Remove("Data/Scripts/main.txt"); },
+         "is missing"},
+        {"read line past the end of the shortened script",
+         [](ScriptHost& host) { host.WriteScript("main.txt", "datavar d = 1\n"); }, "the save reads on at line"},
+        {"an object kind without a reader",
+         [](ScriptHost&) { CObjTypeRegistry::Unregister(NType::empty); }, "cannot be loaded"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptHost::Options options;
+        options.devSettings = false;
+        ScriptHost host(options);
+        ASSERT_TRUE(StartAndRead(host, script));
+        ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+        ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+        ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
+        const GameSnapshot before = GameSnapshot::Take();
+        const size_t points = Mgr().RollbackCheckpoints().size();
+        c.damage(host);
+        host.ClearLog();
+
+        EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
+        EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1'"), 1) << host.Log();
+        EXPECT_NE(host.Log().find(c.reason), std::string::npos) << host.Log();
+        EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
+        EXPECT_EQ(Mgr().RollbackCheckpoints().size(), points);
+        EXPECT_EQ(host.Core().engineState, EngineState::normal);
+        CObjTypeRegistry::RegisterEngineReaders();
+    }
+}
+
+TEST(GameStateMgrLoad, APlainSlotMissingElementsAndAReaderFailingAfterTheTeardownAreRefused)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nempty keep 10 20 5\nwait 10000\n"));
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"save 2"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
+    const GameSnapshot before = GameSnapshot::Take();
+
+    // A developer slot cut to its first five elements, with a check line that matches what is left.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(SlotText(host, 1).c_str()));
+    int kept = 0;
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_element && ++kept > 5)
+            doc.remove_child(node);
+        node = next;
+    }
+    ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot1.xml")));
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1'"), 1) << host.Log();
+    EXPECT_NE(host.Log().find("\"CColliderMgr\" 0 times"), std::string::npos) << host.Log();
+    EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
+
+    // A reader that passes the check but fails once the old scene is gone: the old state comes back.
+    int calls = 0;
+    CObjTypeRegistry::Register(NType::empty, [&calls](const pugi::xml_node& node) -> std::shared_ptr<NObj> {
+        return ++calls == 1 ? nullptr : std::shared_ptr<NObj>(NEmpty::CreateFromData(node));
+    });
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"load 2"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot2'"), 1) << host.Log();
+    EXPECT_NE(host.Log().find("could not be rebuilt whole"), std::string::npos);
+    EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
+    EXPECT_EQ(host.Core().engineState, EngineState::normal);
+    CObjTypeRegistry::RegisterEngineReaders();
+
+    // The engine goes on as normal: the same slot loads now.
+    EXPECT_EQ(host.Run(L"load 2"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.VarText(L"d"), "1");
+}
+
+TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsOnThere)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait\ndatavar d = 2\nwait\n"));
+    const int32_t savedLine = host.Main()->readlineno;
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    host.WriteScript("main.txt", "datavar d = 5\nwait\ndatavar d = 7\nwait\n");
+    host.ClearLog();
+    ASSERT_EQ(host.Run(L"load 1"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.LogCount("script '/scripts/main.txt' changed since the save; reading on at line"), 1) << host.Log();
+    EXPECT_EQ(host.Main()->readlineno, savedLine);
+    EXPECT_EQ(host.VarText(L"d"), "1");
+    host.Run(L"continueRead");
+    host.Steps(3);
+    EXPECT_EQ(host.VarText(L"d"), "7");
+}
+
+TEST(GameStateMgrLoad, ALoadOrARollbackKeepsTheGlobalAndSystemVariables)
+{
+    for (const bool rollback : {false, true}) {
+        SCOPED_TRACE(rollback ? "rollback" : "load");
+        ScriptHost host;
+        ASSERT_TRUE(StartAndRead(host, "globalvar g = 1\nsystemvar vn_sysTextSpeed = 10\nwait 10000\n"));
+        ASSERT_EQ(host.Run(rollback ? L"rollback_point" : L"save 1"), CommandResult::success);
+        ASSERT_EQ(host.RunAll({L"globalvar g = 2", L"systemvar vn_sysTextSpeed = 42"}), CommandResult::success);
+        // Somewhere else in the script, so the point is one to go back to.
+        host.Main()->readlineno += 1;
+        ASSERT_EQ(host.Run(rollback ? L"rollback" : L"load 1"), CommandResult::success) << host.Log();
+        EXPECT_EQ(host.VarText(L"g"), "2");
+        EXPECT_EQ(host.VarText(L"vn_sysTextSpeed"), "42");
+    }
+
+    // After deleteglobalinfo a forced global save writes no g.
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "globalvar g = 1\nwait 10000\n"));
+    ASSERT_TRUE(Mgr().saveGlobalData(true));
+    ASSERT_EQ(host.Run(L"deleteglobalinfo"), CommandResult::success);
+    ASSERT_TRUE(Mgr().saveGlobalData(true));
+    EXPECT_EQ(host.engine.user.Read("SaveData/test_global0.xml").value_or("").find("name=\"g\""), std::string::npos);
+}
+
+TEST(GameStateMgrLoad, ThePlayersLoadIsQueuedThenHoldsDrawingAndInputUntilTheLoadEvent)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+    // The event table is saved with the game.
+    CVNLayerMgr::GetInstance().SetScriptEvent(L"load", 1, L"SystemLog \"load event\"");
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"datavar d = 2"), CommandResult::success);
+    host.Core().app_type = 1;
+    host.ClearLog();
+
+    EXPECT_EQ(host.Run(L"load 1 | SystemLog \"after\""), CommandResult::success);
+    // The line goes on first; the load waits for the event-function pass, whatever is cleared.
+    EXPECT_EQ(host.Core().engineState, EngineState::loading);
+    EXPECT_EQ(host.VarText(L"d"), "2");
+    CoreMgr::GetInstance().ClearEventFunctions({});
+    // A second load in the same step is refused with one line and no failed check.
+    EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.LogCount("load refused: a load is already pending. slot: '/savedata/saveslot1'"), 1);
+    host.Step();
+    const std::string log = host.Log();
+    EXPECT_LT(log.find("after"), log.find("\nLOAD STARTED")) << log;
+    EXPECT_EQ(host.LogCount("check failed"), 0) << log;
+    EXPECT_EQ(host.VarText(L"d"), "1");
+    EXPECT_FALSE(host.Sys().allow_render.getCurVal());
+    const bool* locked = host.Sys().input_locked.getCurVal().find();
+    EXPECT_TRUE(locked && *locked);
+    host.Steps(2);
+    EXPECT_EQ(host.LogCount("\nload event\n"), 1) << host.Log();
+    EXPECT_EQ(host.Core().engineState, EngineState::normal);
+    // A slot load empties the rollback points once it has succeeded.
+    EXPECT_TRUE(Mgr().RollbackCheckpoints().empty());
+}
+
+TEST(GameStateMgrRollback, PointsAtReadLinesThreeSixAndNineStepBackOneAtATime)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, kScript, 2));
+    const auto lines = [] {
+        std::vector<std::wstring> names;
+        for (const RollbackInfo& info : CGameStateMgr::GetInstance().RollbackCheckpoints())
+            names.push_back(info.name);
+        return names;
+    };
+    const auto name = [](int line) { return fmt::format(L"/_rollback_scripts/main.txt_{}", line); };
+    // Read on past the first two waits.
+    for (int i = 0; i < 2; ++i) {
+        host.Run(L"continueRead");
+        host.Steps(2);
+    }
+    ASSERT_EQ(lines(), (std::vector<std::wstring>{name(9), name(6), name(3)})) << host.Log();
+    EXPECT_EQ(host.Main()->readlineno, 10);
+
+    ASSERT_EQ(host.Run(L"rollback"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.Main()->readlineno, 9);
+    EXPECT_EQ(host.VarText(L"d"), "3");
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{name(9), name(6), name(3)}));
+    ASSERT_EQ(host.Run(L"rollback"), CommandResult::success);
+    EXPECT_EQ(host.Main()->readlineno, 6);
+    EXPECT_EQ(host.VarText(L"d"), "2");
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{name(6), name(3)}));
+
+    // A dropped point cannot be rolled back to, and nothing changes.
+    host.ClearLog();
+    EXPECT_FALSE(Mgr().rollback_to_point(name(9)));
+    EXPECT_EQ(host.LogCount("rollback point '/_rollback_scripts/main.txt_9' no longer exists"), 1);
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{name(6), name(3)}));
+
+    // The limit keeps the newest; 0 keeps all.
+    ASSERT_EQ(host.Run(L"rollback_points_max 0"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+    EXPECT_EQ(lines().size(), 3u);
+    ASSERT_EQ(host.Run(L"rollback_points_max 2"), CommandResult::success);
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{name(6), name(6)}));
+    // Only points at the current position: the last one stays and nothing is loaded.
+    ASSERT_EQ(host.Run(L"rollback_points_max 1"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"datavar d = 8"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"rollback"), CommandResult::success);
+    EXPECT_EQ(host.VarText(L"d"), "8");
+    EXPECT_EQ(lines().size(), 1u);
+
+    // Outside gameplay mode the points never outlive a step.
+    host.Core().gameplaymode = false;
+    host.Step();
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST(GameStateMgrRollback, ThePlayersRollbackIsQueuedTakesTheLoadGuardAndRaisesItsEvent)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "wait 10000\nwait\nwait\n"));
+    // The event table is saved with the game: registered before the point.
+    CVNLayerMgr::GetInstance().SetScriptEvent(L"rollback", 1, L"datavar rolled = 1");
+    ASSERT_EQ(host.Run(L"datavar d = 4"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+    host.Main()->readlineno += 1;
+    ASSERT_EQ(host.Run(L"datavar d = 5"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"datavar d = 6"), CommandResult::success);
+    host.Main()->readlineno += 1;
+    host.Core().app_type = 1;
+    ASSERT_EQ(host.Run(L"rollback"), CommandResult::success);
+    EXPECT_EQ(host.Core().engineState, EngineState::loading);
+    // A second rollback or a load in the same step is refused: the first would be overwritten.
+    EXPECT_EQ(host.Run(L"rollback"), CommandResult::failure_error_handled);
+    EXPECT_EQ(Mgr().RollbackCheckpoints().size(), 1u);
+    host.Steps(3);
+    EXPECT_EQ(host.VarText(L"d"), "5");
+    EXPECT_EQ(host.VarText(L"rolled"), "1") << host.Log();
+    EXPECT_EQ(host.Core().engineState, EngineState::normal);
+}
+
+}  // namespace
+}  // namespace zav
