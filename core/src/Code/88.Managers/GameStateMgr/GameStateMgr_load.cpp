@@ -20,7 +20,7 @@
 #include "Code/80.Obj/00/NType.h"
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/UI/Dialog/NDialog.h"
 #include "Code/81.Components/ComponentReaderRegistry.h"

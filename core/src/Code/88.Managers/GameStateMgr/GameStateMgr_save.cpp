@@ -13,7 +13,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"

@@ -14,7 +14,7 @@
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/00.Core/Entities.h"
-#include "Code/80.Obj/Text/Backlog.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
