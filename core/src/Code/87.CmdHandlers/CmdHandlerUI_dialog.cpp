@@ -54,7 +54,7 @@ CommandResult Execute_dialog(const ParseInfo& info)
     const std::wstring command = ParseHandler::JoinTokensFrom(info.tokens, 2);
     if (!NDialog::Exists())
         NDialog::Create();
-    return NDialog::GetInstance().Create(message, command, source->unique_id) ? CommandResult::success
+    return NDialog::GetInstance().Create(message, command, source->unique_id, scriptExists) ? CommandResult::success
                                                                                : CommandResult::failure_error_handled;
 }
 

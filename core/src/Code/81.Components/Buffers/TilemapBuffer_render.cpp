@@ -145,14 +145,15 @@ void CTilemapBuffer::RenderLayer_Actual(NObj& layer_obj, const std::wstring& lay
         };
         if (backbuffer.x() < region.x() || backbuffer.y() < region.y()) {
             const bool smooth = renderable->GetTextureSmooth();
+            for (const std::shared_ptr<Texture>& texture : _tileset_textures)
+                if (texture)
+                    texture->setSmooth(smooth);
             for (const TileInfo& tile : tiles) {
                 if (!(tile.tileset_index >= 0 && tile.tileset_index < static_cast<int>(_tileset_textures.size()))) {
                     CHECK(tile.tileset_index >= 0 && tile.tileset_index < static_cast<int>(_tileset_textures.size()));
                     break;
                 }
-                Texture& texture = *_tileset_textures[tile.tileset_index];
-                texture.setSmooth(smooth);
-                Gfx::Texture2D* gl = texture.getGLTexture();
+                Gfx::Texture2D* gl = _tileset_textures[tile.tileset_index]->getGLTexture();
                 if (!gl)
                     continue;
                 _impl->Shader().bindTexture(*gl);

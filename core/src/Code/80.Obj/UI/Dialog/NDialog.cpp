@@ -16,12 +16,8 @@
 
 namespace zav {
 
-bool NDialog::Create(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId)
-{
-    return CreateActual(message, commandLine, sourceParserId);
-}
-
-bool NDialog::CreateActual(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId)
+bool NDialog::Create(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId,
+                     bool scriptExists)
 {
     if (_active || !CoreMgr::Exists())
         return true;
@@ -29,7 +25,7 @@ bool NDialog::CreateActual(const std::wstring& message, const std::wstring& comm
         ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(L"NDialog", commandLine), sourceParserId,
                                      false);
     };
-    if (!CoreHelper::doesSysMsgScriptExist()) {
+    if (!scriptExists) {
         Console::Error{} << "[NDialog] dialog script does not exist. continue. ";
         // Counts as answered yes; the line runs once.
         const std::function<void()> yes = std::move(_on_yes);

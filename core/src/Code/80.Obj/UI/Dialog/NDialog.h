@@ -17,9 +17,9 @@ public:
 
     // Opens a dialog for the parser with unique id sourceParserId. True when the command may go on
     // (also when a dialog was open already and nothing happened); false when the dialog script did
-    // not start.
-    bool Create(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId);
-    bool CreateActual(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId);
+    // not start. scriptExists: whether the game has a dialog script, as the caller found.
+    bool Create(const std::wstring& message, const std::wstring& commandLine, int32_t sourceParserId,
+                bool scriptExists);
     // Ends the dialog with an answer (1 yes): runs the yes line once and releases the dialog script.
     void FinishImmediate(uint8_t result);
     // Outside play mode no dialog stays open.

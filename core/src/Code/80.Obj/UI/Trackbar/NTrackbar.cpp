@@ -295,8 +295,6 @@ bool NTrackbar::UpdateTrackballVal()
         const std::shared_ptr<Calc::Token> value = BoundValue(record.trackVarName, false);
         // Equal range values (only a save can hold them) keep the ball at the start.
         t = high > low ? static_cast<float>((value->number - static_cast<double>(low)) / (high - low)) : 0.0f;
-        if (high <= low)
-            t = reversed ? 1.0f : 0.0f;
     }
     if (reversed)
         t = 1.0f - t;
