@@ -1,6 +1,7 @@
 // Handlers of the backlog commands: its text box and buttons, the settings its recording and
 // buttons read, scrolling, emptying and recording by hand.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -12,6 +13,7 @@
 #include "Code/80.Obj/UI/Button/NButton.h"
 #include "Code/80.Obj/UI/ui_structs.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
+#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
@@ -122,8 +124,8 @@ CommandResult Execute_backlog_scroll(const ParseInfo& info)
 CommandResult Execute_backlogAddLines(const ParseInfo& info)
 {
     ZAV_BACKLOG_OR_REFUSE(backlog);
-    if (!CoreHelper::CoreVars().gameplaymode.load())
-        return CommandResult::failure_play_mode_only;
+    if (const std::optional<CommandResult> refused = CmdHandlers::RequirePlayMode())
+        return *refused;
     if (!NHelper::checkArgsAreBool(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     backlog->SetAddLines(NHelper::isTrueToken(info.tokens[1]));
@@ -133,8 +135,8 @@ CommandResult Execute_backlogAddLines(const ParseInfo& info)
 CommandResult Execute_backlogReset(const ParseInfo&)
 {
     ZAV_BACKLOG_OR_REFUSE(backlog);
-    if (!CoreHelper::CoreVars().gameplaymode.load())
-        return CommandResult::failure_play_mode_only;
+    if (const std::optional<CommandResult> refused = CmdHandlers::RequirePlayMode())
+        return *refused;
     backlog->Reset();
     return CommandResult::success;
 }
@@ -142,8 +144,8 @@ CommandResult Execute_backlogReset(const ParseInfo&)
 CommandResult Execute_backlogAddLineCont(const ParseInfo& info)
 {
     ZAV_BACKLOG_OR_REFUSE(backlog);
-    if (!CoreHelper::CoreVars().gameplaymode.load())
-        return CommandResult::failure_play_mode_only;
+    if (const std::optional<CommandResult> refused = CmdHandlers::RequirePlayMode())
+        return *refused;
     if (!NHelper::checkArgsAreQuotes(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     // The backlog has logged why it refused.

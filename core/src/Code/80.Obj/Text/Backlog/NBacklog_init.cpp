@@ -79,16 +79,16 @@ bool NBacklog::init_with_textbox(const std::shared_ptr<NTextbox>& box)
     if (CoreHelper::SysVars_Exists())
         CoreHelper::SysVars().curBacklogUseTextboxName.setCurVal(box->getName());
     _target_textbox.setCurVal(box);
-    const std::shared_ptr<NTextbox> bound = _target_textbox.getCurVal();
 
-    sTextbox& boundState = bound->GetState();
-    if (!boundState.getCurFaceInfo().getFont()) {
+    // Read again: the calls above may have moved the box to a new record.
+    sTextbox& bound = box->GetState();
+    if (!bound.getCurFaceInfo().getFont()) {
         CHECK_FAILED("cur_font");
         return false;
     }
     // Line sizes are whole pixels; a fractional one would count as its whole part here too.
-    const int32_t lineHeight = boundState.getTextLineSize();
-    _max_lines_to_display_in_view = lineHeight > 0 ? boundState.formatSettings.height / lineHeight : 0;
+    const int32_t lineHeight = bound.getTextLineSize();
+    _max_lines_to_display_in_view = lineHeight > 0 ? bound.formatSettings.height / lineHeight : 0;
     if (_max_lines_to_display_in_view <= 0) {
         CHECK_FAILED("_max_lines_to_display_in_view > 0");
         return false;
