@@ -103,7 +103,7 @@ TEST(CmdHandlerButton, AChoiceWaitsForOneButtonOfItsGroupAndFollowsItsJump)
     for (int i = 0; i < 500 && msg->getTextCurrentlyFlowing(); ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Frame();
+        (void)renderers.Render();
     }
     host.Steps(5);
     EXPECT_EQ(FindButton(L"go_left"), nullptr) << "the script waits after its line";

@@ -48,7 +48,7 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
         for (int i = 0; i < 500 && (box.getDisplayedText() != text || box.getTextCurrentlyFlowing()); ++i) {
             host.Step(10.0);
             CTimeMgr::GetInstance().AddRenderFrame();
-            (void)renderers.Frame();
+            (void)renderers.Render();
         }
         return box.getDisplayedText() == text;
     };

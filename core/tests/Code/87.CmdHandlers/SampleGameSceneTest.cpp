@@ -193,7 +193,7 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     for (int i = 0; i < 500 && (msg->getDisplayedText() != L"Hello" || msg->getTextCurrentlyFlowing()); ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Frame();
+        (void)renderers.Render();
     }
     ASSERT_EQ(msg->getDisplayedText(), L"Hello");
     const Image::Image2D frame = renderers.Frame();
@@ -254,7 +254,7 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
         for (int i = 0; i < 500 && box.getTextCurrentlyFlowing(); ++i) {
             host.Step(10.0);
             CTimeMgr::GetInstance().AddRenderFrame();
-            (void)renderers.Frame();
+            (void)renderers.Render();
         }
     };
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
@@ -282,7 +282,7 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     for (int i = 0; i < 500 && msg->getDisplayedText() != L"You stay a while."; ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Frame();
+        (void)renderers.Render();
     }
     EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
 

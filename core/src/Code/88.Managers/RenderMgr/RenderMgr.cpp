@@ -58,6 +58,22 @@ CRenderMgr::CRenderMgr()
 
 CRenderMgr::~CRenderMgr() = default;
 
+std::array<std::unique_ptr<RenderBuffer>, 2> CRenderMgr::TakePipelineTargets(const CoreMath::Vector2i& size)
+{
+    if (size != _pipeline_size)
+        _pipeline_targets = {};
+    return std::exchange(_pipeline_targets, {});
+}
+
+void CRenderMgr::ReturnPipelineTargets(const CoreMath::Vector2i& size,
+                                       std::array<std::unique_ptr<RenderBuffer>, 2> targets)
+{
+    if (!targets[0] || !targets[1])
+        return;
+    _pipeline_targets = std::move(targets);
+    _pipeline_size = size;
+}
+
 bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
 {
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
@@ -77,6 +93,7 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
         slot->reset();
     _layer_depth.reset();
     _depth_borrower.reset();
+    _pipeline_targets = {};
     _main_behind_window = false;
     _window_shows_frame = false;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);

@@ -3,6 +3,7 @@
 // every drawing routine goes through, screenshots, GL status checks and the debug outlines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -182,6 +183,11 @@ public:
     // Each made on its first request after Init; empty before Init and after a failed creation
     // (which is tried again on the next request).
     const std::shared_ptr<RenderBuffer>& GetBufferScreen();
+    // The shader pipeline's two scratch targets, kept from draw to draw at the last size asked:
+    // allocating two frame-size targets for every effect draw costs more than the draw. Empty ones
+    // while they are lent out, so a nested draw makes its own.
+    std::array<std::unique_ptr<RenderBuffer>, 2> TakePipelineTargets(const CoreMath::Vector2i& size);
+    void ReturnPipelineTargets(const CoreMath::Vector2i& size, std::array<std::unique_ptr<RenderBuffer>, 2> targets);
     const std::shared_ptr<RenderBuffer>& GetBufferSpare00();
     const std::shared_ptr<RenderBuffer>& GetBufferSpare01();
     const std::shared_ptr<RenderBuffer>& GetBufferShaderAuto();
@@ -254,6 +260,8 @@ private:
     std::shared_ptr<RenderBuffer> _buffer_spare_01;
     std::shared_ptr<RenderBuffer> _buffer_shader_auto;
     std::shared_ptr<RenderBuffer> _buffer_spare_public;
+    std::array<std::unique_ptr<RenderBuffer>, 2> _pipeline_targets;
+    CoreMath::Vector2i _pipeline_size{0, 0};
     // Lent to the target a layer is drawn straight into; made on first use.
     std::shared_ptr<Gfx::Renderbuffer> _layer_depth;
     std::shared_ptr<RenderBuffer> _depth_borrower;

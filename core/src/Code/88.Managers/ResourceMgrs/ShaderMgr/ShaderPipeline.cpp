@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
 
+#include <array>
 #include <memory>
 
 #include <fmt/xchar.h>
@@ -51,9 +52,17 @@ void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, c
 
     // Declared before the targets: it stops after they are gone.
     LogClockPassed timer("ShaderPipeline::Render_Texture", 0.0f);
-    std::unique_ptr<RenderBuffer> targets[2];
+    // Borrowed for this draw and given back however it ends.
+    struct Lent {
+        CRenderMgr& render;
+        CoreMath::Vector2i size;
+        std::array<std::unique_ptr<RenderBuffer>, 2> targets;
+        ~Lent() { render.ReturnPipelineTargets(size, std::move(targets)); }
+    } lent{render, size, render.TakePipelineTargets(size)};
+    auto& targets = lent.targets;
     for (int i = 0; i != 2; ++i) {
-        targets[i] = RenderBuffer::Create(fmt::format(L"ShaderPipeline::Render_Texture{}", i), size, false);
+        if (!targets[i])
+            targets[i] = RenderBuffer::Create(fmt::format(L"ShaderPipeline::Render_Texture{}", i), size, false);
         if (!targets[i])
             return;
     }
