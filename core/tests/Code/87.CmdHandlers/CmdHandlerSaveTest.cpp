@@ -10,10 +10,13 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
+#include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
 
 namespace zav {
 namespace {
@@ -148,6 +151,39 @@ TEST(CmdHandlerSave, WithRollbackPointAutoAddEachTextWaitAddsOnePoint)
         host.Steps(20);
     }
     EXPECT_EQ(points(), 2u) << host.Log();
+}
+
+// Keys bound to the quick slot, as the sample game binds them: the load replaces the parser manager
+// that runs the key's line, and the keys pressed before the save do not run again after the load.
+TEST(CmdHandlerSave, KeysSaveToAndLoadFromTheQuickSlotOnceEach)
+{
+    for (const int appType : {3, 1}) {
+        SCOPED_TRACE(appType);
+        zav::Test::GlContext gl;
+        ASSERT_TRUE(gl.valid()) << gl.error();
+        ScriptHost::Options options;
+        options.appType = appType;
+        ScriptHost host(options);
+        ASSERT_TRUE(StartWaiting(host, "keyDown f5 \"quickSave 32 18\"\nkeyDown f9 quickLoad\nvar loads = 0\n"
+                                       "event load after \"var loads = loads + 1\"\nwait 100000\n"));
+        const Testing::HostRenderers renderers({320, 180});
+        ASSERT_TRUE(renderers.valid());
+        host.Shell().windowSize = {320, 180};
+        const auto press = [&host](const wchar_t* key) {
+            CInputMgr::GetInstance().UpdateZavKeyState(key, TriggerKeyState::down);
+            host.Steps(2);
+            CInputMgr::GetInstance().UpdateZavKeyState(key, TriggerKeyState::up);
+            host.Steps(5);
+        };
+        press(L"f5");
+        EXPECT_EQ(host.LogCount("SAVE STARTED"), 1);
+        press(L"f9");
+        EXPECT_EQ(host.LogCount("LOAD COMPLETE"), 1);
+        EXPECT_EQ(host.VarText(L"loads"), "1");
+        host.Steps(10);
+        EXPECT_EQ(host.LogCount("SAVE STARTED"), 1);
+        EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+    }
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ namespace {
 constexpr const wchar_t* kLoadEventId = L"CGameStateMgr::loadSaveData";
 constexpr const wchar_t* kRollbackEventId = L"CGameStateMgr::rollback";
 
+// The headless host loads at once, unless a script line asked from inside the parser manager,
+// which the load replaces: then the load waits for the line to return, as the player's always does.
+bool LoadsInPlace()
+{
+    return CoreHelper::CoreVars().app_type == kHeadlessAppType
+           && !(CParserMgr::Exists() && CParserMgr::GetInstance().RunsLines());
+}
+
 // The reason a component or object kind of this subtree has no reader; empty when all have one.
 std::wstring CheckReaders(const pugi::xml_node& obj, bool checkKind)
 {
@@ -171,7 +179,7 @@ bool CGameStateMgr::loadSaveData(const NFilepath& path, const LoadOptions& optio
         saveGlobalData(false);
         return load_save_file(path, options);
     }
-    if (core.app_type == kHeadlessAppType)
+    if (LoadsInPlace())
         return load_save_file(path, options);
 
     saveGlobalData(false);
@@ -380,7 +388,7 @@ bool CGameStateMgr::rollback_actual(const RollbackInfo& info)
     LoadOptions options;
     options.in_memory = true;
     core.engineState = EngineState::loading;
-    if (core.app_type == kHeadlessAppType)
+    if (LoadsInPlace())
         return execute_load(*info.doc, options);
     CoreMgr::GetInstance().PushEventFunction(
         EventFunction::Persistent(kRollbackEventId,

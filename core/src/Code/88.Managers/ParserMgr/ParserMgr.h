@@ -71,6 +71,9 @@ public:
     // Raw index values, for reports that must not raise a check.
     int32_t GetCurParserIndex() const { return _cur_parser_index; }
     std::optional<int32_t> GetCurParsingParserIndex() const { return _cur_parsing_parser_index; }
+    // A script line runs from inside the manager (a parser's turn or a queued line): whatever
+    // replaces the manager, such as a load, must wait until the line has returned.
+    bool RunsLines() const { return _lines_running > 0; }
     int32_t GetBaseParserIndex() const { return _base_parser_index; }
     int32_t GetNextUniqueId() const { return _next_unique_id; }
 
@@ -158,6 +161,14 @@ public:
     bool InitFromData(const pugi::xml_node& doc);
 
 private:
+    // Counts a run of lines for RunsLines while it lasts.
+    struct LinesRunning {
+        explicit LinesRunning(int32_t& count) : count(count) { ++count; }
+        ~LinesRunning() { --count; }
+        LinesRunning(const LinesRunning&) = delete;
+        LinesRunning& operator=(const LinesRunning&) = delete;
+        int32_t& count;
+    };
     std::shared_ptr<Parser> MakeRemovalRecordAndErase(size_t index, std::vector<RemovalRecord>& records);
     // The parser at _cur_parser_index without any check; null when off the stack.
     Parser* CurParserNoCheck() const;
@@ -184,6 +195,7 @@ private:
     int32_t _cur_parser_index = 0;
     // Set only during the per-frame walk and while a new script is read at once.
     std::optional<int32_t> _cur_parsing_parser_index;
+    int32_t _lines_running = 0;
     int32_t _base_parser_index = 0;
     int32_t _next_unique_id = 1;
     int32_t _next_temporary_id = 0;

@@ -14,6 +14,7 @@ namespace zav {
 
 void CParserMgr::Continue(double frameTimeMs)
 {
+    const LinesRunning running(_lines_running);
     RemoveFinishedParsers();
     PruneTemporaries(PruneMode::finished);
     RecomputeNextIds();

@@ -128,6 +128,7 @@ bool CParserMgr::RunParseInfo_temporary(ParseInfo_temporary& info)
     if (!source)
         return false;
     // While the line runs its source parser is the current one: its variables and waits are the line's.
+    const LinesRunning running(_lines_running);
     const int32_t previousIndex = _cur_parser_index;
     _cur_parser_index = source->parserIdx;
     ParseHandler::ParseCmdLine(source->unique_id, static_cast<ParseHandler::ParseInfo&>(info));
