@@ -67,9 +67,12 @@ CExternScriptMgr::~CExternScriptMgr() { CloseLuaState(); }
 
 void CExternScriptMgr::CloseLuaState()
 {
-    if (p_lua)
-        lua_close(p_lua);
+    // Finalizers run while the state closes, and one may call back into the engine: no run may
+    // start in the closing state.
+    lua_State* closing = p_lua;
     p_lua = nullptr;
+    if (closing)
+        lua_close(closing);
 }
 
 void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes)

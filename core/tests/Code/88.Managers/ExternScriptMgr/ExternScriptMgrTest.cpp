@@ -235,6 +235,13 @@ TEST(ExternScriptMgr, AFailedNestedRunLetsTheOuterOneFinishBeforeTheStateIsRepla
     // A refused run is no failure: the state stays, and the script reads on.
     EXPECT_TRUE(Lua().Load(-1, L"assert(depth == 8)"));
     EXPECT_EQ(host.Run(L"lua zeLog('reads on')"), CommandResult::success);
+
+    // A finalizer that runs while the failed state closes starts no run in it.
+    host.ClearLog();
+    EXPECT_FALSE(Lua().Load(-1, L"setmetatable({}, {__gc = function() zeCmd('lua y = 1') end}) error('x')"));
+    EXPECT_EQ(host.LogCount("Execute_lua: y = 1"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("FAILED CHECK: p_lua"), 1) << host.Log();
+    EXPECT_TRUE(Lua().Load(-1, L"assert(y == nil)"));
 }
 
 TEST(ExternScriptMgr, RunawayRunsAreStoppedAndTheNextRunsInAFreshState)
