@@ -1,7 +1,5 @@
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include <fmt/format.h>
@@ -22,28 +20,6 @@
 namespace zav {
 
 namespace {
-
-// Cut toward zero into the 32-bit range; NaN names no parser.
-int32_t ToParserId(lua_Number number)
-{
-    if (std::isnan(number))
-        return -1;
-    const double cut = std::trunc(static_cast<double>(number));
-    if (cut <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (cut >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(cut);
-}
-
-// zeSignalExternalParseComplete(id): one number, or a text Lua reads as one.
-int LuaSignalExternalParseComplete(lua_State* L)
-{
-    if (lua_gettop(L) != 1 || !lua_isnumber(L, 1))
-        return luaL_error(L, "input error");
-    CExternScriptMgr::ZeSignalExternalParseComplete(ToParserId(lua_tonumber(L, 1)));
-    return 0;
-}
 
 // A full collection runs finalizers, and a __gc may raise: only ever called protected.
 int CollectGarbage(lua_State* L)
@@ -89,23 +65,20 @@ CExternScriptMgr::CExternScriptMgr() { InitLuaState(); }
 
 CExternScriptMgr::~CExternScriptMgr() { CloseLuaState(); }
 
-void CExternScriptMgr::InitLuaState()
-{
-    CloseLuaState();
-    p_lua = luaL_newstate();
-    if (!p_lua) {
-        ZAV_LOG_ERROR("lua state could not be created");
-        return;
-    }
-    luaL_openlibs(p_lua);
-    lua_register(p_lua, "zeSignalExternalParseComplete", LuaSignalExternalParseComplete);
-}
-
 void CExternScriptMgr::CloseLuaState()
 {
-    if (p_lua)
-        lua_close(p_lua);
+    // Finalizers run while the state closes, and one may call back into the engine: no run may
+    // start in the closing state.
+    lua_State* closing = p_lua;
     p_lua = nullptr;
+    if (closing)
+        lua_close(closing);
+}
+
+void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes)
+{
+    _limits.runTime = runTime;
+    _limits.memoryBytes = memoryBytes;
 }
 
 bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std::wstring& name)
@@ -119,29 +92,52 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
         CHECK(p_lua);
         return false;
     }
+    if (_run_depth >= kMaxRunDepth) {
+        ZAV_LOG_ERROR(L"lua: runs nested deeper than {}; refused", kMaxRunDepth);
+        return false;
+    }
     // The line break ends a trailing comment of the script, so the call always runs.
     if (waitId >= 0)
         source += fmt::format(";\nzeSignalExternalParseComplete({});", waitId);
 
-    bool ok = luaL_loadbuffer(p_lua, source.data(), source.size(), source.c_str()) == LUA_OK;
+    if (_run_depth == 0)
+        _limits.deadline = std::chrono::steady_clock::now() + _limits.runTime;
+    // A nested run works in the frame of the engine function that started it: it leaves that
+    // frame's values as it found them.
+    int base = lua_gettop(p_lua);
+    ++_run_depth;
+    // Text only: a precompiled chunk is not checked by Lua, and a crafted one corrupts memory.
+    bool ok = luaL_loadbufferx(p_lua, source.data(), source.size(), source.c_str(), "t") == LUA_OK;
     if (ok)
         ok = lua_pcall(p_lua, 0, LUA_MULTRET, 0) == LUA_OK;
     if (!ok)
-        RestartAfterFailure(source, name);
-    if (!p_lua)
-        return false;
-    lua_settop(p_lua, 0);
-    ZAV_LOG("Lua memory used:{}KB", lua_gc(p_lua, LUA_GCCOUNT, 0));
-    // The collection finalizes the run's garbage, and a failing __gc fails the run.
-    lua_pushcfunction(p_lua, CollectGarbage);
-    if (lua_pcall(p_lua, 0, 0, 0) != LUA_OK) {
-        RestartAfterFailure(source, name);
-        return false;
+        ReportFailure(source, name);
+    lua_settop(p_lua, base);
+    // An outer run still executes in a failed nested run's state: only the outermost replaces it.
+    if (_run_depth == 1 && _restart_pending) {
+        InitLuaState();
+        base = 0;
+    }
+    if (p_lua) {
+        ZAV_LOG("Lua memory used:{}KB", lua_gc(p_lua, LUA_GCCOUNT, 0));
+        // The collection finalizes the run's garbage, and a failing __gc fails the run.
+        lua_pushcfunction(p_lua, CollectGarbage);
+        if (lua_pcall(p_lua, 0, 0, 0) != LUA_OK) {
+            ReportFailure(source, name);
+            ok = false;
+        }
+        lua_settop(p_lua, base);
+    }
+    --_run_depth;
+    if (_run_depth == 0) {
+        _limits.deadline = std::chrono::steady_clock::time_point::max();
+        if (_restart_pending)
+            InitLuaState();
     }
     return ok;
 }
 
-void CExternScriptMgr::RestartAfterFailure(const std::string& source, const std::wstring& name)
+void CExternScriptMgr::ReportFailure(const std::string& source, const std::wstring& name)
 {
     // Lua's reason may quote a script's bytes as they are.
     const std::wstring error = Utf8::DecodeEscaped(TakeErrorText(p_lua));
@@ -149,7 +145,7 @@ void CExternScriptMgr::RestartAfterFailure(const std::string& source, const std:
         L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
         name.empty() ? NHelper::s2ws(source) : name, error);
     // A failed run may have left the state half changed: every later script starts clean.
-    InitLuaState();
+    _restart_pending = true;
 }
 
 bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)

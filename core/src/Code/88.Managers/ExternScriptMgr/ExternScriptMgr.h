@@ -1,8 +1,10 @@
 // The Lua scripts a game runs from its script commands: one Lua 5.3 state that keeps the globals
-// scripts set until a run fails, the engine function a script calls back with, and the runs.
-// Core thread only.
+// scripts set until a run fails, the ten engine functions scripts call, and the runs, bounded in
+// time, memory and nesting so that a bad script is stopped and the player goes on. Core thread only.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,17 +16,33 @@ namespace zav {
 
 class CExternScriptMgr : public CoreUtility::Singleton<CExternScriptMgr> {
 public:
+    // Runs started from inside a run (a Lua line run by zeCmd) stack the engine's frames on Lua's.
+    static constexpr int kMaxRunDepth = 8;
+    static constexpr std::chrono::milliseconds kDefaultRunTime{10000};
+    static constexpr std::size_t kDefaultMemoryBytes = std::size_t{256} * 1024 * 1024;
+
+    // What the state may take: a run's time from the start of the outermost run, and the memory the
+    // state holds. The state's allocator and its count hook read them.
+    struct RunLimits {
+        std::chrono::milliseconds runTime = kDefaultRunTime;
+        std::size_t memoryBytes = kDefaultMemoryBytes;
+        std::size_t memoryUsed = 0;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    };
+
     CExternScriptMgr();
     ~CExternScriptMgr();
     CExternScriptMgr(const CExternScriptMgr&) = delete;
     CExternScriptMgr& operator=(const CExternScriptMgr&) = delete;
 
-    // A fresh state with the standard libraries and the engine function; the old one is closed.
+    // A fresh state with the standard libraries (loading text only) and the engine functions; the
+    // old one is closed. Never called while a run is active: a failed nested run defers it.
     void InitLuaState();
     void CloseLuaState();
 
     // Runs Lua source; for a waitId of 0 or more the run ends by releasing that waiting parser.
-    // False (logged, and a fresh Lua state) when the source does not run.
+    // False (logged, and a fresh Lua state once the outermost run has returned) when the source
+    // does not run; false, with the state kept, when runs already nest kMaxRunDepth deep.
     bool Load(int32_t waitId, const std::wstring& text, const std::wstring& name = std::wstring());
     // Runs the file "Scripts/" + name (quotes allowed), for waitId as Load does. False when it
     // cannot be read or run.
@@ -34,13 +52,22 @@ public:
     // on when it waits for a Lua run; in play mode from the core's event queue, else at once.
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
 
+    // Tests: tighter bounds, so that a runaway run is stopped in milliseconds.
+    void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes);
+
 private:
     // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the
     // source when empty).
     bool Run(int32_t waitId, std::string source, const std::wstring& name);
-    // Logs the failure whose error value is on top of the stack and starts a fresh state.
-    void RestartAfterFailure(const std::string& source, const std::wstring& name);
+    // Logs the failure whose error value is on top of the stack; the state is replaced once no run
+    // executes in it any more.
+    void ReportFailure(const std::string& source, const std::wstring& name);
+
     lua_State* p_lua = nullptr;
+    // The state's allocator and hook hold its address: the manager is never moved.
+    RunLimits _limits;
+    int _run_depth = 0;
+    bool _restart_pending = false;
 };
 
 }  // namespace zav

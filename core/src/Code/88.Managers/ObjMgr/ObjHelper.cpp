@@ -201,15 +201,22 @@ CObjHelper::ObjList CObjHelper::getObjsWithNameRegex(const std::wstring& rawPatt
     std::wstring who = ParseHandler::FirstWord(ParseHandler::cur_parse_line);
     if (who.empty())
         who = L"getObjsWithNameRegex";
+    const std::wstring invalidText = fmt::format(L"[getObjsWithNameRegex] regex error: {}", pattern);
+    // Script text can make a pattern or a name of any length; the matcher only ever sees short ones.
+    if (pattern.size() > kMaxNameSearchLength) {
+        if (log)
+            ZAV_LOG_ERROR(L"{}", invalidText);
+        return {};
+    }
     const CoreUtility::ScriptPattern re(pattern);
     if (!re.IsValid()) {
         if (log)
-            NHelper::patternUsable(re, who, pattern, fmt::format(L"[getObjsWithNameRegex] regex error: {}", pattern));
+            NHelper::patternUsable(re, who, pattern, invalidText);
         return {};
     }
     bool tooCostly = false;
     ObjList found = getObjsWithCondition([&](NObj& obj) {
-        if (tooCostly)
+        if (tooCostly || obj.getName().size() > kMaxNameSearchLength)
             return false;
         const CoreUtility::ScriptPattern::Result result = re.MatchWhole(obj.getName());
         tooCostly = result == CoreUtility::ScriptPattern::Result::tooCostly;

@@ -3,6 +3,7 @@
 // Core thread only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ public:
     using NTypeSet = std::unordered_set<NType>;
     using ObjList = std::vector<std::shared_ptr<NObj>>;
     using Predicate = std::function<bool(NObj&)>;
+
+    static constexpr size_t kMaxNameSearchLength = 1000;
 
     struct ObjSearchResult {
         std::shared_ptr<NObj> foundEntity;
@@ -41,8 +44,8 @@ public:
     // Running objects of the kinds (1 matches all), without the backlog's own objects.
     static ObjList getObjsWithNTypes(const NTypeSet& types);
     static ObjList getObjsWithNType(NType type);
-    // Objects whose whole name matches the ECMAScript pattern; a bad pattern, or one that fails while
-    // matching, gives nothing.
+    // Objects whose whole name matches the ECMAScript pattern; a bad pattern, one longer than
+    // kMaxNameSearchLength, or one that fails while matching, gives nothing. Longer names never match.
     static ObjList getObjsWithNameRegex(const std::wstring& pattern, bool log);
     static ObjList getObjsWithNameRegexAndNTypes(const std::wstring& pattern, const NTypeSet& types);
 

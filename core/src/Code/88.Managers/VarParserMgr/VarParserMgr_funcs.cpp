@@ -191,8 +191,4 @@ void CVarParserMgr::RegisterFunctionForTests(const std::wstring& name, ScriptFun
     RegisterFunction(name, std::move(function));
 }
 
-// Filled by part two of the function library; the others live in Modules/. The order of the calls in
-// the constructor is the order in which a name registered twice is decided.
-void CVarParserMgr::InitFuncs_Object() {}
-
 }  // namespace zav

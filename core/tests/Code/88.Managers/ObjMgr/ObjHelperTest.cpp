@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,38 @@ TEST_F(LookupScene, NameRegexIsAFullMatchAndLogsBadPatternsOnlyWhenAsked)
         CheckCapture capture;
         EXPECT_TRUE(CObjHelper::getObjsWithNameRegex(L"s1(", log).empty());
         EXPECT_EQ(capture.Count("[getObjsWithNameRegex] regex error: s1("), log ? 1 : 0) << capture.Text();
+    }
+}
+
+// A long enough name or pattern overflowed the stack of a recursive matcher: neither reaches it.
+TEST_F(LookupScene, NameRegexLeavesLongNamesAndPatternsAlone)
+{
+    const std::wstring longName(30000, L'a');
+    ASSERT_TRUE(SceneFixture::Attach(scene.root(), std::make_shared<Probe>(longName)));
+    const std::wstring limitName(CObjHelper::kMaxNameSearchLength, L'b');
+    ASSERT_TRUE(SceneFixture::Attach(scene.root(), std::make_shared<Probe>(limitName)));
+
+    CheckCapture capture;
+    const std::vector<std::wstring> all = Names(CObjHelper::getObjsWithNameRegex(L".*", true));
+    EXPECT_EQ(std::count(all.begin(), all.end(), longName), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), limitName), 1);
+    EXPECT_TRUE(CObjHelper::getObjsWithNameRegex(L"a+", true).empty());
+    EXPECT_EQ(CObjHelper::create_random_obj_name(L"a"), L"a0");
+
+    const struct {
+        std::wstring pattern;
+        bool refused;
+    } rows[] = {
+        {std::wstring(20000, L'(') + std::wstring(20000, L')'), true},
+        {std::wstring(CObjHelper::kMaxNameSearchLength + 1, L'b'), true},
+        {limitName, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern.size());
+        capture.Clear();
+        EXPECT_EQ(CObjHelper::getObjsWithNameRegex(row.pattern, true).size(), row.refused ? 0u : 1u);
+        EXPECT_EQ(capture.Count("[getObjsWithNameRegex] regex error: " + NHelper::ws2s(row.pattern)),
+                  row.refused ? 1 : 0);
     }
 }
 

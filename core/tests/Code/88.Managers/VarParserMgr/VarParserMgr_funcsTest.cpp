@@ -225,6 +225,13 @@ const std::vector<std::wstring> kNamesInEntryOrder = {
     L"zeTimeNow", L"zeRandom", L"zeMin", L"zeMax", L"zeRoundToInteger", L"zeFloor", L"zeMath::pi", L"zeMath::deg",
     L"zeMath::rad", L"zeMath::r_to_z", L"zeMath::z_to_r", L"zeMath::abs", L"zeMath::sin", L"zeMath::cos",
     L"zeMath::tan", L"zeMath::asin", L"zeMath::acos", L"zeMath::atan", L"zeMath::atan2", L"zeMath::sqrt",
+    // InitFuncs_Object
+    L"zeRandomName", L"zeExistsObj", L"zeObjInfo", L"zePositionCenter", L"zePositionCenterXYZ", L"zePositionCenterX",
+    L"zePositionCenterY", L"zePositionCenterR", L"zePositionCenterZ", L"zePositionDeltaX", L"zePositionDeltaY",
+    L"zeRotationX", L"zeRotationY", L"zeRotationZ", L"zeTileX", L"zeTileY", L"zeSpeedX", L"zeSpeedY", L"zeSpeedZ",
+    L"zeObjTransformPoint", L"zeObjTransformVector", L"zeObjTransformVector_ExtraRotation", L"zeTextureW",
+    L"zeTextureH", L"zeTextboxInUse", L"zeText", L"zeTextTableLine", L"zeTextBoundsW", L"zeTextBoundsH",
+    L"zeMediaOffset", L"zeAnimationIsPlaying", L"zeState", L"zeHasState", L"zeGetNames", L"zeGetClosestObjWithName",
     // InitFuncs_String
     L"zeSubstring", L"zeRemoveSuffix", L"zeNumberToString", L"zeStringToNumber", L"zeSubstringCount",
     L"zeStringRemoveFormat",
