@@ -1,5 +1,7 @@
 // Handlers of the media group: music (bgm, bgmAutoContinue, loopRegion), sound effects, synced
 // sounds, sound checkers and amplitude logging, and the playback controls volume, pause and play.
+#include "Code/87.CmdHandlers/CmdHandlerMedia.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,14 +41,22 @@ namespace {
 
 const wchar_t* const kDefaultBgmName = L"vn_sysBGM";
 
-float CreationVolume(const ParseInfo& info) { return NHelper::checkStringEndsInZero(info.tokens[0]) ? 0.0f : 100.0f; }
-
 bool IsRepeatOption(const std::vector<std::wstring>& tokens, size_t index)
 {
     return index < tokens.size() && CCommandHelper::tokenIsCmdOption(tokens[index], L"repeat");
 }
 
-// Empty when the file is ready; else 19 while it loads, 12 when it cannot be had.
+// Checked before the player is made as well as before the older object ends: a name the scene
+// would refuse starts no sound and leaves the old object of that name playing.
+bool IsAddableName(const std::wstring& name) { return CObjHelper::isValidObjNameFormat(name); }
+
+}  // namespace
+
+float CreationVolume(const std::wstring& commandWord)
+{
+    return NHelper::checkStringEndsInZero(commandWord) ? 0.0f : 100.0f;
+}
+
 std::optional<CommandResult> FetchAudio(const NFilepath& path)
 {
     if (!CAudioMgr::Exists()) {
@@ -55,12 +65,6 @@ std::optional<CommandResult> FetchAudio(const NFilepath& path)
     }
     return CAudioMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(path, StreamLifetime::temporary);
 }
-
-// Checked before the player is made as well as before the older object ends: a name the scene
-// would refuse starts no sound and leaves the old object of that name playing.
-bool IsAddableName(const std::wstring& name) { return CObjHelper::isValidObjNameFormat(name); }
-
-}  // namespace
 
 // ---- Music ----
 
@@ -98,7 +102,7 @@ CommandResult Execute_bgm(const ParseInfo& info)
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
     return CmdHandlers::ReplaceAndAdd(
-        old.foundEntity, NMusic::Create(name, path, IsRepeatOption(tokens, optionIndex), CreationVolume(info)));
+        old.foundEntity, NMusic::Create(name, path, IsRepeatOption(tokens, optionIndex), CreationVolume(info.tokens[0])));
 }
 
 CommandResult Execute_bgmAutoContinue(const ParseInfo& info)
@@ -163,7 +167,7 @@ CommandResult Execute_soundEffect(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSound::Create(name, file, repeat, CreationVolume(info)));
+    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSound::Create(name, file, repeat, CreationVolume(info.tokens[0])));
 }
 
 CommandResult Execute_syncSound(const ParseInfo& info)
@@ -184,7 +188,7 @@ CommandResult Execute_syncSound(const ParseInfo& info)
 
     if (!IsAddableName(name))
         return CommandResult::failure_error_handled;
-    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSyncSound::Create(name, file, target, CreationVolume(info)));
+    return CmdHandlers::ReplaceAndAdd(old.foundEntity, NSyncSound::Create(name, file, target, CreationVolume(info.tokens[0])));
 }
 
 CommandResult Execute_soundChecker(const ParseInfo& info)

@@ -1,16 +1,28 @@
-// What the voice commands share with the rest of the engine: the voice player, which the backlog's
+// What the sound and voice commands share among themselves and with the rest of the engine: the
+// audio fetch and creation volume of their objects, the voice player, which the backlog's
 // voice-replay buttons call with a line they build themselves, and the fade-out of playing voices
 // that reading on starts.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 
+namespace zav {
+class NFilepath;
+}
+
 namespace zav::NCommands {
+
+// A command word ending in '0' makes its sound object silent: 0, else 100.
+float CreationVolume(const std::wstring& commandWord);
+
+// Empty when the file is ready; else 19 while it loads, 12 when it cannot be had.
+std::optional<CommandResult> FetchAudio(const NFilepath& path);
 
 // Plays the voice a "voice" line describes: token 0 a command word (ending in '0': silent), 1 the
 // object, 2 the file under "Voices/", 3 and 4 the optional volume and volume-on variable names. With

@@ -41,24 +41,9 @@ const wchar_t* const kBacklogReplayVoice = L"vn_sysVoice_backlogReplay";
 // A replay cuts whatever speaks, quickly.
 constexpr int32_t kVoiceReplayFadeMs = 200;
 
-float VoiceCreationVolume(const std::wstring& commandWord)
-{
-    return NHelper::checkStringEndsInZero(commandWord) ? 0.0f : 100.0f;
-}
-
 bool VoiceNoBacklogOption(const std::vector<std::wstring>& tokens, size_t leastTokens)
 {
     return tokens.size() > leastTokens && CCommandHelper::tokenIsCmdOption(tokens.back(), L"noBacklogAddition");
-}
-
-// Empty when the file is ready; else 19 while it loads, 12 when it cannot be had.
-std::optional<CommandResult> VoiceFetch(const NFilepath& path)
-{
-    if (!CAudioMgr::Exists()) {
-        CHECK(CAudioMgr::Exists());
-        return CommandResult::failure_error_handled;
-    }
-    return CAudioMgr::GetInstance().CommandTriggerFetchResource_IfNeeded(path, StreamLifetime::temporary);
 }
 
 // The token at index, or empty.
@@ -116,7 +101,7 @@ CommandResult PlayVoice(const ParseInfo& line, bool addToBacklog, bool fadeOutPl
     const std::wstring file = CVarParserMgr::EvaluateArgument(tokens[2]);
     // The replay button's line runs outside any script, which could not wait for the fetch.
     if (line.parse_type != ParseType::backlog_replay)
-        if (const auto fetching = VoiceFetch(EvalZavPath(L"Voices/", file)))
+        if (const auto fetching = FetchAudio(EvalZavPath(L"Voices/", file)))
             return *fetching;
     if (!CoreHelper::CoreVars().gameplaymode.load())
         return CommandResult::failure_play_mode_only;
@@ -129,7 +114,7 @@ CommandResult PlayVoice(const ParseInfo& line, bool addToBacklog, bool fadeOutPl
         return CommandResult::failure_error_handled;
     voice->volume_var = VoiceTokenOrEmpty(tokens, 3);
     voice->volume_on_var = VoiceTokenOrEmpty(tokens, 4);
-    voice->GetState().GetComponent<CVolume>().val = VoiceCreationVolume(tokens[0]);
+    voice->GetState().GetComponent<CVolume>().val = CreationVolume(tokens[0]);
     voice->UpdateObj(0.0);
 
     StopBacklogReplay(name);
@@ -186,7 +171,7 @@ CommandResult Execute_bgvoice(const ParseInfo& info)
     if (!old.is_valid_search)
         return CommandResult::failure_error_handled;
     const std::wstring file = CVarParserMgr::EvaluateArgument(tokens[2]);
-    if (const auto fetching = VoiceFetch(EvalZavPath(L"Voices/", file)))
+    if (const auto fetching = FetchAudio(EvalZavPath(L"Voices/", file)))
         return *fetching;
     if (!CoreHelper::CoreVars().gameplaymode.load())
         return CommandResult::failure_play_mode_only;
@@ -201,7 +186,7 @@ CommandResult Execute_bgvoice(const ParseInfo& info)
     voice->volume_on_var = VoiceTokenOrEmpty(tokens, 4);
     if (NHelper::checkArgsAreNumbers(tokens, {5}))
         voice->fade_total_ms = CmdHandlers::TokenToDouble(tokens[5]);
-    voice->GetState().GetComponent<CVolume>().val = VoiceCreationVolume(tokens[0]);
+    voice->GetState().GetComponent<CVolume>().val = CreationVolume(tokens[0]);
     return CmdHandlers::ReplaceAndAdd(old.foundEntity, voice);
 }
 
