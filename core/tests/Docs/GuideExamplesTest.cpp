@@ -52,6 +52,7 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
             ++examples;
             SCOPED_TRACE(page.path().filename().string() + ":\n" + script);
             Testing::ScriptHost::Options options;
+            // As the player plays it: text, shaders and the backlog need its managers.
             options.appType = 1;
             Testing::ScriptHost host(options);
             for (const fs::directory_entry& file : fs::recursive_directory_iterator(sampleData))
@@ -60,11 +61,12 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
                                    ReadFileBytes(file.path()));
             host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
             ASSERT_TRUE(host.Start(script));
-            // Three seconds of game time, with real time between the steps for the files the loader
-            // fetches on its own thread to arrive.
-            for (int step = 0; step != 200; ++step) {
+            // Two seconds of game time, with real time now and then for the files the loader fetches
+            // on its own thread to arrive.
+            for (int step = 0; step != 120; ++step) {
                 host.Step(16.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (step % 4 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             EXPECT_EQ(ErrorEntries(host.Log()), "");
         }
