@@ -1,0 +1,97 @@
+// The guide's examples hold: every whole-script example runs in the engine without an error line,
+// each on its own as the main script of a game that holds the sample game's files, played as the
+// player plays it; and the tutorial quotes the sample's script as it stands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocCatalogue.h"
+#include "GuideFiles.h"
+#include "Support/FontGame.h"
+#include "Support/ScriptHost.h"
+
+namespace zav::Docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+// The log's error entries, each with the line after it (where the report names its place).
+std::string ErrorEntries(const std::string& log)
+{
+    std::string errors;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("(error)") == std::string::npos && line.find("not implemented") == std::string::npos)
+            continue;
+        errors += line + "\n";
+        if (std::getline(in, line))
+            errors += line + "\n";
+    }
+    return errors;
+}
+
+TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
+{
+    const fs::path docs = fs::path(ZAVREN_SOURCE_DIR) / "docs";
+    const fs::path sampleData = fs::path(ZAVREN_SAMPLE_GAME_DIR) / "Data";
+    ASSERT_TRUE(fs::is_directory(docs));
+    int examples = 0;
+    for (const fs::directory_entry& page : fs::directory_iterator(docs)) {
+        if (page.path().extension() != ".md")
+            continue;
+        for (const std::string& script : WholeScriptExamples(ReadFileBytes(page.path()))) {
+            ++examples;
+            SCOPED_TRACE(page.path().filename().string() + ":\n" + script);
+            Testing::ScriptHost::Options options;
+            // As the player plays it: text, shaders and the backlog need its managers.
+            options.appType = 1;
+            Testing::ScriptHost host(options);
+            for (const fs::directory_entry& file : fs::recursive_directory_iterator(sampleData))
+                if (file.is_regular_file() && file.path().parent_path().filename() != "Scripts")
+                    host.WriteFile("Data/" + fs::relative(file.path(), sampleData).generic_string(),
+                                   ReadFileBytes(file.path()));
+            host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+            ASSERT_TRUE(host.Start(script));
+            // Two seconds of game time, with real time now and then for the files the loader fetches
+            // on its own thread to arrive.
+            for (int step = 0; step != 120; ++step) {
+                host.Step(16.0);
+                if (step % 4 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(ErrorEntries(host.Log()), "");
+        }
+    }
+    EXPECT_GT(examples, 0);
+}
+
+// The tutorial walks through the sample's script by quoting it: each quoted line must still stand
+// in the script, so that lines added to the sample later leave the walk-through true.
+TEST(Guide, TheTutorialQuotesTheSampleScriptAsItStands)
+{
+    const std::string script = ReadFileBytes(fs::path(ZAVREN_SAMPLE_GAME_DIR) / "Data/Scripts/start.txt");
+    std::set<std::string> scriptLines;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        scriptLines.insert(line.substr(0, line.find_last_not_of('\r') + 1));
+    const std::vector<std::string> excerpts =
+        FencedBlocks(ReadFileBytes(fs::path(ZAVREN_SOURCE_DIR) / "docs/tutorial.md"), "zavren-sample");
+    EXPECT_FALSE(excerpts.empty());
+    for (const std::string& excerpt : excerpts) {
+        std::istringstream lines(excerpt);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || scriptLines.count(line)) << "not in the sample's script: " << line;
+    }
+}
+
+}  // namespace
+}  // namespace zav::Docs
