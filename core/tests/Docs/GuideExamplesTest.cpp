@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DocCatalogue.h"
 #include "GuideFiles.h"
 #include "Support/FontGame.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Support/ScriptHost.h"
 
 namespace zav::Docs {
@@ -44,6 +46,11 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
     const fs::path docs = fs::path(ZAVREN_SOURCE_DIR) / "docs";
     const fs::path sampleData = fs::path(ZAVREN_SAMPLE_GAME_DIR) / "Data";
     ASSERT_TRUE(fs::is_directory(docs));
+    // The sample's files, read once: each example's game gets those its script names.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(sampleData))
+        if (file.is_regular_file() && file.path().parent_path().filename() != "Scripts")
+            files.emplace_back(fs::relative(file.path(), sampleData).generic_string(), ReadFileBytes(file.path()));
     int examples = 0;
     for (const fs::directory_entry& page : fs::directory_iterator(docs)) {
         if (page.path().extension() != ".md")
@@ -55,18 +62,21 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
             // As the player plays it: text, shaders and the backlog need its managers.
             options.appType = 1;
             Testing::ScriptHost host(options);
-            for (const fs::directory_entry& file : fs::recursive_directory_iterator(sampleData))
-                if (file.is_regular_file() && file.path().parent_path().filename() != "Scripts")
-                    host.WriteFile("Data/" + fs::relative(file.path(), sampleData).generic_string(),
-                                   ReadFileBytes(file.path()));
+            for (const auto& [path, bytes] : files)
+                if (script.find(fs::path(path).filename().string()) != std::string::npos)
+                    host.WriteFile("Data/" + path, bytes);
             host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
             ASSERT_TRUE(host.Start(script));
-            // Two seconds of game time, with real time now and then for the files the loader fetches
-            // on its own thread to arrive.
-            for (int step = 0; step != 120; ++step) {
+            // Up to two seconds of game time, with real time now and then for the files the loader
+            // fetches on its own thread to arrive; a script that has ended gets a few steps more for
+            // what it started.
+            int after_end = 0;
+            for (int step = 0; step != 120 && after_end != 8; ++step) {
                 host.Step(16.0);
                 if (step % 4 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (host.Main() == nullptr || host.Main()->getParserState() == ParserState::PARSE_FIN)
+                    ++after_end;
             }
             EXPECT_EQ(ErrorEntries(host.Log()), "");
         }
