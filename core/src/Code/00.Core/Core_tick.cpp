@@ -331,7 +331,8 @@ void CoreMgr::IsTimeToFixedUpdate()
         core.core_fixedupdate_frame_id = -1;
     }
     time.AdvanceFixedClock(static_cast<double>(static_cast<std::int64_t>(period * static_cast<double>(count))));
-    if (CColliderMgr::Exists())
+    // Continue checks run only in steps with a fixed update.
+    if (count > 0 && CColliderMgr::Exists())
         CColliderMgr::GetInstance().UpdateAll();
 }
 

@@ -234,7 +234,8 @@ TEST(SettingsCommands, ObjectSortByCameraZIsRefusedWhileALayerShaderRuns)
 
 TEST(SettingsCommands, DistanceFiltersNeedAnObjectWithATransformAndANumber)
 {
-    const Filter previous{L"old", 4, true};
+    // On an object that exists: the collision step resets a filter whose object is missing.
+    const Filter previous{L"hero", 4, true};
     struct Case {
         const char* script;
         CommandResult result;

@@ -12,6 +12,7 @@
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
+#include "Code/80.Obj/Physics/NColliderRect.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -123,6 +124,7 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::tilemap_layer, ReaderOf<NTilelayer>());
     Register(NType::tilemap_cg, ReaderOf<NTileSprite>());
     Register(NType::tilemap_char, ReaderOf<NTileChar>());
+    Register(NType::collider_rect, ReaderOf<NColliderRect>());
 }
 
 }  // namespace zav
