@@ -5,6 +5,7 @@
 #include <fmt/xchar.h>
 
 #include "Code/80.Obj/Effects/Mask/NMask.h"
+#include "Code/80.Obj/Effects/NSkybox.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Lights/NLight.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
@@ -127,6 +128,7 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::tilemap_char, ReaderOf<NTileChar>());
     Register(NType::model, ReaderOf<NModel>());
     Register(NType::light, ReaderOf<NLight>());
+    Register(NType::sysSkybox, ReaderOf<NSkybox>());
 }
 
 }  // namespace zav
