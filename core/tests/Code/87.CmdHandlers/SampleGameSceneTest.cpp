@@ -139,7 +139,8 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
     const Image::Image2D frame = renderers.Frame();
     ExpectColourNear(ImagePixel(frame, 200, 200, true), Warmed(ImagePixel(*room, 50, 50, true), 0.6f));
-    ExpectColourNear(ImagePixel(frame, 1000, 600, true), Warmed(ImagePixel(*room, 250, 150, true), 0.6f));
+    // Right of the gift box on the floor.
+    ExpectColourNear(ImagePixel(frame, 1160, 600, true), Warmed(ImagePixel(*room, 290, 150, true), 0.6f));
 }
 
 // The generated lantern, made and placed as its script line will: hook at (1000, 40), layer 5.

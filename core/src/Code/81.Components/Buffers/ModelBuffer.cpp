@@ -9,7 +9,6 @@
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/90.Utility/Check.h"
-#include "Platform/Gfx/Context.h"
 
 namespace zav {
 
@@ -20,11 +19,6 @@ CModelBuffer::~CModelBuffer() = default;
 
 std::unique_ptr<CModelBuffer> CModelBuffer::CreateFromFile(const NFilepath& path)
 {
-    // The Phong programs need a context; a model is only ever made where one is current.
-    if (!Gfx::Context::hasCurrent()) {
-        ZAV_LOG_ERROR(L"CModelBuffer: no GL context to load {}", path.GetFilepathFromTop());
-        return nullptr;
-    }
     auto buffer = std::make_unique<CModelBuffer>();
     if (!buffer->loadModelFromFile(path))
         return nullptr;

@@ -61,7 +61,8 @@ public:
     // A model buffer is never copied with a record.
     std::unique_ptr<CComponent> Clone() const override { return nullptr; }
 
-    // A loaded buffer, or empty when the file cannot be loaded or no GL context is current.
+    // A loaded buffer, or empty when the file cannot be loaded or no GL context is current (checked
+    // once the file is accepted, so a refused file says why).
     static std::unique_ptr<CModelBuffer> CreateFromFile(const NFilepath& path);
     // True when the model is ready to draw.
     bool loadModelFromFile(const NFilepath& path);

@@ -16,6 +16,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
+#include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/MeshTools.h"
 
 namespace zav {
@@ -82,6 +83,11 @@ bool CModelBuffer::loadModelFromFile(const NFilepath& path)
     if (!importer.openData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                            NHelper::ws2s(stream_path)))
         return false;
+    // The Phong programs need a context: a file is only made into a model where one is current.
+    if (!Gfx::Context::hasCurrent()) {
+        ZAV_LOG_ERROR(L"CModelBuffer: no GL context to load {}", stream_path);
+        return false;
+    }
     _stream = stream;
     makePrograms();
 
