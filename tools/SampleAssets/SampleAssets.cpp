@@ -16,6 +16,8 @@
 //   Data/Images/walker.png  a 128x256 walking sheet: 8 rows of 4 frames of 32x32, one colour per row.
 //   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
 //   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
+//   Data/Models/gift.glb    a warm-coloured unit box with normals, turned so that three of its faces
+//                           show, written by tinygltf's writer.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include <sndfile.h>
+#include <tiny_gltf.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -381,6 +384,112 @@ bool MakeFolder(const std::filesystem::path& folder)
     return !error;
 }
 
+// The gift box: 24 vertices (four per face, with the face's normal), 36 indices, one material.
+bool WriteGift(const std::filesystem::path& path)
+{
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<std::uint16_t> indices;
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float sign : {1.0f, -1.0f}) {
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const auto base = static_cast<std::uint16_t>(positions.size() / 3);
+            const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+            for (const auto& corner : corners) {
+                float p[3];
+                p[axis] = 0.5f * sign;
+                p[u] = corner[0];
+                p[v] = corner[1];
+                positions.insert(positions.end(), p, p + 3);
+                float n[3] = {0.0f, 0.0f, 0.0f};
+                n[axis] = sign;
+                normals.insert(normals.end(), n, n + 3);
+            }
+            const std::uint16_t a = base, b = static_cast<std::uint16_t>(base + 1),
+                                c = static_cast<std::uint16_t>(base + 2), d = static_cast<std::uint16_t>(base + 3);
+            if (sign > 0)
+                indices.insert(indices.end(), {a, b, c, a, c, d});
+            else
+                indices.insert(indices.end(), {a, c, b, a, d, c});
+        }
+    tinygltf::Model model;
+    tinygltf::Buffer buffer;
+    const auto append = [&buffer](const void* data, std::size_t size) {
+        const std::size_t offset = buffer.data.size();
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        buffer.data.insert(buffer.data.end(), bytes, bytes + size);
+        return offset;
+    };
+    const std::size_t position_offset = append(positions.data(), positions.size() * sizeof(float));
+    const std::size_t normal_offset = append(normals.data(), normals.size() * sizeof(float));
+    const std::size_t index_offset = append(indices.data(), indices.size() * sizeof(std::uint16_t));
+    model.buffers.push_back(buffer);
+    const auto view = [&model](std::size_t offset, std::size_t length, int target) {
+        tinygltf::BufferView bufferView;
+        bufferView.buffer = 0;
+        bufferView.byteOffset = offset;
+        bufferView.byteLength = length;
+        bufferView.target = target;
+        model.bufferViews.push_back(bufferView);
+        return static_cast<int>(model.bufferViews.size()) - 1;
+    };
+    const auto accessor = [&model](int bufferView, int componentType, int type, std::size_t count) {
+        tinygltf::Accessor result;
+        result.bufferView = bufferView;
+        result.componentType = componentType;
+        result.type = type;
+        result.count = count;
+        model.accessors.push_back(result);
+        return static_cast<int>(model.accessors.size()) - 1;
+    };
+    const int position = accessor(view(position_offset, positions.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                  TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, positions.size() / 3);
+    model.accessors[static_cast<std::size_t>(position)].minValues = {-0.5, -0.5, -0.5};
+    model.accessors[static_cast<std::size_t>(position)].maxValues = {0.5, 0.5, 0.5};
+    const int normal = accessor(view(normal_offset, normals.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, normals.size() / 3);
+    const int index =
+        accessor(view(index_offset, indices.size() * sizeof(std::uint16_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                 TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, indices.size());
+    tinygltf::Material material;
+    material.name = "wrapping";
+    material.pbrMetallicRoughness.baseColorFactor = {0.95, 0.5, 0.22, 1.0};
+    model.materials.push_back(material);
+    tinygltf::Primitive primitive;
+    primitive.attributes = {{"POSITION", position}, {"NORMAL", normal}};
+    primitive.indices = index;
+    primitive.material = 0;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    tinygltf::Mesh mesh;
+    mesh.name = "gift";
+    mesh.primitives.push_back(primitive);
+    model.meshes.push_back(mesh);
+    // Turned 35 degrees about y, then tipped 25 degrees so that its top turns towards the viewer (the
+    // engine mirrors a model's y axis): front, side and top show.
+    const double yaw = 35.0 * 3.14159265358979 / 180.0 / 2.0;
+    const double pitch = -25.0 * 3.14159265358979 / 180.0 / 2.0;
+    // q = pitch(x) * yaw(y), as x, y, z, w.
+    const double cx = std::cos(pitch), sx = std::sin(pitch), cy = std::cos(yaw), sy = std::sin(yaw);
+    tinygltf::Node node;
+    node.name = "gift";
+    node.mesh = 0;
+    node.rotation = {sx * cy, cx * sy, sx * sy, cx * cy};
+    model.nodes.push_back(node);
+    tinygltf::Scene scene;
+    scene.nodes = {0};
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    model.asset.version = "2.0";
+    model.asset.generator = "zavren_sample_assets";
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToFile(&model, path.string(), true, true, false, true)) {
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -391,7 +500,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
     if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices") ||
-        !MakeFolder(data / "Maps"))
+        !MakeFolder(data / "Maps") || !MakeFolder(data / "Models"))
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples())
                     && WriteOgg(data / "Voices" / "hello.ogg", HelloSamples()) && WritePng(data / "Images" / "room.png", Room())
@@ -407,6 +516,7 @@ int main(int argc, char** argv)
                     && WritePng(data / "Maps" / "floor_tiles.png", FloorTiles())
                     && WritePng(data / "Images" / "walker.png", Walker())
                     && WritePng(data / "Images" / "slider_track.png", SliderTrack())
-                    && WritePng(data / "Images" / "knob.png", Knob());
+                    && WritePng(data / "Images" / "knob.png", Knob())
+                    && WriteGift(data / "Models" / "gift.glb");
     return ok ? 0 : 1;
 }

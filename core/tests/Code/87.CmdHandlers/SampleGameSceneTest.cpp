@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <span>
@@ -51,6 +52,10 @@ using Testing::CountLightPixels;
 using Testing::ImagePixel;
 using Testing::ReadSampleFile;
 using Testing::StartSampleGame;
+
+// Points on the gift box's front face and on its left side in the 1280 x 720 frame.
+constexpr glm::ivec2 kGiftFront{960, 575};
+constexpr glm::ivec2 kGiftSide{905, 575};
 
 void ExpectColourNear(const glm::ivec4& actual, const glm::ivec4& expected)
 {
@@ -134,7 +139,8 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
     const Image::Image2D frame = renderers.Frame();
     ExpectColourNear(ImagePixel(frame, 200, 200, true), Warmed(ImagePixel(*room, 50, 50, true), 0.6f));
-    ExpectColourNear(ImagePixel(frame, 1000, 600, true), Warmed(ImagePixel(*room, 250, 150, true), 0.6f));
+    // Right of the gift box on the floor.
+    ExpectColourNear(ImagePixel(frame, 1160, 600, true), Warmed(ImagePixel(*room, 290, 150, true), 0.6f));
 }
 
 // The generated lantern, made and placed as its script line will: hook at (1000, 40), layer 5.
@@ -165,6 +171,31 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
     EXPECT_GT(std::abs(middle.r - behind.r) + std::abs(middle.g - behind.g) + std::abs(middle.b - behind.b), 60)
         << middle.r << "," << middle.g << "," << middle.b;
     ExpectColourNear(ImagePixel(frame, 1100, 128, true), ImagePixel(*room, 275, 32, true));
+}
+
+TEST(SampleGameScene, TheGiftBoxStandsLitByTheLampBesideTheCharacter)
+{
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"gift") != nullptr; })) << host.Log();
+    host.Step(10.0);
+    const Image::Image2D frame = renderers.Frame();
+    if (const char* folder = std::getenv("ZAVREN_WRITE_FRAMES")) {
+        if (const auto png = Image::encodePng(frame.view()))
+            std::ofstream(std::string(folder) + "/sample_gift.png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    // The box is turned so that its front, its left side and its top show; the lamp stands to the
+    // right, above and in front of it.
+    const glm::ivec4 front = ImagePixel(frame, kGiftFront.x, kGiftFront.y, true);
+    const glm::ivec4 side = ImagePixel(frame, kGiftSide.x, kGiftSide.y, true);
+    EXPECT_GT(front.r + front.g + front.b, side.r + side.g + side.b + 30)
+        << front.r << "," << front.g << "," << front.b << " against " << side.r << "," << side.g << "," << side.b;
+    // Warm: more red than blue on both.
+    EXPECT_GT(front.r, front.b + 60);
+    EXPECT_GT(side.r, side.b + 20);
 }
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)

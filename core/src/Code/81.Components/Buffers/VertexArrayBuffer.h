@@ -1,6 +1,6 @@
 // The render buffer for a textured triangle list that its owner computes anew every frame (the
 // skeletal sprite's render commands): uploads the triangles and draws them with the sprite program
-// in the owner's transform and colour.
+// through the shader pipeline, with the owner's transform, colour, mask, effects and depth rule.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +42,17 @@ public:
     // Never copied: gives none.
     std::unique_ptr<CComponent> Clone() const override { return nullptr; }
 
-    // Draws nothing without a texture, at colour alpha 0, without a current GL context, or for a
-    // record without a transform. Every call replaces the last mesh. The effects are not applied
-    // yet: the triangles are drawn once, plainly.
+    // Draws nothing without a texture, without a current GL context, or for a record without a
+    // transform; an index at or past the vertex count is a failed check and draws nothing. Colour
+    // alpha 0 and a refused mask draw only the debug box; a record without a mask component is a
+    // failed check. Every call replaces the last mesh.
     void Render(NObj& owner, const std::vector<ArrayVertex>& vertices, const std::vector<uint16_t>& indices,
                 const RenderConfiguration& configuration, const std::vector<NShader*>& effects);
 
 private:
     std::unique_ptr<Gfx::Mesh> _mesh;
+    // The same triangles mapping the picture of their bounds, for drawing through effects.
+    std::unique_ptr<Gfx::Mesh> _picture_mesh;
 };
 
 }  // namespace zav

@@ -5,7 +5,9 @@
 #include <fmt/xchar.h>
 
 #include "Code/80.Obj/Effects/Mask/NMask.h"
+#include "Code/80.Obj/Effects/NSkybox.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
+#include "Code/80.Obj/Lights/NLight.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
@@ -13,6 +15,7 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Physics/NColliderRect.h"
+#include "Code/80.Obj/Model/NModel.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -125,6 +128,9 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::tilemap_cg, ReaderOf<NTileSprite>());
     Register(NType::tilemap_char, ReaderOf<NTileChar>());
     Register(NType::collider_rect, ReaderOf<NColliderRect>());
+    Register(NType::model, ReaderOf<NModel>());
+    Register(NType::light, ReaderOf<NLight>());
+    Register(NType::sysSkybox, ReaderOf<NSkybox>());
 }
 
 }  // namespace zav

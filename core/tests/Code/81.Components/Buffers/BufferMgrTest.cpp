@@ -72,7 +72,8 @@ TEST(BufferMgrTest, AModelThatFailsToLoadGivesNothingAndIsTriedAgainOnEveryReque
     for (int request = 1; request <= 3; ++request) {
         SCOPED_TRACE(request);
         EXPECT_EQ(cache->GetModelBuffer(path), nullptr);
-        EXPECT_EQ(log.Count("CModelBuffer::loadModelFromFile. unsupported format: /models/ship.gltf"), request)
+        // No stream loader here: the file cannot be read.
+        EXPECT_EQ(log.Count("[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/ship.gltf"), request)
             << log.Text();
         cache->ReleaseUnused();
     }
