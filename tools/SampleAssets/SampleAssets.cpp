@@ -18,6 +18,7 @@
 //   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
 //   Data/Models/gift.glb    a warm-coloured unit box with normals, turned so that three of its faces
 //                           show, written by tinygltf's writer.
+//   Data/Movies/clip.webm   2 s of 320x180 VP8 with a soft Vorbis chime (SampleMovie.cpp).
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -29,6 +30,8 @@
 
 #include <sndfile.h>
 #include <tiny_gltf.h>
+
+#include "SampleMovie.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -500,7 +503,8 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
     if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices") ||
-        !MakeFolder(data / "Maps") || !MakeFolder(data / "Models"))
+        !MakeFolder(data / "Maps") || !MakeFolder(data / "Models") ||
+        !MakeFolder(data / "Movies"))
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples())
                     && WriteOgg(data / "Voices" / "hello.ogg", HelloSamples()) && WritePng(data / "Images" / "room.png", Room())
@@ -517,6 +521,7 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "walker.png", Walker())
                     && WritePng(data / "Images" / "slider_track.png", SliderTrack())
                     && WritePng(data / "Images" / "knob.png", Knob())
-                    && WriteGift(data / "Models" / "gift.glb");
+                    && WriteGift(data / "Models" / "gift.glb")
+                    && WriteSampleClip(data / "Movies" / "clip.webm");
     return ok ? 0 : 1;
 }
