@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
-  sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32)
+  sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32 tinygltf)
 find_package(glm CONFIG QUIET)
 # date's tz with the system zoneinfo (Debian builds it with USE_OS_TZDB).
 find_package(date CONFIG REQUIRED)

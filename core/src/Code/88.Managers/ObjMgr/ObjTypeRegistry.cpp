@@ -6,12 +6,14 @@
 
 #include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
+#include "Code/80.Obj/Lights/NLight.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
+#include "Code/80.Obj/Model/NModel.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -123,6 +125,8 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::tilemap_layer, ReaderOf<NTilelayer>());
     Register(NType::tilemap_cg, ReaderOf<NTileSprite>());
     Register(NType::tilemap_char, ReaderOf<NTileChar>());
+    Register(NType::model, ReaderOf<NModel>());
+    Register(NType::light, ReaderOf<NLight>());
 }
 
 }  // namespace zav
