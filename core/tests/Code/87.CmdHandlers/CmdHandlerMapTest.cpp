@@ -10,6 +10,7 @@
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/Terrain/Terrain.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/TileSceneHost.h"
 
@@ -183,6 +184,32 @@ TEST_F(CmdHandlerMapTest, WalkSpeedsAndSetState)
     ASSERT_EQ(host.RunFetched(L"walkAreaCG other hero.png 0 0 5 0 0"), R::success) << host.Log();
     EXPECT_EQ(TileSceneHost::WalkSpeed(*TileSceneHost::Obj(L"other")), 250.0);
     EXPECT_EQ(TileSceneHost::WalkSpeed(*TileSceneHost::Obj(L"hero")), 40.0);
+}
+
+TEST_F(CmdHandlerMapTest, AttachToWalkAreaGivesOneTerrainComponentWithTheLastOffset)
+{
+    ASSERT_EQ(host.Run(L"empty e 0 0 0"), R::success);
+    ASSERT_EQ(host.Run(L"empty f 0 0 0"), R::success);
+    ASSERT_EQ(host.Run(L"timer t 100000 SystemLog \"x\""), R::success);
+    const auto offset = [](const wchar_t* name) {
+        const CTerrain* terrain = TileSceneHost::Obj(name)->GetAbstractState().TryGetComponent<CTerrain>();
+        return terrain ? terrain->_height_offset : -1.0f;
+    };
+    EXPECT_EQ(host.Run(L"attachToWalkArea e"), R::success);
+    EXPECT_EQ(offset(L"e"), 0.0f);
+    EXPECT_EQ(host.Run(L"attachToWalkArea e 5"), R::success);
+    EXPECT_EQ(offset(L"e"), 5.0f);
+
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"attachToWalkArea t, f"), R::success);
+    EXPECT_EQ(host.LogCount("cannot attach obj: 't' to walkarea\n("), 1) << host.Log();
+    EXPECT_EQ(offset(L"f"), 0.0f);
+    EXPECT_FALSE(TileSceneHost::Obj(L"t")->GetAbstractState().HasComponent<CTerrain>());
+
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"attachToWalkArea nothing_here 3"), R::success);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+    EXPECT_EQ(host.Run(L"setWalkArea_Model nobody"), R::failure_error_handled);
 }
 
 }  // namespace

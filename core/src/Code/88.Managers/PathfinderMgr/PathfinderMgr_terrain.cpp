@@ -3,30 +3,105 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/80.Obj/Model/NModel.h"
+#include "Code/81.Components/Buffers/ModelBuffer.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Gfx/GltfImporter.h"
 
 namespace zav {
 
 bool CPathfinderMgr::setWalkArea_Model(const std::wstring& name)
 {
     const CObjHelper::ObjSearchResult found = CObjHelper::getObjWithName_andOfType(name, {NType::model}, true);
-    if (!found.is_valid_search || !found.foundEntity) {
+    auto* model = dynamic_cast<NModel*>(found.foundEntity.get());
+    if (!found.is_valid_search || !model || !model->ModelBuffer()) {
         ZAV_LOG_ERROR(L"could not find obj: {} that can be a walkable area (model)", name);
         return false;
     }
-    ZAV_LOG_ERROR(L"could not fetch vertex data");
-    return false;
+    std::optional<TerrainPositions> fetched = fetch_position_data(model->ModelBuffer()->getFilepath());
+    if (!fetched) {
+        ZAV_LOG_ERROR(L"could not fetch vertex data");
+        return false;
+    }
+    positions = std::move(*fetched);
+    if (positions.empty()) {
+        ZAV_LOG_ERROR(L"no vertex data");
+        return false;
+    }
+    for (const auto& [x, z_map] : positions)
+        for (const auto& [z, heights] : z_map)
+            for (const float y : heights)
+                ZAV_LOG(L"x:{}, z:{}, y:{}", x, z, y);
+    _walk_tilelayer_name.setCurVal(name);
+    if (UpdateRef(name) == RefUpdate::object_with_name_not_found) {
+        CHECK_FAILED("update_result != ReferenceObject::UpdateResult::object_with_name_not_found");
+        return false;
+    }
+    return true;
+}
+
+std::optional<CPathfinderMgr::TerrainPositions> CPathfinderMgr::fetch_position_data(const NFilepath& path)
+{
+    std::shared_ptr<NStream> stream;
+    if (CStreamLoadMgr::Exists())
+        stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(path, StreamLifetime::temporary,
+                                                                       CStreamLoadMgr::GetPath::data_dir);
+    if (!stream) {
+        ZAV_LOG_ERROR(L"[NTerrain::Create] loadFromStream FAILED. filepath:{}", path.GetFilepathFromTop());
+        return std::nullopt;
+    }
+    // The models' own reader.
+    Gfx::GltfImporter importer;
+    const std::string& bytes = stream->GetData();
+    if (!importer.openData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                           NHelper::ws2s(path.GetFilepathFromTop())))
+        return std::nullopt;
+    const int scene_id = importer.defaultScene();
+    const std::optional<Gfx::GltfImporter::Scene> scene =
+        scene_id >= 0 ? importer.scene(static_cast<unsigned>(scene_id)) : std::nullopt;
+    if (!scene)
+        return std::nullopt;
+
+    // Parents come before their children, so each node's place within the model is known in turn.
+    TerrainPositions found;
+    std::vector<glm::mat4> placed(scene->objectCount, glm::mat4(1.0f));
+    for (const Gfx::GltfImporter::SceneObject& object : scene->objects) {
+        const glm::mat4 parent = object.parent >= 0 ? placed[static_cast<size_t>(object.parent)] : glm::mat4(1.0f);
+        const glm::mat4 own = object.hasTrs ? glm::translate(glm::mat4(1.0f), object.translation) *
+                                                  glm::mat4_cast(object.rotation) *
+                                                  glm::scale(glm::mat4(1.0f), object.scaling)
+                                            : object.transformation;
+        placed[object.object] = parent * own;
+        for (const Gfx::GltfImporter::MeshAssignment& assignment : object.meshes) {
+            const std::optional<Gfx::GltfImporter::ImportedMesh> mesh = importer.mesh(assignment.mesh);
+            if (!mesh)
+                continue;
+            for (const glm::vec3& position : mesh->data.positions) {
+                const glm::vec4 at = placed[object.object] * glm::vec4(position, 1.0f);
+                found[at.x][at.z].insert(at.y);
+            }
+        }
+    }
+    return found;
 }
 
 namespace {
