@@ -14,6 +14,7 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Model/NModel.h"
+#include "Code/80.Obj/Physics/NColliderRect.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -127,6 +128,7 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::tilemap_char, ReaderOf<NTileChar>());
     Register(NType::model, ReaderOf<NModel>());
     Register(NType::light, ReaderOf<NLight>());
+    Register(NType::collider_rect, ReaderOf<NColliderRect>());
 }
 
 }  // namespace zav
