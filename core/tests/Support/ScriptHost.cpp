@@ -20,6 +20,7 @@
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TilemapBufferMgr/TilemapBufferMgr.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
@@ -96,6 +97,9 @@ bool ScriptHost::Start(std::string_view mainScript)
     // Images are decoded without a GL context; their GL textures wait for a draw that has one.
     if (!CTextureMgr::Exists())
         CTextureMgr::Create();
+    // Tile maps read their map files through its cache.
+    if (!CTilemapBufferMgr::Exists())
+        CTilemapBufferMgr::Create();
     // The null back end in tests; the engine game destroys it.
     if (!CAudioMgr::Exists())
         CAudioMgr::Create();

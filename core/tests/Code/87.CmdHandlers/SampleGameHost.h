@@ -88,7 +88,8 @@ inline bool StartSampleGame(ScriptHost& host)
                              "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
                              "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png",
                              "Data/Models/gift.glb",
-                             "Data/Movies/clip.webm"})
+                             "Data/Movies/clip.webm",
+                             "Data/Maps/floor.json", "Data/Maps/floor_tiles.png", "Data/Images/walker.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));

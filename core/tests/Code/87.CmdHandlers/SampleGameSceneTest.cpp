@@ -1,7 +1,8 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the room
-// warms and the character is wiped in, and after; then its speaker's name and first line, the name
-// turning gold when the reader goes on; then its choice; and its music-volume slider.
+// warms and the character is wiped in, and after; its cat walking across the floor to the door; then
+// its speaker's name and first line, the name turning gold when the reader goes on; then its choice;
+// and its music-volume slider.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SoundPlayer.h"
+#include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
@@ -412,6 +414,49 @@ TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
     EXPECT_GT(differing, early.size() / 4);
     ASSERT_TRUE(Testing::PlayOpeningClip(host));
     EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+}
+
+// The cat walks along the floor's middle row to the door, and the floor warms when it arrives. The
+// map lies at (448, 420) in cells of 32 pixels, light and dark stone in turn.
+TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
+{
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"cat") != nullptr; })) << host.Log();
+    const glm::ivec4 light{176, 164, 140, 255};
+    const glm::ivec4 dark{92, 84, 72, 255};
+    // The sheet's fourth row: the cat stands facing right.
+    const glm::ivec4 cat{230, 200, 70, 255};
+    const auto cell = [](int column, int row) { return glm::ivec2(448 + column * 32 + 16, 420 + row * 32 + 16); };
+    const auto pixel = [](const Image::Image2D& frame, glm::ivec2 at) { return ImagePixel(frame, at.x, at.y, true); };
+
+    const Image::Image2D start = renderers.Frame();
+    ExpectColourNear(pixel(start, cell(0, 0)), light);
+    ExpectColourNear(pixel(start, cell(1, 0)), dark);
+    ExpectColourNear(pixel(start, cell(0, 1)), cat);
+    ExpectColourNear(pixel(start, cell(11, 1)), light);
+
+    const std::shared_ptr<NObj> walker = CObjHelper::getObjWithName(L"cat");
+    const auto arrived = [&] {
+        const CTileConfiguration& tiles = walker->GetAbstractState().GetComponent<CTileConfiguration>();
+        return tiles.GetCurrentTile() == CoreMath::Vector2i(11, 1) && tiles._destination_route.empty();
+    };
+    for (int i = 0; i < 500 && !arrived(); ++i)
+        host.Step(10.0);
+    ASSERT_TRUE(arrived());
+    // The floor's colour change lasts 300 ms.
+    for (int i = 0; i < 40; ++i)
+        host.Step(10.0);
+    const Image::Image2D end = renderers.Frame();
+    const auto tinted = [](const glm::ivec4& colour) {
+        return glm::ivec4(colour.r, static_cast<int>(std::lround(colour.g * 200.0 / 255.0)),
+                          static_cast<int>(std::lround(colour.b * 120.0 / 255.0)), 255);
+    };
+    ExpectColourNear(pixel(end, cell(11, 1)), cat);
+    ExpectColourNear(pixel(end, cell(0, 0)), tinted(light));
+    ExpectColourNear(pixel(end, cell(0, 1)), tinted(dark));
 }
 
 }  // namespace

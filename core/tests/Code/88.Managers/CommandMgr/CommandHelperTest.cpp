@@ -88,22 +88,27 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
     EXPECT_EQ(log.Count("ExecuteLine)"), 0) << log.Text();
 }
 
-TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
+TEST_F(CommandHelperTest, LinesReachTheirHandlers)
 {
     struct Case {
         std::wstring line;
         std::vector<std::wstring> tokens;
+        CommandResult result;
+        // Empty: the handler ran and logged nothing.
         std::string entry;
     };
     const Case cases[] = {
-        {L"tileMoveX2 o 1", {L"tileMoveX2", L"o", L"1"}, "Command: tileMoveX is not_implemented."},
-        {L"flow_cg0 f a b c d", {L"flow_cg0", L"f", L"a", L"b", L"c", L"d"}, "Command: flow_cg is not_implemented."},
-        {L"walkArea \"Hello there\"", {L"walkArea", L"\"Hello there\""}, "Command: walkArea is not_implemented."},
+        {L"flow_cg0 f a b c d", {L"flow_cg0", L"f", L"a", L"b", L"c", L"d"}, CommandResult::error_not_implemented,
+         "Command: flow_cg is not_implemented."},
+        {L"setState \"Hello there\" b c", {L"setState", L"\"Hello there\"", L"b", L"c"}, CommandResult::success, ""},
     };
     for (const Case& c : cases) {
         Testing::CheckCapture log;
-        EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(c.line, c.tokens)), CommandResult::error_not_implemented);
-        EXPECT_EQ(log.Count(c.entry), 1) << log.Text();
+        EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(c.line, c.tokens)), c.result);
+        if (c.entry.empty())
+            EXPECT_EQ(log.Text(), "");
+        else
+            EXPECT_EQ(log.Count(c.entry), 1) << log.Text();
         EXPECT_EQ(log.Count("unmatched"), 0) << log.Text();
     }
 }
