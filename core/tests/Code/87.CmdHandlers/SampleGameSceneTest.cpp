@@ -186,6 +186,7 @@ TEST(SampleGameScene, TheGiftBoxStandsLitByTheLampBesideTheCharacter)
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"gift") != nullptr; })) << host.Log();
     host.Step(10.0);
     const Image::Image2D frame = renderers.Frame();
@@ -424,6 +425,7 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"cat") != nullptr; })) << host.Log();
     const glm::ivec4 light{176, 164, 140, 255};
     const glm::ivec4 dark{92, 84, 72, 255};
