@@ -4,7 +4,9 @@
 
 #include <fmt/xchar.h>
 
+#include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
 #include "Code/80.Obj/Effects/Mask/NMask.h"
+#include "Code/80.Obj/Effects/NineCG/NNineCG.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
 #include "Code/80.Obj/Media/NMusic.h"
@@ -114,6 +116,8 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::extern_spine_cg, ReaderOf<NSprite_Spine>());
     Register(NType::button, ReaderOf<NButton>());
     Register(NType::mask, ReaderOf<NMask>());
+    Register(NType::nine_cg, ReaderOf<NNineCG>());
+    Register(NType::flow_cg, ReaderOf<NFlowCG>());
     Register(NType::trackbar, ReaderOf<NTrackbar>());
     Register(NType::layout_box, ReaderOf<NLayoutBox>());
     Register(NType::text, ReaderOf<NTextbox>());
