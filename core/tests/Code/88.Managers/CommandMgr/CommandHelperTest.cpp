@@ -97,7 +97,9 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
     };
     const Case cases[] = {
         {L"tileMoveX2 o 1", {L"tileMoveX2", L"o", L"1"}, "Command: tileMoveX is not_implemented."},
-        {L"flow_cg0 f a b c d", {L"flow_cg0", L"f", L"a", L"b", L"c", L"d"}, "Command: flow_cg is not_implemented."},
+        {L"sound_cg0 s a b c d e f g h",
+         {L"sound_cg0", L"s", L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"},
+         "Command: sound_cg is not_implemented."},
         {L"walkArea \"Hello there\"", {L"walkArea", L"\"Hello there\""}, "Command: walkArea is not_implemented."},
     };
     for (const Case& c : cases) {
