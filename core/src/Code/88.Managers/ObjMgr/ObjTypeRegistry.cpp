@@ -14,6 +14,8 @@
 #include "Code/80.Obj/Media/NSoundChecker.h"
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
+#include "Code/80.Obj/Particle/NParticle.h"
+#include "Code/80.Obj/Particle/NParticleMaker.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -118,6 +120,8 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::mask, ReaderOf<NMask>());
     Register(NType::nine_cg, ReaderOf<NNineCG>());
     Register(NType::flow_cg, ReaderOf<NFlowCG>());
+    Register(NType::particle_maker, ReaderOf<NParticleMaker>());
+    Register(NType::particle, ReaderOf<NParticle>());
     Register(NType::trackbar, ReaderOf<NTrackbar>());
     Register(NType::layout_box, ReaderOf<NLayoutBox>());
     Register(NType::text, ReaderOf<NTextbox>());

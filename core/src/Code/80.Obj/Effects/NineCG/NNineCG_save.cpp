@@ -61,6 +61,7 @@ std::shared_ptr<NNineCG> NNineCG::CreateFromData(const pugi::xml_node& obj_node)
         ZAV_LOG_ERROR(L"invalid input");
         return nullptr;
     }
+    record.GetComponent<CSpriteAnimationCtrl>().GetData().texture_render_size_override = record.start_size;
     obj->CreateShader();
     return obj;
 }
