@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <pugixml.hpp>
+
 #include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
 #include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Media/PlayState.h"
@@ -141,6 +143,27 @@ TEST(FlowCG, AMaskStaysInPlaceWhileThePictureFlowsUnderIt)
         ExpectRgba(host.Pixel(x, 8), StripeAt(x, 16));
     for (int x : {36, 44, 52, 60})
         ExpectRgba(host.Pixel(x, 8), background);
+}
+
+TEST(FlowCG, ASaveKeepsDirectionSpeedAndOffset)
+{
+    EffectsHost host;
+    WriteStripes(host);
+    ASSERT_TRUE(host.StartDrawing());
+    const std::shared_ptr<NFlowCG> flow = NFlowCG::Create(L"f", L"stripes.png");
+    ASSERT_TRUE(flow);
+    flow->GetState().direction = 1;
+    flow->GetState().move_units_per_second = -12.5f;
+    flow->GetState().offset_px = CoreMath::Vector2f(3.0f, -7.25f);
+    pugi::xml_document doc;
+    pugi::xml_node obj = doc.append_child("obj");
+    ASSERT_TRUE(flow->SaveObjToData(obj));
+    const std::shared_ptr<NFlowCG> restored = NFlowCG::CreateFromData(obj);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->GetState().direction, 1);
+    EXPECT_FLOAT_EQ(restored->GetState().move_units_per_second, -12.5f);
+    EXPECT_EQ(restored->GetState().offset_px, CoreMath::Vector2f(3.0f, -7.25f));
+    EXPECT_EQ(restored->getNType(), NType::flow_cg);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <pugixml.hpp>
 #include <vector>
 
 #include "Code/80.Obj/Media/PlayState.h"
@@ -203,6 +205,92 @@ TEST(ParticleMaker, EachParticleGetsItsOwnCopyOfTheAlphaMask)
         copies.push_back(effects[0]);
     }
     EXPECT_NE(copies[0], copies[1]);
+}
+
+TEST(ParticleMaker, ASaveKeepsEveryRangeAndAParticleEveryField)
+{
+    EffectsHost host;
+    host.WriteImage("dot.png", 8, 8);
+    ASSERT_TRUE(host.StartDrawing());
+
+    const std::shared_ptr<NParticleMaker> maker = Maker(9, 15.0f, 700);
+    ASSERT_TRUE(maker);
+    sParticleMaker& ranges = maker->GetState();
+    ranges.pos_range_min = {1, 2, 3};
+    ranges.pos_range_max = {4, 5, 6};
+    ranges.rotation_range_min = {7, 0, 0};
+    ranges.rotation_range_max = {8, 0, 0};
+    ranges.rotation_range_end_min = {9, 0, 0};
+    ranges.rotation_range_end_max = {10, 0, 0};
+    ranges.zoom_range_min = {11, 12, 13};
+    ranges.zoom_range_max = {14, 15, 16};
+    ranges.zoom_range_end_min = {17, 18, 19};
+    ranges.zoom_range_end_max = {20, 21, 22};
+    ranges.velocity_range_min = {-1, -2, -3};
+    ranges.velocity_range_max = {23, 24, 25};
+    ranges.acceleration = {26, 27, 28};
+    ranges.colour_range_start_min = {1, 2, 3, 4};
+    ranges.colour_range_start_max = {5, 6, 7, 8};
+    ranges.colour_range_end_min = {9, 10, 11, 12};
+    ranges.colour_range_end_max = {13, 14, 15, 16};
+    pugi::xml_document doc;
+    pugi::xml_node obj = doc.append_child("obj");
+    ASSERT_TRUE(maker->SaveObjToData(obj));
+    const std::shared_ptr<NParticleMaker> restored = NParticleMaker::CreateFromData(obj);
+    ASSERT_TRUE(restored);
+    const sParticleMaker& back = restored->GetState();
+    EXPECT_EQ(back.filepath_or_anim_name, L"dot.png");
+    EXPECT_FLOAT_EQ(back.spawn_delay_min_ms, 15.0f);
+    EXPECT_FLOAT_EQ(back.spawn_delay_max_ms, 15.0f);
+    EXPECT_FLOAT_EQ(back.lifetime_min_ms, 700.0f);
+    EXPECT_FLOAT_EQ(back.lifetime_max_ms, 700.0f);
+    EXPECT_EQ(back.count_max, 9);
+    const CoreMath::Vector3f sParticleMaker::*vectors[] = {
+        &sParticleMaker::pos_range_min,          &sParticleMaker::pos_range_max,
+        &sParticleMaker::rotation_range_min,     &sParticleMaker::rotation_range_max,
+        &sParticleMaker::rotation_range_end_min, &sParticleMaker::rotation_range_end_max,
+        &sParticleMaker::zoom_range_min,         &sParticleMaker::zoom_range_max,
+        &sParticleMaker::zoom_range_end_min,     &sParticleMaker::zoom_range_end_max,
+        &sParticleMaker::velocity_range_min,     &sParticleMaker::velocity_range_max,
+        &sParticleMaker::acceleration};
+    for (const auto member : vectors)
+        EXPECT_EQ(back.*member, ranges.*member);
+    const CoreMath::Colour sParticleMaker::*colours[] = {
+        &sParticleMaker::colour_range_start_min, &sParticleMaker::colour_range_start_max,
+        &sParticleMaker::colour_range_end_min, &sParticleMaker::colour_range_end_max};
+    for (const auto member : colours) {
+        EXPECT_FLOAT_EQ((back.*member).r, (ranges.*member).r);
+        EXPECT_FLOAT_EQ((back.*member).a, (ranges.*member).a);
+    }
+
+    const std::shared_ptr<NParticle> particle = NParticle::Create(L"dot.png");
+    ASSERT_TRUE(particle);
+    particle->time_passed_ms = 123.0;
+    particle->lifetime_ms = 456.0;
+    particle->velocity = {1, 2, 3};
+    particle->acceleration = {4, 5, 6};
+    particle->rotation_start = {7, 0, 0};
+    particle->rotation_end = {8, 0, 0};
+    particle->zoom_start = {9, 10, 11};
+    particle->zoom_end = {12, 13, 14};
+    particle->colour_start = {1, 2, 3, 4};
+    particle->colour_end = {5, 6, 7, 8};
+    pugi::xml_document particleDoc;
+    pugi::xml_node particleObj = particleDoc.append_child("obj");
+    ASSERT_TRUE(particle->SaveObjToData(particleObj));
+    const std::shared_ptr<NParticle> again = NParticle::CreateFromData(particleObj);
+    ASSERT_TRUE(again);
+    EXPECT_DOUBLE_EQ(again->time_passed_ms, 123.0);
+    EXPECT_DOUBLE_EQ(again->lifetime_ms, 456.0);
+    EXPECT_EQ(again->velocity, particle->velocity);
+    EXPECT_EQ(again->acceleration, particle->acceleration);
+    EXPECT_EQ(again->rotation_start, particle->rotation_start);
+    EXPECT_EQ(again->rotation_end, particle->rotation_end);
+    EXPECT_EQ(again->zoom_start, particle->zoom_start);
+    EXPECT_EQ(again->zoom_end, particle->zoom_end);
+    EXPECT_FLOAT_EQ(again->colour_start.b, 3.0f);
+    EXPECT_FLOAT_EQ(again->colour_end.a, 8.0f);
+    EXPECT_EQ(again->getNType(), NType::particle);
 }
 
 }  // namespace
