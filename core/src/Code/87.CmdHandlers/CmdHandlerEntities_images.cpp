@@ -1,5 +1,5 @@
-// The image objects with behaviour of their own: flowing (flow_cg, flow_cg_set), nine-slice
-// (ninecg) and skeletal (spine_cg) images, with their hidden "0" variants.
+// The image objects with behaviour of their own: sound (sound_cg), flowing (flow_cg, flow_cg_set),
+// nine-slice (ninecg) and skeletal (spine_cg) images, with their hidden "0" variants.
 #include <cmath>
 #include <optional>
 #include <span>
@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
 #include "Code/80.Obj/Effects/NineCG/NNineCG.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
+#include "Code/80.Obj/Sprite/SoundSprite/NSoundSprite.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
@@ -48,6 +49,61 @@ bool MovementIsZero(int32_t movement)
 }
 
 }  // namespace
+
+CommandResult Execute_sound_cg(const ParseInfo& info)
+{
+    const Tokens& tokens = info.tokens;
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5, 7}))
+        return CommandResult::error_invalid_input;
+    const std::wstring soundName = tokens[6];
+    const CObjHelper::ObjSearchResult sound = CObjHelper::getObjWithName_andOfType(
+        soundName, {NType::sound_effect, NType::sound_voice, NType::sound_bgvoice, NType::sysBackgroundMusic}, true);
+    if (!sound.is_valid_search) {
+        ZAV_LOG_ERROR(L"{} is not an audio object", soundName);
+        return CommandResult::failure_error_handled;
+    }
+    const int32_t interval = CmdHandlers::TokenToInt(tokens[7]);
+    // A transition is taken only before a second number; the pairs follow it.
+    int32_t transition = 1;
+    size_t at = 8;
+    if (NHelper::checkArgsAreNumbers(tokens, {8, 9})) {
+        transition = CmdHandlers::TokenToInt(tokens[8]);
+        at = 9;
+    }
+    std::vector<std::pair<int32_t, std::wstring>> thresholds{{0, tokens[2]}};
+    while (at + 1 < tokens.size()) {
+        if (!NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)}))
+            return CommandResult::error_invalid_input;
+        if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at) + 1}))
+            break;
+        thresholds.emplace_back(CmdHandlers::TokenToInt(tokens[at]), CVarParserMgr::EvaluateArgument(tokens[at + 1]));
+        at += 2;
+    }
+    int32_t offset = 0;
+    if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
+        offset = CmdHandlers::TokenToInt(tokens[at]);
+        ++at;
+    }
+    const int32_t camera = CameraWordAt(tokens, at);
+    const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
+
+    CmdHandlers::ObjCreation creation;
+    creation.type = NType::sound_cg;
+    creation.name = name;
+    for (const auto& threshold : thresholds)
+        creation.images.push_back(threshold.second);
+    creation.create = [&] {
+        return std::shared_ptr<NObj>(NSoundSprite::Create(name, soundName, interval, offset, thresholds, transition));
+    };
+    creation.fill = [&](NObj& obj) {
+        CmdHandlers::PlaceCreated(obj, camera, static_cast<float>(CmdHandlers::TokenToInt(tokens[3])),
+                                  static_cast<float>(CmdHandlers::TokenToInt(tokens[4])),
+                                  static_cast<float>(CmdHandlers::TokenToInt(tokens[5])),
+                                  NHelper::checkStringEndsInZero(tokens[0]));
+    };
+    creation.drawOnce = true;
+    return CmdHandlers::CreateObject(creation);
+}
 
 CommandResult Execute_flow_cg(const ParseInfo& info)
 {

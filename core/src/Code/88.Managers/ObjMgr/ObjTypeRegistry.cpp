@@ -18,6 +18,7 @@
 #include "Code/80.Obj/Particle/NParticleMaker.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
+#include "Code/80.Obj/Sprite/SoundSprite/NSoundSprite.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
 #include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
@@ -122,6 +123,7 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::flow_cg, ReaderOf<NFlowCG>());
     Register(NType::particle_maker, ReaderOf<NParticleMaker>());
     Register(NType::particle, ReaderOf<NParticle>());
+    Register(NType::sound_cg, ReaderOf<NSoundSprite>());
     Register(NType::trackbar, ReaderOf<NTrackbar>());
     Register(NType::layout_box, ReaderOf<NLayoutBox>());
     Register(NType::text, ReaderOf<NTextbox>());

@@ -97,9 +97,9 @@ TEST_F(CommandHelperTest, LinesReachTheirCommandsStubs)
     };
     const Case cases[] = {
         {L"tileMoveX2 o 1", {L"tileMoveX2", L"o", L"1"}, "Command: tileMoveX is not_implemented."},
-        {L"sound_cg0 s a b c d e f g h",
-         {L"sound_cg0", L"s", L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"},
-         "Command: sound_cg is not_implemented."},
+        {L"walkAreaCG0 w a b c d e f",
+         {L"walkAreaCG0", L"w", L"a", L"b", L"c", L"d", L"e", L"f"},
+         "Command: walkAreaCG is not_implemented."},
         {L"walkArea \"Hello there\"", {L"walkArea", L"\"Hello there\""}, "Command: walkArea is not_implemented."},
     };
     for (const Case& c : cases) {
