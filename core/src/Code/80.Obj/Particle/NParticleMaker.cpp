@@ -153,7 +153,13 @@ bool NParticleMaker::SpawnParticle()
         CHECK_FAILED("mynode.AddChild(particle)");
         return false;
     }
-    particle->GetComponent<CLocation>() = record.GetComponent<CLocation>();
+    // Field by field: the component keeps the particle's record as its container.
+    const CLocation& from = record.GetComponent<CLocation>();
+    CLocation& to = particle->GetComponent<CLocation>();
+    to.screenspace_name = from.screenspace_name;
+    to.screenspace_index = from.screenspace_index;
+    to.parser_unique_id = from.parser_unique_id;
+    to.created_at = from.created_at;
     particle->GetComponent<CRenderable>()._camera_relationship =
         record.GetComponent<CRenderable>()._camera_relationship;
 
