@@ -25,7 +25,7 @@ namespace {
 using Tokens = std::vector<std::wstring>;
 
 // The camera word at index; the record's default when there is none.
-int32_t CameraWordAt(const Tokens& tokens, size_t index)
+int32_t ImageCameraWord(const Tokens& tokens, size_t index)
 {
     return static_cast<int32_t>(
         CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index)).value);
@@ -84,7 +84,7 @@ CommandResult Execute_sound_cg(const ParseInfo& info)
         offset = CmdHandlers::TokenToInt(tokens[at]);
         ++at;
     }
-    const int32_t camera = CameraWordAt(tokens, at);
+    const int32_t camera = ImageCameraWord(tokens, at);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
 
     CmdHandlers::ObjCreation creation;
@@ -121,7 +121,7 @@ CommandResult Execute_flow_cg(const ParseInfo& info)
         offset = static_cast<float>(CmdHandlers::TokenToDouble(tokens[next]));
         ++next;
     }
-    const int32_t camera = CameraWordAt(tokens, next);
+    const int32_t camera = ImageCameraWord(tokens, next);
     const std::wstring image = CVarParserMgr::EvaluateArgument(tokens[2]);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
 
@@ -179,7 +179,7 @@ CommandResult Execute_ninecg(const ParseInfo& info)
             return CommandResult::error_invalid_input;
         cameraAt = 13;
     }
-    const int32_t camera = CameraWordAt(tokens, cameraAt);
+    const int32_t camera = ImageCameraWord(tokens, cameraAt);
     const auto intAt = [&tokens](size_t index) { return CmdHandlers::TokenToInt(tokens[index]); };
     const CoreMath::Vector2i cutX(intAt(6), intAt(7));
     const CoreMath::Vector2i cutY(intAt(8), intAt(9));
@@ -209,7 +209,7 @@ CommandResult Execute_spine_cg(const ParseInfo& info)
     const std::wstring animation = CVarParserMgr::EvaluateArgument(tokens[7]);
     const bool repeat = CCommandHelper::tokenIsCmdOption(tokens, 8, L"repeat");
     // The last token of the line, whatever it is.
-    const int32_t camera = CameraWordAt(tokens, tokens.size() - 1);
+    const int32_t camera = ImageCameraWord(tokens, tokens.size() - 1);
 
     CmdHandlers::ObjCreation creation;
     creation.type = NType::extern_spine_cg;

@@ -9,22 +9,22 @@ namespace zav {
 
 namespace {
 
-struct Floats {
+struct MakerFloatField {
     const wchar_t* name;
     float sParticleMaker::*member;
 };
-constexpr Floats kFloats[] = {
+constexpr MakerFloatField kMakerFloats[] = {
     {L"spawn_delay_min_ms", &sParticleMaker::spawn_delay_min_ms},
     {L"spawn_delay_max_ms", &sParticleMaker::spawn_delay_max_ms},
     {L"lifetime_min_ms", &sParticleMaker::lifetime_min_ms},
     {L"lifetime_max_ms", &sParticleMaker::lifetime_max_ms},
 };
 
-struct Vectors {
+struct MakerVectorField {
     const wchar_t* name;
     CoreMath::Vector3f sParticleMaker::*member;
 };
-constexpr Vectors kVectors[] = {
+constexpr MakerVectorField kMakerVectors[] = {
     {L"pos_range_min", &sParticleMaker::pos_range_min},
     {L"pos_range_max", &sParticleMaker::pos_range_max},
     {L"rotation_range_min", &sParticleMaker::rotation_range_min},
@@ -40,11 +40,11 @@ constexpr Vectors kVectors[] = {
     {L"acceleration", &sParticleMaker::acceleration},
 };
 
-struct Colours {
+struct MakerColourField {
     const wchar_t* name;
     CoreMath::Colour sParticleMaker::*member;
 };
-constexpr Colours kColours[] = {
+constexpr MakerColourField kMakerColours[] = {
     {L"colour_range_start_min", &sParticleMaker::colour_range_start_min},
     {L"colour_range_start_max", &sParticleMaker::colour_range_start_max},
     {L"colour_range_end_min", &sParticleMaker::colour_range_end_min},
@@ -60,12 +60,12 @@ bool NParticleMaker::SaveObjToData(pugi::xml_node obj_node)
     const sParticleMaker& record = GetState();
     pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
     NHelperXML::appendAttribute(properties, L"filepath_or_anim_name", record.filepath_or_anim_name);
-    for (const Floats& value : kFloats)
+    for (const MakerFloatField& value : kMakerFloats)
         NHelperXML::appendAttribute(properties, value.name, record.*value.member);
     NHelperXML::appendAttribute(properties, L"count_max", record.count_max);
-    for (const Vectors& vector : kVectors)
+    for (const MakerVectorField& vector : kMakerVectors)
         (record.*vector.member).SaveToData(NHelperXML::appendChild(properties, vector.name));
-    for (const Colours& colour : kColours)
+    for (const MakerColourField& colour : kMakerColours)
         (record.*colour.member).SaveToData(NHelperXML::appendChild(properties, colour.name));
     return true;
 }
@@ -84,16 +84,16 @@ std::shared_ptr<NParticleMaker> NParticleMaker::CreateFromData(const pugi::xml_n
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     sParticleMaker& record = maker->GetState();
     record.filepath_or_anim_name = NHelperXML::attributeText(properties, L"filepath_or_anim_name");
-    for (const Floats& value : kFloats)
+    for (const MakerFloatField& value : kMakerFloats)
         record.*value.member = NHelperXML::attributeFloat(properties, value.name);
     record.count_max = NHelperXML::attributeInt(properties, L"count_max");
-    for (const Vectors& vector : kVectors) {
+    for (const MakerVectorField& vector : kMakerVectors) {
         CoreMath::Vector3f read;
         if (const pugi::xml_node node = NHelperXML::childNamed(properties, vector.name))
             read.LoadFromData(node);
         record.*vector.member = read;
     }
-    for (const Colours& colour : kColours) {
+    for (const MakerColourField& colour : kMakerColours) {
         const pugi::xml_node node = NHelperXML::childNamed(properties, colour.name);
         record.*colour.member = node ? CoreMath::Colour(node) : CoreMath::Colour::White;
     }

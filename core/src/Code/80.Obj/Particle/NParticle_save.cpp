@@ -9,11 +9,11 @@ namespace zav {
 
 namespace {
 
-struct Vectors {
+struct ParticleVectorField {
     const wchar_t* name;
     CoreMath::Vector3f NParticle::*member;
 };
-constexpr Vectors kVectors[] = {
+constexpr ParticleVectorField kParticleVectors[] = {
     {L"velocity", &NParticle::velocity},         {L"acceleration", &NParticle::acceleration},
     {L"rotation_start", &NParticle::rotation_start}, {L"rotation_end", &NParticle::rotation_end},
     {L"zoom_start", &NParticle::zoom_start},     {L"zoom_end", &NParticle::zoom_end},
@@ -28,7 +28,7 @@ bool NParticle::SaveObjToData(pugi::xml_node obj_node)
     pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
     NHelperXML::appendAttribute(properties, L"time_passed_ms", time_passed_ms);
     NHelperXML::appendAttribute(properties, L"lifetime_ms", lifetime_ms);
-    for (const Vectors& vector : kVectors)
+    for (const ParticleVectorField& vector : kParticleVectors)
         (this->*vector.member).SaveToData(NHelperXML::appendChild(properties, vector.name));
     colour_start.SaveToData(NHelperXML::appendChild(properties, L"colour_start"));
     colour_end.SaveToData(NHelperXML::appendChild(properties, L"colour_end"));
@@ -50,7 +50,7 @@ std::shared_ptr<NParticle> NParticle::CreateFromData(const pugi::xml_node& obj_n
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     particle->time_passed_ms = NHelperXML::attributeDouble(properties, L"time_passed_ms");
     particle->lifetime_ms = NHelperXML::attributeDouble(properties, L"lifetime_ms");
-    for (const Vectors& vector : kVectors) {
+    for (const ParticleVectorField& vector : kParticleVectors) {
         CoreMath::Vector3f value;
         if (const pugi::xml_node node = NHelperXML::childNamed(properties, vector.name))
             value.LoadFromData(node);

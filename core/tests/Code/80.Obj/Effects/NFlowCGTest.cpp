@@ -28,13 +28,13 @@ void WriteStripes(EffectsHost& host)
     host.WritePng("stripes.png", 64, 16, [](int x, int) { return x < 8 ? kGreen : (x / 8) % 2 == 0 ? kRed : kBlue; });
 }
 
-glm::ivec4 Expected(const Testing::Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
+glm::ivec4 FlowColour(const Testing::Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
 
 // The stripe colour at column x of the picture shifted right by `shift` pixels.
 glm::ivec4 StripeAt(int x, int shift)
 {
     const int source = ((x - shift) % 64 + 64) % 64;
-    return Expected(source < 8 ? kGreen : (source / 8) % 2 == 0 ? kRed : kBlue);
+    return FlowColour(source < 8 ? kGreen : (source / 8) % 2 == 0 ? kRed : kBlue);
 }
 
 TEST(FlowCG, TheOffsetAdvancesOnItsAxisAndWrapsAtTheTextureSize)

@@ -27,7 +27,7 @@ const Rgba kMiddleA{0, 255, 0, 255};
 const Rgba kMiddleB{255, 255, 0, 255};
 const Rgba kRight{255, 0, 255, 255};
 
-glm::ivec4 Expected(const Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
+glm::ivec4 NineColour(const Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
 
 // 100 × 100 cut at 30 and 70 each way: red corners (the right ones magenta), blue top and bottom
 // edges, and a middle column whose left half is green and right half yellow, so repeats show.
@@ -71,21 +71,21 @@ TEST(NineCG, CornersKeepTheirSizeAndTheMiddleRepeats)
         host.Draw();
         host.SaveFrame("nine_" + std::to_string(c.width), 0, 0, 200, 100);
         // Corners and edges unchanged in size.
-        ExpectRgba(host.Pixel(5, 5), Expected(kCorner));
-        ExpectRgba(host.Pixel(25, 25), Expected(kCorner));
-        ExpectRgba(host.Pixel(5, 50), Expected(kEdge));
-        ExpectRgba(host.Pixel(c.rightStart + 3, 5), Expected(kRight));
-        ExpectRgba(host.Pixel(c.width - 3, 95), Expected(kRight));
-        ExpectRgba(host.Pixel(c.rightStart + 3, 50), Expected(kEdge));
+        ExpectRgba(host.Pixel(5, 5), NineColour(kCorner));
+        ExpectRgba(host.Pixel(25, 25), NineColour(kCorner));
+        ExpectRgba(host.Pixel(5, 50), NineColour(kEdge));
+        ExpectRgba(host.Pixel(c.rightStart + 3, 5), NineColour(kRight));
+        ExpectRgba(host.Pixel(c.width - 3, 95), NineColour(kRight));
+        ExpectRgba(host.Pixel(c.rightStart + 3, 50), NineColour(kEdge));
         // Each copy is half green, half yellow.
         const int copyWidth = (c.rightStart - 30) / static_cast<int>(c.copies.size());
         for (int start : c.copies) {
-            ExpectRgba(host.Pixel(start + 3, 5), Expected(kMiddleA));
-            ExpectRgba(host.Pixel(start + copyWidth / 2 - 3, 50), Expected(kMiddleA));
-            ExpectRgba(host.Pixel(start + copyWidth / 2 + 3, 95), Expected(kMiddleB));
-            ExpectRgba(host.Pixel(start + copyWidth - 3, 50), Expected(kMiddleB));
+            ExpectRgba(host.Pixel(start + 3, 5), NineColour(kMiddleA));
+            ExpectRgba(host.Pixel(start + copyWidth / 2 - 3, 50), NineColour(kMiddleA));
+            ExpectRgba(host.Pixel(start + copyWidth / 2 + 3, 95), NineColour(kMiddleB));
+            ExpectRgba(host.Pixel(start + copyWidth - 3, 50), NineColour(kMiddleB));
         }
-        EXPECT_NE(host.Pixel(c.width + 3, 50), Expected(kRight));
+        EXPECT_NE(host.Pixel(c.width + 3, 50), NineColour(kRight));
     }
 }
 
@@ -107,7 +107,7 @@ TEST(NineCG, AMaskOfHalfAlphaShowsItAtHalfStrength)
     const glm::ivec4 seen = host.Pixel(10, 10);
     const float strength = 128.0f / 255.0f;
     for (int channel = 0; channel != 3; ++channel) {
-        const float expected = background[channel] + (Expected(kCorner)[channel] - background[channel]) * strength;
+        const float expected = background[channel] + (NineColour(kCorner)[channel] - background[channel]) * strength;
         EXPECT_NEAR(seen[channel], expected, 3.0f) << "channel " << channel;
     }
 }

@@ -22,7 +22,7 @@ namespace {
 
 using Testing::EffectsHost;
 
-std::string Narrow(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
+std::string SoundLine(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
 
 // Mono 16-bit PCM at 22050 Hz: 0.5 s of a full-scale square wave, then 0.5 s of silence.
 std::string SquareThenSilenceWav()
@@ -129,7 +129,7 @@ TEST(SoundSprite, APausedSoundShowsThePictureOfItsOffset)
         {L"sound_cg m red.png 0 0 0 v 50 0 50 green.png 120 blue.png 700", {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(SoundLine(c.line));
         ASSERT_EQ(host.RunFetched(c.line), CommandResult::success);
         host.Steps(3);
         host.Draw();
@@ -204,7 +204,7 @@ TEST(SoundSprite, TokenFormsOfSoundCg)
          Map{{0, L"red.png"}, {50, L"blue.png"}, {80, L"red.png"}}, 1, 0, CameraRelationship::camera_default},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(SoundLine(c.line));
         host.ClearLog();
         EXPECT_EQ(host.RunFetched(c.line), c.result);
         const std::shared_ptr<NSoundSprite> m = Sprite(L"m");

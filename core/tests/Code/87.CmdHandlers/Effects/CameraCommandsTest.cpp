@@ -17,7 +17,7 @@ namespace {
 
 using Testing::EntitiesHost;
 
-std::string Narrow(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
+std::string CameraLine(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
 
 NCamera& Camera()
 {
@@ -26,13 +26,13 @@ NCamera& Camera()
     return *camera;
 }
 
-const sCamera& Record() { return Camera().GetState(); }
+const sCamera& CameraRecord() { return Camera().GetState(); }
 
 TEST(CameraCommands, ModeKeepsNearAndFarUnlessBothAreGiven)
 {
     EntitiesHost host;
     ASSERT_TRUE(host.StartEmpty());
-    const CameraMode start = Record()._mode;
+    const CameraMode start = CameraRecord()._mode;
     struct Case {
         const wchar_t* line;
         CommandResult result;
@@ -49,11 +49,11 @@ TEST(CameraCommands, ModeKeepsNearAndFarUnlessBothAreGiven)
         {L"camera_mode flat", CommandResult::error_invalid_input, 2, -5.0f, -900.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(CameraLine(c.line));
         EXPECT_EQ(host.Run(c.line), c.result);
-        EXPECT_EQ(Record()._mode.type, c.type);
-        EXPECT_FLOAT_EQ(Record()._mode._near, c.near);
-        EXPECT_FLOAT_EQ(Record()._mode._far, c.far);
+        EXPECT_EQ(CameraRecord()._mode.type, c.type);
+        EXPECT_FLOAT_EQ(CameraRecord()._mode._near, c.near);
+        EXPECT_FLOAT_EQ(CameraRecord()._mode._far, c.far);
     }
 }
 
@@ -83,9 +83,9 @@ TEST(CameraCommands, FollowTakesItsLettersOffsetsAndTime)
         {L"cameraFollow nobody x 1", CommandResult::failure_error_handled, false, true, false, {0, 4, 0}, 300.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(CameraLine(c.line));
         EXPECT_EQ(host.Run(c.line), c.result);
-        const CameraFollowSettings& follow = Record()._follow_settings;
+        const CameraFollowSettings& follow = CameraRecord()._follow_settings;
         EXPECT_EQ(follow.target_name, L"hero");
         EXPECT_EQ(follow.follow_xyr, CoreMath::Vector3b(c.x, c.y, c.r));
         EXPECT_EQ(follow.offset_xyr, c.offsets);
@@ -106,20 +106,20 @@ TEST(CameraCommands, FollowTakesItsLettersOffsetsAndTime)
     EXPECT_EQ(host.LogCount("invalid tokens: cameraFollow3D hero far 0 0 0 0 0"), 1) << host.Log();
     EXPECT_EQ(host.Run(L"cameraFollow3D hero 0 0 0"), CommandResult::error_invalid_input);
     ASSERT_EQ(host.Run(L"cameraFollow3D hero 100 1 2 3 4 5 250"), CommandResult::success);
-    const CameraFollowSettings3D& follow3d = Record()._follow_settings3d;
+    const CameraFollowSettings3D& follow3d = CameraRecord()._follow_settings3d;
     EXPECT_EQ(follow3d.target_name, L"hero");
     EXPECT_FLOAT_EQ(follow3d.distance, 100.0f);
     EXPECT_EQ(follow3d.extra_rotation, CoreMath::Vector3f(1, 2, 3));
     EXPECT_EQ(follow3d.offset, CoreMath::Vector2f(4, 5));
     EXPECT_FLOAT_EQ(follow3d.approx_time_to_target_ms, 250.0f);
     ASSERT_EQ(host.Run(L"cameraFollow false"), CommandResult::success);
-    EXPECT_TRUE(Record()._follow_settings.target_name.empty());
-    EXPECT_TRUE(Record()._follow_settings3d.target_name.empty());
+    EXPECT_TRUE(CameraRecord()._follow_settings.target_name.empty());
+    EXPECT_TRUE(CameraRecord()._follow_settings3d.target_name.empty());
 
     // clear resets the camera: it follows nothing afterwards.
     ASSERT_EQ(host.Run(L"cameraFollow hero x 0"), CommandResult::success);
     ASSERT_TRUE(host.StepUntil([&] { return host.Run(L"clear") == CommandResult::success; }));
-    EXPECT_TRUE(Record()._follow_settings.target_name.empty());
+    EXPECT_TRUE(CameraRecord()._follow_settings.target_name.empty());
 }
 
 TEST(CameraCommands, RangesAreSetAndLifted)
@@ -130,9 +130,9 @@ TEST(CameraCommands, RangesAreSetAndLifted)
     ASSERT_EQ(host.Run(L"cameraRangeY -5 5"), CommandResult::success);
     ASSERT_EQ(host.Run(L"cameraRangeR 0 30"), CommandResult::success);
     EXPECT_EQ(host.Run(L"cameraRangeR 0 far"), CommandResult::error_invalid_input);
-    EXPECT_EQ(Record()._range_x, std::optional(CoreMath::Vector2f(10, -10)));
-    EXPECT_EQ(Record()._range_y, std::optional(CoreMath::Vector2f(-5, 5)));
-    EXPECT_EQ(Record()._range_r, std::optional(CoreMath::Vector2f(0, 30)));
+    EXPECT_EQ(CameraRecord()._range_x, std::optional(CoreMath::Vector2f(10, -10)));
+    EXPECT_EQ(CameraRecord()._range_y, std::optional(CoreMath::Vector2f(-5, 5)));
+    EXPECT_EQ(CameraRecord()._range_r, std::optional(CoreMath::Vector2f(0, 30)));
 
     // min above max: above max gives max, anything else min.
     struct Clamp {
@@ -145,9 +145,9 @@ TEST(CameraCommands, RangesAreSetAndLifted)
     }
 
     ASSERT_EQ(host.Run(L"cameraRangeReset"), CommandResult::success);
-    EXPECT_FALSE(Record()._range_x);
-    EXPECT_FALSE(Record()._range_y);
-    EXPECT_FALSE(Record()._range_r);
+    EXPECT_FALSE(CameraRecord()._range_x);
+    EXPECT_FALSE(CameraRecord()._range_y);
+    EXPECT_FALSE(CameraRecord()._range_r);
 }
 
 TEST(CameraCommands, WithoutACameraOnlyResetActsAndMakesOne)
@@ -157,8 +157,8 @@ TEST(CameraCommands, WithoutACameraOnlyResetActsAndMakesOne)
     ASSERT_EQ(host.Run(L"camera_mode 2"), CommandResult::success);
     ASSERT_EQ(host.Run(L"cameraRangeX 1 2"), CommandResult::success);
     ASSERT_EQ(host.Run(L"cameraReset"), CommandResult::success);
-    EXPECT_EQ(Record()._mode.type, 1);
-    EXPECT_FALSE(Record()._range_x);
+    EXPECT_EQ(CameraRecord()._mode.type, 1);
+    EXPECT_FALSE(CameraRecord()._range_x);
 
     CoreHelper::Entities().pCamera.reset();
     const wchar_t* const lines[] = {L"camera_mode 2",        L"cameraFollow hero x 1",
@@ -166,7 +166,7 @@ TEST(CameraCommands, WithoutACameraOnlyResetActsAndMakesOne)
                                     L"cameraRangeX 1 2",     L"cameraRangeY 1 2",
                                     L"cameraRangeR 1 2",     L"cameraRangeReset"};
     for (const wchar_t* line : lines) {
-        SCOPED_TRACE(Narrow(line));
+        SCOPED_TRACE(CameraLine(line));
         host.ClearLog();
         EXPECT_EQ(host.Run(line), CommandResult::failure_error_handled);
         EXPECT_EQ(host.LogCount("(error) camera does not exist"), 1) << host.Log();

@@ -16,7 +16,7 @@ namespace {
 
 using Testing::EffectsHost;
 
-std::string Narrow(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
+std::string ParticleLine(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
 
 std::shared_ptr<NParticleMaker> Maker(const wchar_t* name)
 {
@@ -63,7 +63,7 @@ TEST(ParticleCommands, MakerCreationAndRefusals)
          "is being used by different ntype"},
     };
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(Narrow(r.line));
+        SCOPED_TRACE(ParticleLine(r.line));
         host.ClearLog();
         EXPECT_EQ(host.RunFetched(r.line), r.result);
         if (r.logged) {
@@ -162,7 +162,7 @@ TEST(ParticleCommands, RangesAreWrittenIntoEveryNamedMaker)
          [&] { EXPECT_FLOAT_EQ(record().spawn_delay_min_ms, 20.0f); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(ParticleLine(c.line));
         EXPECT_EQ(host.Run(c.line), c.result);
         c.check();
     }

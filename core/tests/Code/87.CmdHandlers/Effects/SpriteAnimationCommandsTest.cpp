@@ -20,7 +20,7 @@ namespace {
 using Testing::EffectsHost;
 using Tokens = std::vector<std::wstring>;
 
-std::string Narrow(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
+std::string AnimationLine(const wchar_t* line) { return std::string(line, line + std::wcslen(line)); }
 
 void WriteAnimationImages(EffectsHost& host)
 {
@@ -32,7 +32,7 @@ void WriteAnimationImages(EffectsHost& host)
     host.WriteImage("sheet.png", 96, 48, {0, 255, 0, 255});
 }
 
-const SysVars::AnimRes* Record(EffectsHost& host, const wchar_t* name)
+const SysVars::AnimRes* AnimationRecord(EffectsHost& host, const wchar_t* name)
 {
     const auto& records = host.Sys().animationRes.getCurVal().el;
     const auto found = records.find(name);
@@ -72,9 +72,9 @@ TEST(AnimationCommands, DefinitionsAreStoredOrRefused)
          {L"1", L"sheet.png", L"32", L"48", L"0", L"0", L"horizontal", L"3", L"300"}, {}, 0, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(AnimationLine(c.line));
         EXPECT_EQ(host.RunFetched(c.line), c.result);
-        const SysVars::AnimRes* record = Record(host, L"walk");
+        const SysVars::AnimRes* record = AnimationRecord(host, L"walk");
         ASSERT_TRUE(record);
         EXPECT_EQ(record->type, c.type);
         EXPECT_EQ(record->tokens, c.tokens);
@@ -107,16 +107,16 @@ TEST(AnimationCommands, DefinitionsAreStoredOrRefused)
         {L"animationSheet walk 1 sheet.png 32 48 0 0 horizontal 0 300", CommandResult::error_invalid_input, nullptr},
         {L"animationSheet walk 1 sheet.png 32 48 0 0 sideways 3 300", CommandResult::error_invalid_input, nullptr},
     };
-    const SysVars::AnimRes before = *Record(host, L"walk");
+    const SysVars::AnimRes before = *AnimationRecord(host, L"walk");
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(Narrow(r.line));
+        SCOPED_TRACE(AnimationLine(r.line));
         host.ClearLog();
         EXPECT_EQ(host.RunFetched(r.line), r.result);
         if (r.logged) {
             EXPECT_EQ(host.LogCount(r.logged), 1) << host.Log();
         }
-        EXPECT_EQ(Record(host, L"walk")->type, before.type);
-        EXPECT_EQ(Record(host, L"walk")->tokens, before.tokens);
+        EXPECT_EQ(AnimationRecord(host, L"walk")->type, before.type);
+        EXPECT_EQ(AnimationRecord(host, L"walk")->tokens, before.tokens);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(AnimationCommands, ASpriteShowingAnAnimationCrossFadesOrSwitches)
         {L"animation walk 1 a.png 100 b.png 100 0", {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.definition));
+        SCOPED_TRACE(AnimationLine(c.definition));
         ASSERT_EQ(host.RunFetched(c.definition), CommandResult::success);
         ASSERT_EQ(host.RunFetched(L"cg s walk 0 0 0"), CommandResult::success);
         host.Draw();
@@ -205,7 +205,7 @@ TEST(AnimationCommands, StateOfASkeletalSprite)
         {L"animationState spine1 swing", L"swing", false, 300.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.line));
+        SCOPED_TRACE(AnimationLine(c.line));
         ASSERT_EQ(host.Run(c.line), CommandResult::success);
         const CState_Animation& state =
             EffectsHost::Obj(L"spine1")->GetAbstractState().GetComponent<CState_Animation>();

@@ -24,7 +24,7 @@ namespace zav {
 namespace {
 
 // The size in pixels of the current frame's whole texture; zero without one.
-CoreMath::Vector2i WholeTextureSize(const sFlowCG& record)
+CoreMath::Vector2i FlowTextureSize(const sFlowCG& record)
 {
     const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
     const std::optional<TextureInfo> info =
@@ -69,7 +69,7 @@ void NFlowCG::Update(double ms)
     sFlowCG& record = GetState();
     if (record.GetComponent<CPlayable>().GetPlayState() == PlayState::paused)
         return;
-    const CoreMath::Vector2i size = WholeTextureSize(record);
+    const CoreMath::Vector2i size = FlowTextureSize(record);
     const bool vertical = record.direction == 1;
     float& offset = vertical ? record.offset_px.y() : record.offset_px.x();
     const double axis = vertical ? size.y() : size.x();
@@ -90,7 +90,7 @@ void NFlowCG::Draw(double /*ms*/)
         _effect = NShader::Create(L"NShader_FlowCGImpl", _program);
     }
     sFlowCG& record = GetState();
-    const CoreMath::Vector2i size = WholeTextureSize(record);
+    const CoreMath::Vector2i size = FlowTextureSize(record);
     if (size.x() <= 0 || size.y() <= 0)
         return;
     const float w = static_cast<float>(size.x());

@@ -30,7 +30,7 @@ namespace {
 std::wstring SizeText(const CoreMath::Vector2i& size) { return fmt::format(L"({}, {})", size.x(), size.y()); }
 
 // The size in pixels of the current frame's whole texture; none without one.
-std::optional<CoreMath::Vector2i> WholeTextureSize(const sNineCG& record)
+std::optional<CoreMath::Vector2i> NineTextureSize(const sNineCG& record)
 {
     const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
     const std::optional<TextureInfo> info =
@@ -79,7 +79,7 @@ std::shared_ptr<NNineCG> NNineCG::Create(const std::wstring& name, int32_t stret
     CSpriteAnimationCtrl& animation = record.GetComponent<CSpriteAnimationCtrl>();
     if (!animation.loadTextureFromFile(NHelper::RemoveQuotes(image)))
         return nullptr;
-    const std::optional<CoreMath::Vector2i> texture = WholeTextureSize(record);
+    const std::optional<CoreMath::Vector2i> texture = NineTextureSize(record);
     if (!texture || !CutsFit(cut_x, cut_y, &*texture))
         return nullptr;
 
@@ -114,7 +114,7 @@ bool NNineCG::CreateShader()
     if (!Gfx::Context::hasCurrent())
         return false;
     const sNineCG& record = GetState();
-    const std::optional<CoreMath::Vector2i> texture = WholeTextureSize(record);
+    const std::optional<CoreMath::Vector2i> texture = NineTextureSize(record);
     if (!texture)
         return false;
     const float w = static_cast<float>(texture->x());
