@@ -33,11 +33,11 @@ int32_t ImageCameraWord(const Tokens& tokens, size_t index)
 
 float FloorToken(const std::wstring& token) { return static_cast<float>(std::floor(CmdHandlers::TokenToDouble(token))); }
 
-// x, y and the layer of tokens 3 to 5, rounded down.
-void PlaceFromTokens(NObj& obj, const Tokens& tokens, int32_t camera)
+// x, y and the layer of the three tokens from `first` on, rounded down.
+void PlaceFromTokens(NObj& obj, const Tokens& tokens, int32_t camera, size_t first = 3)
 {
-    CmdHandlers::PlaceCreated(obj, camera, FloorToken(tokens[3]), FloorToken(tokens[4]), FloorToken(tokens[5]),
-                              NHelper::checkStringEndsInZero(tokens[0]));
+    CmdHandlers::PlaceCreated(obj, camera, FloorToken(tokens[first]), FloorToken(tokens[first + 1]),
+                              FloorToken(tokens[first + 2]), NHelper::checkStringEndsInZero(tokens[0]));
 }
 
 bool MovementIsZero(int32_t movement)
@@ -217,9 +217,7 @@ CommandResult Execute_spine_cg(const ParseInfo& info)
     creation.create = [&] {
         return std::shared_ptr<NObj>(NSprite_Spine::Create(name, skeleton, atlas, animation, repeat));
     };
-    creation.fill = [&](NObj& obj) {
-        PlaceFromTokens(obj, tokens, camera);
-    };
+    creation.fill = [&](NObj& obj) { PlaceFromTokens(obj, tokens, camera, 4); };
     return CmdHandlers::CreateObject(creation);
 }
 

@@ -143,14 +143,15 @@ TEST(SoundSprite, TheCrossFadingFormLooksOneIntervalAhead)
     WriteSoundGame(host);
     ASSERT_TRUE(host.StartDrawing());
     PausedSound(host, L"v");
-    // At 200 ms the square wave plays; at 200 + 400 ms it is silent.
-    ASSERT_EQ(host.RunFetched(L"sound_cg now red.png 0 0 0 v 400 0 120 blue.png 200"), CommandResult::success);
-    ASSERT_EQ(host.RunFetched(L"sound_cg ahead red.png 0 0 0 v 400 1 120 blue.png 200"), CommandResult::success);
+    // 300 ms before the start there is no sound; 400 ms later the square wave plays.
+    ASSERT_EQ(host.RunFetched(L"sound_cg now red.png 0 0 0 v 400 0 120 blue.png -300"), CommandResult::success);
+    ASSERT_EQ(host.RunFetched(L"sound_cg ahead red.png 0 0 0 v 400 1 120 blue.png -300"), CommandResult::success);
     host.Step();
-    EXPECT_EQ(Shown(*Sprite(L"now")), L"blue.png");
-    const ImageTransitionInfo& fade = Sprite(L"ahead")->GetState().GetComponent<CSpriteAnimationCtrl>().GetTransitionData();
+    EXPECT_EQ(Shown(*Sprite(L"now")), L"red.png");
+    const ImageTransitionInfo& fade =
+        Sprite(L"ahead")->GetState().GetComponent<CSpriteAnimationCtrl>().GetTransitionData();
     EXPECT_TRUE(fade._is_image_transition);
-    EXPECT_EQ(fade.dest_texture_name_in_images, L"red.png");
+    EXPECT_EQ(fade.dest_texture_name_in_images, L"blue.png");
 }
 
 TEST(SoundSprite, AnAudioObjectMadeLaterIsPickedUpAndTheDefaultReturnsWhenItEnds)
@@ -194,8 +195,10 @@ TEST(SoundSprite, TokenFormsOfSoundCg)
          Map{{0, L"red.png"}, {50, L"green.png"}}, 1, 0, CameraRelationship::camera_default},
         {L"sound_cg m red.png 0 0 0 v 100 0 50 green.png", CommandResult::success,
          Map{{0, L"red.png"}, {50, L"green.png"}}, 0, 0, CameraRelationship::camera_default},
-        {L"sound_cg m red.png 0 0 0 v 100 50 green.png 120 blue.png 30 on_camera", CommandResult::success,
-         Map{{0, L"red.png"}, {50, L"green.png"}, {120, L"blue.png"}}, 1, 30, CameraRelationship::on_camera},
+        {L"sound_cg m red.png 0 0 0 v 100 50 green.png 120 blue.png 30", CommandResult::success,
+         Map{{0, L"red.png"}, {50, L"green.png"}, {120, L"blue.png"}}, 1, 30, CameraRelationship::camera_default},
+        {L"sound_cg m red.png 0 0 0 v 100 50 green.png on_camera", CommandResult::success,
+         Map{{0, L"red.png"}, {50, L"green.png"}}, 1, 0, CameraRelationship::on_camera},
         {L"sound_cg m red.png 0 0 0 v 100 50 green.png 80 red.png 50 blue.png", CommandResult::success,
          Map{{0, L"red.png"}, {50, L"blue.png"}, {80, L"red.png"}}, 1, 0, CameraRelationship::camera_default},
         {L"sound_cg m red.png 0 0 0 v 100 x green.png 50 blue.png", CommandResult::error_invalid_input,
@@ -206,7 +209,7 @@ TEST(SoundSprite, TokenFormsOfSoundCg)
     for (const Case& c : cases) {
         SCOPED_TRACE(SoundLine(c.line));
         host.ClearLog();
-        EXPECT_EQ(host.RunFetched(c.line), c.result);
+        EXPECT_EQ(host.RunFetched(c.line), c.result) << host.Log();
         const std::shared_ptr<NSoundSprite> m = Sprite(L"m");
         ASSERT_TRUE(m);
         EXPECT_EQ(m->GetThresholds(), c.thresholds);

@@ -156,7 +156,7 @@ TEST(ParticleCommands, RangesAreWrittenIntoEveryNamedMaker)
              EXPECT_TRUE(SameColour(record().colour_range_end_min, {9, 9, 9, 9}));
              EXPECT_TRUE(SameColour(record().colour_range_end_max, {10, 10, 10, 10}));
          }},
-        {L"spawnDelayRange p 5", CommandResult::error_invalid_input,
+        {L"spawnDelayRange p 5 soon", CommandResult::error_invalid_input,
          [&] { EXPECT_FLOAT_EQ(record().spawn_delay_min_ms, 20.0f); }},
         {L"spawnDelayRange nothing 5 6", CommandResult::success,
          [&] { EXPECT_FLOAT_EQ(record().spawn_delay_min_ms, 20.0f); }},

@@ -194,8 +194,7 @@ TEST(SpineCommand, MakesASkeletalSpriteOrSaysWhichFileIsMissing)
 
     host.ClearLog();
     EXPECT_EQ(host.RunFetched(L"spine_cg hero bar.json x.atlas 32 32 0 idle"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("does not exist"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("x.atlas"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("(error) filepath: /images/x.atlas does not exist"), 1) << host.Log();
     EXPECT_EQ(host.Run(L"spine_cg hero bar.json bar.atlas left 32 0 idle"), CommandResult::error_invalid_input);
 }
 

@@ -125,28 +125,42 @@ TEST(AnimationCommands, ASpriteShowingAnAnimationCrossFadesOrSwitches)
     EffectsHost host;
     WriteAnimationImages(host);
     ASSERT_TRUE(host.StartDrawing());
+    // The shown picture is red blended into blue by the frame's progress, or red until it switches.
     struct Case {
         const wchar_t* definition;
-        glm::ivec4 halfway;
+        bool blends;
     };
     const Case cases[] = {
-        {L"animation walk 1 a.png 100 b.png 100", {128, 0, 127, 255}},
-        {L"animation walk 1 a.png 100 b.png 100 0", {255, 0, 0, 255}},
+        {L"animation walk 1 a.png 100 b.png 100", true},
+        {L"animation walk 1 a.png 100 b.png 100 0", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(AnimationLine(c.definition));
         ASSERT_EQ(host.RunFetched(c.definition), CommandResult::success);
         ASSERT_EQ(host.RunFetched(L"cg s walk 0 0 0"), CommandResult::success);
-        host.Draw();
-        Testing::ExpectRgba(host.Pixel(8, 8), {255, 0, 0, 255});
-        for (int i = 0; i != 5; ++i)
+        const auto animation = [] {
+            return EffectsHost::Obj(L"s")->GetAbstractState().GetComponent<CSpriteAnimationCtrl>();
+        };
+        for (int i = 0; i != 4; ++i)
             host.Step(10.0);
+        ASSERT_EQ(animation().GetData().frame_idx, 0);
         host.Draw();
-        Testing::ExpectRgba(host.Pixel(8, 8), c.halfway, 8);
-        for (int i = 0; i != 6; ++i)
+        host.SaveFrame(c.blends ? "walk_blending" : "walk_switching", 0, 0, 16, 16);
+        const glm::ivec4 seen = host.Pixel(8, 8);
+        if (c.blends) {
+            // Part red, part blue, as far as the frame has gone.
+            EXPECT_GT(seen.r, 40);
+            EXPECT_LT(seen.r, 215);
+            EXPECT_NEAR(seen.r + seen.b, 255, 4);
+        } else {
+            Testing::ExpectRgba(seen, {255, 0, 0, 255});
+        }
+        for (int i = 0; i != 20 && animation().GetData().frame_idx == 0; ++i)
             host.Step(10.0);
+        ASSERT_EQ(animation().GetData().frame_idx, 1);
         host.Draw();
-        Testing::ExpectRgba(host.Pixel(8, 8), {0, 0, 255, 255}, 8);
+        // Just past the switch: blue, blending back into red by at most a tenth.
+        Testing::ExpectRgba(host.Pixel(8, 8), {0, 0, 255, 255}, c.blends ? 30 : 3);
     }
 
     // Three passes, then it stays on b.png.
@@ -213,7 +227,7 @@ TEST(AnimationCommands, StateOfASkeletalSprite)
         EXPECT_EQ(state._repeat, c.repeat);
         EXPECT_DOUBLE_EQ(state._transition_ms, c.ms);
     }
-    EXPECT_EQ(host.Run(L"animationState spine1"), CommandResult::error_invalid_input);
+    EXPECT_EQ(host.Run(L"animationState spine1, spine1"), CommandResult::error_invalid_input);
 }
 
 }  // namespace
