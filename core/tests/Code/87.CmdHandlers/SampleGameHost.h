@@ -63,7 +63,8 @@ inline bool StartSampleGame(ScriptHost& host)
                              "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
                              "Data/Images/choice_over.png", "Data/Images/choice_down.png",
                              "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
-                             "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png"})
+                             "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png",
+                             "Data/Images/panel.png", "Data/Images/mote.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
