@@ -53,23 +53,26 @@ TEST(AnimationCommands, DefinitionsAreStoredOrRefused)
         Tokens tokens;
         Tokens files;
         int32_t cache;
-        const char* logged;
+        // Of the first frame, in a sprite showing it.
+        double frame_ms;
     };
     const Case cases[] = {
         {L"animation walk 1 a.png 100 b.png 100", CommandResult::success, 0,
-         {L"1", L"/images/a.png", L"100", L"/images/b.png", L"100"}, {L"/images/a.png", L"/images/b.png"}, 0, nullptr},
+         {L"1", L"/images/a.png", L"100", L"/images/b.png", L"100"}, {L"/images/a.png", L"/images/b.png"}, 0, 100},
         {L"animation walk 1 x3 a.png 100 b.png 100 0", CommandResult::success, 0,
          {L"1", L"x3", L"/images/a.png", L"100", L"/images/b.png", L"100", L"0"},
-         {L"/images/a.png", L"/images/b.png"}, 0, nullptr},
+         {L"/images/a.png", L"/images/b.png"}, 0, 100},
         {L"animation walk 1 a.png 100 forever cacheLight", CommandResult::success, 0, {L"1", L"/images/a.png", L"100"},
-         {L"/images/a.png"}, 1, nullptr},
+         {L"/images/a.png"}, 1, 100},
         {L"animation walk 1 a.png 100 big.png 100 cacheLight", CommandResult::success, 0,
          {L"1", L"/images/a.png", L"100", L"/images/big.png", L"100"}, {L"/images/a.png", L"/images/big.png"}, 1,
-         nullptr},
+         100},
         {L"animationEx walk 1 walk_%02d.png 1 2 1 2 1 300", CommandResult::success, 1,
-         {L"1", L"walk_%02d.png", L"1", L"2", L"1", L"2", L"1", L"300"}, {L"walk_01.png", L"walk_02.png"}, 0, nullptr},
+         {L"1", L"walk_%02d.png", L"1", L"2", L"1", L"2", L"1", L"300"}, {L"walk_01.png", L"walk_02.png"}, 0, 300},
+        {L"animationEx walk 1 walk_%02d.png 1 2 1 2 1 24fps", CommandResult::success, 1,
+         {L"1", L"walk_%02d.png", L"1", L"2", L"1", L"2", L"1", L"24fps"}, {L"walk_01.png", L"walk_02.png"}, 0, 41},
         {L"animationSheet walk 1 sheet.png 32 48 0 0 horizontal 3 300", CommandResult::success, 2,
-         {L"1", L"sheet.png", L"32", L"48", L"0", L"0", L"horizontal", L"3", L"300"}, {}, 0, nullptr},
+         {L"1", L"sheet.png", L"32", L"48", L"0", L"0", L"horizontal", L"3", L"300"}, {}, 0, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(AnimationLine(c.line));
@@ -80,6 +83,9 @@ TEST(AnimationCommands, DefinitionsAreStoredOrRefused)
         EXPECT_EQ(record->tokens, c.tokens);
         EXPECT_EQ(record->texture_filepaths, c.files);
         EXPECT_EQ(record->cache_type, c.cache);
+        ASSERT_EQ(host.RunFetched(L"cg s walk 0 0 0"), CommandResult::success);
+        const auto& shown = EffectsHost::Obj(L"s")->GetAbstractState().GetComponent<CSpriteAnimationCtrl>();
+        EXPECT_EQ(shown.GetData().frame_duration_ms, c.frame_ms);
     }
 
     struct Refusal {
