@@ -19,7 +19,11 @@
 //   Data/Models/gift.glb    a warm-coloured unit box with normals, turned so that three of its faces
 //                           show, written by tinygltf's writer.
 //   Data/Movies/clip.webm   2 s of 320x180 VP8 with a soft Vorbis chime (SampleMovie.cpp).
+//   Data/Images/panel.png   a 64x64 frame for the text box: a light 16-pixel border around a dark,
+//                           half-transparent middle.
+//   Data/Images/mote.png    a 6x6 soft white dot, a mote of dust.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -369,6 +373,30 @@ Picture Knob()
     return knob;
 }
 
+// Its 16-pixel border stays as it is when the picture is sliced nine ways; the middle is stretched.
+Picture Panel()
+{
+    Picture panel(64, 64);
+    panel.Fill(0, 0, 64, 64, {216, 206, 180, 255});
+    panel.Fill(16, 16, 48, 48, {20, 24, 40, 128});
+    return panel;
+}
+
+// White, fading out from the middle so that it reads as a soft speck.
+Picture Mote()
+{
+    Picture mote(6, 6);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const double dx = x + 0.5 - 3.0;
+            const double dy = y + 0.5 - 3.0;
+            const double strength = std::max(0.0, 1.0 - (dx * dx + dy * dy) / 9.0);
+            mote.Set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(255.0 * strength))});
+        }
+    }
+    return mote;
+}
+
 bool WritePng(const std::filesystem::path& path, const Picture& picture)
 {
     if (!stbi_write_png(path.string().c_str(), picture.w, picture.h, 4, picture.rgba.data(), picture.w * 4)) {
@@ -522,6 +550,8 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "slider_track.png", SliderTrack())
                     && WritePng(data / "Images" / "knob.png", Knob())
                     && WriteGift(data / "Models" / "gift.glb")
-                    && WriteSampleClip(data / "Movies" / "clip.webm");
+                    && WriteSampleClip(data / "Movies" / "clip.webm")
+                    && WritePng(data / "Images" / "panel.png", Panel())
+                    && WritePng(data / "Images" / "mote.png", Mote());
     return ok ? 0 : 1;
 }

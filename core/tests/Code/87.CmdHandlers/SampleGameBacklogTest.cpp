@@ -78,6 +78,10 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
         return std::vector<int>{CountLightPixels(frame, 80, 40, 780, 42), CountLightPixels(frame, 80, 82, 780, 38),
                                 CountLightPixels(frame, 80, 124, 340, 42)};
     };
+    // The room's white dust drifts through the rows and reads as light as glyphs: it goes first.
+    EXPECT_EQ(host.Run(L"delayedDestroy dust 0"), CommandResult::success);
+    host.Steps(2);
+    ASSERT_EQ(CObjHelper::getObjWithName(L"dust"), nullptr);
     EXPECT_EQ(rowLight(drawn()), (std::vector<int>{0, 0, 0}));
 
     press(L"wheel.up");

@@ -89,7 +89,8 @@ inline bool StartSampleGame(ScriptHost& host)
                              "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png",
                              "Data/Models/gift.glb",
                              "Data/Movies/clip.webm",
-                             "Data/Maps/floor.json", "Data/Maps/floor_tiles.png", "Data/Images/walker.png"})
+                             "Data/Maps/floor.json", "Data/Maps/floor_tiles.png", "Data/Images/walker.png",
+                             "Data/Images/panel.png", "Data/Images/mote.png"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));

@@ -1,6 +1,7 @@
 // The sample game's opening scene: its room and character, generated into the repository, played
 // through its first script on a GL context and read back from the composed picture while the room
-// warms and the character is wiped in, and after; its cat walking across the floor to the door; then
+// warms and the character is wiped in, and after; its text box's frame and its drifting dust; its
+// cat walking across the floor to the door; then
 // its speaker's name and first line, the name turning gold when the reader goes on; then its choice;
 // and its music-volume slider.
 #include <gtest/gtest.h>
@@ -24,10 +25,14 @@
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/Media/NMovie.h"
 #include "Code/80.Obj/Media/NMusic.h"
+#include "Code/80.Obj/Particle/NParticle.h"
+#include "Code/80.Obj/Particle/NParticleMaker.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
+#include "Code/81.Components/Node.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/81.Components/SoundPlayer.h"
 #include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
@@ -141,12 +146,51 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     EXPECT_EQ(host.LogCount("[NShader::OnFinish] releasing unfinished parser state sync"), 1) << host.Log();
     ExpectColourNear(ImagePixel(renderers.Frame(), 640, 360, true), heroCentre);
 
-    // After two seconds the room keeps its full tint.
+    // After two seconds the room keeps its full tint: read on the wall and the floor below where the
+    // dust falls in its longest life (45 px/s for 9 s) and outside the text box's frame.
     ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
     const Image::Image2D frame = renderers.Frame();
-    ExpectColourNear(ImagePixel(frame, 200, 200, true), Warmed(ImagePixel(*room, 50, 50, true), 0.6f));
-    // Right of the gift box on the floor.
-    ExpectColourNear(ImagePixel(frame, 1160, 600, true), Warmed(ImagePixel(*room, 290, 150, true), 0.6f));
+    ExpectColourNear(ImagePixel(frame, 200, 440, true), Warmed(ImagePixel(*room, 50, 110, true), 0.6f));
+    // Right of the gift box and the text box's frame, below where the dust falls.
+    ExpectColourNear(ImagePixel(frame, 1260, 600, true), Warmed(ImagePixel(*room, 315, 150, true), 0.6f));
+}
+
+TEST(SampleGameScene, TheTextBoxSitsInAFrameAndDustDriftsThroughThePicture)
+{
+    // As the player runs it; the engine game holds the GL context.
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+
+    const std::string panelBytes = ReadSampleFile("Data/Images/panel.png");
+    const auto panel =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(panelBytes.data()), panelBytes.size()));
+    ASSERT_TRUE(panel);
+    const glm::ivec4 border = ImagePixel(*panel, 4, 4, true);
+
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"frame") != nullptr; })) << host.Log();
+    host.Steps(200, 10.0);
+
+    // The frame lies under the box at (40, 520), 1200 x 180, its corners the panel's own 16 px: the
+    // bottom right one, where no text reaches, shows the border's colour.
+    ExpectColourNear(ImagePixel(renderers.Frame(), 1240 - 8, 700 - 8, true), border);
+
+    const auto dust = std::dynamic_pointer_cast<NParticleMaker>(CObjHelper::getObjWithName(L"dust"));
+    ASSERT_TRUE(dust);
+    int live = 0;
+    for (const std::shared_ptr<NObj>& child : dust->GetState().GetComponent<CNode>().GetChildren()) {
+        const auto particle = std::dynamic_pointer_cast<NParticle>(child);
+        if (!particle || particle->GetRunState() != NRunState::running)
+            continue;
+        ++live;
+        const CoreMath::Vector3f at = particle->GetComponent<CTransform>().getWorldSortPoint_XYR();
+        EXPECT_TRUE(at.x() >= 0.0f && at.x() <= 1280.0f && at.y() >= 0.0f && at.y() <= 720.0f)
+            << at.x() << ", " << at.y();
+    }
+    EXPECT_GT(live, 1);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 // The generated lantern, made and placed as its script line will: hook at (1000, 40), layer 5.

@@ -4,8 +4,10 @@
 
 #include <fmt/xchar.h>
 
+#include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
 #include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Effects/NSkybox.h"
+#include "Code/80.Obj/Effects/NineCG/NNineCG.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Lights/NLight.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
@@ -16,9 +18,12 @@
 #include "Code/80.Obj/Media/NSyncSound.h"
 #include "Code/80.Obj/Media/NVoice.h"
 #include "Code/80.Obj/Model/NModel.h"
+#include "Code/80.Obj/Particle/NParticle.h"
+#include "Code/80.Obj/Particle/NParticleMaker.h"
 #include "Code/80.Obj/Physics/NColliderRect.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
+#include "Code/80.Obj/Sprite/SoundSprite/NSoundSprite.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
 #include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
 #include "Code/80.Obj/System/StateLoop/NStateLoop.h"
@@ -120,6 +125,11 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::extern_spine_cg, ReaderOf<NSprite_Spine>());
     Register(NType::button, ReaderOf<NButton>());
     Register(NType::mask, ReaderOf<NMask>());
+    Register(NType::nine_cg, ReaderOf<NNineCG>());
+    Register(NType::flow_cg, ReaderOf<NFlowCG>());
+    Register(NType::particle_maker, ReaderOf<NParticleMaker>());
+    Register(NType::particle, ReaderOf<NParticle>());
+    Register(NType::sound_cg, ReaderOf<NSoundSprite>());
     Register(NType::trackbar, ReaderOf<NTrackbar>());
     Register(NType::layout_box, ReaderOf<NLayoutBox>());
     Register(NType::text, ReaderOf<NTextbox>());

@@ -98,8 +98,6 @@ TEST_F(CommandHelperTest, LinesReachTheirHandlers)
         std::string entry;
     };
     const Case cases[] = {
-        {L"flow_cg0 f a b c d", {L"flow_cg0", L"f", L"a", L"b", L"c", L"d"}, CommandResult::error_not_implemented,
-         "Command: flow_cg is not_implemented."},
         {L"setState \"Hello there\" b c", {L"setState", L"\"Hello there\"", L"b", L"c"}, CommandResult::success, ""},
     };
     for (const Case& c : cases) {

@@ -164,32 +164,11 @@ TEST(CommandTable, InitWithTheProjectFileRegistersEveryRow)
     EXPECT_EQ(list.velse->getCommandTokenOrigin(), L"else");
 }
 
-// Every row is wired to its own handler; none is written yet, so each answers "not implemented".
-TEST(CommandTable, EveryStubAnswersNotImplemented)
+// Every command's handler is written: no row is left answering "not implemented".
+TEST(CommandTable, EveryRowIsBuilt)
 {
-    Testing::CommandMgrGame game;
-    ASSERT_TRUE(game.Init());
-    Testing::LogCapture log;
-    int stubs = 0;
-    std::wstring first_stub;
-    for (const Row& row : TableRows()) {
-        if (!row.stub)
-            continue;
-        ++stubs;
-        if (first_stub.empty())
-            first_stub = row.name;
-        ParseInfo info;
-        info.parse_type = ParseType::non_script;
-        info.tokens.assign(static_cast<std::size_t>(std::max(row.min, 1)), L"x");
-        info.tokens[0] = row.name + row.suffix;
-        info.line = NHelper::joinWithSpaces(info.tokens);
-        const std::shared_ptr<NCommand>& command = CCommandMgr::GetInstance()._data.command_map.at(row.name);
-        EXPECT_EQ(command->try_ExecuteCommand(info), CommandResult::error_not_implemented)
-            << NHelper::ws2s(row.name);
-    }
-    EXPECT_EQ(log.Count("is not_implemented."), stubs);
-    // In the located form.
-    EXPECT_EQ(log.Count("Command: " + NHelper::ws2s(first_stub) + " is not_implemented.\n("), 1) << log.Text();
+    for (const Row& row : TableRows())
+        EXPECT_FALSE(row.stub) << NHelper::ws2s(row.name);
 }
 
 }  // namespace

@@ -29,12 +29,15 @@ namespace {
 
 constexpr CoreMath::Colour kOutline(0.0f, 255.0f, 0.0f, 255.0f);
 
-// Effects that draw a sprite with their own program instead of through the pipeline.
-bool DrawsDirectly(const NShader& effect)
+// Effects that draw a sprite with their own program instead of through the pipeline: the fades
+// only when unmasked; the flowing and nine-slice programs also when masked, since they apply the
+// mask themselves (their objects set it) and the pipeline would mask the picture twice or before
+// it is shifted.
+bool DrawsDirectly(const NShader& effect, bool masked)
 {
-    static const std::unordered_set<std::wstring> names{L"NShader_FlowCGImpl", L"vn_fadein_alpha",
-                                                        L"vn_fadeout_alpha"};
-    return names.contains(effect.GetName());
+    static const std::unordered_set<std::wstring> carryMask{L"NShader_FlowCGImpl", L"NShader_NineCGImpl"};
+    static const std::unordered_set<std::wstring> unmaskedOnly{L"vn_fadein_alpha", L"vn_fadeout_alpha"};
+    return carryMask.contains(effect.GetName()) || (!masked && unmaskedOnly.contains(effect.GetName()));
 }
 
 // Maps the quad's texture coordinates (0 to 1) onto the frame's region of its texture.
@@ -122,7 +125,7 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
             Gfx::Texture2D* second = next.texture ? next.texture->getGLTexture() : nullptr;
             // Made before any binding: a first upload binds on the active unit.
             Gfx::Texture2D* rule_texture = rule ? rule->getGLTexture() : nullptr;
-            if (!mask->_mask_obj && effects.size() == 1 && DrawsDirectly(*effects[0])) {
+            if (effects.size() == 1 && DrawsDirectly(*effects[0], mask->_mask_obj != nullptr)) {
                 NShader& effect = *effects[0];
                 effect.UpdateShaderVars();
                 if (renderable)
@@ -136,6 +139,9 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                 shader_->setColour(unit_colour).setTransformationProjectionMatrix(matrix);
                 if (first)
                     shader_->bindTexture(*first);
+                // Bound again: a first upload of the image binds it on the active unit.
+                if (Gfx::Texture2D* mask_picture = MaskPicture(*mask))
+                    shader_->bindMaskTexture(*mask_picture);
                 shader_->draw(*_quad);
             } else {
                 // The pipeline's own targets take the active texture unit when it makes them, so

@@ -23,6 +23,8 @@ public:
     // Binds the input picture of an effect pass to unit 0. Programs that are not effects have no
     // such input: they do nothing (and break into an attached debugger).
     virtual void bindTexture(Gfx::Texture2D& texture);
+    // Binds a mask picture to the program's mask unit; programs without a mask have none.
+    virtual void bindMaskTexture(Gfx::Texture2D& /*mask*/) {}
 
     NShader_SpriteImpl& setTransformationProjectionMatrix(const glm::mat4& matrix);
     // Channels 0 to 1.

@@ -12,6 +12,7 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00_SpriteAnimationImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/AbstractShaderProgram.h"
@@ -198,6 +199,22 @@ bool ShaderMaskUniforms::SetFromMaskObj(Gfx::AbstractShaderProgram& program, con
     values.target_wvp_matrix = target_wvp;
     SetPlacement(program, values);
     return true;
+}
+
+bool ShaderMaskUniforms::SetForTarget(Gfx::AbstractShaderProgram& program, NObj& target, int frame_width,
+                                      int frame_height, CMask& mask) const
+{
+    switch (NShader_SpriteAnimationImpl::MaskUseOf(frame_width, frame_height, mask)) {
+    case NShader_SpriteAnimationImpl::MaskUse::none:
+        Disable(program);
+        return true;
+    case NShader_SpriteAnimationImpl::MaskUse::missing:
+        return false;
+    case NShader_SpriteAnimationImpl::MaskUse::applies:
+        break;
+    }
+    return SetFromMaskObj(program, mask, TransformationProjectionOf(target),
+                          {static_cast<float>(frame_width), static_cast<float>(frame_height)});
 }
 
 }  // namespace zav

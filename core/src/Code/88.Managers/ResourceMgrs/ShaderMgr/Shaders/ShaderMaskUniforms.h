@@ -65,6 +65,12 @@ public:
     bool SetFromMaskObj(Gfx::AbstractShaderProgram& program, const CMask& mask, const glm::mat4& target_wvp,
                         const glm::vec2& target_size) const;
 
+    // What the component means for a target drawn at frame size, as the sprite programs take it:
+    // no mask switches the mask off (true); a name no mask object has yet gives false (not drawn);
+    // otherwise SetFromMaskObj over the target's own transformation-projection.
+    bool SetForTarget(Gfx::AbstractShaderProgram& program, NObj& target, int frame_width, int frame_height,
+                      CMask& mask) const;
+
 private:
     int _unit = 0;
     GLint _use = -1;

@@ -154,17 +154,7 @@ NShader_SpriteAnimationImpl::MaskUse NShader_SpriteAnimationImpl::MaskUseOf(int 
 
 bool NShader_SpriteAnimationImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
 {
-    switch (MaskUseOf(frame_width, frame_height, mask)) {
-    case MaskUse::none:
-        _mask.Disable(*this);
-        return true;
-    case MaskUse::missing:
-        return false;
-    case MaskUse::applies:
-        break;
-    }
-    return _mask.SetFromMaskObj(*this, mask, ShaderMaskUniforms::TransformationProjectionOf(target),
-                                {static_cast<float>(frame_width), static_cast<float>(frame_height)});
+    return _mask.SetForTarget(*this, target, frame_width, frame_height, mask);
 }
 
 }  // namespace zav

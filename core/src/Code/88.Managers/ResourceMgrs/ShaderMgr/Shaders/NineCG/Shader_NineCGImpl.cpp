@@ -115,6 +115,15 @@ NShader_NineCGImpl& NShader_NineCGImpl::bindTargetTexture(Gfx::Texture2D& textur
     return *this;
 }
 
+void NShader_NineCGImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
+
+void NShader_NineCGImpl::bindMaskTexture(Gfx::Texture2D& mask) { _mask.BindMask(mask); }
+
+bool NShader_NineCGImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
+{
+    return _mask.SetForTarget(*this, target, frame_width, frame_height, mask);
+}
+
 NShader_NineCGImpl& NShader_NineCGImpl::setStretchType(int type)
 {
     setUniform(_stretchType, type);

@@ -1,0 +1,109 @@
+#include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "Code/80.Obj/Media/PlayState.h"
+#include "Code/81.Components/Buffers/SpriteBuffer/SpriteBuffer.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Mask.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Renderable.h"
+#include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Tween/TweenCtrl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FlowCG/Shader_FlowCGImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/89.Misc/Helper.h"
+#include "Platform/Gfx/Context.h"
+
+namespace zav {
+
+namespace {
+
+// The size in pixels of the current frame's whole texture; zero without one.
+CoreMath::Vector2i FlowTextureSize(const sFlowCG& record)
+{
+    const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
+    const std::optional<TextureInfo> info =
+        animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
+    return info && info->texture ? info->texture->getSize() : CoreMath::Vector2i();
+}
+
+}  // namespace
+
+sFlowCG::sFlowCG()
+{
+    AddComponent<CRenderable>();
+    AddComponent<CSpriteAnimationCtrl>();
+    AddComponent<CTransform>();
+    AddComponent<CColour>();
+    AddComponent<CPlayable>(PlayState::playing);
+    AddComponent<CTweenCtrl>();
+    AddComponent<CMask>();
+}
+
+NFlowCG::NFlowCG(const std::wstring& name) : StateObj<sFlowCG>(NType::flow_cg, name) {}
+
+NFlowCG::~NFlowCG() = default;
+
+std::shared_ptr<NFlowCG> NFlowCG::Create(const std::wstring& name, const std::wstring& image)
+{
+    auto obj = std::make_shared<NFlowCG>(name);
+    sFlowCG& record = obj->GetState();
+    CSpriteAnimationCtrl& animation = record.GetComponent<CSpriteAnimationCtrl>();
+    if (!animation.loadTextureFromFile(NHelper::RemoveQuotes(image)))
+        return nullptr;
+    const TextureInfo info = animation.GetCurrentTextureInfo();
+    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
+                                                        static_cast<float>(info.render_size.y()));
+    obj->Update(0.0);
+    return obj;
+}
+
+void NFlowCG::Update(double ms)
+{
+    StateObj<sFlowCG>::Update(ms);
+    sFlowCG& record = GetState();
+    if (record.GetComponent<CPlayable>().GetPlayState() == PlayState::paused)
+        return;
+    const CoreMath::Vector2i size = FlowTextureSize(record);
+    const bool vertical = record.direction == 1;
+    float& offset = vertical ? record.offset_px.y() : record.offset_px.x();
+    const double axis = vertical ? size.y() : size.x();
+    double moved = static_cast<double>(offset) + ms / 1000.0 * static_cast<double>(record.move_units_per_second);
+    // An image of no size has nothing to wrap at.
+    if (axis > 0.0 && std::fabs(moved) >= axis)
+        moved = std::fmod(moved, axis);
+    offset = static_cast<float>(moved);
+}
+
+void NFlowCG::Draw(double /*ms*/)
+{
+    if (!Gfx::Context::hasCurrent())
+        return;
+    if (!_sprite_buffer) {
+        _sprite_buffer = std::make_shared<CSpriteBuffer>();
+        _program = std::make_shared<NShader_FlowCGImpl>();
+        _effect = NShader::Create(L"NShader_FlowCGImpl", _program);
+    }
+    sFlowCG& record = GetState();
+    const CoreMath::Vector2i size = FlowTextureSize(record);
+    if (size.x() <= 0 || size.y() <= 0)
+        return;
+    const float w = static_cast<float>(size.x());
+    const float h = static_cast<float>(size.y());
+    const float ox = record.offset_px.x();
+    const float oy = record.offset_px.y();
+    _program->setUvOffset({ox > 0.0f ? (w - ox) / w : -ox / w, oy < 0.0f ? (h + oy) / h : oy / h});
+
+    const TextureInfo info = record.GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo();
+    if (!_program->set_mask_variables(*this, info.render_size.x(), info.render_size.y(),
+                                      record.GetComponent<CMask>()))
+        return;
+    _sprite_buffer->Draw(*this, {_effect.get()});
+}
+
+}  // namespace zav

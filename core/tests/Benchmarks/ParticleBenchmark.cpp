@@ -1,0 +1,151 @@
+// What live particles cost per frame: one update step of the engine (2 ms; the player runs about
+// 8.3 of them per drawn frame at 60 frames per second), the draw pass up to glFinish, and a bare GL
+// loop that draws the same number of 8 x 8 quads with one draw call each. It reports; it gates
+// nothing.
+//   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DZAVREN_TESTS=ON && cmake --build build-rel --target bench_particles
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./build-rel/core/tests/bench_particles
+// Target, for 2,000 live particles of one maker (8 x 8 image, no mask or effect, 1280 x 720):
+// 8.3 update steps plus the draw pass, less the bare loop, stay under 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <GLES3/gl3.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/Particle/NParticle.h"
+#include "Code/80.Obj/Particle/NParticleMaker.h"
+#include "Code/81.Components/Buffers/BufferMgr.h"
+#include "Code/81.Components/Node.h"
+#include "Code/81.Components/Shader/ShaderCtrl.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/AlphaMask/NShader_AlphaMask.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Platform/Gfx/Mesh.h"
+#include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
+#include "Support/PngFiles.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+// A drawing host with one maker that holds `count` particles spread over the view, which live
+// for the whole run; with `masked`, the maker carries an alpha-mask effect that each particle copies.
+struct ParticleScene {
+    ParticleScene(int count, bool masked)
+    {
+        host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(8, 8, {255, 255, 255, 255}));
+        host.WriteFile("Data/Images/hole.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
+        if (!gl.valid() || !host.Start("// the benchmark's lines come from the code\n")) {
+            failure = "no GL context or no start";
+            return;
+        }
+        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
+        renderers = std::make_unique<Testing::HostRenderers>(CoreHelper::CoreVars().viewport_size);
+        host.Step();
+        const std::wstring line = L"particleMaker p dot.png 640 360 0 1000000 1000000 " + std::to_wstring(count);
+        if (host.RunFetched(line) != CommandResult::success ||
+            host.Run(L"positionRange p -600 -340 0 600 340 0") != CommandResult::success ||
+            host.Run(L"velocityRange p -20 -20 0 20 20 0") != CommandResult::success) {
+            failure = "the maker was not made: " + host.Log();
+            return;
+        }
+        maker = std::dynamic_pointer_cast<NParticleMaker>(CObjHelper::getObjWithName(L"p"));
+        if (!maker)
+            return;
+        if (masked) {
+            if (host.RunFetched(L"mask m hole.png 600 320 0") != CommandResult::success)
+                return;
+            const std::shared_ptr<NShader> effect =
+                NShader_AlphaMask::Create(maker, CObjHelper::getObjWithName(L"m"), 0);
+            if (!effect ||
+                !maker->GetState(NStateGetMethod::PUSH).GetComponent<CShaderCtrl>().SetShader(effect, nullptr))
+                return;
+        }
+        while (static_cast<int>(maker->GetState().GetComponent<CNode>().GetChildren().size()) < count)
+            if (!maker->SpawnParticle())
+                return;
+        host.Step();
+        ok = renderers->valid() && renderers->Render();
+        if (!ok)
+            failure = "no frame drawn";
+    }
+
+    Test::GlContext gl;
+    Testing::ScriptHost host;
+    std::unique_ptr<Testing::HostRenderers> renderers;
+    std::shared_ptr<NParticleMaker> maker;
+    bool ok = false;
+    std::string failure = "the maker or its particles were not made";
+};
+
+void BM_UpdateStep(benchmark::State& state)
+{
+    ParticleScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    if (!scene.ok) {
+        state.SkipWithError(scene.failure.c_str());
+        return;
+    }
+    for (auto _ : state)
+        scene.host.Step(2.0);
+}
+
+void BM_DrawPass(benchmark::State& state)
+{
+    ParticleScene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    if (!scene.ok) {
+        state.SkipWithError(scene.failure.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        scene.renderers->Render();
+        glFinish();
+    }
+}
+
+// The same quads through the plain sprite program, one draw call each, nothing else.
+void BM_BareLoop(benchmark::State& state)
+{
+    ParticleScene scene(0, false);
+    const auto program = std::dynamic_pointer_cast<NShader_SpritePlainImpl>(
+        CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpritePlainImpl"));
+    const std::shared_ptr<Texture> dot =
+        CTextureMgr::GetInstance().GetResource(EvalZavPath(L"Images/", L"dot.png"), StreamLifetime::temporary);
+    Gfx::Texture2D* texture = dot ? dot->getGLTexture() : nullptr;
+    if (!scene.ok || !program || !texture) {
+        state.SkipWithError("the program or the texture is missing");
+        return;
+    }
+    const std::shared_ptr<Gfx::Mesh> quad = CBufferMgr::GetInstance().GetSharedQuadMesh();
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        program->bindTextureFirst(*texture);
+        for (int i = 0; i != count; ++i) {
+            const float x = static_cast<float>(i % 100) / 50.0f - 1.0f;
+            const float y = static_cast<float>(i / 100) / 50.0f - 1.0f;
+            glm::mat4 matrix(1.0f);
+            matrix[0][0] = 8.0f / 640.0f;
+            matrix[1][1] = 8.0f / 360.0f;
+            matrix[3][0] = x;
+            matrix[3][1] = y;
+            program->setColour(glm::vec4(1.0f)).setTransformationProjectionMatrix(matrix);
+            program->draw(*quad);
+        }
+        glFinish();
+    }
+}
+
+BENCHMARK(BM_UpdateStep)->Args({2000, 0})->Args({10000, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPass)->Args({2000, 0})->Args({10000, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoop)->Arg(2000)->Arg(10000)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zav
+
+BENCHMARK_MAIN();
