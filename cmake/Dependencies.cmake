@@ -2,10 +2,9 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
-  sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32)
-# Movies: MPEG-1 through FFmpeg; Ogg Theora and Vorbis through their own libraries.
-pkg_check_modules(ZMOVIE REQUIRED IMPORTED_TARGET
-  libavformat libavcodec libavutil libswresample ogg theoradec vorbis)
+  sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32
+  libavformat libavcodec libavutil libswscale libswresample
+  ogg theoradec vorbis)
 find_package(glm CONFIG QUIET)
 # date's tz with the system zoneinfo (Debian builds it with USE_OS_TZDB).
 find_package(date CONFIG REQUIRED)
@@ -15,7 +14,6 @@ add_library(zavren_deps INTERFACE)
 # Library headers are system headers so their warnings stay out of ours.
 get_target_property(_zdep_inc PkgConfig::ZDEP INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(zavren_deps SYSTEM INTERFACE ${_zdep_inc} /usr/include/stb)
-target_link_libraries(zavren_deps INTERFACE PkgConfig::ZMOVIE)
 target_link_libraries(zavren_deps INTERFACE PkgConfig::ZDEP date::date-tz nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})
 
 # Google Benchmark, for the benchmark programs built with the tests.

@@ -16,6 +16,7 @@
 //   Data/Images/walker.png  a 128x256 walking sheet: 8 rows of 4 frames of 32x32, one colour per row.
 //   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
 //   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
+//   Data/Movies/clip.webm   2 s of 320x180 VP8 with a soft Vorbis chime (SampleMovie.cpp).
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include <sndfile.h>
+
+#include "SampleMovie.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -391,7 +394,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "Data";
     if (!MakeFolder(data / "BGM") || !MakeFolder(data / "Images") || !MakeFolder(data / "Voices") ||
-        !MakeFolder(data / "Maps"))
+        !MakeFolder(data / "Maps") || !MakeFolder(data / "Movies"))
         return 1;
     const bool ok = WriteOgg(data / "BGM" / "theme.ogg", ThemeSamples())
                     && WriteOgg(data / "Voices" / "hello.ogg", HelloSamples()) && WritePng(data / "Images" / "room.png", Room())
@@ -407,6 +410,7 @@ int main(int argc, char** argv)
                     && WritePng(data / "Maps" / "floor_tiles.png", FloorTiles())
                     && WritePng(data / "Images" / "walker.png", Walker())
                     && WritePng(data / "Images" / "slider_track.png", SliderTrack())
-                    && WritePng(data / "Images" / "knob.png", Knob());
+                    && WritePng(data / "Images" / "knob.png", Knob())
+                    && WriteSampleClip(data / "Movies" / "clip.webm");
     return ok ? 0 : 1;
 }

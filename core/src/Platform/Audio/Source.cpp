@@ -52,6 +52,35 @@ Source::State Source::state() const
     }
 }
 
+void Source::queueBuffer(const Buffer& buffer)
+{
+    if (_id == 0 || buffer.id() == 0)
+        return;
+    const ALuint name = buffer.id();
+    alSourceQueueBuffers(_id, 1, &name);
+}
+
+int32_t Source::buffersProcessed() const
+{
+    if (_id == 0)
+        return 0;
+    ALint value = 0;
+    alGetSourcei(_id, AL_BUFFERS_PROCESSED, &value);
+    return value;
+}
+
+std::vector<ALuint> Source::unqueueBuffers(int32_t count)
+{
+    if (_id == 0 || count <= 0)
+        return {};
+    std::vector<ALuint> names(static_cast<size_t>(count), 0);
+    alGetError();  // an older error must not count as this call's
+    alSourceUnqueueBuffers(_id, count, names.data());
+    if (alGetError() != AL_NO_ERROR)
+        return {};
+    return names;
+}
+
 void Source::setLooping(bool looping) { alSourcei(_id, AL_LOOPING, looping ? AL_TRUE : AL_FALSE); }
 
 bool Source::isLooping() const

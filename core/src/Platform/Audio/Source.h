@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <AL/al.h>
 
@@ -33,6 +34,14 @@ public:
     // The next play starts from the beginning.
     void stop();
     State state() const;
+
+    // Streaming: buffers played one after another. A source without a name queues nothing and
+    // has processed nothing.
+    void queueBuffer(const Buffer& buffer);
+    // How many queued buffers the source has played to their end.
+    int32_t buffersProcessed() const;
+    // Takes up to count played buffers off the front of the queue; answers their names.
+    std::vector<ALuint> unqueueBuffers(int32_t count);
 
     void setLooping(bool looping);
     bool isLooping() const;

@@ -35,7 +35,7 @@ namespace {
 constexpr const wchar_t* kBacklogPosition = L"vn_backlog_pos";
 constexpr const wchar_t* kBacklogScrollbar = L"~vn_backlog_scrollbarBall";
 
-NBacklog* Backlog()
+NBacklog* BoundBacklog()
 {
     if (!CoreHelper::SysVars_Exists())
         return nullptr;
@@ -258,7 +258,7 @@ void NTrackbar::setTrackballVal()
     const float o = reversed ? 1.0f - d : d;
 
     if (record.trackVarName == kBacklogPosition) {
-        if (NBacklog* backlog = Backlog())
+        if (NBacklog* backlog = BoundBacklog())
             backlog->ScrollToFraction(o);
         return;
     }
@@ -287,7 +287,7 @@ bool NTrackbar::UpdateTrackballVal()
     const auto low = static_cast<float>(std::min(record.trackVarRange.x(), record.trackVarRange.y()));
     const auto high = static_cast<float>(std::max(record.trackVarRange.x(), record.trackVarRange.y()));
     if (record.trackVarName == kBacklogPosition) {
-        NBacklog* backlog = Backlog();
+        NBacklog* backlog = BoundBacklog();
         t = backlog ? backlog->GetScrollFraction() : 1.0f;
     } else {
         if (!BindingHolds())

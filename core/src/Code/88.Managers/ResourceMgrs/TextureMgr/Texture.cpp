@@ -158,11 +158,20 @@ void Texture::releaseImageData()
     updateMemoryCount();
 }
 
+void Texture::setMemoryCounted(bool counted)
+{
+    _countMemory = counted;
+    updateMemoryCount();
+}
+
 void Texture::updateMemoryCount()
 {
     if (_memoryCounted)
         RemoveMemoryCount(_cpuBytes + _glBytes, _memoryName);
+    _memoryCounted = false;
     _cpuBytes = (_data ? _data->data().size() : 0) + (_pixels ? 4 * _pixels->size() : 0);
+    if (!_countMemory)
+        return;
     _memoryName = create_unique_resource_name(fmt::format(L"Texture_{}", getName().GetFilepathFromTop()));
     AddMemoryCount(_cpuBytes + _glBytes, _memoryName);
     _memoryCounted = true;

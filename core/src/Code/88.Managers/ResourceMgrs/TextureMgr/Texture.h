@@ -62,6 +62,9 @@ public:
     NFilepath getName() const;
     // Bytes counted in the budget: the CPU copies plus the GL share.
     uint64_t getMemorySize() const { return _cpuBytes + _glBytes; }
+    // On by default. A texture rewritten every frame (a movie's planes) stays out of the budget:
+    // each new picture would otherwise be counted under a new name.
+    void setMemoryCounted(bool counted);
 
     // Resamples the picture: RGBA8 with a triangle filter, other formats by nearest neighbour.
     // On failure the picture stays as it was.
@@ -104,6 +107,7 @@ private:
     std::wstring _memoryName;
     std::wstring _loadError;
     bool _memoryCounted = false;
+    bool _countMemory = true;
     uint64_t _cpuBytes = 0;
     uint64_t _glBytes = 0;
     std::uint64_t _revision = 0;

@@ -1,0 +1,65 @@
+// The movie object in saves: NMovie::SaveObjToData and NMovie::CreateFromData.
+#include "Code/80.Obj/Media/NMovie.h"
+
+#include "Code/81.Components/Playable.h"
+#include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
+
+namespace zav {
+
+bool NMovie::SaveObjToData(pugi::xml_node obj_node)
+{
+    if (!NObj::SaveObjToData(obj_node))
+        return false;
+    const sMovie& record = GetState();
+    pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
+    NHelperXML::appendAttribute(properties, L"playFilename", GetPlayFilename().GetFilepathFromTop());
+    NHelperXML::appendAttribute(properties, L"repeat", _repeat);
+    NHelperXML::appendAttribute(properties, L"chromakey_use", record.chromakey_use);
+    NHelperXML::appendAttribute(properties, L"chromakey_debug", record.chromakey_debug);
+    record.chromakey.SaveToData(NHelperXML::appendChild(properties, L"chromakey"));
+    NHelperXML::appendAttribute(properties, L"similarity", record.similarity);
+    NHelperXML::appendAttribute(properties, L"smoothness", record.smoothness);
+    NHelperXML::appendAttribute(properties, L"spill", record.spill);
+    NHelperXML::appendAttribute(properties, L"on_finish_display_type", static_cast<int>(record.on_finish_display_type));
+    return true;
+}
+
+std::shared_ptr<NMovie> NMovie::CreateFromData(const pugi::xml_node& obj_node)
+{
+    if (!obj_node) {
+        CHECK_FAILED("obj_node");
+        return nullptr;
+    }
+    std::shared_ptr<NMovie> obj = Create(NHelperXML::attributeText(obj_node, L"name"));
+    if (!obj) {
+        CHECK_FAILED("obj");
+        return nullptr;
+    }
+    if (!NObj::InitFromData(*obj, obj_node)) {
+        CHECK_FAILED("obj->InitFromData(obj_node)");
+        return nullptr;
+    }
+    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
+    CPlayable& playable = obj->GetState().GetComponent<CPlayable>();
+    const PlayState saved = playable.GetPlayState();
+    playable.SetPlayState(PlayState::not_started);
+    // A file that cannot be opened still gives the object: the rest of the scene loads with it.
+    obj->loadMovieFromFile(NFilepath(NHelperXML::attributeText(properties, L"playFilename")),
+                           NHelperXML::attributeBool(properties, L"repeat"));
+    sMovie& record = obj->GetState();
+    record.chromakey_use = NHelperXML::attributeBool(properties, L"chromakey_use");
+    record.chromakey_debug = NHelperXML::attributeBool(properties, L"chromakey_debug");
+    const pugi::xml_node key = NHelperXML::childNamed(properties, L"chromakey");
+    if (key)
+        record.chromakey.LoadFromData(key);
+    record.similarity = NHelperXML::attributeFloat(properties, L"similarity");
+    record.smoothness = NHelperXML::attributeFloat(properties, L"smoothness");
+    record.spill = NHelperXML::attributeFloat(properties, L"spill");
+    record.on_finish_display_type = NHelperXML::attributeInt(properties, L"on_finish_display_type");
+    obj->InitConnection();
+    obj->GetState().GetComponent<CPlayable>().SetPlayState(saved);
+    return obj;
+}
+
+}  // namespace zav

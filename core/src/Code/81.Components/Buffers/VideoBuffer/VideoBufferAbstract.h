@@ -1,0 +1,92 @@
+// What the movie object drives, whatever the movie's format: a back end opens a movie from its
+// loaded bytes, plays, pauses, stops, says when it has finished and draws one frame at a time. The
+// base holds what every back end shares: the picture as three 8-bit planes (Y' at full size, Cb and
+// Cr at half size), their drawing, and the movie's sound as float blocks queued on one source.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Code/80.Obj/Media/PlayState.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/90.Utility/Vector.h"
+#include "Platform/Audio/Buffer.h"
+#include "Platform/Audio/Source.h"
+
+namespace zav {
+
+class NStream;
+class Texture;
+class VideoBufferImpl;
+class sMovie;
+
+class VideoBufferAbstract {
+public:
+    // The movie's sound: a pool of buffers that go back to the free queue once the source has
+    // played them.
+    struct AudioBlock {
+        std::unordered_map<ALuint, std::unique_ptr<Audio::Buffer>> buffers;
+        std::vector<Audio::Buffer*> all_buffers;
+        std::vector<float> samples;
+        std::deque<ALuint> free_buffer_ids;
+        Audio::Source source;
+        Audio::BufferFormat format = Audio::BufferFormat::MonoFloat;
+        int32_t channels = 1;
+        int32_t sample_rate = -1;
+        // Seconds of sound gathered before the source starts.
+        float lead_time = 0.2f;
+    };
+
+    VideoBufferAbstract();
+    virtual ~VideoBufferAbstract();
+    VideoBufferAbstract(const VideoBufferAbstract&) = delete;
+    VideoBufferAbstract& operator=(const VideoBufferAbstract&) = delete;
+
+    // False when the movie cannot be played; the caller reports it.
+    virtual bool openFromStream(std::shared_ptr<NStream> stream, bool loop) = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    // True once a movie that does not loop has played to its end.
+    virtual bool IsFinished() = 0;
+    // One frame: advance by delta_ms while playing, upload what is due, feed the sound, draw.
+    virtual void Draw(sMovie& state, double delta_ms) = 0;
+
+    // The stream's path; the undefined path after a failed check without one.
+    const NFilepath& getFilepath() const;
+    // The plane textures and the drawing for a picture of this size; false for a zero side.
+    bool Init(CoreMath::Vector2i size);
+    // Copies the part of the plane the texture covers; plane_size.x is also the row stride in bytes.
+    // A plane smaller than the texture is refused and the texture keeps its picture.
+    static void update_byte_texture(Texture& texture, const uint8_t* plane, CoreMath::Vector2i plane_size);
+    // Draws the planes with the record's transform, colour, blend mode, effects and chroma key.
+    void RenderFrame(sMovie& state);
+    // The source's gain is percent / 100.
+    void SetVolume(float percent);
+    // Mono or stereo float from channels.
+    void UpdateAudioFormat();
+    // Queues the first count values of samples on the source, reusing played buffers.
+    void audio_queue_new_sample(int32_t count);
+
+    Texture* GetTextureY() const { return _texture_y.get(); }
+    Texture* GetTextureCb() const { return _texture_cb.get(); }
+    Texture* GetTextureCr() const { return _texture_cr.get(); }
+    AudioBlock& GetAudio() { return _audio; }
+
+    CoreMath::Vector2i _size{0, 0};
+    PlayState _playState = PlayState::unknown;
+
+protected:
+    std::shared_ptr<NStream> _stream;
+    bool _loop = false;
+    std::shared_ptr<VideoBufferImpl> _impl;
+    std::shared_ptr<Texture> _texture_y;
+    std::shared_ptr<Texture> _texture_cb;
+    std::shared_ptr<Texture> _texture_cr;
+    AudioBlock _audio;
+};
+
+}  // namespace zav
