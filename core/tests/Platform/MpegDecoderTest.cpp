@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Mpeg/Decoder.h"
-#include "Support/ScratchMovieWriter.h"
+#include "Support/MovieWriter.h"
 
 namespace zav {
 namespace {

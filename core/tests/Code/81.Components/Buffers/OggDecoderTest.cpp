@@ -12,9 +12,11 @@
 #include "Code/81.Components/Buffers/VideoBuffer/theora/OggDecoder.h"
 #include "Code/81.Components/Buffers/VideoBuffer/theora/OggStreamReader.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
-#include "Support/ScratchMovieWriter.h"
+#include "Support/MovieWriter.h"
 
 namespace zav {
+// Named, so the helpers do not meet those of other files compiled in the same batch.
+namespace ogg_decoder {
 namespace {
 
 using Testing::MovieSpec;
@@ -334,4 +336,5 @@ TEST(OggDecoder, ConvertersCropAndLayOutThePicture)
 }
 
 }  // namespace
+}  // namespace ogg_decoder
 }  // namespace zav
