@@ -201,6 +201,29 @@ TEST_F(TheoraBackEndTest, ALoopingMovieStartsOverAndNeverEnds)
     EXPECT_TRUE(red_again);
 }
 
+// A playing movie that goes while its decoder waits for room (3 s is more than 30 pictures ahead)
+// stops that thread with it: the destructor returns only once the thread has ended.
+TEST_F(TheoraBackEndTest, ReleasingAPlayingMovieEndsItsDecoderThread)
+{
+    MovieSpec spec = RedThenBlue();
+    spec.seconds = 3.0;
+    spec.tones = {{0.0, 3.0, 440.0, 0.5}};
+    const std::string bytes = Testing::MovieBytes(spec);
+    for (const bool stop_first : {false, true}) {
+        SCOPED_TRACE(stop_first ? "stopped, then released" : "released while playing");
+        auto movie = std::make_unique<VideoBuffer_theora>();
+        ASSERT_TRUE(movie->openFromStream(Stream(bytes), false));
+        movie->Play();
+        for (int i = 0; i < 3; ++i)
+            movie->Draw(state, 40.0);
+        ASSERT_TRUE(WaitFor([&] { return movie->GetQueuedPictures() >= VideoBuffer_theora::kMaxQueuedFrames - 3; }));
+        EXPECT_FALSE(movie->DecoderFinished());
+        if (stop_first)
+            movie->Stop();
+        movie.reset();
+    }
+}
+
 // A file that is not Ogg, or one cut inside its headers, fails to open at once with one error; the
 // unopened back end then does nothing and never ends. Sound without pictures opens and ends.
 TEST_F(TheoraBackEndTest, OpeningIsBoundedAndSoundAloneStillPlays)
