@@ -200,6 +200,12 @@ void VideoBuffer_theora::FeedAudio()
             break;
         const OggAudioPacket& packet = *_next_audio;
         const int played = std::min(packet.channels, 2);
+        // The first packet can come after opening, when the pictures filled the decoder first.
+        if (_audio.sample_rate <= 0) {
+            _audio.channels = played;
+            _audio.sample_rate = packet.rate;
+            UpdateAudioFormat();
+        }
         for (int32_t f = 0; f < packet.frames; ++f)
             for (int c = 0; c < played; ++c)
                 _audio.samples.push_back(packet.samples[static_cast<size_t>(f) * packet.channels + c]);
