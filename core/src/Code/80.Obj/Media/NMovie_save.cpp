@@ -41,9 +41,9 @@ std::shared_ptr<NMovie> NMovie::CreateFromData(const pugi::xml_node& obj_node)
         return nullptr;
     }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    CPlayable& playable = obj->GetState().GetComponent<CPlayable>();
-    const PlayState saved = playable.GetPlayState();
-    playable.SetPlayState(PlayState::not_started);
+    const PlayState saved = obj->GetState().GetComponent<CPlayable>().GetPlayState();
+    // The restored play state has no tie to a back end yet; the connection makes it not_started.
+    obj->InitConnection();
     // A file that cannot be opened still gives the object: the rest of the scene loads with it.
     obj->loadMovieFromFile(NFilepath(NHelperXML::attributeText(properties, L"playFilename")),
                            NHelperXML::attributeBool(properties, L"repeat"));

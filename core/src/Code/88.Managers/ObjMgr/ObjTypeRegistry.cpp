@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Effects/Mask/NMask.h"
 #include "Code/80.Obj/Empty/NEmpty.h"
 #include "Code/80.Obj/Media/NBGVoice.h"
+#include "Code/80.Obj/Media/NMovie.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Media/NSound.h"
 #include "Code/80.Obj/Media/NSoundChecker.h"
@@ -105,6 +106,7 @@ void CObjTypeRegistry::RegisterEngineReaders()
     Register(NType::sound_bgvoice, ReaderOf<NBGVoice>());
     Register(NType::sound_sync, ReaderOf<NSyncSound>());
     Register(NType::sound_checker, ReaderOf<NSoundChecker>());
+    Register(NType::movie, ReaderOf<NMovie>());
     Register(NType::timer, ReaderOf<NTimer>());
     Register(NType::var_checker, ReaderOf<NVarChecker>());
     Register(NType::state_loop, ReaderOf<NStateLoop>());

@@ -1,0 +1,331 @@
+// The movie object in a running engine: opening through the movie command, drawing in real frames,
+// its end and the waits it releases, its gain, and its save form.
+#include "Code/80.Obj/Media/NMovie.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <AL/al.h>
+#include <glm/vec4.hpp>
+#include <pugixml.hpp>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Media/MediaVolumeHelper.h"
+#include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/81.Components/Playable.h"
+#include "Code/81.Components/Transform.h"
+#include "Code/81.Components/Volume.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/VarParserMgr/VNVar.h"
+#include "Platform/Image/Image2D.h"
+#include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
+#include "Support/MovieWriter.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+using Testing::MovieSpec;
+using Testing::ScriptHost;
+
+constexpr std::array<uint8_t, 3> kRed{255, 0, 0};
+constexpr std::array<uint8_t, 3> kBlue{0, 0, 255};
+
+MovieSpec RedThenBlue()
+{
+    MovieSpec spec;
+    spec.pixel = Testing::SolidColours({0.0, 0.5}, {kRed, kBlue});
+    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
+    return spec;
+}
+
+std::shared_ptr<NMovie> Movie(const wchar_t* name)
+{
+    return std::dynamic_pointer_cast<NMovie>(CObjHelper::getObjWithName(name));
+}
+
+VideoBuffer_ffmpeg* BackEnd(const wchar_t* name)
+{
+    const std::shared_ptr<NMovie> movie = Movie(name);
+    return movie ? dynamic_cast<VideoBuffer_ffmpeg*>(movie->GetMovie()) : nullptr;
+}
+
+// A started host with intro.webm (red, then blue) and the volume settings at 100 and on.
+bool StartMovieGame(ScriptHost& host)
+{
+    host.WriteFile("Data/Movies/intro.webm", Testing::MovieBytes(RedThenBlue()));
+    if (!host.Start("// lines come from the test\n"))
+        return false;
+    for (const wchar_t* name : {L"vn_sysMasterVolume"})
+        host.Sys().user_vars.getCurValMod().el.insert_or_assign(name, VNVar(100.0f, VNVarRange::SYSTEM));
+    host.Sys().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysMasterVolumeOn", VNVar(true, VNVarRange::SYSTEM));
+    return true;
+}
+
+// One frame without GL: the update step, then every movie's draw, as the render pass would.
+void Frame(ScriptHost& host, double ms = 40.0)
+{
+    host.Step(ms);
+    for (const std::shared_ptr<NObj>& obj : CObjHelper::getObjsWithNType(NType::movie))
+        obj->DrawObj(ms);
+}
+
+glm::ivec4 FramePixel(const Image::Image2D& frame, int x, int y)
+{
+    const std::uint8_t* p = frame.pixel(x, frame.size().y - 1 - y);
+    return p ? glm::ivec4(p[0], p[1], p[2], p[3]) : glm::ivec4(-1);
+}
+
+bool IsRed(const glm::ivec4& p) { return p.r >= 180 && p.g <= 80 && p.b <= 80; }
+bool IsBlue(const glm::ivec4& p) { return p.b >= 180 && p.r <= 80 && p.g <= 80; }
+
+TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    ScriptHost host;
+    ASSERT_TRUE(StartMovieGame(host));
+    const Testing::HostRenderers renderers({640, 360});
+    ASSERT_TRUE(renderers.valid());
+
+    host.ClearLog();
+    EXPECT_EQ(host.Run(L"movie op intro.webm 320 180 5"), CommandResult::async_resource_loading);
+    ASSERT_EQ(host.RunFetched(L"movie op intro.webm 320 180 5"), CommandResult::success);
+    ASSERT_TRUE(Movie(L"op"));
+    EXPECT_EQ(host.LogCount("Video frame duration=40ms"), 1);
+    sMovie& record = Movie(L"op")->GetState();
+    EXPECT_EQ(record.GetComponent<CPlayable>().GetPlayState(), PlayState::playing);
+    EXPECT_EQ(record.GetComponent<CTransform>().GetBounds(), CoreMath::Vector3f(64.0f, 48.0f, 0.0f));
+
+    // A frame drawn after a step of 40 ms, or (shot) the picture as it stands.
+    const auto frame = [&] {
+        host.Step(40.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        renderers.Render();
+    };
+    const auto shot = [&] {
+        CTimeMgr::GetInstance().AddRenderFrame();
+        return renderers.Frame();
+    };
+    const glm::ivec4 background = FramePixel(shot(), 10, 10);
+    const auto centreAt = [&](float clock_ms) {
+        for (int i = 0; i < 100 && BackEnd(L"op")->GetClockMs() < clock_ms; ++i)
+            frame();
+        return FramePixel(shot(), 320, 180);
+    };
+    EXPECT_TRUE(IsRed(centreAt(200.0f)));
+    EXPECT_TRUE(IsBlue(centreAt(800.0f)));
+    // Finish type 1 keeps the last picture, 0 shows nothing after the end.
+    ASSERT_EQ(host.Run(L"movieFinishType op 1"), CommandResult::success);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    ASSERT_EQ(BackEnd(L"op")->_playState, PlayState::ended);
+    EXPECT_TRUE(IsBlue(FramePixel(shot(), 320, 180)));
+    ASSERT_EQ(host.Run(L"movieFinishType op 0"), CommandResult::success);
+    EXPECT_EQ(FramePixel(shot(), 320, 180), background);
+
+    // The hidden form draws nothing and still plays to its end.
+    ASSERT_EQ(host.RunFetched(L"movie0 op intro.webm 320 180 5"), CommandResult::success);
+    for (int i = 0; i < 60 && BackEnd(L"op")->_playState != PlayState::ended; ++i) {
+        frame();
+        EXPECT_EQ(FramePixel(shot(), 320, 180), background);
+    }
+    EXPECT_EQ(BackEnd(L"op")->_playState, PlayState::ended);
+
+    // Only WebM plays yet; the other back ends refuse to open.
+    host.WriteFile("Data/Movies/a.ogv", "not yet");
+    host.WriteFile("Data/Movies/a.mpg", "not yet");
+    host.WriteFile("Data/Movies/a", "not yet");
+    for (const wchar_t* file : {L"a.ogv", L"a.mpg", L"a"}) {
+        SCOPED_TRACE(testing::Message() << file);
+        host.ClearLog();
+        EXPECT_EQ(host.RunFetched(std::wstring(L"movie other ") + file + L" 0 0 5"),
+                  CommandResult::failure_error_handled);
+        EXPECT_EQ(host.LogCount("[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: /movies/"), 1);
+        EXPECT_FALSE(Movie(L"other"));
+    }
+    EXPECT_EQ(host.LogCount("filepath: /movies/a\n"), 1);
+}
+
+// Each row: lines before the wait, and what the frames do until the wait is released.
+TEST(NMovie, AWaitForTheEndGoesOnForTheRightClip)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::wstring> before;
+        // Run once the wait holds (may be empty).
+        std::function<void(ScriptHost&)> during;
+        // The wait goes on only after this holds; checked every frame before the release.
+        std::function<bool()> mayRelease;
+        int maxFrames;
+        bool released;
+    };
+    const auto ended = [](const wchar_t* name) {
+        return [name] {
+            VideoBuffer_ffmpeg* movie = BackEnd(name);
+            return movie && movie->_playState == PlayState::ended;
+        };
+    };
+    const Row rows[] = {
+        {"released in the update after the end", {L"movie op intro.webm 0 0 5"}, nullptr, ended(L"op"), 60, true},
+        {"a fade still running holds it",
+         {L"movie op intro.webm 0 0 5", L"alpha op 0 1500"},
+         nullptr,
+         [] { return Movie(L"op")->GetState().GetComponent<CColour>().GetVal().a == 0.0f; },
+         80,
+         true},
+        {"a looping movie never ends", {L"movie op intro.webm 0 0 5 repeat"}, nullptr, nullptr, 75, false},
+        {"removing the movie releases it",
+         {L"movie op intro.webm 0 0 5 repeat"},
+         [](ScriptHost&) { Movie(L"op")->Destroy(); },
+         nullptr,
+         3,
+         true},
+        {"an ended clip in the scene waits for the next one",
+         {L"movie op intro.webm 0 0 5"},
+         [ended](ScriptHost& host) {
+             for (int i = 0; i < 60 && !ended(L"op")(); ++i)
+                 Frame(host);
+             Frame(host);
+             host.RunFetched(L"movie op2 intro.webm 0 0 5");
+             host.Run(L"wait movieFin");
+         },
+         ended(L"op2"),
+         60,
+         true},
+        {"a looping movie beside a one-shot neither holds nor releases it",
+         {L"movie loop intro.webm 0 0 5 repeat", L"movie op intro.webm 0 0 5"},
+         [](ScriptHost& host) {
+             Frame(host);
+             host.Run(L"remove loop");
+         },
+         ended(L"op"),
+         60,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptHost host;
+        ASSERT_TRUE(StartMovieGame(host));
+        for (const std::wstring& line : row.before)
+            ASSERT_EQ(host.RunFetched(line), CommandResult::success) << std::string(line.begin(), line.end());
+        ASSERT_EQ(host.Run(L"wait movieFin"), CommandResult::success);
+        ASSERT_EQ(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+        if (row.during)
+            row.during(host);
+        bool released = false;
+        for (int i = 0; i < row.maxFrames && !released; ++i) {
+            Frame(host);
+            const bool allowed = !row.mayRelease || row.mayRelease();
+            released = host.Main()->getParserState() != ParserState::WAIT_MOVIEFIN;
+            if (released) {
+                EXPECT_TRUE(allowed) << "released before it may be, at frame " << i;
+            }
+        }
+        EXPECT_EQ(released, row.released);
+    }
+}
+
+TEST(NMovie, TheGainFollowsTheMasterVolumeAndItsOwn)
+{
+    struct Row {
+        const char* what;
+        const wchar_t* line;
+        float master;
+        float own;
+        bool masterOn;
+        bool gameplay;
+        float gain;
+    };
+    const Row rows[] = {
+        {"master 100, own 100", L"movie op intro.webm 0 0 5", 100, 100, true, true, 1.0f},
+        {"master 80, own 50", L"movie op intro.webm 0 0 5", 80, 50, true, true, 0.4f},
+        {"master switched off", L"movie op intro.webm 0 0 5", 100, 100, false, true, 0.0f},
+        {"outside gameplay mode", L"movie op intro.webm 0 0 5", 100, 100, true, false, 0.0f},
+        {"the hidden form", L"movie0 op intro.webm 0 0 5", 100, -1, true, true, 0.0f},
+        {"a negative master", L"movie op intro.webm 0 0 5", -20, 100, true, true, 0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptHost host(row.gameplay ? ScriptHost::Options{} : ScriptHost::Options::ForEditor());
+        ASSERT_TRUE(StartMovieGame(host));
+        ASSERT_EQ(host.RunFetched(row.line), CommandResult::success);
+        host.Sys().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysMasterVolume",
+                                                               VNVar(row.master, VNVarRange::SYSTEM));
+        host.Sys().user_vars.getCurValMod().el.insert_or_assign(L"vn_sysMasterVolumeOn",
+                                                               VNVar(row.masterOn, VNVarRange::SYSTEM));
+        if (row.own >= 0)
+            Movie(L"op")->GetState().GetComponent<CVolume>().val = row.own;
+        host.Step();
+        ASSERT_NE(BackEnd(L"op"), nullptr);
+        ALfloat gain = -1.0f;
+        alGetSourcef(BackEnd(L"op")->GetAudio().source.id(), AL_GAIN, &gain);
+        EXPECT_NEAR(gain, row.gain, 1e-5);
+    }
+}
+
+TEST(NMovie, ItsSaveFormKeepsTheKeyAndFinishAndPlaysAgainFromTheStart)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartMovieGame(host));
+    ASSERT_EQ(host.RunFetched(L"movie op intro.webm 0 0 5"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"movieChromakey op #00FF00FF 0.4 0.08 0.1"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"movieFinishType op 1"), CommandResult::success);
+    // Played to its end: an ended movie comes back playing.
+    for (int i = 0; i < 60 && BackEnd(L"op")->_playState != PlayState::ended; ++i)
+        Frame(host);
+    host.Step();
+    ASSERT_EQ(Movie(L"op")->GetState().GetComponent<CPlayable>().GetPlayState(), PlayState::ended);
+
+    pugi::xml_document document;
+    pugi::xml_node obj = document.append_child("obj");
+    ASSERT_TRUE(Movie(L"op")->SaveObjToData(obj));
+    const pugi::xml_node properties = obj.child("properties");
+    EXPECT_STREQ(properties.attribute("playFilename").as_string(), "/movies/intro.webm");
+    EXPECT_FALSE(properties.attribute("repeat").as_bool(true));
+    EXPECT_TRUE(properties.attribute("chromakey_use").as_bool());
+    EXPECT_EQ(properties.child("chromakey").attribute("g").as_float(), 255.0f);
+    EXPECT_EQ(properties.child("chromakey").attribute("a").as_float(), 255.0f);
+    EXPECT_FLOAT_EQ(properties.attribute("similarity").as_float(), 0.4f);
+    EXPECT_FLOAT_EQ(properties.attribute("smoothness").as_float(), 0.08f);
+    EXPECT_FLOAT_EQ(properties.attribute("spill").as_float(), 0.1f);
+    EXPECT_EQ(properties.attribute("on_finish_display_type").as_int(), 1);
+
+    const std::shared_ptr<NMovie> loaded = NMovie::CreateFromData(obj);
+    ASSERT_TRUE(loaded);
+    const sMovie& record = loaded->GetState();
+    EXPECT_TRUE(record.chromakey_use);
+    EXPECT_EQ(record.chromakey.r, 0.0f);
+    EXPECT_EQ(record.chromakey.g, 255.0f);
+    EXPECT_FLOAT_EQ(record.similarity, 0.4f);
+    EXPECT_FLOAT_EQ(record.smoothness, 0.08f);
+    EXPECT_FLOAT_EQ(record.spill, 0.1f);
+    EXPECT_EQ(record.on_finish_display_type, 1);
+    ASSERT_TRUE(loaded->GetMovie());
+    EXPECT_EQ(loaded->GetMovie()->_playState, PlayState::playing);
+    EXPECT_EQ(dynamic_cast<VideoBuffer_ffmpeg*>(loaded->GetMovie())->GetClockMs(), 0.0f);
+
+    // A saved movie whose file is gone still loads, after the open error, and never ends.
+    properties.attribute("playFilename").set_value("/movies/gone.webm");
+    host.ClearLog();
+    const std::shared_ptr<NMovie> orphan = NMovie::CreateFromData(obj);
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(host.LogCount("openFromStream FAILED. filepath: /movies/gone.webm"), 1);
+    for (int i = 0; i < 40; ++i)
+        orphan->DrawObj(40.0);
+    ASSERT_NE(orphan->GetMovie(), nullptr);
+    EXPECT_FALSE(orphan->GetMovie()->IsFinished());
+    EXPECT_EQ(orphan->GetMovie()->GetTextureY(), nullptr);
+}
+
+}  // namespace
+}  // namespace zav
