@@ -31,6 +31,7 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     ASSERT_TRUE(Testing::StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     host.Shell().windowSize = {1280, 720};
 
     // As the core's draw step: the backlog's view first, then the frame.

@@ -11,6 +11,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
@@ -55,15 +57,37 @@ inline int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, 
     return light;
 }
 
+// The opening clip played through: a movie's clock runs only while it is drawn, so the frames draw
+// it as the render pass would, until the script reads on past its wait.
+inline bool PlayOpeningClip(ScriptHost& host)
+{
+    if (!host.StepUntil([] { return CObjHelper::getObjWithName(L"clip") != nullptr; }))
+        return false;
+    bool waited = false;
+    for (int i = 0; i < 200; ++i) {
+        const Parser* main = host.Main();
+        const bool waiting = main && main->getParserState() == ParserState::WAIT_MOVIEFIN;
+        if (waited && !waiting)
+            return true;
+        waited = waited || waiting;
+        host.Step(40.0);
+        if (const std::shared_ptr<NObj> clip = CObjHelper::getObjWithName(L"clip"))
+            clip->DrawObj(40.0);
+    }
+    return false;
+}
+
 // The sample game's files in the host's game, then its first script started. The build copies the
-// font into the staged game; the repository does not hold it.
+// font into the staged game; the repository does not hold it. PlayOpeningClip then takes the script
+// past its opening clip, once the test's renderers exist.
 inline bool StartSampleGame(ScriptHost& host)
 {
     for (const char* file : {"Data/BGM/theme.ogg", "Data/Images/room.png", "Data/Images/hero.png",
                              "Data/Images/wipe.png", "Data/Shaders/warm.frag", "Data/Images/choice.png",
                              "Data/Images/choice_over.png", "Data/Images/choice_down.png",
                              "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
-                             "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png"})
+                             "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png",
+                             "Data/Movies/clip.webm"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));

@@ -20,9 +20,11 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/Media/NMovie.h"
 #include "Code/80.Obj/Media/NMusic.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/SoundPlayer.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
@@ -33,6 +35,7 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
@@ -90,6 +93,7 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
 
     const auto decode = [](const std::string& bytes) {
         return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -145,6 +149,7 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
 
     const auto lantern = NSprite_Spine::Create(L"lantern", L"lantern.json", L"lantern.atlas", L"sway", true);
@@ -178,6 +183,7 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
 
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
 
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"speaker") != nullptr; })) << host.Log();
     const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
@@ -233,6 +239,7 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
         CFontMgr::Create();
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     host.Shell().windowSize = {1280, 720};
 
     const auto decode = [](const std::string& bytes) {
@@ -301,6 +308,7 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     ASSERT_TRUE(StartSampleGame(host));
     const Testing::HostRenderers renderers({1280, 720});
     ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
     host.Shell().windowSize = {1280, 720};
 
     const std::string knobBytes = ReadSampleFile("Data/Images/knob.png");
@@ -342,6 +350,37 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     ExpectColourNear(ImagePixel(frame, 1140, 56, true), knobColour);
     EXPECT_NE(ImagePixel(frame, 1240, 56, true), knobColour);
     EXPECT_NEAR(gain(), before * 0.5f, before * 0.02f);
+}
+
+TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
+{
+    Testing::ScriptHost host;
+    host.WriteFile("Data/Movies/clip.webm", Testing::ReadSampleFile("Data/Movies/clip.webm"));
+    ASSERT_TRUE(host.Start(Testing::ReadSampleFile("Data/Scripts/start.txt")));
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"clip") != nullptr; }));
+    const std::shared_ptr<NObj> clip = CObjHelper::getObjWithName(L"clip");
+    auto* movie = dynamic_cast<VideoBuffer_ffmpeg*>(std::dynamic_pointer_cast<NMovie>(clip)->GetMovie());
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->_size, CoreMath::Vector2i(320, 180));
+    EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+    // The picture as uploaded at a movie time.
+    const auto pictureAt = [&](float ms) {
+        for (int i = 0; i < 100 && movie->GetClockMs() < ms; ++i) {
+            host.Step(40.0);
+            clip->DrawObj(40.0);
+        }
+        const std::span<const uint8_t> luma = movie->GetTextureY()->GetImageData()->data();
+        return std::vector<uint8_t>(luma.begin(), luma.end());
+    };
+    const std::vector<uint8_t> early = pictureAt(500.0f);
+    const std::vector<uint8_t> later = pictureAt(1000.0f);
+    ASSERT_EQ(early.size(), later.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < early.size(); ++i)
+        differing += std::abs(early[i] - later[i]) > 8 ? 1 : 0;
+    EXPECT_GT(differing, early.size() / 4);
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
 }
 
 }  // namespace
