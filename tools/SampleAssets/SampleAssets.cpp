@@ -17,6 +17,8 @@
 //   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
 //   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
 //   Data/Movies/clip.webm   2 s of 320x180 VP8 with a soft Vorbis chime (SampleMovie.cpp).
+//   Data/Movies/sky.mpg     a 2 s loop of 240x208 MPEG-1 clouds drifting, no sound (SampleMovie.cpp).
+//   Data/Movies/outro.ogv   2 s of 320x180 Theora, a sinking sun, with a soft Vorbis chime.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <array>
 #include <cmath>
@@ -411,6 +413,8 @@ int main(int argc, char** argv)
                     && WritePng(data / "Images" / "walker.png", Walker())
                     && WritePng(data / "Images" / "slider_track.png", SliderTrack())
                     && WritePng(data / "Images" / "knob.png", Knob())
-                    && WriteSampleClip(data / "Movies" / "clip.webm");
+                    && WriteSampleClip(data / "Movies" / "clip.webm")
+                    && WriteSampleSky(data / "Movies" / "sky.mpg")
+                    && WriteSampleOutro(data / "Movies" / "outro.ogv");
     return ok ? 0 : 1;
 }

@@ -87,7 +87,7 @@ inline bool StartSampleGame(ScriptHost& host)
                              "Data/Images/choice_over.png", "Data/Images/choice_down.png",
                              "Data/Voices/hello.ogg", "Data/Images/lantern.json", "Data/Images/lantern.atlas",
                              "Data/Images/lantern.png", "Data/Images/slider_track.png", "Data/Images/knob.png",
-                             "Data/Movies/clip.webm"})
+                             "Data/Movies/clip.webm", "Data/Movies/sky.mpg", "Data/Movies/outro.ogv"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
