@@ -3,7 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32 tinygltf
-  libavformat libavcodec libavutil libswscale libswresample)
+  libavformat libavcodec libavutil libswscale libswresample
+  ogg theoradec vorbis)
 find_package(glm CONFIG QUIET)
 # date's tz with the system zoneinfo (Debian builds it with USE_OS_TZDB).
 find_package(date CONFIG REQUIRED)

@@ -22,6 +22,8 @@
 //   Data/Images/panel.png   a 64x64 frame for the text box: a light 16-pixel border around a dark,
 //                           half-transparent middle.
 //   Data/Images/mote.png    a 6x6 soft white dot, a mote of dust.
+//   Data/Movies/sky.mpg     a 2 s loop of 240x208 MPEG-1 clouds drifting, no sound (SampleMovie.cpp).
+//   Data/Movies/outro.ogv   2 s of 320x180 Theora, a sinking sun, with a soft Vorbis chime.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <algorithm>
 #include <array>
@@ -552,6 +554,8 @@ int main(int argc, char** argv)
                     && WriteGift(data / "Models" / "gift.glb")
                     && WriteSampleClip(data / "Movies" / "clip.webm")
                     && WritePng(data / "Images" / "panel.png", Panel())
-                    && WritePng(data / "Images" / "mote.png", Mote());
+                    && WritePng(data / "Images" / "mote.png", Mote())
+                    && WriteSampleSky(data / "Movies" / "sky.mpg")
+                    && WriteSampleOutro(data / "Movies" / "outro.ogv");
     return ok ? 0 : 1;
 }

@@ -7,6 +7,20 @@
 
 #include "MovieWriter.h"
 
+namespace {
+
+// A soft chime: two bell tones a major third apart, each dying away in small steps (the writer takes
+// one steady tone per stretch, so staggered ends make the decay).
+void AddChime(zav::Testing::MovieSpec& spec)
+{
+    for (int i = 0; i < 10; ++i) {
+        spec.tones.push_back({0.1, 0.25 + 0.08 * i, 659.26, 0.025});
+        spec.tones.push_back({0.7, 0.85 + 0.1 * i, 830.61, 0.02});
+    }
+}
+
+}  // namespace
+
 bool WriteSampleClip(const std::filesystem::path& path)
 {
     zav::Testing::MovieSpec spec;
@@ -32,11 +46,82 @@ bool WriteSampleClip(const std::filesystem::path& path)
         const double blue = std::max(0.0, 1.0 - 2.0 * f);
         return {channel(red), channel(green), channel(blue)};
     };
-    // A soft chime: two bell tones a major third apart, each dying away in small steps (the
-    // writer takes one steady tone per stretch, so staggered ends make the decay).
-    for (int i = 0; i < 10; ++i) {
-        spec.tones.push_back({0.1, 0.25 + 0.08 * i, 659.26, 0.025});
-        spec.tones.push_back({0.7, 0.85 + 0.1 * i, 830.61, 0.02});
-    }
+    AddChime(spec);
+    return zav::Testing::WriteMovie(spec, path.string());
+}
+
+bool WriteSampleSky(const std::filesystem::path& path)
+{
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 208;
+    constexpr double kSeconds = 2.0;
+    zav::Testing::MovieSpec spec;
+    spec.format = "mpeg";
+    spec.video_codec = "mpeg1video";
+    spec.audio_codec.clear();
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.fps = 25;
+    spec.seconds = kSeconds;
+    spec.video_bit_rate = 150000;
+    spec.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
+        // The clouds move one picture width in the loop, so the loop has no seam.
+        const double shift = t / kSeconds * kWidth;
+        struct Cloud {
+            double x, y, rx, ry;
+        };
+        static constexpr Cloud kClouds[] = {{30, 50, 46, 16}, {150, 40, 38, 12}, {95, 120, 56, 18},
+                                            {200, 150, 40, 14}, {20, 175, 34, 11}};
+        double cover = 0.0;
+        for (const Cloud& cloud : kClouds) {
+            // The nearest copy of the cloud on the wrapped strip.
+            double dx = std::fmod(x - cloud.x - shift, static_cast<double>(kWidth));
+            if (dx < -kWidth / 2.0)
+                dx += kWidth;
+            if (dx > kWidth / 2.0)
+                dx -= kWidth;
+            const double d = (dx * dx) / (cloud.rx * cloud.rx) + ((y - cloud.y) * (y - cloud.y)) / (cloud.ry * cloud.ry);
+            cover = std::max(cover, std::clamp(1.5 - d, 0.0, 1.0));
+        }
+        const double v = static_cast<double>(y) / kHeight;
+        const double sky[3] = {70.0 + 80.0 * v, 120.0 + 70.0 * v, 200.0 + 35.0 * v};
+        std::array<uint8_t, 3> out{};
+        for (int c = 0; c < 3; ++c)
+            out[static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(sky[c] + (245.0 - sky[c]) * cover));
+        return out;
+    };
+    return zav::Testing::WriteMovie(spec, path.string());
+}
+
+bool WriteSampleOutro(const std::filesystem::path& path)
+{
+    zav::Testing::MovieSpec spec;
+    spec.format = "ogg";
+    spec.video_codec = "libtheora";
+    spec.audio_codec = "libvorbis";
+    spec.width = 320;
+    spec.height = 180;
+    spec.fps = 25;
+    spec.seconds = 2.0;
+    spec.video_bit_rate = 200000;
+    spec.sample_rate = 22050;
+    spec.channels = 2;
+    spec.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
+        const double f = std::clamp(t / 2.0, 0.0, 1.0);
+        constexpr int kHorizon = 130;
+        if (y >= kHorizon)
+            return {static_cast<uint8_t>(std::lround(40 - 25 * f)), static_cast<uint8_t>(std::lround(30 - 20 * f)),
+                    static_cast<uint8_t>(std::lround(40 - 15 * f))};
+        // The sun sinks from above the horizon to below it.
+        const double sun_y = 60.0 + 100.0 * f;
+        const double dx = x - 160.0;
+        const double dy = y - sun_y;
+        if (dx * dx + dy * dy < 22.0 * 22.0)
+            return {250, 230, 170};
+        const double v = static_cast<double>(y) / kHorizon;
+        const auto mix = [f](double warm, double night) { return static_cast<uint8_t>(std::lround(warm + (night - warm) * f)); };
+        return {mix(120 + 120 * v, 20 + 30 * v), mix(70 + 80 * v, 20 + 20 * v), mix(110 - 40 * v, 70 + 10 * v)};
+    };
+    AddChime(spec);
     return zav::Testing::WriteMovie(spec, path.string());
 }

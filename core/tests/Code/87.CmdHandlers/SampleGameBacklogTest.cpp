@@ -1,7 +1,9 @@
 // The sample game's backlog as a reader meets it: after the last line the mouse wheel turned up
-// shows the lines read so far in the log box at the top of the picture, turned down it closes it.
+// shows the lines read so far in the log box at the top of the picture, turned down it closes it;
+// going on from the last line plays the closing movie.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,8 +11,10 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Media/NMovie.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -94,6 +98,37 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     EXPECT_EQ(rowLight(drawn()), (std::vector<int>{0, 0, 0}));
     // The last line still waits for the reader.
     EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+
+    // Going on from the last line plays the closing movie over the room's middle (640, 330 to
+    // 960, 510) to its end.
+    const Image::Image2D before = drawn();
+    press(L"l.click");
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"outro") != nullptr; })) << host.Log();
+    const auto outro = std::dynamic_pointer_cast<NMovie>(CObjHelper::getObjWithName(L"outro"));
+    ASSERT_TRUE(outro);
+    auto* theora = dynamic_cast<VideoBuffer_theora*>(outro->GetMovie());
+    ASSERT_NE(theora, nullptr);
+    for (int i = 0; i < 100 && theora->GetClockMs() < 400.0f; ++i) {
+        host.Step(40.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        (void)renderers.Render();
+    }
+    const Image::Image2D playing = drawn();
+    int changed = 0;
+    for (int y = 340; y < 500; y += 8)
+        for (int x = 650; x < 950; x += 8) {
+            const glm::ivec4 a = Testing::ImagePixel(before, x, y, true);
+            const glm::ivec4 b = Testing::ImagePixel(playing, x, y, true);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 20 * 37 * 3 / 4);
+    for (int i = 0; i < 200 && theora->_playState != PlayState::ended; ++i) {
+        host.Step(40.0);
+        CTimeMgr::GetInstance().AddRenderFrame();
+        (void)renderers.Render();
+    }
+    EXPECT_EQ(theora->_playState, PlayState::ended);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 

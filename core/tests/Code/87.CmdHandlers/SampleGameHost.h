@@ -90,7 +90,8 @@ inline bool StartSampleGame(ScriptHost& host)
                              "Data/Models/gift.glb",
                              "Data/Movies/clip.webm",
                              "Data/Maps/floor.json", "Data/Maps/floor_tiles.png", "Data/Images/walker.png",
-                             "Data/Images/panel.png", "Data/Images/mote.png"})
+                             "Data/Images/panel.png", "Data/Images/mote.png",
+                             "Data/Movies/sky.mpg", "Data/Movies/outro.ogv"})
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));

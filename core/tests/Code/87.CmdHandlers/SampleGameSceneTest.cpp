@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <AL/al.h>
+#include <glm/common.hpp>
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -503,6 +504,51 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     ExpectColourNear(pixel(end, cell(11, 1)), cat);
     ExpectColourNear(pixel(end, cell(0, 0)), tinted(light));
     ExpectColourNear(pixel(end, cell(0, 1)), tinted(dark));
+}
+
+// Clouds drift in the room's window (its sky spans 896-1144 x 96-304): two frames half a second
+// apart differ there, and the loop goes on past its two seconds.
+TEST(SampleGameScene, CloudsDriftInTheWindowAndKeepLooping)
+{
+    Testing::ScriptHost host(Testing::SamplePlayerOptions());
+    ASSERT_TRUE(StartSampleGame(host));
+    const Testing::HostRenderers renderers({1280, 720});
+    ASSERT_TRUE(renderers.valid());
+    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"clouds") != nullptr; })) << host.Log();
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            host.Step(40.0);
+            CTimeMgr::GetInstance().AddRenderFrame();
+            renderers.Render();
+        }
+        CTimeMgr::GetInstance().AddRenderFrame();
+        return renderers.Frame();
+    };
+    // Pixels of the window, every fourth one each way, whose colour moved by more than 24.
+    const auto differing = [](const Image::Image2D& a, const Image::Image2D& b) {
+        int count = 0;
+        for (int y = 100; y < 300; y += 4)
+            for (int x = 904; x < 1136; x += 4) {
+                const glm::ivec4 d = glm::abs(ImagePixel(a, x, y, true) - ImagePixel(b, x, y, true));
+                count += d.r + d.g + d.b > 24 ? 1 : 0;
+            }
+        return count;
+    };
+    const Image::Image2D first = frames(3);
+    // A sky: blue over red everywhere in the window, cloud white included.
+    const glm::ivec4 centre = ImagePixel(first, 1020, 200, true);
+    EXPECT_GE(centre.b, centre.r) << centre.r << " " << centre.g << " " << centre.b;
+    const Image::Image2D half = frames(12);
+    EXPECT_GT(differing(first, half), 100);
+    // Past the end of the first run the clouds still move.
+    const Image::Image2D later = frames(50);
+    const Image::Image2D laterHalf = frames(12);
+    EXPECT_GT(differing(later, laterHalf), 100);
+    const auto clouds = std::dynamic_pointer_cast<NMovie>(CObjHelper::getObjWithName(L"clouds"));
+    ASSERT_TRUE(clouds);
+    EXPECT_EQ(clouds->GetMovie()->_playState, PlayState::playing);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 }  // namespace

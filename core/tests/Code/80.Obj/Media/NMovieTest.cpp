@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
+#include "Code/81.Components/Buffers/VideoBuffer/mpeg/VideoBuffer_mpeg.h"
+#include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Transform.h"
@@ -141,19 +145,167 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
     }
     EXPECT_EQ(BackEnd(L"op")->_playState, PlayState::ended);
 
-    // Only WebM plays yet; the other back ends refuse to open.
-    host.WriteFile("Data/Movies/a.ogv", "not yet");
-    host.WriteFile("Data/Movies/a.mpg", "not yet");
-    host.WriteFile("Data/Movies/a", "not yet");
-    for (const wchar_t* file : {L"a.ogv", L"a.mpg", L"a"}) {
+    // A file the back end of its extension cannot read, or one without an extension, fails to open.
+    std::string noise(4000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 7919 % 251);
+    host.WriteFile("Data/Movies/fake.mpg", Testing::MovieBytes(RedThenBlue()));
+    host.WriteFile("Data/Movies/noise.ogv", noise);
+    host.WriteFile("Data/Movies/a", Testing::MovieBytes(RedThenBlue()));
+    for (const wchar_t* file : {L"fake.mpg", L"noise.ogv", L"a"}) {
         SCOPED_TRACE(testing::Message() << file);
         host.ClearLog();
         EXPECT_EQ(host.RunFetched(std::wstring(L"movie other ") + file + L" 0 0 5"),
                   CommandResult::failure_error_handled);
-        EXPECT_EQ(host.LogCount("[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: /movies/"), 1);
+        EXPECT_EQ(host.LogCount("[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: /movies/" +
+                                std::string(file, file + std::wcslen(file))),
+                  1);
         EXPECT_FALSE(Movie(L"other"));
     }
     EXPECT_EQ(host.LogCount("filepath: /movies/a\n"), 1);
+}
+
+// The same red, then blue, clip as an MPEG-1 program stream or an Ogg Theora file. Theora's
+// encoder leaves out a picture that repeats the one before, so a small mark in a corner moves.
+MovieSpec RedThenBlueAs(const std::string& format)
+{
+    MovieSpec spec = RedThenBlue();
+    spec.format = format;
+    if (format == "mpeg") {
+        spec.video_codec = "mpeg1video";
+        spec.audio_codec = "mp2";
+    } else {
+        spec.video_codec = "libtheora";
+        spec.audio_codec = "libvorbis";
+        spec.pixel = [](double t, int x, int y) {
+            if (y < 2 && x / 2 == static_cast<int>(t * 25 + 0.5) % 16)
+                return std::array<uint8_t, 3>{255, 255, 255};
+            return t < 0.5 ? kRed : kBlue;
+        };
+    }
+    return spec;
+}
+
+// The clock of either back end in milliseconds; -1 for another one.
+float MovieClockMs(const wchar_t* name)
+{
+    const std::shared_ptr<NMovie> movie = Movie(name);
+    if (!movie)
+        return -1.0f;
+    if (const auto* mpeg = dynamic_cast<VideoBuffer_mpeg*>(movie->GetMovie()))
+        return static_cast<float>(mpeg->GetClockSeconds() * 1000.0);
+    if (const auto* theora = dynamic_cast<VideoBuffer_theora*>(movie->GetMovie()))
+        return theora->GetClockMs();
+    return -1.0f;
+}
+
+// The threads of this process, as the system lists them.
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
+{
+    struct Row {
+        const char* file;
+        const char* format;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"intro.mpg", "mpeg", "opening new video. fps: 25"},
+        {"intro.ogv", "ogg", nullptr},
+    };
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ScriptHost host;
+        ASSERT_TRUE(StartMovieGame(host));
+        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(RedThenBlueAs(row.format)));
+        const Testing::HostRenderers renderers({640, 360});
+        ASSERT_TRUE(renderers.valid());
+        host.ClearLog();
+        const std::wstring file(row.file, row.file + std::strlen(row.file));
+        ASSERT_EQ(host.RunFetched(L"movie op " + file + L" 320 180 5"), CommandResult::success);
+        ASSERT_TRUE(Movie(L"op"));
+        if (row.logged) {
+            EXPECT_EQ(host.LogCount(row.logged), 1);
+        }
+        EXPECT_EQ(Movie(L"op")->GetState().GetComponent<CTransform>().GetBounds(),
+                  CoreMath::Vector3f(64.0f, 48.0f, 0.0f));
+        // The Theora decoder reads ahead on its own thread; a second fits in its lead, so once it
+        // has read it all nothing races the frames.
+        if (auto* theora = dynamic_cast<VideoBuffer_theora*>(Movie(L"op")->GetMovie())) {
+            ASSERT_TRUE(host.StepUntil([theora] { return theora->DecoderFinished(); }));
+        }
+        ASSERT_EQ(host.Run(L"wait movieFin"), CommandResult::success);
+        const auto frame = [&] {
+            host.Step(40.0);
+            CTimeMgr::GetInstance().AddRenderFrame();
+            renderers.Render();
+        };
+        const auto centreAt = [&](float clock_ms) {
+            for (int i = 0; i < 100 && MovieClockMs(L"op") < clock_ms; ++i)
+                frame();
+            CTimeMgr::GetInstance().AddRenderFrame();
+            return FramePixel(renderers.Frame(), 320, 180);
+        };
+        EXPECT_TRUE(IsRed(centreAt(200.0f)));
+        EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+        EXPECT_TRUE(IsBlue(centreAt(800.0f)));
+        for (int i = 0; i < 30 && host.Main()->getParserState() == ParserState::WAIT_MOVIEFIN; ++i)
+            frame();
+        EXPECT_EQ(Movie(L"op")->GetMovie()->_playState, PlayState::ended);
+        EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+    }
+}
+
+// A playing Theora movie takes its decoder thread with it when `clear` removes it, and when the
+// engine closes.
+TEST(NMovie, ClearAndClosingTheEngineEndATheoraMoviesThread)
+{
+    MovieSpec spec = RedThenBlueAs("ogg");
+    spec.seconds = 3.0;
+    spec.tones = {{0.0, 3.0, 440.0, 0.5}};
+    const std::string bytes = Testing::MovieBytes(spec);
+    for (const bool by_clear : {true, false}) {
+        SCOPED_TRACE(by_clear ? "clear" : "closing the engine");
+        const int before_engine = ThreadCount();
+        std::weak_ptr<NMovie> gone;
+        {
+            ScriptHost host;
+            ASSERT_TRUE(StartMovieGame(host));
+            host.WriteFile("Data/Movies/long.ogv", bytes);
+            ASSERT_EQ(host.RunFetched(L"movie op long.ogv 0 0 5"), CommandResult::success);
+            for (int i = 0; i < 3; ++i)
+                Frame(host);
+            gone = Movie(L"op");
+            auto* theora = dynamic_cast<VideoBuffer_theora*>(Movie(L"op")->GetMovie());
+            ASSERT_NE(theora, nullptr);
+            // Three seconds are more than it may decode ahead: its thread waits for room.
+            ASSERT_TRUE(host.StepUntil([theora] {
+                return theora->GetQueuedPictures() >= VideoBuffer_theora::kMaxQueuedFrames - 3;
+            }));
+            ASSERT_FALSE(theora->DecoderFinished());
+            if (by_clear) {
+                const int playing = ThreadCount();
+                CommandResult result = host.Run(L"clear");
+                for (int i = 0; i < 5 && result == CommandResult::rerun_next_frame; ++i) {
+                    host.Step();
+                    result = host.Run(L"clear");
+                }
+                ASSERT_EQ(result, CommandResult::success);
+                EXPECT_TRUE(gone.expired());
+                EXPECT_EQ(ThreadCount(), playing - 1);
+            }
+        }
+        EXPECT_TRUE(gone.expired());
+        EXPECT_EQ(ThreadCount(), before_engine);
+    }
 }
 
 // Each row: lines before the wait, and what the frames do until the wait is released.

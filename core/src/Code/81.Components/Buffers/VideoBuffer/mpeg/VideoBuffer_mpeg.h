@@ -1,5 +1,6 @@
-// The back end for MPEG-1 program streams (MPEG-1 video, MP2 sound). It does not play yet: opening logs that the format does not
-// play and fails, and every other operation only keeps the play state.
+// The back end for MPEG-1 program streams (MPEG-1 video, MP2 sound), decoded on the core thread
+// inside Draw: the decoder's clock moves by each frame's time while the movie plays, the latest
+// picture due is drawn, and the sound gathered goes to the source once a lead has been queued.
 #pragma once
 
 #include <memory>
@@ -8,17 +9,51 @@
 
 namespace zav {
 
+namespace Mpeg {
+class Decoder;
+struct Frame;
+struct Samples;
+}  // namespace Mpeg
+
 class VideoBuffer_mpeg : public VideoBufferAbstract {
 public:
     VideoBuffer_mpeg();
     ~VideoBuffer_mpeg() override;
 
     bool openFromStream(std::shared_ptr<NStream> stream, bool loop) override;
+    // Play resumes the source and Pause pauses it, so a paused movie falls silent at once.
     void Play() override;
     void Pause() override;
+    // Rewinds to the beginning and drops the sound queued so far; the next Play preloads afresh.
     void Stop() override;
     bool IsFinished() override;
     void Draw(sMovie& state, double delta_ms) override;
+
+    // The decoder's callbacks; user is this back end.
+    static void on_video(Mpeg::Decoder* decoder, const Mpeg::Frame* frame, void* user);
+    static void on_audio(Mpeg::Decoder* decoder, const Mpeg::Samples* samples, void* user);
+    // Queues the gathered sound and starts the source; false while still preloading.
+    bool UpdateAudio();
+    // Uploads the latest picture; false when there is none yet.
+    bool UploadFrame();
+
+    bool IsOpen() const { return _plm != nullptr; }
+    bool HasVideo() const { return _has_video; }
+    bool HasAudio() const { return _has_audio; }
+    bool IsAudioStarted() const { return _audio_started; }
+    // The decoder's clock in seconds; 0 when unopened.
+    double GetClockSeconds() const;
+    // Seconds of sound the decoder hands out ahead of its clock.
+    double GetDecoderLeadTime() const;
+
+private:
+    std::unique_ptr<Mpeg::Decoder> _plm;
+    bool _has_video = false;
+    bool _has_audio = false;
+    const Mpeg::Frame* _last_frame = nullptr;
+    bool _preloaded = false;
+    bool _queued_once = false;
+    bool _audio_started = false;
 };
 
 }  // namespace zav

@@ -1,32 +1,277 @@
 #include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "Code/81.Components/Buffers/VideoBuffer/theora/OggDecoder.h"
+#include "Code/81.Components/Buffers/VideoBuffer/theora/OggStreamReader.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 
 namespace zav {
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// Opening gives the decoder this long, in all, to read its headers and first items.
+constexpr auto kOpenLimit = 1000ms;
+
+}  // namespace
+
 VideoBuffer_theora::VideoBuffer_theora() = default;
 
-VideoBuffer_theora::~VideoBuffer_theora() = default;
+VideoBuffer_theora::~VideoBuffer_theora()
+{
+    StopDecoder();
+    _audio.source.stop();
+    _audio.source.setBuffer(nullptr);
+}
 
 bool VideoBuffer_theora::openFromStream(std::shared_ptr<NStream> stream, bool loop)
 {
     _stream = std::move(stream);
     _loop = loop;
-    ZAV_LOG_ERROR(L"{}: Ogg Theora movies do not play yet", _stream ? _stream->GetFilepath().GetFilepathFromTop() : L"");
-    return false;
+    if (!_stream || !StartDecoder()) {
+        StopDecoder();
+        ZAV_LOG_ERROR(L"failed to start decoding '{}'", _stream ? _stream->GetFilepath().GetFilepathFromTop() : L"");
+        return false;
+    }
+    if (_has_audio) {
+        if (_next_audio != nullptr) {
+            _audio.channels = std::min(_next_audio->channels, 2);
+            _audio.sample_rate = _next_audio->rate;
+        }
+        UpdateAudioFormat();
+    }
+    if (!_has_video)
+        return true;  // sound only: nothing to draw, bounds 0 x 0
+    _frame_ms = _current_frame->fps > 0.0 ? static_cast<uint32_t>(1000.0 / _current_frame->fps) : 0;
+    if (!Init(CoreMath::Vector2i(static_cast<int>(_current_frame->width), static_cast<int>(_current_frame->height)))) {
+        StopDecoder();
+        return false;
+    }
+    return true;
 }
 
-void VideoBuffer_theora::Play() { _playState = PlayState::playing; }
+bool VideoBuffer_theora::StartDecoder()
+{
+    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+    if (_decoder == nullptr)
+        return false;
+    // Each wait also ends when the thread has stopped early (not Ogg, or cut in its headers), and
+    // all of them together end after the limit: a damaged file never holds the game.
+    const auto end = std::chrono::steady_clock::now() + kOpenLimit;
+    const auto wait = [&](auto done) {
+        while (!done()) {
+            if (!OggDecoder_IsRunning(_decoder) || std::chrono::steady_clock::now() >= end)
+                return done();
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    };
+    if (!wait([&] { return OggDecoder_IsReady(_decoder) != 0; }))
+        return false;
+    _has_audio = OggDecoder_HasAudio(_decoder) != 0;
+    _has_video = OggDecoder_HasVideo(_decoder) != 0;
+    if (_has_video && !wait([&] { return (_current_frame = OggDecoder_TakeVideo(_decoder)) != nullptr; }))
+        return false;
+    if (_has_audio) {
+        const bool got = wait([&] {
+            _next_audio = OggDecoder_TakeAudio(_decoder);
+            return _next_audio != nullptr || (_has_video && OggDecoder_VideoCount(_decoder) > kMaxQueuedFrames - 1);
+        });
+        // A file with sound and no pictures plays once its first packet came.
+        if (!got && !_has_video)
+            return false;
+    }
+    return true;
+}
 
-void VideoBuffer_theora::Pause() { _playState = PlayState::paused; }
+void VideoBuffer_theora::StopDecoder()
+{
+    OggDecoder_FreeVideo(_current_frame);
+    _current_frame = nullptr;
+    _current_uploaded = false;
+    OggDecoder_FreeAudio(_next_audio);
+    _next_audio = nullptr;
+    OggDecoder_Stop(_decoder);
+    _decoder = nullptr;
+}
 
-void VideoBuffer_theora::Stop() { _playState = PlayState::stopped; }
+void VideoBuffer_theora::Play()
+{
+    _playState = PlayState::playing;
+    if (_audio_started)
+        _audio.source.play();
+}
 
-bool VideoBuffer_theora::IsFinished() { return false; }
+void VideoBuffer_theora::Pause()
+{
+    _playState = PlayState::paused;
+    if (_audio_started)
+        _audio.source.pause();
+}
 
-void VideoBuffer_theora::Draw(sMovie& /*state*/, double /*delta_ms*/) {}
+void VideoBuffer_theora::Stop()
+{
+    _playState = PlayState::stopped;
+    if (_decoder == nullptr)
+        return;
+    StopDecoder();
+    ResetAudio();
+    _clock_ms = 0.0f;
+    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+}
+
+void VideoBuffer_theora::ResetAudio()
+{
+    _audio.source.stop();
+    _audio.source.setBuffer(nullptr);
+    for (Audio::Buffer* buffer : _audio.all_buffers) {
+        if (std::find(_audio.free_buffer_ids.begin(), _audio.free_buffer_ids.end(), buffer->id()) == _audio.free_buffer_ids.end())
+            _audio.free_buffer_ids.push_back(buffer->id());
+    }
+    _audio.samples.clear();
+    _queued_seconds = 0.0f;
+    _audio_started = false;
+}
+
+bool VideoBuffer_theora::IsFinished()
+{
+    return _decoder != nullptr && !_loop && _current_frame == nullptr && _next_audio == nullptr &&
+           OggDecoder_IsRunning(_decoder) == 0;
+}
+
+bool VideoBuffer_theora::DecoderFinished() const
+{
+    return _decoder == nullptr || _decoder->thread_done != 0;
+}
+
+uint32_t VideoBuffer_theora::GetQueuedPictures() const
+{
+    return OggDecoder_VideoCount(_decoder);
+}
+
+int64_t VideoBuffer_theora::GetCurrentPlayMs() const
+{
+    return _current_frame != nullptr ? static_cast<int64_t>(_current_frame->play_ms) : -1;
+}
+
+void VideoBuffer_theora::ChooseFrame()
+{
+    const auto frame_ms = static_cast<float>(_frame_ms);
+    if (_current_frame == nullptr) {
+        _current_frame = OggDecoder_TakeVideo(_decoder);
+        _current_uploaded = false;
+        if (_current_frame == nullptr)
+            return;
+    }
+    const auto overdue = [&] {
+        return _frame_ms != 0 && _clock_ms >= static_cast<float>(_current_frame->play_ms) &&
+               _clock_ms - static_cast<float>(_current_frame->play_ms) >= frame_ms;
+    };
+    while (overdue()) {
+        OggVideoFrame* next = OggDecoder_TakeVideo(_decoder);
+        if (next == nullptr) {
+            // The last picture has had its time once the decoder has nothing more to give.
+            if (OggDecoder_IsRunning(_decoder) == 0) {
+                OggDecoder_FreeVideo(_current_frame);
+                _current_frame = nullptr;
+                _current_uploaded = false;
+            }
+            return;
+        }
+        OggDecoder_FreeVideo(_current_frame);
+        _current_frame = next;
+        _current_uploaded = false;
+    }
+}
+
+void VideoBuffer_theora::FeedAudio()
+{
+    const float due_ms = _clock_ms + _audio.lead_time * 1000.0f;
+    for (;;) {
+        if (_next_audio == nullptr)
+            _next_audio = OggDecoder_TakeAudio(_decoder);
+        if (_next_audio == nullptr || static_cast<float>(_next_audio->play_ms) > due_ms)
+            break;
+        const OggAudioPacket& packet = *_next_audio;
+        const int played = std::min(packet.channels, 2);
+        // The first packet can come after opening, when the pictures filled the decoder first.
+        if (_audio.sample_rate <= 0) {
+            _audio.channels = played;
+            _audio.sample_rate = packet.rate;
+            UpdateAudioFormat();
+        }
+        for (int32_t f = 0; f < packet.frames; ++f)
+            for (int c = 0; c < played; ++c)
+                _audio.samples.push_back(packet.samples[static_cast<size_t>(f) * packet.channels + c]);
+        if (packet.rate > 0)
+            _queued_seconds += static_cast<float>(packet.frames) / static_cast<float>(packet.rate);
+        OggDecoder_FreeAudio(_next_audio);
+        _next_audio = nullptr;
+    }
+    if (!_audio.samples.empty()) {
+        audio_queue_new_sample(static_cast<int32_t>(_audio.samples.size()));
+        _audio.samples.clear();
+    }
+    const bool playing = _playState == PlayState::playing;
+    if (!_audio_started && _queued_seconds > 0.0f &&
+        (_queued_seconds >= _audio.lead_time || OggDecoder_IsRunning(_decoder) == 0)) {
+        _audio_started = true;
+        if (playing)
+            _audio.source.play();
+    } else if (_audio_started && playing && _audio.source.state() != Audio::Source::State::Playing) {
+        // Ran dry while playing: go on with what came since.
+        _audio.source.play();
+    }
+}
+
+void VideoBuffer_theora::UploadCurrent()
+{
+    if (_current_frame == nullptr || _current_uploaded || !_texture_y)
+        return;
+    const OggVideoFrame& frame = *_current_frame;
+    const CoreMath::Vector2i luma(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    const CoreMath::Vector2i chroma(luma.x() / 2, luma.y() / 2);
+    const uint8_t* y = frame.pixels.get();
+    const uint8_t* cr = y + static_cast<size_t>(luma.x()) * luma.y();
+    const uint8_t* cb = cr + static_cast<size_t>(chroma.x()) * chroma.y();
+    update_byte_texture(*_texture_y, y, luma);
+    update_byte_texture(*_texture_cr, cr, chroma);
+    update_byte_texture(*_texture_cb, cb, chroma);
+    _current_uploaded = true;
+    _any_uploaded = true;
+}
+
+void VideoBuffer_theora::Draw(sMovie& state, double delta_ms)
+{
+    // An unopened back end, such as a saved movie whose file is gone, shows and plays nothing.
+    if (_decoder == nullptr)
+        return;
+    if (_playState == PlayState::playing)
+        _clock_ms = static_cast<float>(static_cast<double>(_clock_ms) + delta_ms);
+    if (_has_video)
+        ChooseFrame();
+    if (_has_audio && _playState == PlayState::playing)
+        FeedAudio();
+    if (_loop && _current_frame == nullptr && _next_audio == nullptr && OggDecoder_IsRunning(_decoder) == 0) {
+        // From the start again; the last picture stays in the textures until the first comes.
+        StopDecoder();
+        _clock_ms = 0.0f;
+        _queued_seconds = 0.0f;
+        _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+        if (_decoder == nullptr)
+            return;
+        if (_has_video)
+            ChooseFrame();
+    }
+    UploadCurrent();
+    if (_has_video && _any_uploaded)
+        RenderFrame(state);
+}
 
 }  // namespace zav

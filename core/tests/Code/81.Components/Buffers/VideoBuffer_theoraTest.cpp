@@ -1,0 +1,275 @@
+// The Ogg Theora back end on movies written at test time: opening and its bounded waits, the frame
+// choice, the clock that runs only while playing, sound, looping and the end.
+#include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "Code/80.Obj/Media/NMovie.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Support/AudioGame.h"
+#include "Support/LogCapture.h"
+#include "Support/MovieWriter.h"
+
+namespace zav {
+// Named, so the helpers do not meet those of other files compiled in the same batch.
+namespace theora_back_end {
+namespace {
+
+using Testing::MovieSpec;
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A small white mark moves on each picture, so no two are alike: the encoder leaves out a picture
+// that repeats the one before.
+std::function<std::array<uint8_t, 3>(double, int, int)> RedThenBlueWithMark(int fps)
+{
+    return [fps](double t, int x, int y) {
+        if (y < 2 && x / 2 == static_cast<int>(t * fps + 0.5) % 16)
+            return std::array<uint8_t, 3>{255, 255, 255};
+        return t < 0.5 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{0, 0, 255};
+    };
+}
+
+// 1 s of 64x48 at 25 fps, Theora with 44.1 kHz stereo Vorbis: red for 0.5 s, then blue; a tone.
+MovieSpec RedThenBlue(int fps = 25)
+{
+    MovieSpec spec;
+    spec.format = "ogg";
+    spec.video_codec = "libtheora";
+    spec.audio_codec = "libvorbis";
+    spec.fps = fps;
+    spec.pixel = RedThenBlueWithMark(fps);
+    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
+    return spec;
+}
+
+std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.ogv")
+{
+    auto stream = std::make_shared<NStream>();
+    stream->Set(std::move(bytes), NFilepath(path));
+    return stream;
+}
+
+int CentreLuma(VideoBufferAbstract& movie)
+{
+    Texture& luma = *movie.GetTextureY();
+    const CoreMath::Vector2i size = luma.getSize();
+    return luma.GetImageData()->data()[static_cast<size_t>(size.y() / 2 * size.x() + size.x() / 2)];
+}
+
+bool IsRed(int luma) { return luma > 70 && luma < 95; }
+bool IsBlue(int luma) { return luma > 30 && luma < 52; }
+
+class TheoraBackEndTest : public ::testing::Test {
+protected:
+    // Playing frames until the clock reaches the time; the decoder runs ahead on its own thread,
+    // so each frame first waits for the picture it needs.
+    void PlayUntil(VideoBuffer_theora& movie, float clock_ms, double frame_ms = 40.0)
+    {
+        for (int i = 0; i < 200 && movie.GetClockMs() < clock_ms; ++i) {
+            WaitFor([&] { return movie.GetQueuedPictures() > 0 || movie.DecoderFinished(); });
+            movie.Draw(state, frame_ms);
+        }
+    }
+
+    Testing::AudioGame audio;
+    sMovie state;
+};
+
+TEST_F(TheoraBackEndTest, OpensAnOgvAndShowsItsPicturesInTime)
+{
+    VideoBuffer_theora movie;
+    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(RedThenBlue())), false));
+    EXPECT_EQ(movie._size, CoreMath::Vector2i(64, 48));
+    EXPECT_TRUE(movie.HasVideo());
+    EXPECT_TRUE(movie.HasAudio());
+    EXPECT_EQ(movie.GetAudio().format, Audio::BufferFormat::StereoFloat);
+    EXPECT_EQ(movie.GetAudio().sample_rate, 44100);
+    // A second fits within the decoder's lead: once it has read it all, nothing races the clock.
+    ASSERT_TRUE(WaitFor([&] { return movie.DecoderFinished(); }));
+    movie.Play();
+    PlayUntil(movie, 200.0f);
+    EXPECT_TRUE(IsRed(CentreLuma(movie))) << CentreLuma(movie);
+    EXPECT_TRUE(movie.IsAudioStarted());
+    PlayUntil(movie, 800.0f);
+    EXPECT_TRUE(IsBlue(CentreLuma(movie))) << CentreLuma(movie);
+    PlayUntil(movie, 1500.0f);
+    EXPECT_TRUE(movie.IsFinished());
+}
+
+// The picture for the clock: each lasts one duration, and a jump over several skips those a whole
+// duration late.
+TEST_F(TheoraBackEndTest, FrameChoiceFollowsTheClock)
+{
+    const struct {
+        int fps;
+        uint32_t frame_ms;
+        int64_t at_45;       // the picture at 45 ms
+        int64_t after_jump;  // then three durations later
+    } rows[] = {
+        {25, 40, 40, 160},
+        {30, 33, 33, 133},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fps);
+        MovieSpec spec = RedThenBlue(row.fps);
+        spec.audio_codec.clear();
+        VideoBuffer_theora movie;
+        ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(spec)), false));
+        EXPECT_EQ(movie.GetFrameMs(), row.frame_ms);
+        EXPECT_EQ(movie.GetCurrentPlayMs(), 0);
+        ASSERT_TRUE(WaitFor([&] { return movie.GetQueuedPictures() >= 10; }));
+        movie.Play();
+        movie.Draw(state, 10.0);
+        EXPECT_EQ(movie.GetCurrentPlayMs(), 0);
+        movie.Draw(state, 35.0);
+        EXPECT_EQ(movie.GetCurrentPlayMs(), row.at_45);
+        movie.Draw(state, 3.0 * row.frame_ms);
+        EXPECT_EQ(movie.GetCurrentPlayMs(), row.after_jump);
+    }
+}
+
+// Paused at 0.2 s for 2 s of frames the picture stays red; after Play it turns blue 0.3 s of frames
+// later.
+TEST_F(TheoraBackEndTest, TheClockRunsOnlyWhilePlaying)
+{
+    VideoBuffer_theora movie;
+    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(RedThenBlue())), false));
+    ASSERT_TRUE(WaitFor([&] { return movie.DecoderFinished(); }));
+    for (int i = 0; i < 10; ++i)
+        movie.Draw(state, 40.0);
+    EXPECT_EQ(movie.GetClockMs(), 0.0f);
+    movie.Play();
+    PlayUntil(movie, 200.0f);
+    movie.Pause();
+    const float paused_at = movie.GetClockMs();
+    for (int i = 0; i < 50; ++i)
+        movie.Draw(state, 40.0);
+    EXPECT_EQ(movie.GetClockMs(), paused_at);
+    EXPECT_TRUE(IsRed(CentreLuma(movie)));
+    EXPECT_NE(movie.GetAudio().source.state(), Audio::Source::State::Playing);
+    movie.Play();
+    int until_blue = 0;
+    while (!IsBlue(CentreLuma(movie)) && until_blue < 60) {
+        WaitFor([&] { return movie.GetQueuedPictures() > 0 || movie.DecoderFinished(); });
+        movie.Draw(state, 10.0);
+        ++until_blue;
+    }
+    EXPECT_NEAR((500.0f - paused_at) / 10.0f, static_cast<float>(until_blue), 5.0f);
+
+    // Stop rewinds: the clock goes back to 0 and red shows again once it plays.
+    movie.Stop();
+    EXPECT_EQ(movie.GetClockMs(), 0.0f);
+    EXPECT_FALSE(movie.IsAudioStarted());
+    movie.Play();
+    PlayUntil(movie, 80.0f);
+    EXPECT_TRUE(IsRed(CentreLuma(movie)));
+}
+
+TEST_F(TheoraBackEndTest, ALoopingMovieStartsOverAndNeverEnds)
+{
+    VideoBuffer_theora movie;
+    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(RedThenBlue())), true));
+    movie.Play();
+    bool blue = false, red_again = false;
+    for (int i = 0; i < 60 && !red_again; ++i) {
+        WaitFor([&] { return movie.GetQueuedPictures() > 0 || movie.DecoderFinished(); });
+        movie.Draw(state, 40.0);
+        EXPECT_FALSE(movie.IsFinished());
+        blue = blue || IsBlue(CentreLuma(movie));
+        red_again = blue && IsRed(CentreLuma(movie));
+    }
+    EXPECT_TRUE(red_again);
+}
+
+// A playing movie that goes while its decoder waits for room (3 s is more than 30 pictures ahead)
+// stops that thread with it: the destructor returns only once the thread has ended.
+TEST_F(TheoraBackEndTest, ReleasingAPlayingMovieEndsItsDecoderThread)
+{
+    MovieSpec spec = RedThenBlue();
+    spec.seconds = 3.0;
+    spec.tones = {{0.0, 3.0, 440.0, 0.5}};
+    const std::string bytes = Testing::MovieBytes(spec);
+    for (const bool stop_first : {false, true}) {
+        SCOPED_TRACE(stop_first ? "stopped, then released" : "released while playing");
+        auto movie = std::make_unique<VideoBuffer_theora>();
+        ASSERT_TRUE(movie->openFromStream(Stream(bytes), false));
+        movie->Play();
+        for (int i = 0; i < 3; ++i)
+            movie->Draw(state, 40.0);
+        ASSERT_TRUE(WaitFor([&] { return movie->GetQueuedPictures() >= VideoBuffer_theora::kMaxQueuedFrames - 3; }));
+        EXPECT_FALSE(movie->DecoderFinished());
+        if (stop_first)
+            movie->Stop();
+        movie.reset();
+    }
+}
+
+// A file that is not Ogg, or one cut inside its headers, fails to open at once with one error; the
+// unopened back end then does nothing and never ends. Sound without pictures opens and ends.
+TEST_F(TheoraBackEndTest, OpeningIsBoundedAndSoundAloneStillPlays)
+{
+    std::string noise(20000, '\0');
+    std::mt19937 random(5);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::string movie_bytes = Testing::MovieBytes(RedThenBlue());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } rows[] = {
+        {"random bytes", noise},
+        {"cut inside its headers", movie_bytes.substr(0, 300)},
+        {"empty", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Testing::LogCapture log;
+        VideoBuffer_theora movie;
+        EXPECT_FALSE(movie.openFromStream(Stream(row.bytes, L"movies/noise.ogv"), false));
+        EXPECT_EQ(log.Count("failed to start decoding '/movies/noise.ogv'"), 1);
+        movie.Play();
+        for (int i = 0; i < 5; ++i)
+            movie.Draw(state, 40.0);
+        EXPECT_FALSE(movie.IsFinished());
+        EXPECT_EQ(movie.GetTextureY(), nullptr);
+    }
+
+    MovieSpec sound = RedThenBlue();
+    sound.video_codec.clear();
+    VideoBuffer_theora movie;
+    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(sound)), false));
+    EXPECT_FALSE(movie.HasVideo());
+    EXPECT_TRUE(movie.HasAudio());
+    EXPECT_EQ(movie._size, CoreMath::Vector2i(0, 0));
+    ASSERT_TRUE(WaitFor([&] { return movie.DecoderFinished(); }));
+    movie.Play();
+    for (int i = 0; i < 60 && !movie.IsFinished(); ++i)
+        movie.Draw(state, 40.0);
+    EXPECT_TRUE(movie.IsAudioStarted());
+    EXPECT_TRUE(movie.IsFinished());
+    EXPECT_EQ(movie.GetTextureY(), nullptr);
+}
+
+}  // namespace
+}  // namespace theora_back_end
+}  // namespace zav
