@@ -12,6 +12,7 @@
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -19,14 +20,6 @@
 namespace zav::NCommands {
 
 namespace {
-
-std::wstring JoinFrom(const std::vector<std::wstring>& tokens, size_t first)
-{
-    if (first >= tokens.size())
-        return {};
-    return NHelper::joinWithSpaces(std::vector<std::wstring>(tokens.begin() + static_cast<std::ptrdiff_t>(first),
-                                                             tokens.end()));
-}
 
 CColliderMgr* Colliders()
 {
@@ -40,7 +33,7 @@ CColliderMgr* Colliders()
 CommandResult AddContactCheck(const ParseInfo& info, CColliderMgr::CollisionType type)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    const std::wstring command = CVarParserMgr::EvaluateBrackets_IfExists(JoinFrom(tokens, 3));
+    const std::wstring command = CVarParserMgr::EvaluateBrackets_IfExists(ParseHandler::JoinTokensFrom(tokens, 3));
     const std::wstring second = CVarParserMgr::EvaluateArgument(tokens[2]);
     const std::wstring first = CVarParserMgr::EvaluateArgument(tokens[1]);
     CColliderMgr* colliders = Colliders();
@@ -106,7 +99,7 @@ CommandResult Execute_onFaceCollision(const ParseInfo& info)
         condition = CVarParserMgr::EvaluateBrackets_IfExists(tokens[command_at]);
         ++command_at;
     }
-    const std::wstring command = CVarParserMgr::EvaluateBrackets_IfExists(JoinFrom(tokens, command_at));
+    const std::wstring command = CVarParserMgr::EvaluateBrackets_IfExists(ParseHandler::JoinTokensFrom(tokens, command_at));
     const std::wstring second = CVarParserMgr::EvaluateArgument(tokens[2]);
     const std::wstring first = CVarParserMgr::EvaluateArgument(tokens[1]);
     CColliderMgr* colliders = Colliders();

@@ -52,11 +52,6 @@ CoreMath::Vector3f RandomZoom(const CoreMath::Vector3f& min, const CoreMath::Vec
     return RandomVector(min, max);
 }
 
-bool SameColours(const CoreMath::Colour& a, const CoreMath::Colour& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 }  // namespace
 
 sParticleMaker::sParticleMaker()
@@ -167,8 +162,8 @@ bool NParticleMaker::SpawnParticle()
     particle->velocity = RandomVector(record.velocity_range_min, record.velocity_range_max);
     particle->acceleration = record.acceleration;
     particle->colour_start = RandomColour(record.colour_range_start_min, record.colour_range_start_max);
-    const bool sameColourRange = SameColours(record.colour_range_end_min, record.colour_range_start_min) &&
-                                 SameColours(record.colour_range_end_max, record.colour_range_start_max);
+    const bool sameColourRange = record.colour_range_end_min == record.colour_range_start_min &&
+                                 record.colour_range_end_max == record.colour_range_start_max;
     particle->colour_end = sameColourRange
                                ? particle->colour_start
                                : RandomColour(record.colour_range_end_min, record.colour_range_end_max);

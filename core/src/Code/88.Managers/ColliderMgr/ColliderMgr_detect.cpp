@@ -154,14 +154,6 @@ bool TriggerConditionPasses(const std::wstring& condition)
     return CVarParserMgr::Exists() && CVarParserMgr::GetInstance().ExpandVariableLine(condition) == L"true";
 }
 
-std::wstring CurrentScreenspaceName()
-{
-    if (!CoreHelper::SysVars_Exists())
-        return {};
-    const std::shared_ptr<Screenspace> screenspace = CoreHelper::SysVars().current_screenspace();
-    return screenspace ? screenspace->getName() : std::wstring();
-}
-
 }  // namespace
 
 void CColliderMgr::Update(const std::unordered_set<CollisionResult>& results)
@@ -179,7 +171,7 @@ void CColliderMgr::Update(const std::unordered_set<CollisionResult>& results)
     const std::vector<CollisionCheck> checks = _collision_checks.getCurVal();
     RunCollisionChecks(results, states, checks);
 
-    const std::wstring screenspace_name = CurrentScreenspaceName();
+    const std::wstring screenspace_name = SysVars::GetCurrentScreenspaceName();
     std::vector<NObj*> face_objects;
     for (const std::shared_ptr<NObj>& obj : _collider_objs_cur_frame) {
         NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
@@ -360,7 +352,7 @@ void CColliderMgr::SettleCollisionStates(const std::vector<CollidedPair>& contac
 void CColliderMgr::RunCollisionChecks(const std::unordered_set<CollisionResult>& results, CollisionStates& states,
                                       const std::vector<CollisionCheck>& checks)
 {
-    const std::wstring screenspace_name = CurrentScreenspaceName();
+    const std::wstring screenspace_name = SysVars::GetCurrentScreenspaceName();
     const auto answers = [](CollisionResult result, CollisionType type) {
         return (result == CollisionResult::collision_start && type == CollisionType::collision_start) ||
                (result == CollisionResult::collision_continue && type == CollisionType::collision_continue) ||

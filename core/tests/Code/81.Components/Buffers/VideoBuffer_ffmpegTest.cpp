@@ -20,6 +20,7 @@ extern "C" {
 #include "Support/CheckCapture.h"
 #include "Support/LogCapture.h"
 #include "Support/MovieWriter.h"
+#include "MovieTestHelpers.h"
 
 namespace zav {
 namespace {
@@ -40,22 +41,12 @@ MovieSpec RedThenBlue()
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.webm")
 {
-    auto stream = std::make_shared<NStream>();
-    stream->Set(std::move(bytes), NFilepath(path));
-    return stream;
+    return MovieTest::StreamOf(std::move(bytes), path);
 }
 
-// The luma at the picture's centre as last uploaded.
-int CentreLuma(VideoBufferAbstract& movie)
-{
-    Texture& luma = *movie.GetTextureY();
-    const CoreMath::Vector2i size = luma.getSize();
-    return luma.GetImageData()->data()[static_cast<size_t>(size.y() / 2 * size.x() + size.x() / 2)];
-}
-
-// Video-range luma of the two colours: red about 81, blue about 41.
-bool IsRed(int luma) { return luma > 70 && luma < 95; }
-bool IsBlue(int luma) { return luma > 30 && luma < 52; }
+using MovieTest::CentreLuma;
+using MovieTest::IsBlue;
+using MovieTest::IsRed;
 
 class FfmpegBackEndTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "Support/AudioGame.h"
 #include "Support/LogCapture.h"
 #include "Support/MovieWriter.h"
+#include "MovieTestHelpers.h"
 
 namespace zav {
 // Named, so the helpers do not meet those of other files compiled in the same batch.
@@ -64,20 +65,12 @@ MovieSpec RedThenBlue(int fps = 25)
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.ogv")
 {
-    auto stream = std::make_shared<NStream>();
-    stream->Set(std::move(bytes), NFilepath(path));
-    return stream;
+    return MovieTest::StreamOf(std::move(bytes), path);
 }
 
-int CentreLuma(VideoBufferAbstract& movie)
-{
-    Texture& luma = *movie.GetTextureY();
-    const CoreMath::Vector2i size = luma.getSize();
-    return luma.GetImageData()->data()[static_cast<size_t>(size.y() / 2 * size.x() + size.x() / 2)];
-}
-
-bool IsRed(int luma) { return luma > 70 && luma < 95; }
-bool IsBlue(int luma) { return luma > 30 && luma < 52; }
+using MovieTest::CentreLuma;
+using MovieTest::IsBlue;
+using MovieTest::IsRed;
 
 class TheoraBackEndTest : public ::testing::Test {
 protected:
