@@ -110,7 +110,9 @@ void VideoBuffer_mpeg::on_video(Mpeg::Decoder* /*decoder*/, const Mpeg::Frame* f
         CHECK_FAILED("user");
         return;
     }
-    static_cast<VideoBuffer_mpeg*>(user)->_last_frame = frame;
+    auto* self = static_cast<VideoBuffer_mpeg*>(user);
+    self->_last_frame = frame;
+    self->_frame_new = true;
 }
 
 void VideoBuffer_mpeg::on_audio(Mpeg::Decoder* /*decoder*/, const Mpeg::Samples* samples, void* user)
@@ -164,6 +166,10 @@ bool VideoBuffer_mpeg::UploadFrame()
 {
     if (_last_frame == nullptr)
         return false;
+    // A picture is uploaded once, not at every draw while it stays due (or the movie is paused).
+    if (!_frame_new || !_texture_y || !_texture_cb || !_texture_cr)
+        return true;
+    _frame_new = false;
     const auto upload = [](const std::shared_ptr<Texture>& texture, const Mpeg::Plane& plane) {
         if (texture)
             update_byte_texture(*texture, plane.data, CoreMath::Vector2i(static_cast<int>(plane.width), static_cast<int>(plane.height)));

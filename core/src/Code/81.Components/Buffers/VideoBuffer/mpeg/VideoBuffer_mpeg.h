@@ -51,6 +51,8 @@ private:
     bool _has_video = false;
     bool _has_audio = false;
     const Mpeg::Frame* _last_frame = nullptr;
+    // The decoder handed a picture that the textures do not show yet.
+    bool _frame_new = false;
     bool _preloaded = false;
     bool _queued_once = false;
     bool _audio_started = false;
