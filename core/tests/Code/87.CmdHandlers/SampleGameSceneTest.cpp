@@ -174,7 +174,7 @@ TEST(SampleGameScene, TheTextBoxSitsInAFrameAndDustDriftsThroughThePicture)
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"frame") != nullptr; })) << host.Log();
     host.Steps(200, 10.0);
 
-    // The frame lies under the box at (40, 520), 1200 x 180, its corners the panel's own 16 px: the
+    // The frame lies around the box at (40, 520), 1200 x 180, its corners the panel's own 16 px: the
     // bottom right one, where no text reaches, shows the border's colour.
     ExpectColourNear(ImagePixel(renderers.Frame(), 1240 - 8, 700 - 8, true), border);
 
