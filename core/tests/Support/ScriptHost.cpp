@@ -158,14 +158,14 @@ constexpr auto kFetchPatience = std::chrono::seconds(10);
 
 }  // namespace
 
-bool ScriptHost::StepUntil(const std::function<bool()>& done)
+bool ScriptHost::StepUntil(const std::function<bool()>& done, double ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + kFetchPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Step();
+        Step(ms);
     }
     return true;
 }

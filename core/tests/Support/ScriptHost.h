@@ -69,8 +69,8 @@ public:
     void Steps(int count, double ms = 2.0);
 
     // Script files come from the loader's worker thread, so these give it real time between tries,
-    // for at most ten seconds. Steps until done() holds; done()'s last answer.
-    bool StepUntil(const std::function<bool()>& done);
+    // for at most ten seconds. Steps of ms until done() holds; done()'s last answer.
+    bool StepUntil(const std::function<bool()>& done, double ms = 2.0);
     // The line as a command line of that parser, run again while a file it needs is still fetched,
     // as a waiting parser would.
     CommandResult RunFetched(const std::wstring& line, int32_t uniqueId = 0);

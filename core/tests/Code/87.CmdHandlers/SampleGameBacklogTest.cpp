@@ -57,7 +57,8 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
         }
         return box.getDisplayedText() == text;
     };
-    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; },
+                                Testing::kScriptStepMs)) << host.Log();
     const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
     ASSERT_TRUE(msg);
     ASSERT_TRUE(shownWhole(*msg, L"Hello"));
@@ -104,7 +105,8 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     // 960, 510) to its end.
     const Image::Image2D before = drawn();
     press(L"l.click");
-    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"outro") != nullptr; })) << host.Log();
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"outro") != nullptr; },
+                                Testing::kScriptStepMs)) << host.Log();
     const auto outro = std::dynamic_pointer_cast<NMovie>(CObjHelper::getObjWithName(L"outro"));
     ASSERT_TRUE(outro);
     auto* theora = dynamic_cast<VideoBuffer_theora*>(outro->GetMovie());

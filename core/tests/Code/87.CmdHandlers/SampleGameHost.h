@@ -59,6 +59,10 @@ inline int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, 
 
 // The opening clip played through: a movie's clock runs only while it is drawn, so the frames draw
 // it as the render pass would, until the script reads on past its wait.
+// Game time per step while a test waits for the script to reach an object: the script holds a clip
+// and waits of seconds, too many 2 ms steps for a loaded machine to take within the wait's bound.
+inline constexpr double kScriptStepMs = 20.0;
+
 inline bool PlayOpeningClip(ScriptHost& host)
 {
     if (!host.StepUntil([] { return CObjHelper::getObjWithName(L"clip") != nullptr; }))
