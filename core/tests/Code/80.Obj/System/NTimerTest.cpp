@@ -116,9 +116,12 @@ TEST_F(NTimerTest, TwoSceneSavesAndLoadsKeepWhatWasWrittenAndFireNothing)
     ASSERT_EQ(host.RunFetched(L"script maker.txt"), CommandResult::success);
     ASSERT_TRUE(host.StepUntil([&] { return host.Main()->waiting_for_branch_script_ids.empty(); }));
     ASSERT_TRUE(TimerLoopCheckerHost::Find<NTimer>(L"t"));
-    // Half way, the clock where the steps left it.
-    const double passed = Record(L"t").passed_ms + 500.0;
-    host.Step(500);
+    // Half way to the first firing from where the steps left the clock, however many the script's
+    // fetch took.
+    const double half = (1000.0 - Record(L"t").passed_ms) / 2.0;
+    ASSERT_GT(half, 0.0);
+    const double passed = Record(L"t").passed_ms + half;
+    host.Step(half);
     ASSERT_DOUBLE_EQ(Record(L"t").passed_ms, passed);
 
     Testing::CheckCapture log;
