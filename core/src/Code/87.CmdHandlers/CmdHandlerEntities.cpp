@@ -81,19 +81,22 @@ void PlaceCreated(NObj& obj, int32_t cameraRelationship, float x, float y, float
         colour->SetAlpha(hidden ? 0.0f : 255.0f);
 }
 
+void PlaceFromTokens(NObj& obj, const std::vector<std::wstring>& tokens, int32_t cameraRelationship, size_t first)
+{
+    const auto floored = [&tokens](size_t i) { return static_cast<float>(std::floor(TokenToDouble(tokens[i]))); };
+    PlaceCreated(obj, cameraRelationship, floored(first), floored(first + 1), floored(first + 2),
+                 NHelper::checkStringEndsInZero(tokens[0]));
+}
+
+int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index)
+{
+    return static_cast<int32_t>(
+        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index)).value);
+}
+
 }  // namespace zav::CmdHandlers
 
 namespace zav::NCommands {
-
-namespace {
-
-int32_t CameraWordAt(const std::vector<std::wstring>& tokens, int32_t index)
-{
-    return static_cast<int32_t>(
-        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), index).value);
-}
-
-}  // namespace
 
 CommandResult HandleImageCreate(const std::vector<std::wstring>& tokens, NType type, const std::wstring& name,
                                 const std::wstring& imageToken, double x, double y, float layer,
@@ -120,7 +123,7 @@ CommandResult Execute_empty(const ParseInfo& info)
     if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
-    const int32_t camera = CameraWordAt(tokens, 5);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, 5);
     const auto x = static_cast<float>(CmdHandlers::TokenToDouble(tokens[2]));
     const auto y = static_cast<float>(CmdHandlers::TokenToDouble(tokens[3]));
     const auto layer = static_cast<float>(CmdHandlers::TokenToDouble(tokens[4]));
@@ -160,7 +163,7 @@ CommandResult Execute_bg(const ParseInfo& info)
             }
         }
     }
-    const int32_t camera = CameraWordAt(tokens, static_cast<int32_t>(at));
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, at);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     return HandleImageCreate(tokens, NType::bg, name, tokens[2], x, y, layer, camera);
 }
@@ -170,7 +173,7 @@ CommandResult Execute_cg(const ParseInfo& info)
     const std::vector<std::wstring>& tokens = info.tokens;
     if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
         return CommandResult::error_invalid_input;
-    const int32_t camera = CameraWordAt(tokens, 6);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, 6);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const double x = CmdHandlers::TokenToDouble(tokens[3]);
     const double y = CmdHandlers::TokenToDouble(tokens[4]);

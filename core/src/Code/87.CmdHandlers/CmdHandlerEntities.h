@@ -44,6 +44,13 @@ CommandResult ReplaceAndAdd(const std::shared_ptr<NObj>& older, const std::share
 // The placement every image-like object gets at creation: camera relationship, script point,
 // layer, and alpha 0 for the hidden ("0") variant or 255.
 void PlaceCreated(NObj& obj, int32_t cameraRelationship, float x, float y, float layer, bool hidden);
+// PlaceCreated with x, y and the layer from the three tokens from `first` on, rounded down, hidden
+// for a command word ending in '0'.
+void PlaceFromTokens(NObj& obj, const std::vector<std::wstring>& tokens, int32_t cameraRelationship,
+                     size_t first = 3);
+
+// The camera word at index of the tokens; the record's default when there is none.
+int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index);
 
 // Ends every object of the current screen space (or of the range that the calling command's last
 // token names), ending ones included: 18 while some were found, else the random names are

@@ -1,6 +1,5 @@
 // The 3D commands: model, sky, light, lightMode and lightApply.
 #include <array>
-#include <cmath>
 #include <span>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -9,7 +8,6 @@
 #include "Code/80.Obj/Lights/NLight.h"
 #include "Code/80.Obj/Model/NModel.h"
 #include "Code/81.Components/Colour.h"
-#include "Code/81.Components/Renderable.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
@@ -46,12 +44,7 @@ CommandResult Execute_model(const ParseInfo& info)
     const std::shared_ptr<NModel> model = NModel::Create(name, file);
     if (!model)
         return CommandResult::failure_no_error;
-    const auto camera = static_cast<int32_t>(
-        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), 6).value);
-    CmdHandlers::PlaceCreated(*model, camera, static_cast<float>(std::floor(CmdHandlers::TokenToDouble(tokens[3]))),
-                              static_cast<float>(std::floor(CmdHandlers::TokenToDouble(tokens[4]))),
-                              static_cast<float>(std::floor(CmdHandlers::TokenToDouble(tokens[5]))),
-                              NHelper::checkStringEndsInZero(tokens[0]));
+    CmdHandlers::PlaceFromTokens(*model, tokens, CmdHandlers::CameraWordAt(tokens, 6));
     return CmdHandlers::ReplaceAndAdd(older.foundEntity, model);
 }
 

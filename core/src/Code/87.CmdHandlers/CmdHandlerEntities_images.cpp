@@ -1,14 +1,11 @@
 // The image objects with behaviour of their own: sound (sound_cg), flowing (flow_cg, flow_cg_set),
 // nine-slice (ninecg) and skeletal (spine_cg) images, with their hidden "0" variants.
-#include <cmath>
 #include <optional>
-#include <span>
 
 #include "Code/80.Obj/Effects/FlowCG/NFlowCG.h"
 #include "Code/80.Obj/Effects/NineCG/NNineCG.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/80.Obj/Sprite/SoundSprite/NSoundSprite.h"
-#include "Code/81.Components/Renderable.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
@@ -23,22 +20,6 @@ namespace zav::NCommands {
 namespace {
 
 using Tokens = std::vector<std::wstring>;
-
-// The camera word at index; the record's default when there is none.
-int32_t ImageCameraWord(const Tokens& tokens, size_t index)
-{
-    return static_cast<int32_t>(
-        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index)).value);
-}
-
-float FloorToken(const std::wstring& token) { return static_cast<float>(std::floor(CmdHandlers::TokenToDouble(token))); }
-
-// x, y and the layer of the three tokens from `first` on, rounded down.
-void PlaceFromTokens(NObj& obj, const Tokens& tokens, int32_t camera, size_t first = 3)
-{
-    CmdHandlers::PlaceCreated(obj, camera, FloorToken(tokens[first]), FloorToken(tokens[first + 1]),
-                              FloorToken(tokens[first + 2]), NHelper::checkStringEndsInZero(tokens[0]));
-}
 
 bool MovementIsZero(int32_t movement)
 {
@@ -56,8 +37,8 @@ CommandResult Execute_sound_cg(const ParseInfo& info)
     if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5, 7}))
         return CommandResult::error_invalid_input;
     const std::wstring soundName = tokens[6];
-    const CObjHelper::ObjSearchResult sound = CObjHelper::getObjWithName_andOfType(
-        soundName, {NType::sound_effect, NType::sound_voice, NType::sound_bgvoice, NType::sysBackgroundMusic}, true);
+    const CObjHelper::ObjSearchResult sound =
+        CObjHelper::getObjWithName_andOfType(soundName, CObjHelper::AudioTypes(), true);
     if (!sound.is_valid_search) {
         ZAV_LOG_ERROR(L"{} is not an audio object", soundName);
         return CommandResult::failure_error_handled;
@@ -84,7 +65,7 @@ CommandResult Execute_sound_cg(const ParseInfo& info)
         offset = CmdHandlers::TokenToInt(tokens[at]);
         ++at;
     }
-    const int32_t camera = ImageCameraWord(tokens, at);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, at);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
 
     CmdHandlers::ObjCreation creation;
@@ -121,7 +102,7 @@ CommandResult Execute_flow_cg(const ParseInfo& info)
         offset = static_cast<float>(CmdHandlers::TokenToDouble(tokens[next]));
         ++next;
     }
-    const int32_t camera = ImageCameraWord(tokens, next);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, next);
     const std::wstring image = CVarParserMgr::EvaluateArgument(tokens[2]);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
 
@@ -131,7 +112,7 @@ CommandResult Execute_flow_cg(const ParseInfo& info)
     creation.images = {image};
     creation.create = [&] { return std::shared_ptr<NObj>(NFlowCG::Create(name, image)); };
     creation.fill = [&](NObj& obj) {
-        PlaceFromTokens(obj, tokens, camera);
+        CmdHandlers::PlaceFromTokens(obj, tokens, camera);
         sFlowCG& record = static_cast<NFlowCG&>(obj).GetState();
         record.move_units_per_second = static_cast<float>(movement);
         record.direction = vertical ? 1 : 0;
@@ -179,7 +160,7 @@ CommandResult Execute_ninecg(const ParseInfo& info)
             return CommandResult::error_invalid_input;
         cameraAt = 13;
     }
-    const int32_t camera = ImageCameraWord(tokens, cameraAt);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, cameraAt);
     const auto intAt = [&tokens](size_t index) { return CmdHandlers::TokenToInt(tokens[index]); };
     const CoreMath::Vector2i cutX(intAt(6), intAt(7));
     const CoreMath::Vector2i cutY(intAt(8), intAt(9));
@@ -194,7 +175,7 @@ CommandResult Execute_ninecg(const ParseInfo& info)
     creation.create = [&] {
         return std::shared_ptr<NObj>(NNineCG::Create(name, stretchType, image, cutX, cutY, size));
     };
-    creation.fill = [&](NObj& obj) { PlaceFromTokens(obj, tokens, camera); };
+    creation.fill = [&](NObj& obj) { CmdHandlers::PlaceFromTokens(obj, tokens, camera); };
     return CmdHandlers::CreateObject(creation);
 }
 
@@ -209,7 +190,7 @@ CommandResult Execute_spine_cg(const ParseInfo& info)
     const std::wstring animation = CVarParserMgr::EvaluateArgument(tokens[7]);
     const bool repeat = CCommandHelper::tokenIsCmdOption(tokens, 8, L"repeat");
     // The last token of the line, whatever it is.
-    const int32_t camera = ImageCameraWord(tokens, tokens.size() - 1);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, tokens.size() - 1);
 
     CmdHandlers::ObjCreation creation;
     creation.type = NType::extern_spine_cg;
@@ -217,7 +198,7 @@ CommandResult Execute_spine_cg(const ParseInfo& info)
     creation.create = [&] {
         return std::shared_ptr<NObj>(NSprite_Spine::Create(name, skeleton, atlas, animation, repeat));
     };
-    creation.fill = [&](NObj& obj) { PlaceFromTokens(obj, tokens, camera, 4); };
+    creation.fill = [&](NObj& obj) { CmdHandlers::PlaceFromTokens(obj, tokens, camera, 4); };
     return CmdHandlers::CreateObject(creation);
 }
 

@@ -8,7 +8,6 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/NMovie.h"
 #include "Code/81.Components/Playable.h"
-#include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
 #include "Code/87.CmdHandlers/CmdHandlerEntities.h"
@@ -69,8 +68,7 @@ CommandResult Execute_movie(const ParseInfo& info)
     if (!movie->loadMovieFromFile(path, loop))
         return CommandResult::failure_error_handled;
 
-    const auto camera = static_cast<int32_t>(
-        CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), loop ? 7 : 6).value);
+    const int32_t camera = CmdHandlers::CameraWordAt(tokens, loop ? 7 : 6);
     const bool hidden = NHelper::checkStringEndsInZero(tokens[0]);
     CmdHandlers::PlaceCreated(*movie, camera, static_cast<float>(CmdHandlers::TokenToDouble(tokens[3])),
                               static_cast<float>(CmdHandlers::TokenToDouble(tokens[4])),

@@ -150,10 +150,16 @@ CObjHelper::ObjSearchResult CObjHelper::getObjWithName_andOfType(const std::wstr
     return {{}, false};
 }
 
+const CObjHelper::NTypeSet& CObjHelper::AudioTypes()
+{
+    static const NTypeSet types{NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice,
+                                NType::sound_bgvoice};
+    return types;
+}
+
 std::shared_ptr<NObj> CObjHelper::getSoundObjWithName(const std::wstring& name)
 {
-    const ObjSearchResult result = getObjWithName_andOfType(
-        name, {NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice}, true);
+    const ObjSearchResult result = getObjWithName_andOfType(name, AudioTypes(), true);
     return result.is_valid_search ? result.foundEntity : nullptr;
 }
 

@@ -36,6 +36,8 @@ public:
     static ObjSearchResult getObjWithName_andOfType(const std::wstring& name, const NTypeSet& allowed, bool log);
     // The music, sound effect, voice or background voice of that name (logged when not found); empty
     // when there is none.
+    // The kinds of the objects that play a sound: music, sound effects, voices and background voices.
+    static const NTypeSet& AudioTypes();
     static std::shared_ptr<NObj> getSoundObjWithName(const std::wstring& name);
     static std::shared_ptr<NObj> getObjWithNType(NType type);
 

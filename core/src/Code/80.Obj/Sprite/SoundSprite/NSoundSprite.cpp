@@ -18,12 +18,6 @@
 
 namespace zav {
 
-namespace {
-
-const CObjHelper::NTypeSet kAudioTypes{NType::sysBackgroundMusic, NType::sound_effect, NType::sound_voice, NType::sound_bgvoice};
-
-}  // namespace
-
 sSoundSprite::sSoundSprite()
 {
     AddComponent<CRenderable>();
@@ -47,7 +41,7 @@ std::shared_ptr<NSoundSprite> NSoundSprite::Create(const std::wstring& name, con
 {
     if (infos.empty())
         return nullptr;
-    if (!CObjHelper::getObjWithName_andOfType(sound_obj_name, kAudioTypes, true).is_valid_search) {
+    if (!CObjHelper::getObjWithName_andOfType(sound_obj_name, CObjHelper::AudioTypes(), true).is_valid_search) {
         ZAV_LOG_ERROR(L"{} is not an audio object", sound_obj_name);
         return nullptr;
     }
@@ -101,7 +95,7 @@ bool NSoundSprite::BindSoundObj()
 {
     _sound_obj.reset();
     const CObjHelper::ObjSearchResult search =
-        CObjHelper::getObjWithName_andOfType(_sound_obj_name, kAudioTypes, true);
+        CObjHelper::getObjWithName_andOfType(_sound_obj_name, CObjHelper::AudioTypes(), true);
     if (!search.is_valid_search) {
         ZAV_LOG_ERROR(L"{} is not an audio object", _sound_obj_name);
         return false;
