@@ -61,7 +61,7 @@ TrailingOptions TakeTrailingOptions(Tokens& tokens)
 // "x" and a whole number: the count of passes.
 bool IsXCount(const std::wstring& token)
 {
-    return token.size() >= 2 && token[0] == L'x' && NHelper::checkStringsAreNumbers({token.substr(1)});
+    return token.size() >= 2 && token[0] == L'x' && NHelper::checkStringIsNumber(std::wstring_view(token).substr(1));
 }
 
 bool HasCustomTexture(const std::wstring& path)
@@ -153,7 +153,7 @@ CommandResult Execute_animation(const ParseInfo& info)
                 fetch.push_back(path);
             anyFrame = true;
         } else {
-            if (!NHelper::checkStringsAreNumbers({tokens[i]}))
+            if (!NHelper::checkStringIsNumber(tokens[i]))
                 return CommandResult::error_invalid_input;
             stored.push_back(tokens[i]);
         }

@@ -59,7 +59,7 @@ bool ZoomTokens(Values values)
     if (values.size() != 2 && values.size() != 4 && values.size() != 6)
         return false;
     for (const std::wstring& value : values)
-        if (!NHelper::checkArgsAreScaleTokens(std::vector<std::wstring>{value}, {0}))
+        if (!NHelper::checkStringIsScaleToken(value))
             return false;
     return true;
 }

@@ -226,29 +226,16 @@ std::shared_ptr<Calc::Token> MoveEnd(const TweenInfo* tween)
     return MakeFloat(std::trunc(tween->destVals.front()));
 }
 
-std::shared_ptr<Calc::Token> process_zePositionDeltaX(const Args& args, Calc::VarParser& parser)
+// The end of the running move on one axis, in the world or the object's own frame.
+template <TweenType World, TweenType Local>
+std::shared_ptr<Calc::Token> process_zePositionDelta(const Args& args, Calc::VarParser& parser)
 {
     if (!OneString(args))
         return InvalidInput(parser);
     const CTweenCtrl* tweens = NamedComponent<CTweenCtrl>(*args[0]);
     if (!tweens)
         return NoObject(parser);
-    const TweenInfo* tween = FirstMove(*tweens, TweenType::MoveX, TweenType::LocalMoveX);
-    if (tween && tween->destVals.size() != 1) {
-        CHECK_FAILED("tween.destVals.size() == 1");
-        return Undefined();
-    }
-    return MoveEnd(tween);
-}
-
-std::shared_ptr<Calc::Token> process_zePositionDeltaY(const Args& args, Calc::VarParser& parser)
-{
-    if (!OneString(args))
-        return InvalidInput(parser);
-    const CTweenCtrl* tweens = NamedComponent<CTweenCtrl>(*args[0]);
-    if (!tweens)
-        return NoObject(parser);
-    const TweenInfo* tween = FirstMove(*tweens, TweenType::MoveY, TweenType::LocalMoveY);
+    const TweenInfo* tween = FirstMove(*tweens, World, Local);
     if (tween && tween->destVals.size() != 1) {
         CHECK_FAILED("tween.destVals.size() == 1");
         return Undefined();
@@ -466,8 +453,8 @@ void CVarParserMgr::InitFuncs_Object()
     RegisterFunction(L"zePositionCenterY", &process_zePositionCenter<Centre::y>);
     RegisterFunction(L"zePositionCenterR", &process_zePositionCenter<Centre::r>);
     RegisterFunction(L"zePositionCenterZ", &process_zePositionCenter<Centre::z>);
-    RegisterFunction(L"zePositionDeltaX", &process_zePositionDeltaX);
-    RegisterFunction(L"zePositionDeltaY", &process_zePositionDeltaY);
+    RegisterFunction(L"zePositionDeltaX", &process_zePositionDelta<TweenType::MoveX, TweenType::LocalMoveX>);
+    RegisterFunction(L"zePositionDeltaY", &process_zePositionDelta<TweenType::MoveY, TweenType::LocalMoveY>);
     RegisterFunction(L"zeRotationX", &process_zeRotation<0>);
     RegisterFunction(L"zeRotationY", &process_zeRotation<1>);
     RegisterFunction(L"zeRotationZ", &process_zeRotation<2>);
