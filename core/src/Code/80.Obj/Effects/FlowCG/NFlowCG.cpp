@@ -24,11 +24,14 @@ namespace zav {
 namespace {
 
 // The size in pixels of the current frame's whole texture; zero without one.
-CoreMath::Vector2i FlowTextureSize(const sFlowCG& record)
+std::optional<TextureInfo> FlowTextureInfo(const sFlowCG& record)
 {
     const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
-    const std::optional<TextureInfo> info =
-        animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
+    return animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
+}
+
+CoreMath::Vector2i FlowTextureSize(const std::optional<TextureInfo>& info)
+{
     return info && info->texture ? info->texture->getSize() : CoreMath::Vector2i();
 }
 
@@ -69,7 +72,7 @@ void NFlowCG::Update(double ms)
     sFlowCG& record = GetState();
     if (record.GetComponent<CPlayable>().GetPlayState() == PlayState::paused)
         return;
-    const CoreMath::Vector2i size = FlowTextureSize(record);
+    const CoreMath::Vector2i size = FlowTextureSize(FlowTextureInfo(record));
     const bool vertical = record.direction == 1;
     float& offset = vertical ? record.offset_px.y() : record.offset_px.x();
     const double axis = vertical ? size.y() : size.x();
@@ -90,7 +93,9 @@ void NFlowCG::Draw(double /*ms*/)
         _effect = NShader::Create(L"NShader_FlowCGImpl", _program);
     }
     sFlowCG& record = GetState();
-    const CoreMath::Vector2i size = FlowTextureSize(record);
+    // Fetched once: its size places the picture, its render size the mask.
+    const std::optional<TextureInfo> info = FlowTextureInfo(record);
+    const CoreMath::Vector2i size = FlowTextureSize(info);
     if (size.x() <= 0 || size.y() <= 0)
         return;
     const float w = static_cast<float>(size.x());
@@ -99,8 +104,7 @@ void NFlowCG::Draw(double /*ms*/)
     const float oy = record.offset_px.y();
     _program->setUvOffset({ox > 0.0f ? (w - ox) / w : -ox / w, oy < 0.0f ? (h + oy) / h : oy / h});
 
-    const TextureInfo info = record.GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo();
-    if (!_program->set_mask_variables(*this, info.render_size.x(), info.render_size.y(),
+    if (!_program->set_mask_variables(*this, info->render_size.x(), info->render_size.y(),
                                       record.GetComponent<CMask>()))
         return;
     _sprite_buffer->Draw(*this, {_effect.get()});

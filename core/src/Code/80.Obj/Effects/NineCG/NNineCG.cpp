@@ -29,17 +29,6 @@ namespace {
 
 std::wstring SizeText(const CoreMath::Vector2i& size) { return fmt::format(L"({}, {})", size.x(), size.y()); }
 
-// The size in pixels of the current frame's whole texture; none without one.
-std::optional<CoreMath::Vector2i> NineTextureSize(const sNineCG& record)
-{
-    const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
-    const std::optional<TextureInfo> info =
-        animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
-    if (!info || !info->texture)
-        return std::nullopt;
-    return info->texture->getSize();
-}
-
 }  // namespace
 
 sNineCG::sNineCG()
@@ -56,6 +45,16 @@ sNineCG::sNineCG()
 NNineCG::NNineCG(const std::wstring& name) : StateObj<sNineCG>(NType::nine_cg, name) {}
 
 NNineCG::~NNineCG() = default;
+
+std::optional<CoreMath::Vector2i> NNineCG::TextureSize(const sNineCG& record)
+{
+    const CSpriteAnimationCtrl* animation = record.TryGetComponent<CSpriteAnimationCtrl>();
+    const std::optional<TextureInfo> info =
+        animation ? animation->GetCurrentTextureInfo_Optional() : std::nullopt;
+    if (!info || !info->texture)
+        return std::nullopt;
+    return info->texture->getSize();
+}
 
 bool NNineCG::CutsFit(const CoreMath::Vector2i& cut_x, const CoreMath::Vector2i& cut_y,
                       const CoreMath::Vector2i* texture_size)
@@ -79,7 +78,7 @@ std::shared_ptr<NNineCG> NNineCG::Create(const std::wstring& name, int32_t stret
     CSpriteAnimationCtrl& animation = record.GetComponent<CSpriteAnimationCtrl>();
     if (!animation.loadTextureFromFile(NHelper::RemoveQuotes(image)))
         return nullptr;
-    const std::optional<CoreMath::Vector2i> texture = NineTextureSize(record);
+    const std::optional<CoreMath::Vector2i> texture = TextureSize(record);
     if (!texture || !CutsFit(cut_x, cut_y, &*texture))
         return nullptr;
 
@@ -114,7 +113,7 @@ bool NNineCG::CreateShader()
     if (!Gfx::Context::hasCurrent())
         return false;
     const sNineCG& record = GetState();
-    const std::optional<CoreMath::Vector2i> texture = NineTextureSize(record);
+    const std::optional<CoreMath::Vector2i> texture = TextureSize(record);
     if (!texture)
         return false;
     const float w = static_cast<float>(texture->x());

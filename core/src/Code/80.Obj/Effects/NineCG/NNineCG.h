@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <pugixml.hpp>
@@ -56,6 +57,8 @@ public:
 
 private:
     // Whether the cuts are in order and inside the image of that size; logs "invalid input" if not.
+    // The size in pixels of the current frame's whole texture; none without one.
+    static std::optional<CoreMath::Vector2i> TextureSize(const sNineCG& record);
     static bool CutsFit(const CoreMath::Vector2i& cut_x, const CoreMath::Vector2i& cut_y,
                         const CoreMath::Vector2i* texture_size);
 

@@ -48,16 +48,14 @@ std::shared_ptr<NNineCG> NNineCG::CreateFromData(const pugi::xml_node& obj_node)
 
     // Checked as at creation: equal cuts or a size below the image's would divide by zero in the
     // program's set-up and reach the colours as NaN.
-    const std::optional<TextureInfo> info =
-        record.GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo_Optional();
-    if (!info || !info->texture) {
+    const std::optional<CoreMath::Vector2i> texture = TextureSize(record);
+    if (!texture) {
         CHECK_FAILED("obj->InitFromData(obj_node)");
         return nullptr;
     }
-    const CoreMath::Vector2i texture = info->texture->getSize();
-    if (!CutsFit(record.cut_x, record.cut_y, &texture))
+    if (!CutsFit(record.cut_x, record.cut_y, &*texture))
         return nullptr;
-    if (record.start_size.x() < texture.x() || record.start_size.y() < texture.y()) {
+    if (record.start_size.x() < texture->x() || record.start_size.y() < texture->y()) {
         ZAV_LOG_ERROR(L"invalid input");
         return nullptr;
     }
