@@ -75,7 +75,6 @@ DocCatalogue DocCatalogue::Parse(std::string_view text)
             const size_t bar = rest.rfind(" | ");
             Entry next;
             next.kind = isCommand ? Kind::command : Kind::function;
-            next.line = lineNumber;
             next.name = std::string(Trim(rest.substr(0, bar)));
             if (bar != std::string_view::npos)
                 next.family = std::string(Trim(rest.substr(bar + 3)));

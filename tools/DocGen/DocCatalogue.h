@@ -23,7 +23,6 @@ public:
         // The example's lines; a whole script runs on its own, a fragment needs a game around it.
         std::vector<std::string> example;
         bool wholeScript = false;
-        int line = 0;
     };
 
     // What the engine registers: command words (with whether each is built) and function names.
@@ -42,8 +41,6 @@ public:
 
     // The Markdown page of one kind, entries grouped by family in the file's order.
     std::string Render(Kind kind) const;
-
-    const std::vector<Entry>& Entries() const { return _entries; }
 
 private:
     std::vector<Entry> _entries;
