@@ -11,6 +11,7 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/Renderer.h"
@@ -18,12 +19,6 @@
 namespace zav {
 
 namespace {
-
-glm::vec4 modelUnitColour(const CoreMath::Colour& colour)
-{
-    constexpr float one = CoreMath::Colour::ValOne;
-    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
-}
 
 CoreMath::Colour modelColourOf(NState_Abstract& state)
 {
@@ -51,7 +46,7 @@ void CModelBuffer::Render(NObj& model, bool apply)
 
     // Parts without a skin draw with the unskinned programs, so those of a model with joints get
     // the colour and the lights as well.
-    const glm::vec4 colour = modelUnitColour(modelColourOf(state));
+    const glm::vec4 colour = RenderBuffer::GlColour(modelColourOf(state));
     std::array<PhongShader*, 4> programs{getColoredShader(false), getTexturedShader(false), nullptr, nullptr};
     if (!_jointMatrices.empty()) {
         programs[2] = getColoredShader(true);
@@ -76,7 +71,7 @@ void CModelBuffer::Render(NObj& model, bool apply)
                 const glm::vec4 v = view * glm::vec4(p.x(), p.y(), p.z(), 1.0f);
                 positions[i] = glm::vec4(v.x / v.w, v.y / v.w, v.z / v.w, 1.0f);
             }
-            colours[i] = modelUnitColour(modelColourOf(light));
+            colours[i] = RenderBuffer::GlColour(modelColourOf(light));
         }
         for (PhongShader* program : programs)
             if (program)

@@ -10,6 +10,7 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
@@ -113,8 +114,7 @@ void CVertexArrayBuffer::Render(NObj& owner, const std::vector<ArrayVertex>& ver
         // Made before any binding: a first upload binds on the active unit.
         Gfx::Texture2D* picture = texture.getGLTexture();
         if (program && picture && program->set_mask_variables(owner, size.x(), size.y(), *mask)) {
-            const float one = CoreMath::Colour::ValOne;
-            const glm::vec4 unit_colour(colour.r / one, colour.g / one, colour.b / one, colour.a / one);
+            const glm::vec4 unit_colour = RenderBuffer::GlColour(colour);
             const BlendMode blend = configuration.blendMode == BlendMode::BlendAlpha() && renderable
                                         ? renderable->blendMode
                                         : configuration.blendMode;

@@ -172,6 +172,12 @@ void CColliderMgr::Update(const std::unordered_set<CollisionResult>& results)
     RunCollisionChecks(results, states, checks);
 
     const std::wstring screenspace_name = SysVars::GetCurrentScreenspaceName();
+    const auto faces_here = [&screenspace_name](const CollisionCheck& check) {
+        return check.type == CollisionType::face_collision && check.screenspace_name == screenspace_name;
+    };
+    // The tile objects are gathered only for a step that has a face check to run.
+    if (std::none_of(checks.begin(), checks.end(), faces_here))
+        return;
     std::vector<NObj*> face_objects;
     for (const std::shared_ptr<NObj>& obj : _collider_objs_cur_frame) {
         NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
@@ -180,7 +186,7 @@ void CColliderMgr::Update(const std::unordered_set<CollisionResult>& results)
             face_objects.push_back(obj.get());
     }
     for (const CollisionCheck& check : checks) {
-        if (check.type == CollisionType::face_collision && check.screenspace_name == screenspace_name)
+        if (faces_here(check))
             RunFaceCollisionCheck(check, face_objects);
     }
 }

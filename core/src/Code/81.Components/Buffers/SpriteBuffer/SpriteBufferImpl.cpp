@@ -11,6 +11,7 @@
 #include "Code/81.Components/Mask.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
@@ -59,12 +60,6 @@ Gfx::Texture2D* MaskPicture(const CMask& mask)
     return picture && picture->texture ? picture->texture->getGLTexture() : nullptr;
 }
 
-glm::vec4 ToUnit(const CoreMath::Colour& colour)
-{
-    const float one = CoreMath::Colour::ValOne;
-    return {colour.r / one, colour.g / one, colour.b / one, colour.a / one};
-}
-
 }  // namespace
 
 CSpriteBufferImpl::CSpriteBufferImpl() : _quad(CBufferMgr::GetInstance().GetSharedQuadMesh()) {}
@@ -91,7 +86,7 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         CheckRendererStatus(__FILE__, __LINE__);
         const glm::mat3 matrix_first = TextureMatrix(current);
         const glm::mat3 matrix_next = TextureMatrix(next);
-        const glm::vec4 unit_colour = ToUnit(colour);
+        const glm::vec4 unit_colour = RenderBuffer::GlColour(colour);
 
         CRenderable* renderable = state.TryGetComponent<CRenderable>();
         const bool smooth = renderable ? renderable->GetTextureSmooth() : CRenderable().GetTextureSmooth();
