@@ -52,6 +52,33 @@ VideoBufferAbstract::~VideoBufferAbstract()
     _audio.source.setBuffer(nullptr);
 }
 
+void VideoBufferAbstract::Play()
+{
+    _playState = PlayState::playing;
+    if (_audio_started)
+        _audio.source.play();
+}
+
+void VideoBufferAbstract::Pause()
+{
+    _playState = PlayState::paused;
+    if (_audio_started)
+        _audio.source.pause();
+}
+
+void VideoBufferAbstract::DropQueuedAudio()
+{
+    _audio.source.stop();
+    _audio.source.setBuffer(nullptr);
+    for (Audio::Buffer* buffer : _audio.all_buffers) {
+        if (std::find(_audio.free_buffer_ids.begin(), _audio.free_buffer_ids.end(), buffer->id()) ==
+            _audio.free_buffer_ids.end())
+            _audio.free_buffer_ids.push_back(buffer->id());
+    }
+    _audio.samples.clear();
+    _audio_started = false;
+}
+
 const NFilepath& VideoBufferAbstract::getFilepath() const
 {
     static const NFilepath undefined;

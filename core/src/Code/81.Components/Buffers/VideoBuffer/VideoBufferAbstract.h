@@ -47,8 +47,10 @@ public:
 
     // False when the movie cannot be played; the caller reports it.
     virtual bool openFromStream(std::shared_ptr<NStream> stream, bool loop) = 0;
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
+    // Play resumes the source and Pause pauses it, once the sound has started: a paused movie
+    // falls silent at once, and picture and sound go on together.
+    virtual void Play();
+    virtual void Pause();
     virtual void Stop() = 0;
     // True once a movie that does not loop has played to its end.
     virtual bool IsFinished() = 0;
@@ -75,6 +77,7 @@ public:
     Texture* GetTextureCb() const { return _texture_cb.get(); }
     Texture* GetTextureCr() const { return _texture_cr.get(); }
     AudioBlock& GetAudio() { return _audio; }
+    bool IsAudioStarted() const { return _audio_started; }
 
     CoreMath::Vector2i _size{0, 0};
     PlayState _playState = PlayState::unknown;
@@ -87,6 +90,11 @@ protected:
     std::shared_ptr<Texture> _texture_cb;
     std::shared_ptr<Texture> _texture_cr;
     AudioBlock _audio;
+    bool _audio_started = false;
+
+    // Stops the source and drops the sound queued so far: every buffer is free again and the
+    // sound has not started.
+    void DropQueuedAudio();
 };
 
 }  // namespace zav

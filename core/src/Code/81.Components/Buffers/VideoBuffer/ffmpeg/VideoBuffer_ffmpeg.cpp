@@ -244,21 +244,6 @@ int64_t VideoBuffer_ffmpeg::my_seek(void* opaque, int64_t offset, int whence)
     return new_pos;
 }
 
-void VideoBuffer_ffmpeg::Play()
-{
-    _playState = PlayState::playing;
-    if (_audio_started)
-        _audio.source.play();
-}
-
-void VideoBuffer_ffmpeg::Pause()
-{
-    _playState = PlayState::paused;
-    // Picture and sound both hold, and go on together after Play.
-    if (_audio_started)
-        _audio.source.pause();
-}
-
 void VideoBuffer_ffmpeg::Stop()
 {
     _playState = PlayState::stopped;
@@ -431,19 +416,23 @@ void VideoBuffer_ffmpeg::upload_frame(const AVFrame& frame)
         return;
     const int width = _video_codec_ctx->width;
     const int height = _video_codec_ctx->height;
-    FramePtr yuv(av_frame_alloc());
-    if (!yuv) {
-        CLogMgr::LogAt(CLogMgr::error, L"Failed to allocate YUV frame", __FILE__, __LINE__, "decode_frames_video");
-        return;
+    if (!_yuv) {
+        FramePtr made(av_frame_alloc());
+        if (!made) {
+            CLogMgr::LogAt(CLogMgr::error, L"Failed to allocate YUV frame", __FILE__, __LINE__, "decode_frames_video");
+            return;
+        }
+        made->format = AV_PIX_FMT_YUV420P;
+        made->width = width;
+        made->height = height;
+        if (av_frame_get_buffer(made.get(), 0) < 0) {
+            CLogMgr::LogAt(CLogMgr::error, L"Failed to allocate YUV frame buffer", __FILE__, __LINE__,
+                           "decode_frames_video");
+            return;
+        }
+        _yuv = std::move(made);
     }
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = width;
-    yuv->height = height;
-    if (av_frame_get_buffer(yuv.get(), 0) < 0) {
-        CLogMgr::LogAt(CLogMgr::error, L"Failed to allocate YUV frame buffer", __FILE__, __LINE__,
-                       "decode_frames_video");
-        return;
-    }
+    AVFrame* yuv = _yuv.get();
     sws_scale(_sws_ctx, frame.data, frame.linesize, 0, frame.height, yuv->data, yuv->linesize);
     // Each plane goes with its line size as its width: rows are often padded past the picture,
     // and the upload crops them to the texture.
@@ -580,6 +569,7 @@ void VideoBuffer_ffmpeg::cleanup()
         av_freep(&_avio_ctx->buffer);
         avio_context_free(&_avio_ctx);
     }
+    _yuv.reset();
     sws_freeContext(_sws_ctx);
     _sws_ctx = nullptr;
     swr_free(&_swr_ctx);

@@ -37,8 +37,6 @@ public:
     ~VideoBuffer_ffmpeg() override;
 
     bool openFromStream(std::shared_ptr<NStream> stream, bool loop) override;
-    void Play() override;
-    void Pause() override;
     void Stop() override;
     bool IsFinished() override;
     void Draw(sMovie& state, double delta_ms) override;
@@ -53,7 +51,6 @@ public:
     bool HoldsFFmpegObjects() const;
     float GetClockMs() const { return _clock_ms; }
     bool HasAudioStream() const { return _audio_stream_index >= 0; }
-    bool IsAudioStarted() const { return _audio_started; }
     int32_t GetPacketsReadInLastDraw() const { return _packets_read_in_draw; }
 
 private:
@@ -105,12 +102,14 @@ private:
     int32_t _video_stream_index = -1;
     int32_t _audio_stream_index = -1;
     float _frame_duration_ms = 0.0f;
-    bool _audio_started = false;
     bool _audio_failed = false;
     std::deque<PacketPtr> _packets_video;
     std::deque<TimedFrame> _frames_video;
     std::deque<PacketPtr> _packets_audio;
     std::deque<FramePtr> _frames_audio;
+    // The picture converted for upload; made at the first upload of an opened movie, whose size
+    // does not change.
+    FramePtr _yuv;
     int32_t _packets_read_in_draw = 0;
     // The play state last written by update while not playing, so a pause is logged once.
     PlayState _logged_state = PlayState::unknown;

@@ -1,6 +1,5 @@
 #include "Code/81.Components/Buffers/VideoBuffer/mpeg/VideoBuffer_mpeg.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -13,13 +12,7 @@ namespace zav {
 
 VideoBuffer_mpeg::VideoBuffer_mpeg() = default;
 
-VideoBuffer_mpeg::~VideoBuffer_mpeg()
-{
-    // OpenAL keeps a buffer that is still queued: the source lets go of them before the base goes.
-    _audio.source.stop();
-    _audio.source.setBuffer(nullptr);
-    _plm.reset();
-}
+VideoBuffer_mpeg::~VideoBuffer_mpeg() = default;
 
 bool VideoBuffer_mpeg::openFromStream(std::shared_ptr<NStream> stream, bool loop)
 {
@@ -56,37 +49,16 @@ bool VideoBuffer_mpeg::openFromStream(std::shared_ptr<NStream> stream, bool loop
     return true;
 }
 
-void VideoBuffer_mpeg::Play()
-{
-    _playState = PlayState::playing;
-    if (_audio_started)
-        _audio.source.play();
-}
-
-void VideoBuffer_mpeg::Pause()
-{
-    _playState = PlayState::paused;
-    if (_audio_started)
-        _audio.source.pause();
-}
-
 void VideoBuffer_mpeg::Stop()
 {
     _playState = PlayState::stopped;
     if (!_plm)
         return;
     _plm->rewind();
-    // The sound from before the stop goes with it, and every buffer is free again.
-    _audio.source.stop();
-    _audio.source.setBuffer(nullptr);
-    for (Audio::Buffer* buffer : _audio.all_buffers) {
-        if (std::find(_audio.free_buffer_ids.begin(), _audio.free_buffer_ids.end(), buffer->id()) == _audio.free_buffer_ids.end())
-            _audio.free_buffer_ids.push_back(buffer->id());
-    }
-    _audio.samples.clear();
+    // The sound from before the stop goes with it, and the next Play preloads afresh.
+    DropQueuedAudio();
     _preloaded = false;
     _queued_once = false;
-    _audio_started = false;
 }
 
 bool VideoBuffer_mpeg::IsFinished()

@@ -21,9 +21,6 @@ public:
     ~VideoBuffer_mpeg() override;
 
     bool openFromStream(std::shared_ptr<NStream> stream, bool loop) override;
-    // Play resumes the source and Pause pauses it, so a paused movie falls silent at once.
-    void Play() override;
-    void Pause() override;
     // Rewinds to the beginning and drops the sound queued so far; the next Play preloads afresh.
     void Stop() override;
     bool IsFinished() override;
@@ -40,7 +37,6 @@ public:
     bool IsOpen() const { return _plm != nullptr; }
     bool HasVideo() const { return _has_video; }
     bool HasAudio() const { return _has_audio; }
-    bool IsAudioStarted() const { return _audio_started; }
     // The decoder's clock in seconds; 0 when unopened.
     double GetClockSeconds() const;
     // Seconds of sound the decoder hands out ahead of its clock.
@@ -55,7 +51,6 @@ private:
     bool _frame_new = false;
     bool _preloaded = false;
     bool _queued_once = false;
-    bool _audio_started = false;
 };
 
 }  // namespace zav

@@ -26,8 +26,6 @@ VideoBuffer_theora::VideoBuffer_theora() = default;
 VideoBuffer_theora::~VideoBuffer_theora()
 {
     StopDecoder();
-    _audio.source.stop();
-    _audio.source.setBuffer(nullptr);
 }
 
 bool VideoBuffer_theora::openFromStream(std::shared_ptr<NStream> stream, bool loop)
@@ -101,20 +99,6 @@ void VideoBuffer_theora::StopDecoder()
     _decoder = nullptr;
 }
 
-void VideoBuffer_theora::Play()
-{
-    _playState = PlayState::playing;
-    if (_audio_started)
-        _audio.source.play();
-}
-
-void VideoBuffer_theora::Pause()
-{
-    _playState = PlayState::paused;
-    if (_audio_started)
-        _audio.source.pause();
-}
-
 void VideoBuffer_theora::Stop()
 {
     _playState = PlayState::stopped;
@@ -128,15 +112,8 @@ void VideoBuffer_theora::Stop()
 
 void VideoBuffer_theora::ResetAudio()
 {
-    _audio.source.stop();
-    _audio.source.setBuffer(nullptr);
-    for (Audio::Buffer* buffer : _audio.all_buffers) {
-        if (std::find(_audio.free_buffer_ids.begin(), _audio.free_buffer_ids.end(), buffer->id()) == _audio.free_buffer_ids.end())
-            _audio.free_buffer_ids.push_back(buffer->id());
-    }
-    _audio.samples.clear();
+    DropQueuedAudio();
     _queued_seconds = 0.0f;
-    _audio_started = false;
 }
 
 bool VideoBuffer_theora::IsFinished()

@@ -23,8 +23,6 @@ public:
     ~VideoBuffer_theora() override;
 
     bool openFromStream(std::shared_ptr<NStream> stream, bool loop) override;
-    void Play() override;
-    void Pause() override;
     // Rewinds: a new decoder starts over the same bytes and the sound queued so far is dropped.
     void Stop() override;
     // True when the movie does not loop, the decoder has nothing left and no picture is current.
@@ -36,7 +34,6 @@ public:
     bool HasAudio() const { return _has_audio; }
     uint32_t GetFrameMs() const { return _frame_ms; }
     float GetClockMs() const { return _clock_ms; }
-    bool IsAudioStarted() const { return _audio_started; }
     // The decoder's thread has read all it will; what it decoded may still wait to be taken.
     bool DecoderFinished() const;
     // Pictures the decoder holds ready.
@@ -65,7 +62,6 @@ private:
     bool _current_uploaded = false;
     bool _any_uploaded = false;
     float _queued_seconds = 0.0f;
-    bool _audio_started = false;
 };
 
 }  // namespace zav
