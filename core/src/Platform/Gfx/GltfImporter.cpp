@@ -86,8 +86,9 @@ bool gltfInRangeOrNone(int index, std::size_t size) { return index == -1 || gltf
 
 std::string gltfItem(const char* kind, std::size_t index) { return std::string(kind) + " " + std::to_string(index); }
 
-// The first thing out of range, or empty when the whole model holds together.
-std::string gltfFindBadItem(const tinygltf::Model& m)
+// The first thing out of range, or empty when the whole model holds together; parents then holds
+// each node's parent, -1 for none.
+std::string gltfFindBadItem(const tinygltf::Model& m, std::vector<int>& parents)
 {
     for (std::size_t i = 0; i < m.bufferViews.size(); ++i) {
         const tinygltf::BufferView& view = m.bufferViews[i];
@@ -160,7 +161,7 @@ std::string gltfFindBadItem(const tinygltf::Model& m)
         if (accessor.count < skin.joints.size())
             return gltfItem("skin", i) + " has fewer inverse bind matrices than joints";
     }
-    std::vector<int> parents(m.nodes.size(), -1);
+    parents.assign(m.nodes.size(), -1);
     for (std::size_t i = 0; i < m.nodes.size(); ++i) {
         const tinygltf::Node& node = m.nodes[i];
         if (!gltfInRangeOrNone(node.mesh, m.meshes.size()))
@@ -324,7 +325,7 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
             Console::Error() << "GltfImporter:" << name << "refers to an external buffer" << buffer.uri;
             return false;
         }
-    if (const std::string bad = gltfFindBadItem(m); !bad.empty()) {
+    if (const std::string bad = gltfFindBadItem(m, state->parents); !bad.empty()) {
         Console::Error() << "GltfImporter:" << name << "is damaged:" << bad;
         return false;
     }
@@ -333,10 +334,6 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
         for (std::size_t p = 0; p < m.meshes[i].primitives.size(); ++p)
             state->primitives.emplace_back(static_cast<unsigned>(i), static_cast<unsigned>(p));
     }
-    state->parents.assign(m.nodes.size(), -1);
-    for (std::size_t i = 0; i < m.nodes.size(); ++i)
-        for (const int child : m.nodes[i].children)
-            state->parents[static_cast<std::size_t>(child)] = static_cast<int>(i);
     _state = std::move(state);
     return true;
 }
