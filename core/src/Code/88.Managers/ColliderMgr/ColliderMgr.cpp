@@ -1,6 +1,9 @@
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/xchar.h>
 
@@ -26,6 +29,25 @@ std::pair<std::wstring, int32_t> CurrentScreenspace()
     if (!screenspace)
         return {{}, -1};
     return {screenspace->getName(), screenspace->source_parser_unique_id};
+}
+
+bool CheckNamesValid(const std::wstring& lhs, const std::wstring& rhs, const std::wstring& command)
+{
+    if (lhs.empty() || rhs.empty() || command.empty() || lhs == rhs) {
+        ZAV_LOG_ERROR(L"invalid parameters");
+        return false;
+    }
+    return true;
+}
+
+// The checks `replaced` picks give way to the new one, which fires in the current screen space.
+template <typename Replaced>
+void PutCheck(std::vector<CColliderMgr::CollisionCheck>& checks, CColliderMgr::CollisionCheck check,
+              const Replaced& replaced)
+{
+    std::erase_if(checks, replaced);
+    std::tie(check.screenspace_name, check.source_parser_unique_id) = CurrentScreenspace();
+    checks.push_back(std::move(check));
 }
 
 }  // namespace
@@ -67,18 +89,14 @@ void CColliderMgr::ClearGroups()
 bool CColliderMgr::AddCollisionCheck(const std::wstring& lhs, const std::wstring& rhs, CollisionType type,
                                      const std::wstring& command, const std::wstring& trigger_condition)
 {
-    if (lhs.empty() || rhs.empty() || command.empty() || lhs == rhs) {
-        ZAV_LOG_ERROR(L"invalid parameters");
+    if (!CheckNamesValid(lhs, rhs, command))
         return false;
-    }
-    std::vector<CollisionCheck>& checks = _collision_checks.getCurValMod();
     const int32_t a = GetCollisionGroupID(lhs);
     const int32_t b = GetCollisionGroupID(rhs);
-    std::erase_if(checks, [&](const CollisionCheck& check) {
-        return check.obj_lhs_group_id == a && check.obj_rhs_group_id == b && check.type == type;
-    });
-    const auto [screenspace_name, parser_id] = CurrentScreenspace();
-    checks.push_back({a, b, type, NHelper::RemoveQuotes(command), trigger_condition, {}, screenspace_name, parser_id});
+    PutCheck(_collision_checks.getCurValMod(), {a, b, type, NHelper::RemoveQuotes(command), trigger_condition, {}, {}, -1},
+             [&](const CollisionCheck& check) {
+                 return check.obj_lhs_group_id == a && check.obj_rhs_group_id == b && check.type == type;
+             });
     return true;
 }
 
@@ -86,20 +104,16 @@ bool CColliderMgr::AddFaceCollisionCheck(const std::wstring& lhs, const std::wst
                                          const std::wstring& command, const std::wstring& trigger_condition,
                                          const std::unordered_set<int32_t>& directions)
 {
-    if (lhs.empty() || rhs.empty() || command.empty() || lhs == rhs) {
-        ZAV_LOG_ERROR(L"invalid parameters");
+    if (!CheckNamesValid(lhs, rhs, command))
         return false;
-    }
-    std::vector<CollisionCheck>& checks = _collision_checks.getCurValMod();
     const int32_t a = GetCollisionGroupID(lhs);
     const int32_t b = GetCollisionGroupID(rhs);
-    std::erase_if(checks, [&](const CollisionCheck& check) {
-        return check.obj_lhs_group_id == a && check.obj_rhs_group_id == b &&
-               check.restrict_to_directions == directions;
-    });
-    const auto [screenspace_name, parser_id] = CurrentScreenspace();
-    checks.push_back({a, b, CollisionType::face_collision, NHelper::RemoveQuotes(command), trigger_condition,
-                      directions, screenspace_name, parser_id});
+    PutCheck(_collision_checks.getCurValMod(),
+             {a, b, CollisionType::face_collision, NHelper::RemoveQuotes(command), trigger_condition, directions, {}, -1},
+             [&](const CollisionCheck& check) {
+                 return check.obj_lhs_group_id == a && check.obj_rhs_group_id == b &&
+                        check.restrict_to_directions == directions;
+             });
     return true;
 }
 
