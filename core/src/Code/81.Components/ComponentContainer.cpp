@@ -1,13 +1,18 @@
 #include "Code/81.Components/ComponentContainer.h"
 
-#include <algorithm>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 namespace zav {
 
-namespace {
-// Reports a failed check under a text of its own, for conditions that cannot be written as the
-// checked expression itself.
-}  // namespace
+std::size_t ComponentTypeKey(const std::type_info& type)
+{
+    static std::mutex guard;
+    static std::unordered_map<std::type_index, std::size_t> keys;
+    const std::lock_guard<std::mutex> lock(guard);
+    return keys.try_emplace(std::type_index(type), keys.size()).first->second;
+}
 
 CComponentContainer::CComponentContainer(const CComponentContainer& other) { CopyFrom(other); }
 
@@ -36,27 +41,29 @@ CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> co
         CHECK_FAILED("component || component->_container == nullptr");
         return nullptr;
     }
-    const std::type_index key(typeid(*component));
+    const std::size_t key = ComponentTypeKey(typeid(*component));
     CComponent* stored = component.get();
     stored->_container = this;
-    auto found = _components.find(key);
-    if (found == _components.end()) {
-        _components.emplace(key, std::move(component));
+    const std::size_t at = IndexOf(key);
+    if (at == npos) {
+        _keys.push_back(key);
+        _owned.push_back(std::move(component));
         _componentList.push_back(stored);
     } else {
-        std::replace(_componentList.begin(), _componentList.end(), found->second.get(), stored);
-        found->second = std::move(component);  // destroys the old one
+        _componentList[at] = stored;
+        _owned[at] = std::move(component);  // destroys the old one
     }
     return stored;
 }
 
-bool CComponentContainer::RemoveComponentOfType(std::type_index type)
+bool CComponentContainer::RemoveAt(std::size_t at)
 {
-    const auto found = _components.find(type);
-    if (found == _components.end())
+    if (at == npos)
         return false;
-    std::erase(_componentList, found->second.get());
-    _components.erase(found);
+    const auto offset = static_cast<std::ptrdiff_t>(at);
+    _keys.erase(_keys.begin() + offset);
+    _componentList.erase(_componentList.begin() + offset);
+    _owned.erase(_owned.begin() + offset);
     return true;
 }
 
@@ -71,11 +78,6 @@ void CComponentContainer::Update(double ms)
     for (CComponent* component : _componentList) {
         if (component->_container != this) {
             CHECK_FAILED("&(component->GetContainer()) == this");
-            return;
-        }
-        const auto iter = _components.find(std::type_index(typeid(*component)));
-        if (!((iter != _components.end()) && (iter->second.get() == component))) {
-            CHECK_FAILED("(iter != _components.end()) && (iter->second.get() == component)");
             return;
         }
         component->Update(ms);

@@ -2,9 +2,9 @@
 // they were added; a replacement keeps the place of the component it replaces.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "Code/81.Components/Component.h"
@@ -14,10 +14,19 @@ namespace zav {
 
 class NObj;
 
+// A small number per component type, equal in every library of the process. Lookups compare these
+// instead of hashing the type's name, which showed in every pass over many objects.
+std::size_t ComponentTypeKey(const std::type_info& type);
+
+template <typename T>
+std::size_t ComponentTypeKeyOf()
+{
+    static const std::size_t key = ComponentTypeKey(typeid(T));
+    return key;
+}
+
 class CComponentContainer {
 public:
-    using ComponentMap = std::unordered_map<std::type_index, std::unique_ptr<CComponent>>;
-
     CComponentContainer() = default;
     // Clones every component of the source, in its order, and takes its owner.
     CComponentContainer(const CComponentContainer& other);
@@ -52,24 +61,23 @@ public:
     template <typename T>
     T* TryGetComponent() const
     {
-        const auto found = _components.find(std::type_index(typeid(T)));
-        return found == _components.end() ? nullptr : static_cast<T*>(found->second.get());
+        const std::size_t at = IndexOf(ComponentTypeKeyOf<T>());
+        return at == npos ? nullptr : static_cast<T*>(_componentList[at]);
     }
 
     // Destroys the component of the type; false when there is none.
     template <typename T>
     bool RemoveComponent()
     {
-        return RemoveComponentOfType(std::type_index(typeid(T)));
+        return RemoveAt(IndexOf(ComponentTypeKeyOf<T>()));
     }
 
     template <typename T>
     bool HasComponent() const
     {
-        return _components.count(std::type_index(typeid(T))) != 0;
+        return IndexOf(ComponentTypeKeyOf<T>()) != npos;
     }
 
-    const ComponentMap& GetComponents() const { return _components; }
     // The components in visiting order.
     const std::vector<CComponent*>& GetComponentList() const { return _componentList; }
 
@@ -86,11 +94,22 @@ public:
     void OnOwnerTerminated();
 
 private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     void CopyFrom(const CComponentContainer& other);
-    bool RemoveComponentOfType(std::type_index type);
+    std::size_t IndexOf(std::size_t key) const
+    {
+        for (std::size_t at = 0; at < _keys.size(); ++at)
+            if (_keys[at] == key)
+                return at;
+        return npos;
+    }
+    bool RemoveAt(std::size_t at);
 
     NObj* _owner = nullptr;
-    ComponentMap _components;
+    // Three lists in visiting order: each component's type key, the owned component and its pointer.
+    std::vector<std::size_t> _keys;
+    std::vector<std::unique_ptr<CComponent>> _owned;
     std::vector<CComponent*> _componentList;
 };
 

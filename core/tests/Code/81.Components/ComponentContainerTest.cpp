@@ -74,7 +74,7 @@ TEST(ComponentContainer, ReplacingEmplaceDestroysTheOldOneAndKeepsItsPlace)
     EXPECT_EQ(stored, container.TryGetComponent<A>());
     EXPECT_EQ(container.GetComponent<A>().value, 10);
     EXPECT_EQ(stored->GetContainer(), &container);
-    EXPECT_EQ(container.GetComponents().size(), 3u);
+    EXPECT_EQ(container.GetComponentList().size(), 3u);
     EXPECT_EQ(Order(container), (std::vector<std::type_index>{typeid(A), typeid(B), typeid(C)}));
 }
 
@@ -91,7 +91,7 @@ TEST(ComponentContainer, RemovingDestroysTheComponentAndKeepsTheOthersOrder)
     EXPECT_EQ(container.TryGetComponent<B>(), nullptr);
     EXPECT_EQ(Order(container), (std::vector<std::type_index>{typeid(A), typeid(C)}));
     EXPECT_FALSE(container.RemoveComponent<B>());
-    EXPECT_EQ(container.GetComponents().size(), 2u);
+    EXPECT_EQ(container.GetComponentList().size(), 2u);
 }
 
 TEST(ComponentContainer, NullEmplaceIsRefused)
