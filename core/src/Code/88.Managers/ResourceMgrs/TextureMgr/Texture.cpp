@@ -142,11 +142,11 @@ std::optional<Image::Image2D>& Texture::GetImageData()
 
 void Texture::setImageData(Image::Image2D&& image)
 {
-    _glBytes = image.data().size();
+    const uint64_t glBytes = image.data().size();
     _size = CoreMath::Vector2i(image.size().x, image.size().y);
     _format = image.format();
     _data = std::move(image);
-    updateMemoryCount();
+    updateMemoryCount(glBytes);
 }
 
 void Texture::releaseImageData()
@@ -164,11 +164,14 @@ void Texture::setMemoryCounted(bool counted)
     updateMemoryCount();
 }
 
-void Texture::updateMemoryCount()
+void Texture::updateMemoryCount(std::optional<uint64_t> glBytes)
 {
+    // What was counted goes first, at the sizes it was counted with.
     if (_memoryCounted)
         RemoveMemoryCount(_cpuBytes + _glBytes, _memoryName);
     _memoryCounted = false;
+    if (glBytes)
+        _glBytes = *glBytes;
     _cpuBytes = (_data ? _data->data().size() : 0) + (_pixels ? 4 * _pixels->size() : 0);
     if (!_countMemory)
         return;

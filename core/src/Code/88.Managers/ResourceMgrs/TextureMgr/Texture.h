@@ -85,7 +85,8 @@ private:
     void setImageData(Image::Image2D&& image);
     // Drops the decoded picture when the source file can give it again.
     void releaseImageData();
-    void updateMemoryCount();
+    // glBytes: the GL size of a new picture, taken once the old count is gone.
+    void updateMemoryCount(std::optional<uint64_t> glBytes = std::nullopt);
     void applyFilter();
     void releaseGLTexture();
     // The read-back cache, built on first need; false when the picture cannot be converted.

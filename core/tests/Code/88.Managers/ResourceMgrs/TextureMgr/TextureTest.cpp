@@ -123,6 +123,24 @@ TEST_F(TextureTest, TheDecodedPictureCountsUntilTheUploadAndASecondLoadOfTheStre
     EXPECT_FALSE(texture.hasGLTexture());
 }
 
+// The budget's total follows the texture through replacing loads: each load takes back what the
+// previous picture counted, not what the new one will.
+TEST_F(TextureTest, TheMemoryBudgetFollowsEveryLoadOfAnotherPicture)
+{
+    Texture texture;
+    texture.setMemoryCounted(true);
+    for (const int side : {100, 2, 50}) {
+        SCOPED_TRACE(side);
+        // The stream counts its file's bytes apart: the total is compared once the stream is gone.
+        ASSERT_TRUE(texture.loadFromStream(StreamOf(Encode(TopFirstPicture(side, side, kRed), FileFormat::png))));
+        ProcessMemoryCounts();
+        texture.loadFromData(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {side, 1},
+                                            std::vector<std::uint8_t>(static_cast<size_t>(side) * 4, 9)));
+        ProcessMemoryCounts();
+        EXPECT_EQ(GetMemoryUsedBytes(), texture.getMemorySize());
+    }
+}
+
 TEST_F(TextureTest, APictureSetFromDataKeepsItsPixelsAndEditsThroughTheUpload)
 {
     Texture texture;
