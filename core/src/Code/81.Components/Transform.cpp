@@ -224,10 +224,12 @@ CoreMath::Vector3f CTransform::GetScale() const
     return {s.x() * factor, s.y() * factor, s.z() * factor};
 }
 
-CoreMath::Vector3f CTransform::getWorldSortPoint()
+CoreMath::Vector3f CTransform::getWorldSortPoint() { return WorldSortPointThrough(GetTransformWorld()); }
+
+CoreMath::Vector3f CTransform::WorldSortPointThrough(const glm::mat4& world) const
 {
     const CoreMath::Vector3f b = GetBounds();
-    return Projected(GetTransformWorld(), {0.5f * b.x(), 0.5f * b.y(), 0.5f * b.z()});
+    return Projected(world, {0.5f * b.x(), 0.5f * b.y(), 0.5f * b.z()});
 }
 
 CoreMath::Vector3f CTransform::getWorldSortPoint_XYR() { return ZToLayer(getWorldSortPoint()); }

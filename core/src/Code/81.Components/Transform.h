@@ -83,6 +83,8 @@ public:
     CoreMath::Vector3f GetRotation() const { return _transform.rotation; }
     // The bounds centre through the world matrix, internal z.
     CoreMath::Vector3f getWorldSortPoint();
+    // The same through a world matrix the caller already holds.
+    CoreMath::Vector3f WorldSortPointThrough(const glm::mat4& world) const;
     // The same with z as a layer value.
     CoreMath::Vector3f getWorldSortPoint_XYR();
     float GetWorldR();

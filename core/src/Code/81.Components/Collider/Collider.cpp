@@ -51,9 +51,8 @@ void InvalidateWorldChain(CTransform& transform)
 
 // The world scale on x and y without the object's own percent scale: the parents' scale and the
 // multiplier. An own scale of 0 gives 0.
-std::pair<float, float> ScaleWithoutOwn(CTransform& transform)
+std::pair<float, float> ScaleWithoutOwn(const CTransform& transform, const glm::mat4& world)
 {
-    const glm::mat4& world = transform.GetTransformWorld();
     const float sx = glm::length(glm::vec3(world[0]));
     const float sy = glm::length(glm::vec3(world[1]));
     const CoreMath::Vector3f own = transform.GetScale();
@@ -78,8 +77,10 @@ CCollider::RectWorld CCollider::getCollisionRectWorld() const
     transform->SetXY(position.x() + static_cast<float>(rect_offset.x()),
                      position.y() + static_cast<float>(rect_offset.y()));
     InvalidateWorldChain(*transform);
-    const CoreMath::Vector3f center = transform->getWorldSortPoint();
-    const auto [fx, fy] = ScaleWithoutOwn(*transform);
+    // Computed once: the centre and the scale read the same matrix.
+    const glm::mat4 world = transform->GetTransformWorld();
+    const CoreMath::Vector3f center = transform->WorldSortPointThrough(world);
+    const auto [fx, fy] = ScaleWithoutOwn(*transform, world);
     transform->SetXY(position.x(), position.y());
     transform->InvalidateWorld();
 
@@ -100,9 +101,10 @@ CCollider::SphereWorld CCollider::getCollisionRadiusWorld() const
     if (!transform)
         return {};
     InvalidateWorldChain(*transform);
-    const auto [fx, fy] = ScaleWithoutOwn(*transform);
+    const glm::mat4 world = transform->GetTransformWorld();
+    const auto [fx, fy] = ScaleWithoutOwn(*transform, world);
     (void)fy;
-    return {fx * radius, transform->getWorldSortPoint()};
+    return {fx * radius, transform->WorldSortPointThrough(world)};
 }
 
 void CCollider::RenderDebug()
