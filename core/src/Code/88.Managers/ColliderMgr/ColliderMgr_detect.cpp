@@ -123,7 +123,8 @@ bool TriggerConditionPasses(const std::wstring& condition)
 // keeps alive for the call.
 struct CColliderMgr::DetectScratch {
     struct Entry {
-        const std::wstring* name = nullptr;
+        // Its name is read only for a contact.
+        NObj* obj = nullptr;
         const std::wstring* screenspace_name = nullptr;
         int32_t group_id = 0;
         ColliderType shape = ColliderType::rect;
@@ -150,15 +151,25 @@ struct CColliderMgr::DetectScratch {
         T bottom{};
         uint32_t bucket = 0;
         uint32_t space = 0;
-        size_t index = 0;
+        uint32_t index = 0;
     };
 
-    // Where a sweep stands: the items in the order it meets them (x's start, then entry), and per
-    // group the items passed whose x interval may still be open, with the groups that hold any.
+    // What an open list keeps of an item, packed for the scans.
+    template <typename T>
+    struct OpenItem {
+        T hi{};
+        T top{};
+        T bottom{};
+        uint32_t space = 0;
+        uint32_t index = 0;
+    };
+
+    // Where a sweep stands: the items in the order it meets them (by x's start), and per group the
+    // items passed whose x interval may still be open, with the groups that hold any.
     template <typename T>
     struct SweepState {
-        std::vector<std::pair<T, size_t>> order;
-        std::vector<std::vector<const SweepItem<T>*>> open;
+        std::vector<std::pair<T, uint32_t>> order;
+        std::vector<std::vector<OpenItem<T>>> open;
         std::vector<uint32_t> filled;
     };
 
@@ -186,12 +197,13 @@ struct CColliderMgr::DetectScratch {
     {
         sweep.order.clear();
         for (size_t k = 0; k < items.size(); ++k)
-            sweep.order.emplace_back(items[k].lo, k);
-        // Items are listed in entry order, so their position breaks ties as the entry would.
-        std::sort(sweep.order.begin(), sweep.order.end());
+            sweep.order.emplace_back(items[k].lo, static_cast<uint32_t>(k));
+        // Items starting at one x may come in any order: whichever comes second finds the first open.
+        std::sort(sweep.order.begin(), sweep.order.end(),
+                  [](const std::pair<T, uint32_t>& a, const std::pair<T, uint32_t>& b) { return a.first < b.first; });
         if (sweep.open.size() < bucket_count)
             sweep.open.resize(bucket_count);
-        for (std::vector<const SweepItem<T>*>& list : sweep.open)
+        for (std::vector<OpenItem<T>>& list : sweep.open)
             list.clear();
         sweep.filled.clear();
         for (const auto& [lo, at] : sweep.order) {
@@ -202,16 +214,17 @@ struct CColliderMgr::DetectScratch {
                     ++k;
                     continue;
                 }
-                std::vector<const SweepItem<T>*>& list = sweep.open[bucket];
+                std::vector<OpenItem<T>>& list = sweep.open[bucket];
                 size_t kept = 0;
-                for (const SweepItem<T>* other : list) {
+                for (size_t m = 0; m < list.size(); ++m) {
+                    const OpenItem<T> other = list[m];
                     // The sweep only moves right: an interval closed here stays closed.
-                    if (other->hi < lo)
+                    if (other.hi < lo)
                         continue;
                     list[kept++] = other;
                     // Written as "not apart" so that a NaN end still reaches the exact test.
-                    if (other->space == item.space && !(other->bottom < item.top) && !(item.bottom < other->top))
-                        judge(std::min(other->index, item.index), std::max(other->index, item.index));
+                    if (other.space == item.space && !(other.bottom < item.top) && !(item.bottom < other.top))
+                        judge(std::min(other.index, item.index), std::max(other.index, item.index));
                 }
                 list.resize(kept);
                 if (kept == 0) {
@@ -221,10 +234,10 @@ struct CColliderMgr::DetectScratch {
                 }
                 ++k;
             }
-            std::vector<const SweepItem<T>*>& own = sweep.open[item.bucket];
+            std::vector<OpenItem<T>>& own = sweep.open[item.bucket];
             if (own.empty())
                 sweep.filled.push_back(item.bucket);
-            own.push_back(&item);
+            own.push_back({item.hi, item.top, item.bottom, item.space, item.index});
         }
     }
 };
@@ -303,33 +316,41 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
         if (obj->GetRunState() != NRunState::running || !collider->active)
             continue;
         Entry info;
-        info.name = &obj->getName();
+        info.obj = obj.get();
         info.group_id = collider->group_id;
         const CLocation* location = state.TryGetComponent<CLocation>();
         info.screenspace_name = location ? &location->GetScreenspaceName() : &no_screenspace;
         info.shape = collider->shape;
-        if (CTransform* transform = state.TryGetComponent<CTransform>())
-            info.position = transform->getWorldSortPoint();
+        CTransform* transform = state.TryGetComponent<CTransform>();
         if (info.shape == ColliderType::sphere) {
             const CCollider::SphereWorld sphere = collider->getCollisionRadiusWorld();
             info.position = sphere.center;
             info.radius = sphere.radius;
         } else if (info.shape == ColliderType::rect) {
-            info.rect = collider->getCollisionRectWorld().rect;
+            // Read after the rectangle, which measures the transform afresh. Without an offset the
+            // rectangle's centre is that very sort point, so it is not computed a second time.
+            const CCollider::RectWorld world = collider->getCollisionRectWorld();
+            info.rect = world.rect;
+            if (collider->rect_offset == CoreMath::Vector2i())
+                info.position = world.center;
+            else if (transform)
+                info.position = transform->getWorldSortPoint();
         } else if (info.shape == ColliderType::rect_tile) {
             if (collider->accept_collision_type != JudgeCollisionType::tile_overlap) {
                 if (FirstReportFor(obj))
-                    CHECK_FAILED("info.accept_collision_type == JudgeCollisionType::tile_overlap", *info.name);
+                    CHECK_FAILED("info.accept_collision_type == JudgeCollisionType::tile_overlap", obj->getName());
                 continue;
             }
             const CTileConfiguration* tile = state.TryGetComponent<CTileConfiguration>();
             if (!tile) {
                 if (FirstReportFor(obj))
-                    CHECK_FAILED("collider.GetContainer().HasComponent<CTileConfiguration>()", *info.name);
+                    CHECK_FAILED("collider.GetContainer().HasComponent<CTileConfiguration>()", obj->getName());
                 continue;
             }
             const CoreMath::Vector2i cell = tile->GetCurrentTile();
             info.position = {static_cast<float>(cell.x()), static_cast<float>(cell.y()), 0.0f};
+        } else if (transform) {
+            info.position = transform->getWorldSortPoint();
         }
         // Neighbours in the list mostly share a screen space, so the last one is asked first.
         if (!last_space || *last_space != *info.screenspace_name) {
@@ -382,7 +403,7 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
             const int64_t top = e.rect.y;
             const int64_t bottom = top + e.rect.h;
             scratch.rects.push_back({std::min(left, right), std::max(left, right), std::min(top, bottom),
-                                     std::max(top, bottom), e.bucket, e.space, i});
+                                     std::max(top, bottom), e.bucket, e.space, static_cast<uint32_t>(i)});
         } else if (e.shape == ColliderType::sphere) {
             scratch.all_spheres.push_back(i);
             // Widened so that rounding of the distance loses no touching pair.
@@ -395,7 +416,8 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
                 scratch.unordered_spheres.push_back(i);
             else
                 scratch.spheres.push_back({lo, hi, e.position.y() - reach - margin_y,
-                                           e.position.y() + reach + margin_y, e.bucket, e.space, i});
+                                           e.position.y() + reach + margin_y, e.bucket, e.space,
+                                           static_cast<uint32_t>(i)});
         } else if (e.shape == ColliderType::rect_tile) {
             scratch.cells.emplace_back(
                 CellKey(static_cast<int32_t>(e.position.x()), static_cast<int32_t>(e.position.y())), i);
@@ -432,7 +454,7 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
         const Entry& a = entries[c.i];
         const Entry& b = entries[c.j];
         contacts.push_back(
-            {*a.name, *b.name, a.group_id, b.group_id, a.position, b.position, c.overlap, *a.screenspace_name});
+            {a.obj->getName(), b.obj->getName(), a.group_id, b.group_id, a.position, b.position, c.overlap, *a.screenspace_name});
     }
     // The entries point into objects the caller may let go.
     entries.clear();
