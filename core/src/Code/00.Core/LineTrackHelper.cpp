@@ -7,7 +7,13 @@
 
 namespace zav::LineTrackHelper {
 
-bool IsGameplayMode() { return CoreHelper::CoreVars().gameplaymode.load(); }
+bool IsGameplayMode()
+{
+    // Every tracked value asks this on each read; the core variables never move, so they are
+    // looked up once.
+    static CoreVariables& vars = CoreHelper::CoreVars();
+    return vars.gameplaymode.load();
+}
 
 int32_t GetGameplayTriggerLine() { return CoreHelper::CoreVars().gamemode_triggerline; }
 

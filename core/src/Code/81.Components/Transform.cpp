@@ -69,6 +69,18 @@ CoreMath::Vector3f RelationshipOrigin(int32_t relationship, const CoreMath::Vect
     return origin;
 }
 
+// Clears the fixed world of every transform from `obj` up, past objects without one.
+void UnfixWorldsAbove(NObj* obj)
+{
+    for (int depth = 0; obj && depth < 256; ++depth) {
+        NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
+        if (CTransform* transform = state.TryGetComponent<CTransform>())
+            transform->InvalidateWorld();
+        const CNode* node = state.TryGetComponent<CNode>();
+        obj = node ? node->GetParent() : nullptr;
+    }
+}
+
 // Reads a child vector; false, after the reader's check, when the child is missing.
 bool ReadVector(const pugi::xml_node& parent, const wchar_t* child, CoreMath::Vector3f& out)
 {
@@ -162,9 +174,15 @@ void CTransform::Update_Last()
     _world_fixed = true;
 }
 
-const glm::mat4& CTransform::GetTransformWorld()
+const glm::mat4& CTransform::GetTransformWorld() { return ComposeWorld(false); }
+
+const glm::mat4& CTransform::GetTransformWorldFresh() { return ComposeWorld(true); }
+
+const glm::mat4& CTransform::ComposeWorld(bool fresh)
 {
-    if (_world_fixed)
+    if (fresh)
+        _world_fixed = false;
+    else if (_world_fixed)
         return _world_matrix;
     _world_matrix = _transform.GetLocalMatrix();
     if (!Is_InsideContainer())
@@ -179,8 +197,11 @@ const glm::mat4& CTransform::GetTransformWorld()
     if (!parent)
         return _world_matrix;
     CTransform* parentTransform = parent->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CTransform>();
-    if (!parentTransform)
+    if (!parentTransform) {
+        if (fresh)
+            UnfixWorldsAbove(parent);
         return _world_matrix;
+    }
 
     const CoreMath::Vector3f parentPivot =
         Times(parentTransform->GetBounds(),
@@ -190,7 +211,7 @@ const glm::mat4& CTransform::GetTransformWorld()
     const glm::vec3 offset = ToGlm(GetCreateOriginPos()) - ToGlm(_transform.position) + ToGlm(parentPivot) -
                              ToGlm(ownPivot);
     const glm::mat4 local = _world_matrix;
-    _world_matrix = parentTransform->GetTransformWorld() * CoreMath::Matrix4::translation(offset) * local;
+    _world_matrix = parentTransform->ComposeWorld(fresh) * CoreMath::Matrix4::translation(offset) * local;
     return _world_matrix;
 }
 
@@ -224,10 +245,12 @@ CoreMath::Vector3f CTransform::GetScale() const
     return {s.x() * factor, s.y() * factor, s.z() * factor};
 }
 
-CoreMath::Vector3f CTransform::getWorldSortPoint()
+CoreMath::Vector3f CTransform::getWorldSortPoint() { return WorldSortPointThrough(GetTransformWorld()); }
+
+CoreMath::Vector3f CTransform::WorldSortPointThrough(const glm::mat4& world) const
 {
     const CoreMath::Vector3f b = GetBounds();
-    return Projected(GetTransformWorld(), {0.5f * b.x(), 0.5f * b.y(), 0.5f * b.z()});
+    return Projected(world, {0.5f * b.x(), 0.5f * b.y(), 0.5f * b.z()});
 }
 
 CoreMath::Vector3f CTransform::getWorldSortPoint_XYR() { return ZToLayer(getWorldSortPoint()); }

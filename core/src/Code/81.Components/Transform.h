@@ -65,6 +65,9 @@ public:
     // ---- Reading ----
     // Through the parent chain; served from the cache once the frame's last pass fixed it.
     const glm::mat4& GetTransformWorld();
+    // Computed afresh through the whole chain, whatever the last pass fixed; this transform and those
+    // above it stay unfixed, so later reads follow them too.
+    const glm::mat4& GetTransformWorldFresh();
     CoreMath::Vector3f getZavPositionTLXYZ() const { return _transform.position; }
     CoreMath::Vector2f getZavPositionTLXY() const;
     // (x, y, layer r).
@@ -83,6 +86,8 @@ public:
     CoreMath::Vector3f GetRotation() const { return _transform.rotation; }
     // The bounds centre through the world matrix, internal z.
     CoreMath::Vector3f getWorldSortPoint();
+    // The same through a world matrix the caller already holds.
+    CoreMath::Vector3f WorldSortPointThrough(const glm::mat4& world) const;
     // The same with z as a layer value.
     CoreMath::Vector3f getWorldSortPoint_XYR();
     float GetWorldR();
@@ -128,6 +133,8 @@ public:
 
 private:
     glm::mat3 OwnRotation(const CoreMath::Vector3f& degrees) const;
+    // The world matrix; `fresh` ignores and clears the fixed marks on the way up.
+    const glm::mat4& ComposeWorld(bool fresh);
 
     float _r = 0.0f;
     TransformRecord _transform;

@@ -5,7 +5,6 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
-#include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
@@ -26,34 +25,18 @@ CTransform* OwnerTransform(const CCollider& collider)
         return nullptr;
     }
     NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
-    if (!state.HasComponent<CTransform>()) {
+    CTransform* transform = state.TryGetComponent<CTransform>();
+    if (!transform) {
         CHECK(state.HasComponent<CTransform>());
         return nullptr;
     }
-    return &state.GetComponent<CTransform>();
-}
-
-// A mover is measured where it stands at the call: no world matrix fixed earlier in the frame, of
-// the object or of a parent, may stand in for it.
-void InvalidateWorldChain(CTransform& transform)
-{
-    transform.InvalidateWorld();
-    NObj* obj = transform.Is_InsideContainer() ? transform.GetContainer()->GetOwnerObj() : nullptr;
-    for (int depth = 0; obj && depth < 256; ++depth) {
-        const CNode* node = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
-        obj = node ? node->GetParent() : nullptr;
-        if (!obj)
-            break;
-        if (CTransform* parent = obj->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CTransform>())
-            parent->InvalidateWorld();
-    }
+    return transform;
 }
 
 // The world scale on x and y without the object's own percent scale: the parents' scale and the
 // multiplier. An own scale of 0 gives 0.
-std::pair<float, float> ScaleWithoutOwn(CTransform& transform)
+std::pair<float, float> ScaleWithoutOwn(const CTransform& transform, const glm::mat4& world)
 {
-    const glm::mat4& world = transform.GetTransformWorld();
     const float sx = glm::length(glm::vec3(world[0]));
     const float sy = glm::length(glm::vec3(world[1]));
     const CoreMath::Vector3f own = transform.GetScale();
@@ -77,9 +60,11 @@ CCollider::RectWorld CCollider::getCollisionRectWorld() const
     const CoreMath::Vector2f position = transform->getZavPositionTLXY();
     transform->SetXY(position.x() + static_cast<float>(rect_offset.x()),
                      position.y() + static_cast<float>(rect_offset.y()));
-    InvalidateWorldChain(*transform);
-    const CoreMath::Vector3f center = transform->getWorldSortPoint();
-    const auto [fx, fy] = ScaleWithoutOwn(*transform);
+    // A mover is measured where it stands at the call: no world matrix fixed earlier in the frame,
+    // of the object or of a parent, may stand in for it. The centre and the scale read one matrix.
+    const glm::mat4 world = transform->GetTransformWorldFresh();
+    const CoreMath::Vector3f center = transform->WorldSortPointThrough(world);
+    const auto [fx, fy] = ScaleWithoutOwn(*transform, world);
     transform->SetXY(position.x(), position.y());
     transform->InvalidateWorld();
 
@@ -99,10 +84,10 @@ CCollider::SphereWorld CCollider::getCollisionRadiusWorld() const
     CTransform* transform = OwnerTransform(*this);
     if (!transform)
         return {};
-    InvalidateWorldChain(*transform);
-    const auto [fx, fy] = ScaleWithoutOwn(*transform);
+    const glm::mat4 world = transform->GetTransformWorldFresh();
+    const auto [fx, fy] = ScaleWithoutOwn(*transform, world);
     (void)fy;
-    return {fx * radius, transform->getWorldSortPoint()};
+    return {fx * radius, transform->WorldSortPointThrough(world)};
 }
 
 void CCollider::RenderDebug()

@@ -102,8 +102,8 @@ public:
         int32_t side = 0;
     };
 
-    CColliderMgr() = default;
-    virtual ~CColliderMgr() = default;
+    CColliderMgr();
+    virtual ~CColliderMgr();
 
     // ---- Groups ----
     // The group's id, registering a new name (ids run 1, 2, 3 …); 0 for an empty name.
@@ -195,6 +195,9 @@ private:
     bool FirstReportFor(const std::shared_ptr<NObj>& obj);
 
     std::set<std::weak_ptr<NObj>, std::owner_less<>> _reported_bad_colliders;
+    // The detection's working lists, kept so that a step allocates nothing once they have grown.
+    struct DetectScratch;
+    std::unique_ptr<DetectScratch> _detect_scratch;
 };
 
 }  // namespace zav

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/args.h>
 #include <fmt/xchar.h>
@@ -35,48 +38,8 @@ namespace {
 
 using CoreMath::Vector3f;
 
-struct ColliderInfo {
-    std::wstring name;
-    const CCollider* collider = nullptr;
-    JudgeCollisionType accept_collision_type = JudgeCollisionType::none;
-    std::wstring screenspace_name;
-    ColliderType shape = ColliderType::rect;
-    Vector3f position;
-    CoreMath::Rect<int32_t> rect;
-    float radius = 0.0f;
-};
-
-struct Candidate {
-    size_t i = 0;
-    size_t j = 0;
-    Vector3f overlap;
-};
-
-// One entry on the sweep axis: a closed interval.
-template <typename T>
-struct SweepItem {
-    T lo{};
-    T hi{};
-    size_t index = 0;
-};
-
-// Every pair whose intervals meet (ends included), as (smaller index, larger index).
-template <typename T, typename Judge>
-void Sweep(std::vector<SweepItem<T>> items, const Judge& judge)
-{
-    std::sort(items.begin(), items.end(), [](const SweepItem<T>& a, const SweepItem<T>& b) {
-        return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
-    });
-    std::vector<SweepItem<T>> active;
-    for (const SweepItem<T>& item : items) {
-        std::erase_if(active, [&](const SweepItem<T>& open) { return open.hi < item.lo; });
-        for (const SweepItem<T>& open : active)
-            judge(std::min(open.index, item.index), std::max(open.index, item.index));
-        active.push_back(item);
-    }
-}
-
-bool SpheresTouch(const ColliderInfo& a, const ColliderInfo& b)
+template <typename Entry>
+bool SpheresTouch(const Entry& a, const Entry& b)
 {
     const float dx = a.position.x() - b.position.x();
     const float dy = a.position.y() - b.position.y();
@@ -156,6 +119,133 @@ bool TriggerConditionPasses(const std::wstring& condition)
 
 }  // namespace
 
+// The detection's working lists. An entry's texts point into its object, which the caller's list
+// keeps alive for the call.
+struct CColliderMgr::DetectScratch {
+    struct Entry {
+        // Its name is read only for a contact.
+        NObj* obj = nullptr;
+        const std::wstring* screenspace_name = nullptr;
+        int32_t group_id = 0;
+        ColliderType shape = ColliderType::rect;
+        Vector3f position;
+        CoreMath::Rect<int32_t> rect;
+        float radius = 0.0f;
+        // Small numbers standing for the group and the screen space: equal exactly when those are.
+        uint32_t bucket = 0;
+        uint32_t space = 0;
+    };
+
+    struct Candidate {
+        size_t i = 0;
+        size_t j = 0;
+        Vector3f overlap;
+    };
+
+    // One entry of a sweep: closed intervals on x (the sweep axis) and y.
+    template <typename T>
+    struct SweepItem {
+        T lo{};
+        T hi{};
+        T top{};
+        T bottom{};
+        uint32_t bucket = 0;
+        uint32_t space = 0;
+        uint32_t index = 0;
+    };
+
+    // What an open list keeps of an item, packed for the scans.
+    template <typename T>
+    struct OpenItem {
+        T hi{};
+        T top{};
+        T bottom{};
+        uint32_t space = 0;
+        uint32_t index = 0;
+    };
+
+    // Where a sweep stands: the items in the order it meets them (by x's start), and per group the
+    // items passed whose x interval may still be open, with the groups that hold any.
+    template <typename T>
+    struct SweepState {
+        std::vector<std::pair<T, uint32_t>> order;
+        std::vector<std::vector<OpenItem<T>>> open;
+        std::vector<uint32_t> filled;
+    };
+
+    std::vector<Entry> entries;
+    std::vector<Candidate> found;
+    std::vector<SweepItem<int64_t>> rects;
+    std::vector<SweepItem<float>> spheres;
+    SweepState<int64_t> rect_sweep;
+    SweepState<float> sphere_sweep;
+    // Spheres whose interval cannot be ordered (a NaN end) are compared with every other sphere.
+    std::vector<size_t> unordered_spheres;
+    std::vector<size_t> all_spheres;
+    // (cell key, entry) of the tile colliders.
+    std::vector<std::pair<uint64_t, size_t>> cells;
+    std::unordered_map<int32_t, uint32_t> buckets;
+    std::unordered_map<std::wstring_view, uint32_t> spaces;
+
+    // Calls judge(i, j), i < j, for every pair of entries of different groups in one screen space
+    // whose intervals meet on both axes, ends included. An item meets only the other groups' open
+    // lists, so colliders of one group lying side by side (a tile layer) cost no comparisons; a list
+    // sheds its closed items while it is read.
+    template <typename T, typename Judge>
+    static void Sweep(const std::vector<SweepItem<T>>& items, size_t bucket_count, SweepState<T>& sweep,
+                      const Judge& judge)
+    {
+        sweep.order.clear();
+        for (size_t k = 0; k < items.size(); ++k)
+            sweep.order.emplace_back(items[k].lo, static_cast<uint32_t>(k));
+        // Items starting at one x may come in any order: whichever comes second finds the first open.
+        std::sort(sweep.order.begin(), sweep.order.end(),
+                  [](const std::pair<T, uint32_t>& a, const std::pair<T, uint32_t>& b) { return a.first < b.first; });
+        if (sweep.open.size() < bucket_count)
+            sweep.open.resize(bucket_count);
+        for (std::vector<OpenItem<T>>& list : sweep.open)
+            list.clear();
+        sweep.filled.clear();
+        for (const auto& [lo, at] : sweep.order) {
+            const SweepItem<T>& item = items[at];
+            for (size_t k = 0; k < sweep.filled.size();) {
+                const uint32_t bucket = sweep.filled[k];
+                if (bucket == item.bucket) {
+                    ++k;
+                    continue;
+                }
+                std::vector<OpenItem<T>>& list = sweep.open[bucket];
+                size_t kept = 0;
+                for (size_t m = 0; m < list.size(); ++m) {
+                    const OpenItem<T> other = list[m];
+                    // The sweep only moves right: an interval closed here stays closed.
+                    if (other.hi < lo)
+                        continue;
+                    list[kept++] = other;
+                    // Written as "not apart" so that a NaN end still reaches the exact test.
+                    if (other.space == item.space && !(other.bottom < item.top) && !(item.bottom < other.top))
+                        judge(std::min(other.index, item.index), std::max(other.index, item.index));
+                }
+                list.resize(kept);
+                if (kept == 0) {
+                    sweep.filled[k] = sweep.filled.back();
+                    sweep.filled.pop_back();
+                    continue;
+                }
+                ++k;
+            }
+            std::vector<OpenItem<T>>& own = sweep.open[item.bucket];
+            if (own.empty())
+                sweep.filled.push_back(item.bucket);
+            own.push_back({item.hi, item.top, item.bottom, item.space, item.index});
+        }
+    }
+};
+
+CColliderMgr::CColliderMgr() : _detect_scratch(std::make_unique<DetectScratch>()) {}
+
+CColliderMgr::~CColliderMgr() = default;
+
 void CColliderMgr::Update(const std::unordered_set<CollisionResult>& results)
 {
     if (!LineTrackHelper::IsGameplayMode() || !CoreHelper::SysVars_Exists())
@@ -201,8 +291,18 @@ bool CColliderMgr::FirstReportFor(const std::shared_ptr<NObj>& obj)
 void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<NObj>>& objects,
                                               std::vector<CollidedPair>& contacts)
 {
-    std::vector<ColliderInfo> entries;
-    entries.reserve(objects.size());
+    using Entry = DetectScratch::Entry;
+    DetectScratch& scratch = *_detect_scratch;
+    std::vector<Entry>& entries = scratch.entries;
+    entries.clear();
+    scratch.buckets.clear();
+    scratch.spaces.clear();
+    static const std::wstring no_screenspace;
+    const std::wstring* last_space = nullptr;
+    uint32_t last_space_id = 0;
+    int32_t last_group = 0;
+    uint32_t last_bucket = 0;
+    bool have_last_group = false;
     for (const std::shared_ptr<NObj>& obj : objects) {
         if (!obj)
             continue;
@@ -215,45 +315,68 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
         }
         if (obj->GetRunState() != NRunState::running || !collider->active)
             continue;
-        ColliderInfo info;
-        info.name = obj->getName();
-        info.collider = collider;
-        info.accept_collision_type = collider->accept_collision_type;
-        if (const CLocation* location = state.TryGetComponent<CLocation>())
-            info.screenspace_name = location->GetScreenspaceName();
+        Entry info;
+        info.obj = obj.get();
+        info.group_id = collider->group_id;
+        const CLocation* location = state.TryGetComponent<CLocation>();
+        info.screenspace_name = location ? &location->GetScreenspaceName() : &no_screenspace;
         info.shape = collider->shape;
-        if (CTransform* transform = state.TryGetComponent<CTransform>())
-            info.position = transform->getWorldSortPoint();
+        CTransform* transform = state.TryGetComponent<CTransform>();
         if (info.shape == ColliderType::sphere) {
             const CCollider::SphereWorld sphere = collider->getCollisionRadiusWorld();
             info.position = sphere.center;
             info.radius = sphere.radius;
         } else if (info.shape == ColliderType::rect) {
-            info.rect = collider->getCollisionRectWorld().rect;
+            // Read after the rectangle, which measures the transform afresh. Without an offset the
+            // rectangle's centre is that very sort point, so it is not computed a second time.
+            const CCollider::RectWorld world = collider->getCollisionRectWorld();
+            info.rect = world.rect;
+            if (collider->rect_offset == CoreMath::Vector2i())
+                info.position = world.center;
+            else if (transform)
+                info.position = transform->getWorldSortPoint();
         } else if (info.shape == ColliderType::rect_tile) {
-            if (info.accept_collision_type != JudgeCollisionType::tile_overlap) {
+            if (collider->accept_collision_type != JudgeCollisionType::tile_overlap) {
                 if (FirstReportFor(obj))
-                    CHECK_FAILED("info.accept_collision_type == JudgeCollisionType::tile_overlap", info.name);
+                    CHECK_FAILED("info.accept_collision_type == JudgeCollisionType::tile_overlap", obj->getName());
                 continue;
             }
             const CTileConfiguration* tile = state.TryGetComponent<CTileConfiguration>();
             if (!tile) {
                 if (FirstReportFor(obj))
-                    CHECK_FAILED("collider.GetContainer().HasComponent<CTileConfiguration>()", info.name);
+                    CHECK_FAILED("collider.GetContainer().HasComponent<CTileConfiguration>()", obj->getName());
                 continue;
             }
             const CoreMath::Vector2i cell = tile->GetCurrentTile();
             info.position = {static_cast<float>(cell.x()), static_cast<float>(cell.y()), 0.0f};
+        } else if (transform) {
+            info.position = transform->getWorldSortPoint();
         }
-        entries.push_back(std::move(info));
+        // Neighbours in the list mostly share a screen space, so the last one is asked first.
+        if (!last_space || *last_space != *info.screenspace_name) {
+            const auto [at, added] = scratch.spaces.try_emplace(std::wstring_view(*info.screenspace_name),
+                                                                static_cast<uint32_t>(scratch.spaces.size()));
+            last_space = info.screenspace_name;
+            last_space_id = at->second;
+        }
+        info.space = last_space_id;
+        if (!have_last_group || last_group != info.group_id) {
+            const auto [at, added] =
+                scratch.buckets.try_emplace(info.group_id, static_cast<uint32_t>(scratch.buckets.size()));
+            have_last_group = true;
+            last_group = info.group_id;
+            last_bucket = at->second;
+        }
+        info.bucket = last_bucket;
+        entries.push_back(info);
     }
 
-    std::vector<Candidate> found;
+    std::vector<DetectScratch::Candidate>& found = scratch.found;
+    found.clear();
     const auto judge = [&](size_t i, size_t j) {
-        const ColliderInfo& a = entries[i];
-        const ColliderInfo& b = entries[j];
-        if (a.shape != b.shape || a.collider->group_id == b.collider->group_id ||
-            a.screenspace_name != b.screenspace_name)
+        const Entry& a = entries[i];
+        const Entry& b = entries[j];
+        if (a.shape != b.shape || a.group_id == b.group_id || a.space != b.space)
             return;
         if (a.shape == ColliderType::rect) {
             if (const auto overlap = a.rect.intersection(b.rect))
@@ -267,58 +390,75 @@ void CColliderMgr::DetectCollisions_ThisFrame(const std::vector<std::shared_ptr<
         }
     };
 
-    std::vector<SweepItem<int64_t>> rects;
-    std::vector<SweepItem<float>> spheres;
-    // Spheres whose interval cannot be ordered (a NaN end) are compared with every other sphere.
-    std::vector<size_t> unordered_spheres;
-    std::vector<size_t> all_spheres;
-    std::unordered_map<uint64_t, std::vector<size_t>> cells;
+    scratch.rects.clear();
+    scratch.spheres.clear();
+    scratch.unordered_spheres.clear();
+    scratch.all_spheres.clear();
+    scratch.cells.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
-        const ColliderInfo& e = entries[i];
+        const Entry& e = entries[i];
         if (e.shape == ColliderType::rect) {
             const int64_t left = e.rect.x;
             const int64_t right = left + e.rect.w;
-            rects.push_back({std::min(left, right), std::max(left, right), i});
+            const int64_t top = e.rect.y;
+            const int64_t bottom = top + e.rect.h;
+            scratch.rects.push_back({std::min(left, right), std::max(left, right), std::min(top, bottom),
+                                     std::max(top, bottom), e.bucket, e.space, static_cast<uint32_t>(i)});
         } else if (e.shape == ColliderType::sphere) {
-            all_spheres.push_back(i);
+            scratch.all_spheres.push_back(i);
             // Widened so that rounding of the distance loses no touching pair.
             const float reach = std::fabs(e.radius);
-            const float margin = 1e-3f * (1.0f + std::fabs(e.position.x()) + reach);
-            const float lo = e.position.x() - reach - margin;
-            const float hi = e.position.x() + reach + margin;
+            const float margin_x = 1e-3f * (1.0f + std::fabs(e.position.x()) + reach);
+            const float margin_y = 1e-3f * (1.0f + std::fabs(e.position.y()) + reach);
+            const float lo = e.position.x() - reach - margin_x;
+            const float hi = e.position.x() + reach + margin_x;
             if (std::isnan(lo) || std::isnan(hi))
-                unordered_spheres.push_back(i);
+                scratch.unordered_spheres.push_back(i);
             else
-                spheres.push_back({lo, hi, i});
+                scratch.spheres.push_back({lo, hi, e.position.y() - reach - margin_y,
+                                           e.position.y() + reach + margin_y, e.bucket, e.space,
+                                           static_cast<uint32_t>(i)});
         } else if (e.shape == ColliderType::rect_tile) {
-            cells[CellKey(static_cast<int32_t>(e.position.x()), static_cast<int32_t>(e.position.y()))].push_back(i);
+            scratch.cells.emplace_back(
+                CellKey(static_cast<int32_t>(e.position.x()), static_cast<int32_t>(e.position.y())), i);
         }
     }
-    Sweep(std::move(rects), judge);
-    Sweep(std::move(spheres), judge);
-    for (const size_t u : unordered_spheres) {
-        for (const size_t other : all_spheres) {
+    DetectScratch::Sweep(scratch.rects, scratch.buckets.size(), scratch.rect_sweep, judge);
+    DetectScratch::Sweep(scratch.spheres, scratch.buckets.size(), scratch.sphere_sweep, judge);
+    for (const size_t u : scratch.unordered_spheres) {
+        for (const size_t other : scratch.all_spheres) {
             // A pair of two such spheres is judged once.
-            const bool both = std::binary_search(unordered_spheres.begin(), unordered_spheres.end(), other);
+            const bool both =
+                std::binary_search(scratch.unordered_spheres.begin(), scratch.unordered_spheres.end(), other);
             if (other != u && (!both || u < other))
                 judge(std::min(u, other), std::max(u, other));
         }
     }
-    for (const auto& [key, members] : cells) {
-        for (size_t a = 0; a < members.size(); ++a)
-            for (size_t b = a + 1; b < members.size(); ++b)
-                judge(members[a], members[b]);
+    // Sorted, the tile colliders of one cell stand together, in entry order.
+    std::sort(scratch.cells.begin(), scratch.cells.end());
+    for (size_t first = 0; first < scratch.cells.size();) {
+        size_t end = first + 1;
+        while (end < scratch.cells.size() && scratch.cells[end].first == scratch.cells[first].first)
+            ++end;
+        for (size_t a = first; a < end; ++a)
+            for (size_t b = a + 1; b < end; ++b)
+                judge(scratch.cells[a].second, scratch.cells[b].second);
+        first = end;
     }
 
-    std::sort(found.begin(), found.end(),
-              [](const Candidate& a, const Candidate& b) { return std::tie(a.i, a.j) < std::tie(b.i, b.j); });
+    std::sort(found.begin(), found.end(), [](const DetectScratch::Candidate& a, const DetectScratch::Candidate& b) {
+        return std::tie(a.i, a.j) < std::tie(b.i, b.j);
+    });
     contacts.reserve(contacts.size() + found.size());
-    for (const Candidate& c : found) {
-        const ColliderInfo& a = entries[c.i];
-        const ColliderInfo& b = entries[c.j];
-        contacts.push_back({a.name, b.name, a.collider->group_id, b.collider->group_id, a.position, b.position,
-                            c.overlap, a.screenspace_name});
+    for (const DetectScratch::Candidate& c : found) {
+        const Entry& a = entries[c.i];
+        const Entry& b = entries[c.j];
+        contacts.push_back(
+            {a.obj->getName(), b.obj->getName(), a.group_id, b.group_id, a.position, b.position, c.overlap, *a.screenspace_name});
     }
+    // The entries point into objects the caller may let go.
+    entries.clear();
+    scratch.spaces.clear();
 }
 
 void CColliderMgr::SettleCollisionStates(const std::vector<CollidedPair>& contacts, CollisionStates& states)

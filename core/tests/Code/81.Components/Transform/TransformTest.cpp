@@ -202,6 +202,16 @@ TEST(Transform, WorldMatrixIsFixedByTheLastPassUntilInvalidated)
     t.Update(16);
     parent.Transform().SetXY(50, 0);
     ExpectNear(t.getWorldSortPoint(), {155, 5, 0});
+
+    // A fresh read passes over what the last pass fixed, the parent's too, and leaves both unfixed.
+    parent.Transform().Update_Last();
+    t.Update_Last();
+    t.SetXY(200, 0);
+    parent.Transform().SetXY(1000, 0);
+    ExpectNear(t.getWorldSortPoint(), {155, 5, 0});
+    ExpectNear(t.WorldSortPointThrough(t.GetTransformWorldFresh()), {1205, 5, 0});
+    parent.Transform().SetXY(0, 0);
+    ExpectNear(t.getWorldSortPoint(), {205, 5, 0});
 }
 
 TEST(Transform, OwnRotationMovesAndTheCameraTurnsTheOtherWay)

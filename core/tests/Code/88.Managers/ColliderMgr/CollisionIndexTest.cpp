@@ -134,6 +134,29 @@ TEST(CollisionIndex, TheIndexFindsThePairsOfAPairwiseScanInItsOrder)
              other2->GetState().GetComponent<CLocation>().screenspace_name = L"elsewhere";
              h.Rect(L"m8", L"c", 3, 3, 2, 2);
          }, 5},
+        {"a layer of one group with walkers on its edges and corners", [](CollisionHost& h) {
+             for (int row = 0; row < 8; ++row)
+                 for (int column = 0; column < 8; ++column)
+                     h.Rect(L"t" + std::to_wstring(row * 8 + column), L"wall", column * 10.0f + 5, row * 10.0f + 5,
+                            10, 10);
+             h.Rect(L"w1", L"a", 20, 20, 4, 4);
+             h.Rect(L"w2", L"b", 85, 40, 10, 10);
+             h.Rect(L"w3", L"a", -2, -2, 4, 4);
+             h.Sphere(L"w4", L"b", 30, 30, 5);
+         }, 6},
+        {"every collider its own group, two screen spaces taking turns", [](CollisionHost& h) {
+             std::mt19937 random(7);
+             std::uniform_int_distribution<int> place(0, 40);
+             for (int i = 0; i < 80; ++i) {
+                 const std::wstring name = L"g" + std::to_wstring(i);
+                 auto obj = i % 3 ? h.Rect(name, name, static_cast<float>(place(random)),
+                                           static_cast<float>(place(random)), 6, 6)
+                                  : h.Sphere(name, name, static_cast<float>(place(random)),
+                                             static_cast<float>(place(random)), 3);
+                 if (i % 2)
+                     obj->GetState().GetComponent<CLocation>().screenspace_name = L"elsewhere";
+             }
+         }, 40},
         {"500 random colliders", [](CollisionHost& h) {
              std::mt19937 random(64);
              std::uniform_real_distribution<float> place(0, 400);
