@@ -230,7 +230,7 @@ bool CRenderMgr::DrawsInDepthOrder(const std::vector<NObj*>& sorted)
         if (!renderable || IsOnCamera(renderable))
             continue;
         const RenderType type = renderable->getRenderType();
-        if (type == RenderType::child_of_render_parent)
+        if (type == RenderType::child_of_render_parent || (type == RenderType::normal && obj->DrawsNothing()))
             continue;
         const std::optional<float> depth =
             type == RenderType::normal ? FlatQuadDepth(*obj, *renderable) : std::nullopt;
