@@ -1,7 +1,8 @@
 // What live particles cost per frame: one update step of the engine (2 ms; the player runs about
 // 8.3 of them per drawn frame at 60 frames per second), the draw pass up to glFinish, and a bare GL
 // loop that draws the same number of 8 x 8 quads with one draw call each. It reports; it gates
-// nothing.
+// nothing. Two rows explain the others: the draw pass of a single particle (the frame's own fixed
+// cost), and the bare loop drawn into the frame's target, where the quads are filled at their size.
 //   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DZAVREN_TESTS=ON && cmake --build build-rel --target bench_particles
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./build-rel/core/tests/bench_particles
 // Target, for 2,000 live particles of one maker (8 x 8 image, no mask or effect, 1280 x 720):
@@ -20,12 +21,15 @@
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/RenderMgr/RenderBuffer.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/AlphaMask/NShader_AlphaMask.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
+#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Mesh.h"
 #include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
@@ -109,8 +113,10 @@ void BM_DrawPass(benchmark::State& state)
     }
 }
 
-// The same quads through the plain sprite program, one draw call each, nothing else.
-void BM_BareLoop(benchmark::State& state)
+// The same quads through the plain sprite program, one draw call each, nothing else. By default
+// they go to the window the GL context was made with; with `in_frame`, to the frame's own target at
+// 1280 x 720 with the sprites' alpha blending, where each quad covers its 8 x 8 pixels.
+void BareLoop(benchmark::State& state, bool in_frame)
 {
     ParticleScene scene(0, false);
     const auto program = std::dynamic_pointer_cast<NShader_SpritePlainImpl>(
@@ -121,6 +127,10 @@ void BM_BareLoop(benchmark::State& state)
     if (!scene.ok || !program || !texture) {
         state.SkipWithError("the program or the texture is missing");
         return;
+    }
+    if (in_frame) {
+        CRenderMgr::GetInstance().GetBufferMain()->GetFramebuffer().bind();
+        CRenderMgr::ApplyBlendMode(BlendMode::BlendAlpha());
     }
     const std::shared_ptr<Gfx::Mesh> quad = CBufferMgr::GetInstance().GetSharedQuadMesh();
     const auto count = static_cast<int>(state.range(0));
@@ -141,9 +151,16 @@ void BM_BareLoop(benchmark::State& state)
     }
 }
 
+void BM_BareLoop(benchmark::State& state) { BareLoop(state, false); }
+
+// What the GL driver takes to fill the quads at their real size: the test window is 64 x 64, where
+// the bare loop's quads shrink below a pixel and are hardly drawn at all.
+void BM_BareLoopInFrame(benchmark::State& state) { BareLoop(state, true); }
+
 BENCHMARK(BM_UpdateStep)->Args({2000, 0})->Args({10000, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawPass)->Args({2000, 0})->Args({10000, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPass)->Args({1, 0})->Args({2000, 0})->Args({10000, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoop)->Arg(2000)->Arg(10000)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopInFrame)->Arg(2000)->Arg(10000)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zav

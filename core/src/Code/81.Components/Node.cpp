@@ -92,10 +92,18 @@ void CNode::RemoveAllChildren(NDestroyCommands commands)
 bool CNode::remove_children_if(const ChildPredicate& predicate, NDestroyCommands commands)
 {
     const size_t before = _children.size();
+    // Most sweeps remove nothing: the list is copied only from the first child to remove on.
+    size_t first = 0;
+    while (first < before && !predicate(_children[first]))
+        ++first;
+    if (first == before)
+        return false;
+    // A copy: ending a child may reach back into this list.
     const std::vector<std::shared_ptr<NObj>> children = _children;
     std::unordered_set<const NObj*> removed;
-    for (const auto& child : children) {
-        if (!predicate(child))
+    for (size_t at = first; at < children.size(); ++at) {
+        const std::shared_ptr<NObj>& child = children[at];
+        if (at != first && !predicate(child))
             continue;
         remove_child(child, commands);
         removed.insert(child.get());

@@ -166,8 +166,6 @@ CTransform::CTransform()
 
 void CTransform::Update_First() { _world_fixed = false; }
 
-void CTransform::Update(double /*ms*/) { GetTransformWorld(); }
-
 void CTransform::Update_Last()
 {
     GetTransformWorld();

@@ -54,7 +54,6 @@ public:
 
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CTransform>(*this); }
     void Update_First() override;
-    void Update(double ms) override;
     void Update_Last() override;
     void SaveToData(pugi::xml_node& components) const override;
 

@@ -43,6 +43,10 @@ public:
 
     static T& GetInstance()
     {
+        // Managers are asked for on every draw; the lock would guard only this load, since the
+        // reference handed out outlives it either way.
+        if (T* instance = _instance.load(std::memory_order_acquire))
+            return *instance;
         {
             std::lock_guard<std::mutex> lock(_instanceMutex);
             if (T* instance = _instance.load())

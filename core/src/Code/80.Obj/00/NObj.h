@@ -54,6 +54,9 @@ public:
     // True for a kind whose Draw is one quad through the sprite buffer under its transform: the
     // draw pass can then tell the quad's depth before drawing it.
     virtual bool DrawsOneSpriteQuad() const { return false; }
+    // True for a kind that never draws itself (its children may): it has no place in the depth
+    // order of what is drawn.
+    virtual bool DrawsNothing() const { return false; }
     virtual void OnRunStateRunning() {}
     virtual void OnRunStateTerminated() {}
     virtual bool IsInSaveScreenshot();

@@ -32,6 +32,7 @@ public:
     void Update(double ms) override;
     void Update_Fixed(double /*ms*/) override {}
     void Draw(double ms) override;
+    bool DrawsOneSpriteQuad() const override { return true; }
     // The object, then "properties": the times, the six vectors and the two colours.
     bool SaveObjToData(pugi::xml_node obj_node) override;
     NState_Abstract& GetAbstractState(NStateGetMethod method = NStateGetMethod::GET) override;

@@ -66,6 +66,7 @@ public:
     void Update(double ms) override;
     // The particles draw themselves.
     void Draw(double /*ms*/) override {}
+    bool DrawsNothing() const override { return true; }
     // The object, then "properties": every range.
     bool SaveObjToData(pugi::xml_node obj_node) override;
 

@@ -43,9 +43,17 @@ bool ClearDeadChildren(NObj& obj)
     if (!node)
         return false;
     bool removed = false;
-    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
-    for (const auto& child : children)
-        if (child && ClearDeadChildren(*child))
+    // Only children with children of their own have anything below to sweep. A copy of those: a
+    // sweep may run destroy lines that change this list.
+    std::vector<std::shared_ptr<NObj>> parents;
+    for (const auto& child : node->GetChildren()) {
+        const CNode* below =
+            child ? child->GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>() : nullptr;
+        if (below && !below->GetChildren().empty())
+            parents.push_back(child);
+    }
+    for (const auto& child : parents)
+        if (ClearDeadChildren(*child))
             removed = true;
 
     if (node->remove_children_if(

@@ -133,7 +133,9 @@ bool CRenderMgr::Render()
     std::optional<std::uint64_t> writes_after_clear;
     if (allow_render) {
         const FramePlan plan = PlanFrame();
-        _drawing_into_window = plan.AllStraight() && CanDrawIntoWindow(viewport);
+        // The window check first: it is cheap and fails for every host but the player, while the
+        // plan's check visits every object.
+        _drawing_into_window = CanDrawIntoWindow(viewport) && plan.AllStraight();
         if (ClearRender() && !_drawing_into_window && _bound_buffers.back() == _buffer_main)
             writes_after_clear = Gfx::AbstractFramebuffer::colourWriteCount();
         Render_Objects(plan, FrameDeltaMs());

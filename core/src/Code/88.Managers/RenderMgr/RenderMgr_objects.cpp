@@ -230,7 +230,7 @@ bool CRenderMgr::DrawsInDepthOrder(const std::vector<NObj*>& sorted)
         if (!renderable || IsOnCamera(renderable))
             continue;
         const RenderType type = renderable->getRenderType();
-        if (type == RenderType::child_of_render_parent)
+        if (type == RenderType::child_of_render_parent || (type == RenderType::normal && obj->DrawsNothing()))
             continue;
         const std::optional<float> depth =
             type == RenderType::normal ? FlatQuadDepth(*obj, *renderable) : std::nullopt;
@@ -287,9 +287,8 @@ void CRenderMgr::CollectRenderables(NObj* object, const std::set<std::wstring>& 
     const CNode* node = state.TryGetComponent<CNode>();
     if (!node)
         return;
-    // A copy: a draw never changes the tree, but the list must not move under the walk if it did.
-    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
-    for (const std::shared_ptr<NObj>& child : children)
+    // Collecting only reads the tree: no copy of the list.
+    for (const std::shared_ptr<NObj>& child : node->GetChildren())
         CollectRenderables(child.get(), names, filter, reference, list);
 }
 
@@ -317,7 +316,8 @@ void CRenderMgr::Render_SortedList(const std::vector<NObj*>& list, double delta_
         if (type == RenderType::child_of_render_parent)
             continue;
         CTransform* transform = state.TryGetComponent<CTransform>();
-        if (transform) {
+        // The layer only matters to the automatic shader's range.
+        if (transform && auto_shader.shader) {
             const float r = transform->GetWorldR();
             if (lowest <= r && r <= highest) {
                 last = std::max(r, last);

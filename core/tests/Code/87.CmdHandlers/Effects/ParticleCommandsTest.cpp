@@ -9,6 +9,7 @@
 #include "Code/80.Obj/Particle/NParticleMaker.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Node.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "EffectsHost.h"
 
 namespace zav {
@@ -197,6 +198,8 @@ TEST(ParticleCommands, AParticleShowsWhereItsRangePutsItAndFades)
     host.SaveFrame("particle_placed", 0, 0, 80, 80);
     Testing::ExpectRgba(host.Pixel(44, 34), {255, 0, 0, 255});
     Testing::ExpectRgba(host.Pixel(56, 34), background);
+    // A particle is one flat quad and its maker draws nothing: the layer needs no depth buffer.
+    EXPECT_EQ(CRenderMgr::GetInstance().GetDepthTestedLayers(), 0);
 
     for (int i = 0; i != 50; ++i)
         host.Step(10.0);

@@ -102,16 +102,19 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         // A frame that fades into itself, unmasked, needs only its own texture.
         const bool plain = mask_use == MaskUse::none && !rule && next.texture == current.texture &&
                            next.uv_rect == current.uv_rect;
-        std::shared_ptr<NShader_SpriteAnimationImpl> program;
-        std::shared_ptr<NShader_SpritePlainImpl> plain_program;
+        // The manager keeps the programs for the whole draw; the names are made once, not per draw.
+        static const std::wstring plain_name = L"vn_NShader_SpritePlainImpl";
+        static const std::wstring sprite_name = L"vn_NShader_SpriteAnimationImpl";
+        NShader_SpriteAnimationImpl* program = nullptr;
+        NShader_SpritePlainImpl* plain_program = nullptr;
         bool draw_now = false;
         if (mask_use != MaskUse::missing && plain) {
-            plain_program = std::dynamic_pointer_cast<NShader_SpritePlainImpl>(
-                CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpritePlainImpl"));
+            plain_program =
+                dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(plain_name).get());
             draw_now = plain_program != nullptr;
         } else if (mask_use != MaskUse::missing) {
-            program = std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
-                CShaderMgr::GetInstance().loadShader(L"vn_NShader_SpriteAnimationImpl"));
+            program =
+                dynamic_cast<NShader_SpriteAnimationImpl*>(CShaderMgr::GetInstance().loadShader(sprite_name).get());
             draw_now = program && program->set_mask_variables(*owner, current.render_size.x(),
                                                               current.render_size.y(), *mask);
         }
@@ -168,9 +171,17 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                     program->setColour(unit_colour).setTransformationProjectionMatrix(handed);
                     program->draw(mesh);
                 };
-                ShaderPipeline::Render_Texture(draw, *_quad, current.render_size, transformation_projection, size,
-                                               effects, on_camera ? 0 : 1,
-                                               renderable ? renderable->blendMode : BlendMode::BlendAlpha());
+                const uint8_t depth_mode = on_camera ? 0 : 1;
+                const BlendMode blend = renderable ? renderable->blendMode : BlendMode::BlendAlpha();
+                if (effects.empty()) {
+                    // What the pipeline does without an effect, without wrapping the draw for it.
+                    render.ApplyDepthMode(depth_mode);
+                    CRenderMgr::ApplyBlendMode(blend);
+                    draw(*_quad, matrix);
+                } else {
+                    ShaderPipeline::Render_Texture(draw, *_quad, current.render_size, transformation_projection,
+                                                   size, effects, depth_mode, blend);
+                }
             }
         }
         render.CountDraw();
