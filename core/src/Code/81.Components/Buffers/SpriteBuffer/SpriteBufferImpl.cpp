@@ -171,17 +171,9 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                     program->setColour(unit_colour).setTransformationProjectionMatrix(handed);
                     program->draw(mesh);
                 };
-                const uint8_t depth_mode = on_camera ? 0 : 1;
-                const BlendMode blend = renderable ? renderable->blendMode : BlendMode::BlendAlpha();
-                if (effects.empty()) {
-                    // What the pipeline does without an effect, without wrapping the draw for it.
-                    render.ApplyDepthMode(depth_mode);
-                    CRenderMgr::ApplyBlendMode(blend);
-                    draw(*_quad, matrix);
-                } else {
-                    ShaderPipeline::Render_Texture(draw, *_quad, current.render_size, transformation_projection,
-                                                   size, effects, depth_mode, blend);
-                }
+                ShaderPipeline::Render_Texture(draw, *_quad, current.render_size, transformation_projection, size,
+                                               effects, on_camera ? 0 : 1,
+                                               renderable ? renderable->blendMode : BlendMode::BlendAlpha());
             }
         }
         render.CountDraw();

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "Code/88.Managers/RenderMgr/BlendMode.h"
+#include "Code/90.Utility/FunctionRef.h"
 #include "Code/90.Utility/Vector.h"
 
 namespace zav::Gfx {
@@ -22,7 +22,8 @@ class NShader;
 class ShaderPipeline {
 public:
     // Draws the mesh with the given transformation-projection matrix into the bound target.
-    using DrawCallback = std::function<void(Gfx::Mesh& mesh, const glm::mat4& transformation_projection)>;
+    // Called only during Render_Texture, so it refers to the caller's callable without copying it.
+    using DrawCallback = FunctionRef<void(Gfx::Mesh& mesh, const glm::mat4& transformation_projection)>;
 
     // Without effects: the depth mode, the blend mode and one draw with projection × transformation.
     // With effects: draw paints the mesh into a transparent target of `size` pixels (through that
