@@ -35,7 +35,7 @@ public:
     CExternScriptMgr(const CExternScriptMgr&) = delete;
     CExternScriptMgr& operator=(const CExternScriptMgr&) = delete;
 
-    // A fresh state with the standard libraries (loading text only) and the engine functions; the
+    // A fresh state with the confined standard libraries and the engine functions; the
     // old one is closed. Never called while a run is active: a failed nested run defers it.
     void InitLuaState();
     void CloseLuaState();
@@ -51,6 +51,11 @@ public:
     // What the Lua function zeSignalExternalParseComplete does: the parser with this unique id goes
     // on when it waits for a Lua run; in play mode from the core's event queue, else at once.
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
+
+    // The standard libraries as game scripts get them: file names only in the game folder and the
+    // write folder, no programs, native code or precompiled chunks, no hooks and no finalizers of
+    // script code. Part of making the state; the libraries are open.
+    static void ConfineLibraries(lua_State* L);
 
     // Tests: tighter bounds, so that a runaway run is stopped in milliseconds.
     void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes);

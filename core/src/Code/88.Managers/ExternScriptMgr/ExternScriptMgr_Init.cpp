@@ -1,5 +1,5 @@
-// Making the Lua state: its bounded allocator and run-time hook, the standard libraries with loading
-// limited to text, and the ten engine functions Lua code calls.
+// Making the Lua state: its bounded allocator and run-time hook, the confined standard libraries,
+// and the ten engine functions Lua code calls.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,38 +83,6 @@ void StopLongRun(lua_State* L, lua_Debug*)
 
 constexpr int kHookInstructions = 10000;
 
-// load and loadfile of the base library, with their mode argument (at modeIndex) always "t".
-template <int ModeIndex>
-int LoadTextOnly(lua_State* L)
-{
-    if (lua_gettop(L) < ModeIndex)
-        lua_settop(L, ModeIndex);
-    lua_pushliteral(L, "t");
-    lua_replace(L, ModeIndex);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
-// dofile([filename]) of the base library, loading text only.
-int DofileTextOnly(lua_State* L)
-{
-    const char* filename = luaL_optstring(L, 1, nullptr);
-    lua_settop(L, 1);
-    if (luaL_loadfilex(L, filename, "t") != LUA_OK)
-        return lua_error(L);
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L) - 1;
-}
-
-void WrapGlobal(lua_State* L, const char* name, lua_CFunction wrapper)
-{
-    lua_getglobal(L, name);
-    lua_pushcclosure(L, wrapper, 1);
-    lua_setglobal(L, name);
-}
-
 // ---- The engine functions ----
 
 // Arguments: a string is a Lua string or number; a number is a number or a text Lua reads as one.
@@ -129,6 +97,27 @@ bool ArgsAreStrings(lua_State* L, int count)
 }
 
 int InputError(lua_State* L) { return luaL_error(L, "input error"); }
+
+// A command line from Lua is bounded as the lines macros make: a longer text is refused before any
+// of it is converted or parsed. Counted in characters, as the engine counts text.
+bool WithinLineBound(lua_State* L, int index)
+{
+    size_t bytes = 0;
+    const char* text = lua_tolstring(L, index, &bytes);
+    if (bytes <= ParseHandler::kMaxMacroTextLength)
+        return true;
+    size_t characters = 0;
+    for (size_t i = 0; i < bytes && characters <= ParseHandler::kMaxMacroTextLength; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++characters;
+    return characters <= ParseHandler::kMaxMacroTextLength;
+}
+
+int LineTooLong(lua_State* L)
+{
+    return luaL_error(L, "lua: a command line longer than %d characters; refused",
+                      static_cast<int>(ParseHandler::kMaxMacroTextLength));
+}
 
 std::wstring ArgText(lua_State* L, int index) { return NHelper::s2ws(lua_tostring(L, index)); }
 
@@ -199,6 +188,8 @@ int LuaCmd(lua_State* L)
 {
     if (!ArgsAreStrings(L, 1))
         return InputError(L);
+    if (!WithinLineBound(L, 1))
+        return LineTooLong(L);
     const std::wstring line = ArgText(L, 1);
     return Guarded(L, [&line] {
         RunLuaLine(line);
@@ -230,6 +221,8 @@ int LuaSetter(lua_State* L)
 {
     if (!ArgsAreStrings(L, 2))
         return InputError(L);
+    if (!WithinLineBound(L, 1) || !WithinLineBound(L, 2))
+        return LineTooLong(L);
     const std::wstring line = fmt::format(L"{} {} = {}", Command, ArgText(L, 1), ArgText(L, 2));
     bool single = true;
     const int results = Guarded(L, [&] {
@@ -303,9 +296,7 @@ int LuaFileExists(lua_State* L)
 int OpenLibrariesAndFunctions(lua_State* L)
 {
     luaL_openlibs(L);
-    WrapGlobal(L, "load", &LoadTextOnly<3>);
-    WrapGlobal(L, "loadfile", &LoadTextOnly<2>);
-    lua_register(L, "dofile", DofileTextOnly);
+    CExternScriptMgr::ConfineLibraries(L);
 
     lua_register(L, "zeSignalExternalParseComplete", LuaSignalExternalParseComplete);
     lua_register(L, "zeCmd", LuaCmd);

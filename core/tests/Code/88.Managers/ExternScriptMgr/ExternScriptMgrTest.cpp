@@ -51,9 +51,9 @@ TEST(ExternScriptMgr, AFailedRunIsReportedAndStartsAFreshState)
         {L"zeCmd(true, false)", L"", "input error'"},
         {L"zeCmd(false)", L"", "input error'"},
         {L"zeLog({})", L"", "input error'"},
+        {L"zeLog('a', 'b')", L"", "input error'"},
         {L"zeSetVar('x')", L"", "input error'"},
-        // Raised while collecting after the run, or while making the error's text: once aborted the player.
-        {L"setmetatable({}, {__gc = function() error('x') end})", L"gc.lua", "error in __gc metamethod"},
+        // Raised while making the error's text: once aborted the player.
         {L"error(setmetatable({}, {__tostring = function() error('y') end}))", L"text.lua",
          "script: 'text.lua'\nis not valid.\nerror: '(error object is a table value)'"},
     };
@@ -235,13 +235,6 @@ TEST(ExternScriptMgr, AFailedNestedRunLetsTheOuterOneFinishBeforeTheStateIsRepla
     // A refused run is no failure: the state stays, and the script reads on.
     EXPECT_TRUE(Lua().Load(-1, L"assert(depth == 8)"));
     EXPECT_EQ(host.Run(L"lua zeLog('reads on')"), CommandResult::success);
-
-    // A finalizer that runs while the failed state closes starts no run in it.
-    host.ClearLog();
-    EXPECT_FALSE(Lua().Load(-1, L"setmetatable({}, {__gc = function() zeCmd('lua y = 1') end}) error('x')"));
-    EXPECT_EQ(host.LogCount("Execute_lua: y = 1"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("FAILED CHECK: p_lua"), 1) << host.Log();
-    EXPECT_TRUE(Lua().Load(-1, L"assert(y == nil)"));
 }
 
 TEST(ExternScriptMgr, RunawayRunsAreStoppedAndTheNextRunsInAFreshState)

@@ -1,0 +1,134 @@
+// What a game's Lua can reach: files in the game folder and the write folder only, no programs,
+// native code or precompiled chunks, and nothing that escapes the run-time bound.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Support/ScriptHost.h"
+#include "Support/TempGameDir.h"
+
+namespace zav {
+namespace {
+
+CExternScriptMgr& ConfinedLua() { return CExternScriptMgr::GetInstance(); }
+
+// The text with every "{out}" replaced by the relative path from the game's folders to the folder
+// beside them, and every "{abs}" by that folder's absolute path.
+std::wstring WithFolder(std::wstring text, const Testing::TempGameDir& outside)
+{
+    std::string absolute = outside.Path();
+    std::string name = absolute.substr(0, absolute.size() - 1);
+    name = "../" + name.substr(name.find_last_of('/') + 1) + "/";
+    for (const auto& [key, value] : {std::pair{L"{out}", name}, std::pair{L"{abs}", absolute}})
+        for (size_t at = text.find(key); at != std::wstring::npos; at = text.find(key))
+            text.replace(at, std::wcslen(key), NHelper::s2ws(value));
+    return text;
+}
+
+// Every payload that would run logs "PAYLOAD", written split so that the quoted source never holds it.
+TEST(ExternScriptMgrConfinement, EachReachOutsideTheGameIsOneErrorAndTheNextLineRuns)
+{
+    const struct {
+        const wchar_t* text;
+        const char* logged;
+    } rows[] = {
+        {L"os.execute('touch {abs}executed')", "os.execute is not available to game scripts"},
+        {L"io.popen('touch {abs}popened')", "io.popen is not available to game scripts"},
+        {L"io.open('{out}written', 'w'):write('x')", "io.open: '{out}written' leaves the game's folders; refused"},
+        {L"zeLog(io.open('/etc/hostname'):read('a'))", "io.open: '/etc/hostname' is an absolute path; refused"},
+        {L"io.open('{abs}victim.lua', 'a')", "io.open: '{abs}victim.lua' is an absolute path; refused"},
+        {L"for line in io.lines('{out}victim.lua') do zeLog(line) end", "io.lines: '{out}victim.lua' leaves"},
+        {L"io.input('{out}victim.lua')", "io.input: '{out}victim.lua' leaves the game's folders; refused"},
+        {L"io.output('sub\\\\..\\\\..\\\\{out}written')", "io.output: 'sub\\..\\..\\{out}written' leaves"},
+        {L"os.remove('{out}victim.lua')", "os.remove: '{out}victim.lua' leaves the game's folders; refused"},
+        {L"os.rename('{out}victim.lua', 'stolen.lua')", "os.rename: '{out}victim.lua' leaves"},
+        {L"io.open('inside.txt', 'w'):close() os.rename('inside.txt', '{out}moved')", "os.rename: '{out}moved' leaves"},
+        {L"dofile('{out}victim.lua')", "dofile: '{out}victim.lua' leaves the game's folders; refused"},
+        {L"package.loadlib('libc.so.6', '*')", "package.loadlib is not available to game scripts"},
+        {L"package.cpath = '{abs}?.so' require('native')", "module 'native' not found"},
+        {L"local f = io.open('dumped.lua', 'wb') f:write(string.dump(function() zeLog('PAY' .. 'LOAD') end)) "
+         L"f:close() require('dumped')",
+         "attempt to load a binary chunk"},
+        {L"os.exit(3)", "os.exit: the game ends"},
+        // Bounded loops, so that a hook or a finalizer that did run ends the test instead of hanging it.
+        {L"debug.sethook() local stop = os.clock() + 2 while os.clock() < stop do end", "field 'sethook'"},
+        {L"require('debug').getregistry()", "field 'getregistry'"},
+        {L"setmetatable({}, {__gc = function() local stop = os.clock() + 2 while os.clock() < stop do end "
+         L"zeLog('PAY' .. 'LOAD') end})",
+         "setmetatable: a __gc field is not allowed"},
+        {L"getmetatable(io.stdout).__gc = function() zeLog('PAY' .. 'LOAD') end io.open('closed.txt', 'w')",
+         "attempt to index a string value"},
+        {L"zeCmd(string.rep('a', 1e8))", "lua: a command line longer than 1000000 characters; refused"},
+        {L"zeCmd(string.rep('a', 1000001))", "lua: a command line longer than 1000000 characters; refused"},
+        {L"zeSetVar('x', string.rep('1', 1000001))", "lua: a command line longer than 1000000 characters; refused"},
+    };
+    for (const auto& row : rows) {
+        Testing::TempGameDir outside;
+        const std::wstring text = WithFolder(row.text, outside);
+        const std::string logged = NHelper::ws2s(WithFolder(NHelper::s2ws(row.logged), outside));
+        SCOPED_TRACE(NHelper::ws2s(text));
+        outside.Write("victim.lua", "zeLog('PAY' .. 'LOAD')\n");
+        outside.Write("native.so", "not a library");
+        Testing::ScriptHost host;
+        ASSERT_TRUE(host.Start("// nothing\n"));
+        host.ClearLog();
+
+        EXPECT_FALSE(ConfinedLua().Load(-1, text));
+        EXPECT_EQ(host.LogCount(logged), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
+        EXPECT_EQ(outside.List(), (std::vector<std::string>{"native.so", "victim.lua"}));
+        EXPECT_EQ(outside.Read("victim.lua"), "zeLog('PAY' .. 'LOAD')\n");
+        // Only os.exit ends the game, as endGame does.
+        EXPECT_EQ(host.Core().gameover.load(), std::wstring_view(row.text) == L"os.exit(3)");
+        EXPECT_TRUE(ConfinedLua().Load(-1, L"zeLog('next ' .. 'line')"));
+        EXPECT_EQ(host.LogCount("next line"), 1);
+    }
+}
+
+TEST(ExternScriptMgrConfinement, FilesInTheGameFoldersAreReadAndWrittenWhateverTheirCase)
+{
+    Testing::ScriptHost host;
+    host.WriteFile("Data/Notes/Readme.TXT", "from the game");
+    host.WriteFile("Notes.TXT", "the game's notes");
+    host.WriteFile("Lib/Util.lua", "return {seven = 7}\n");
+    host.WriteFile("Lib/Helper.lua", "helped = true\n");
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    const Testing::TempGameDir& game = host.engine.game;
+    const Testing::TempGameDir& write = host.engine.user;
+    const wchar_t* const runs[] = {
+        // Reads fall back from the write folder to the game folder.
+        L"assert(io.open('data/notes/readme.txt'):read('a') == 'from the game')",
+        L"for line in io.lines('DATA/notes/README.txt') do assert(line == 'from the game') end",
+        L"io.input('Data\\\\Notes\\\\readme.txt') assert(io.read('a') == 'from the game') io.input(io.stdin)",
+        // Writes go to the write folder, and reads find them there first.
+        L"assert(io.open('notes.txt'):read('a') == \"the game's notes\")",
+        L"local f = assert(io.open('notes.txt', 'w')) f:write('changed') f:close()",
+        L"assert(io.open('NOTES.txt'):read('a') == 'changed')",
+        L"io.output('kept.txt') io.write('kept') io.close() io.output(io.stdout)",
+        L"assert(os.rename('Kept.txt', 'sub/../renamed.txt'))",
+        L"local t = os.tmpname() assert(io.open(t, 'w')):close() assert(os.remove(t))",
+        L"assert(require('lib.util').seven == 7) assert(package.searchpath('lib.util', package.path) == './lib/util.lua')",
+        L"dofile('lib/helper.lua') assert(helped) assert(loadfile('LIB/UTIL.lua')().seven == 7)",
+        // Characters, not bytes, count toward the line bound.
+        L"zeCmd('//' .. string.rep('\u00e9', 600000))",
+    };
+    for (const wchar_t* text : runs)
+        EXPECT_TRUE(ConfinedLua().Load(-1, text)) << NHelper::ws2s(text) << host.Log();
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+    EXPECT_EQ(game.Read("Notes.TXT"), "the game's notes");
+    EXPECT_EQ(write.Read("notes.txt"), "changed");
+    EXPECT_EQ(write.Read("renamed.txt"), "kept");
+    EXPECT_FALSE(game.Exists("renamed.txt"));
+    for (const std::string& name : write.List())
+        EXPECT_NE(name.rfind("lua_", 0), 0u) << name << " is left over";
+}
+
+}  // namespace
+}  // namespace zav
