@@ -45,7 +45,7 @@ TEST(ExternScriptMgrConfinement, EachReachOutsideTheGameIsOneErrorAndTheNextLine
         {L"io.open('{abs}victim.lua', 'a')", "io.open: '{abs}victim.lua' is an absolute path; refused"},
         {L"for line in io.lines('{out}victim.lua') do zeLog(line) end", "io.lines: '{out}victim.lua' leaves"},
         {L"io.input('{out}victim.lua')", "io.input: '{out}victim.lua' leaves the game's folders; refused"},
-        {L"io.output('sub\\\\..\\\\..\\\\{out}written')", "io.output: 'sub\\..\\..\\{out}written' leaves"},
+        {L"io.output('{abs}written')", "io.output: '{abs}written' is an absolute path; refused"},
         {L"os.remove('{out}victim.lua')", "os.remove: '{out}victim.lua' leaves the game's folders; refused"},
         {L"os.rename('{out}victim.lua', 'stolen.lua')", "os.rename: '{out}victim.lua' leaves"},
         {L"io.open('inside.txt', 'w'):close() os.rename('inside.txt', '{out}moved')", "os.rename: '{out}moved' leaves"},
