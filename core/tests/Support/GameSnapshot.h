@@ -1,9 +1,12 @@
 // What a save and a load must carry over, recorded from a running game so that two moments can be
-// compared: the DATA variables and the main script's variables with their types and values, the
-// parser stack (scripts, read lines, states, waits), the scene tree (names, kinds, parents, x, y,
-// layer, colour, running tweens with their elapsed time), the text tables' read positions, the
-// macro, key-trigger, event and screen-space tables, and optionally a frame's pixels.
-// Later subsystems add the fields of their objects to Record.
+// compared as text: the scene and the system objects in their save form (every object and
+// component, time stamps left out) with the other elements of the save document, the DATA, GLOBAL
+// and SYSTEM variables and each parser's script variables with their types and values, the parser
+// stack (scripts, read lines, states, waits), the scene tree as it runs (names, kinds, parents, x, y,
+// layer, colour, running tweens with their elapsed time, shown text), the backlog's lines with their
+// voices and jump points, each movie's play state and position, the mouse position, the text tables'
+// read positions, the macro, key-trigger, event and screen-space tables, and optionally a frame's
+// pixels.
 #pragma once
 
 #include <optional>

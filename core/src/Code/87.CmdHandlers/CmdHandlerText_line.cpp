@@ -44,10 +44,19 @@ Parser* LineTextParser(const ParseInfo& info, CommandResult& refusal)
     return CParserMgr::GetInstance().GetParserWithUniqueIdOrCur(info.source_parser_unique_id);
 }
 
-void LineAddRollbackCheckpoint()
+void LineAddRollbackCheckpoint(bool markNextBacklogLine = true)
 {
     if (CGameStateMgr::Exists())
-        CGameStateMgr::GetInstance().add_rollback_checkpoint();
+        CGameStateMgr::GetInstance().add_rollback_checkpoint(markNextBacklogLine);
+}
+
+// The text line about to enter the backlog gets the rollback point taken after it.
+void LineMarkRollbackPoint()
+{
+    if (!CGameStateMgr::Exists() || !CoreHelper::CoreVars().gameplaymode)
+        return;
+    if (const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog)
+        backlog->SetJumpToInsert(CGameStateMgr::GetInstance().rollback_checkpoint_name().GetFilepathFromTop());
 }
 
 bool LineRollbackOn(SysVars& sys, RollbackPointAutoAdd when) { return sys.rollbackPointAutoAddMethod.getCurVal() == when; }
@@ -171,18 +180,19 @@ CommandResult Handle_line(const std::wstring& targetName, const ParseInfo& info,
         tableInfos.clear();
     }
 
-    if (countsAsNew && LineRollbackOn(sys, RollbackPointAutoAdd::on_blank_line))
-        LineAddRollbackCheckpoint();
+    // The line's rollback point is taken once the line is in the backlog, so rolling back to it gives
+    // the backlog as the reader saw it; the line is marked with the point beforehand.
+    const bool waits = prepared.force_wait ||
+                       (!prepared.no_auto_wait && sys.textAutoWaitMethod.getCurVal() == TextAutoWaitMethod::on_text_wait);
+    const bool rollbackPoint = (countsAsNew && LineRollbackOn(sys, RollbackPointAutoAdd::on_blank_line)) ||
+                               (waits && LineRollbackOn(sys, RollbackPointAutoAdd::on_line_end));
+    if (rollbackPoint)
+        LineMarkRollbackPoint();
 
     CoreHelper::App().setClipboardText(Utf8::Encode(prepared.text));
 
-    const bool waits = prepared.force_wait ||
-                       (!prepared.no_auto_wait && sys.textAutoWaitMethod.getCurVal() == TextAutoWaitMethod::on_text_wait);
-    if (waits) {
+    if (waits)
         parser->setParserState(ParserState::PARSE_FIN);
-        if (LineRollbackOn(sys, RollbackPointAutoAdd::on_line_end))
-            LineAddRollbackCheckpoint();
-    }
 
     const std::wstring& after = shown.getString();
     std::wstring backlogText;
@@ -202,6 +212,8 @@ CommandResult Handle_line(const std::wstring& targetName, const ParseInfo& info,
     } else {
         AppendLineToHostText(backlogText, clear);
     }
+    if (rollbackPoint)
+        LineAddRollbackCheckpoint(false);
 
     if (sys.textOverflowAutoWait.getCurVal() && !shown.formatSettings.text_overflow_next.empty()) {
         parser->setParserState(ParserState::PARSE_FIN);

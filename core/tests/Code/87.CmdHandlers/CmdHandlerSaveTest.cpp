@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
@@ -151,6 +155,49 @@ TEST(CmdHandlerSave, WithRollbackPointAutoAddEachTextWaitAddsOnePoint)
         host.Steps(20);
     }
     EXPECT_EQ(points(), 2u) << host.Log();
+}
+
+// A text line's own rollback point holds the line in the backlog with its jump point: rolling back to
+// it through that jump point gives the backlog as the reader saw it at the line, nothing pending.
+TEST(CmdHandlerSave, RollingBackToALinesPointGivesTheBacklogAsItStoodAtTheLine)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    ScriptHost::Options options;
+    options.appType = 1;
+    ScriptHost host(options);
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(StartWaiting(host, "textbox msg 10 10 81 300 100 DejaVuSans.ttf 16\n"
+                                   "useTextbox msg\n"
+                                   "textbox log 10 120 82 300 200 DejaVuSans.ttf 16\n"
+                                   "backlogConfig log\n"
+                                   "backlogNewPagePrefix \\n\n"
+                                   "rollback_point_AutoAdd 1\n"
+                                   "\"one\\w\n"
+                                   "\"two\\w\n"));
+    const std::shared_ptr<NBacklog>& backlog = CoreHelper::Entities().pBacklog;
+    ASSERT_TRUE(backlog);
+    const auto points = [] { return CGameStateMgr::GetInstance().RollbackCheckpoints().size(); };
+    ASSERT_TRUE(host.StepUntil([&] { return points() > 0; })) << host.Log();
+    for (int click = 0; click < 2; ++click) {
+        host.Run(L"continueRead");
+        host.Steps(20);
+    }
+    ASSERT_EQ(backlog->GetLines(), (std::vector<std::wstring>{L"one", L"two"}));
+    const std::map<int32_t, std::wstring> jumps = backlog->GetJumpPoints();
+    ASSERT_EQ(jumps.size(), 2u);
+    EXPECT_FALSE(backlog->HasJumpToInsert());
+
+    ASSERT_TRUE(CGameStateMgr::GetInstance().rollback_to_point(jumps.at(0)));
+    host.Steps(2);
+    const std::shared_ptr<NBacklog>& restored = CoreHelper::Entities().pBacklog;
+    EXPECT_EQ(restored->GetLines(), (std::vector<std::wstring>{L"one"}));
+    EXPECT_EQ(restored->GetJumpPoints(), (std::map<int32_t, std::wstring>{{0, jumps.at(0)}}));
+    EXPECT_FALSE(restored->HasJumpToInsert());
+    // The point is there again for the same jump.
+    ASSERT_EQ(points(), 1u);
+    EXPECT_EQ(CGameStateMgr::GetInstance().RollbackCheckpoints().front().name, jumps.at(0));
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 // Keys bound to the quick slot, as the sample game binds them: the load replaces the parser manager

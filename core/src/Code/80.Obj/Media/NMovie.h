@@ -63,9 +63,14 @@ public:
     void AddDrawState(FrameSignature& signature) override;
     void OnRunStateTerminated() override;
 
+    // Where the back end's clock stands; 0 without one.
+    double GetPositionMs() const;
+    // A movie that has played to its end is over: a load does not bring it back.
+    bool HasSaveForm() override;
     bool SaveObjToData(pugi::xml_node obj_node) override;
-    // The object comes back playing from the start when it was; a file that cannot be opened still
-    // gives the object, which then shows nothing.
+    // The object comes back in its saved play state at its saved position; where the back end
+    // cannot seek, from the start, with a warning. A file that cannot be opened still gives the
+    // object, which then shows nothing.
     static std::shared_ptr<NMovie> CreateFromData(const pugi::xml_node& obj_node);
 
 protected:

@@ -1,11 +1,20 @@
 // The movie object in saves: NMovie::SaveObjToData and NMovie::CreateFromData.
 #include "Code/80.Obj/Media/NMovie.h"
 
+#include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 #include "Code/81.Components/Playable.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
+
+double NMovie::GetPositionMs() const { return _movie ? _movie->GetPositionMs() : 0.0; }
+
+bool NMovie::HasSaveForm()
+{
+    return !_movie || (_movie->_playState != PlayState::ended && (_repeat || !_movie->IsFinished()));
+}
 
 bool NMovie::SaveObjToData(pugi::xml_node obj_node)
 {
@@ -22,6 +31,7 @@ bool NMovie::SaveObjToData(pugi::xml_node obj_node)
     NHelperXML::appendAttribute(properties, L"smoothness", record.smoothness);
     NHelperXML::appendAttribute(properties, L"spill", record.spill);
     NHelperXML::appendAttribute(properties, L"on_finish_display_type", static_cast<int>(record.on_finish_display_type));
+    NHelperXML::appendAttribute(properties, L"position_ms", GetPositionMs());
     return true;
 }
 
@@ -59,6 +69,10 @@ std::shared_ptr<NMovie> NMovie::CreateFromData(const pugi::xml_node& obj_node)
     record.on_finish_display_type = NHelperXML::attributeInt(properties, L"on_finish_display_type");
     obj->InitConnection();
     obj->GetState().GetComponent<CPlayable>().SetPlayState(saved);
+    const double position = NHelperXML::attributeDouble(properties, L"position_ms");
+    if (position > 0.0 && obj->_movie && !obj->_movie->SeekMs(position))
+        ZAV_LOG_WARNING(L"movie '{}' cannot resume at {} ms: its format cannot seek, so it plays from the start",
+                        obj->getName(), static_cast<int64_t>(position));
     return obj;
 }
 

@@ -67,6 +67,9 @@ bool NParticleMaker::SaveObjToData(pugi::xml_node obj_node)
         (record.*vector.member).SaveToData(NHelperXML::appendChild(properties, vector.name));
     for (const MakerColourField& colour : kMakerColours)
         (record.*colour.member).SaveToData(NHelperXML::appendChild(properties, colour.name));
+    // The spawn clock, so a loaded maker spawns when it would have, not at once.
+    NHelperXML::appendAttribute(properties, L"next_spawn_delay_ms", _next_spawn_delay_ms);
+    NHelperXML::appendAttribute(properties, L"gathered_ms", _gathered_ms);
     return true;
 }
 
@@ -97,6 +100,8 @@ std::shared_ptr<NParticleMaker> NParticleMaker::CreateFromData(const pugi::xml_n
         const pugi::xml_node node = NHelperXML::childNamed(properties, colour.name);
         record.*colour.member = node ? CoreMath::Colour(node) : CoreMath::Colour::White;
     }
+    maker->_next_spawn_delay_ms = NHelperXML::attributeDouble(properties, L"next_spawn_delay_ms");
+    maker->_gathered_ms = NHelperXML::attributeDouble(properties, L"gathered_ms");
     return maker;
 }
 

@@ -95,7 +95,9 @@ public:
     // ---- Rollback (GameStateMgr_rollback).
     NFilepath rollback_checkpoint_name() const;
     // In gameplay mode: the whole state as a new front checkpoint named after the current position.
-    bool add_rollback_checkpoint();
+    // With markNextBacklogLine the backlog's next line gets the checkpoint as its jump point, a mark
+    // the checkpoint itself holds; without, the backlog is saved as it stands.
+    bool add_rollback_checkpoint(bool markNextBacklogLine = true);
     void limit_rollback_checkpoints();
     // Back to the newest checkpoint that is not the current position; true with nothing to do.
     bool rollback();

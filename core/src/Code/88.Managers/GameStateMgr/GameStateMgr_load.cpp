@@ -336,7 +336,8 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         CoreMgr::GetInstance().ClearEventFunctions({});
     CObjMgr::GetInstance().Update(0);
 
-    if (entities.pBacklog)
+    // A backlog saved with its history has the text on screen already.
+    if (entities.pBacklog && !entities.pBacklog->HasSavedHistory())
         if (const auto box = std::dynamic_pointer_cast<NTextbox>(CoreHelper::SysVars().GetCurrentScreenspaceObj()))
             if (!entities.pBacklog->pushNewLine(box->GetState(NStateGetMethod::PUSH).getString(), true))
                 return fail(L"the backlog refused the text on screen");
@@ -345,7 +346,8 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
 
     if (!restoring) {
         if (options.in_memory) {
-            if (!add_rollback_checkpoint())
+            // The restored backlog holds the checkpoint's own mark already.
+            if (!add_rollback_checkpoint(false))
                 return fail(L"no rollback point could be taken at the restored position");
         } else {
             // Only now: a failed load keeps the player's way back.

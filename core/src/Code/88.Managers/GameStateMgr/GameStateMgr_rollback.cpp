@@ -3,6 +3,9 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -31,20 +34,28 @@ NFilepath CGameStateMgr::rollback_checkpoint_name() const
     return NFilepath(fmt::format(L"_rollback_{}_{}", script, line));
 }
 
-bool CGameStateMgr::add_rollback_checkpoint()
+bool CGameStateMgr::add_rollback_checkpoint(bool markNextBacklogLine)
 {
     if (!CoreHelper::CoreVars().gameplaymode)
         return true;
     SaveOptions options;
     options.in_memory = true;
     const NFilepath name = rollback_checkpoint_name();
+    // Marked before the save, so that rolling back to the checkpoint gives the backlog its mark.
+    NBacklog* backlog = markNextBacklogLine ? CoreHelper::Entities().pBacklog.get() : nullptr;
+    std::optional<std::wstring> pendingBefore;
+    if (backlog) {
+        pendingBefore = backlog->GetJumpToInsert();
+        backlog->SetJumpToInsert(name.GetFilepathFromTop());
+    }
     const size_t before = _rollback_deque.size();
-    if (!saveSaveData(name, options) || _rollback_deque.size() != before + 1)
+    if (!saveSaveData(name, options) || _rollback_deque.size() != before + 1) {
+        if (backlog)
+            backlog->RestoreJumpToInsert(std::move(pendingBefore));
         return false;
+    }
     _rollback_deque.front().name = name.GetFilepathFromTop();
     limit_rollback_checkpoints();
-    if (const auto& backlog = CoreHelper::Entities().pBacklog)
-        backlog->SetJumpToInsert(name.GetFilepathFromTop());
     return true;
 }
 

@@ -425,6 +425,58 @@ TEST(NMovie, TheGainFollowsTheMasterVolumeAndItsOwn)
     }
 }
 
+// A playing movie is saved with its clock and comes back there where its format can seek; where it
+// cannot, it plays from the start, with one warning.
+TEST(NMovie, ALoadedMovieResumesAtItsSavedPositionWhereItsFormatCanSeek)
+{
+    struct Row {
+        const char* file;
+        const char* format;
+        bool resumes;
+    };
+    const Row rows[] = {
+        {"intro.mpg", "mpeg", true},
+        {"intro.ogv", "ogg", false},
+        {"intro.webm", "webm", false},
+    };
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ScriptHost host;
+        ASSERT_TRUE(StartMovieGame(host));
+        host.WriteFile(std::string("Data/Movies/") + row.file,
+                       Testing::MovieBytes(std::string(row.format) == "webm" ? RedThenBlue() : RedThenBlueAs(row.format)));
+        const Testing::HostRenderers renderers({640, 360});
+        ASSERT_TRUE(renderers.valid());
+        const std::wstring file(row.file, row.file + std::strlen(row.file));
+        ASSERT_EQ(host.RunFetched(L"movie op " + file + L" 320 180 5"), CommandResult::success);
+        if (auto* theora = dynamic_cast<VideoBuffer_theora*>(Movie(L"op")->GetMovie())) {
+            ASSERT_TRUE(host.StepUntil([theora] { return theora->DecoderFinished(); }));
+        }
+        for (int i = 0; i < 100 && Movie(L"op")->GetPositionMs() < 600.0; ++i) {
+            host.Step(40.0);
+            CTimeMgr::GetInstance().AddRenderFrame();
+            renderers.Render();
+        }
+        const double saved = Movie(L"op")->GetPositionMs();
+        ASSERT_GE(saved, 600.0);
+        ASSERT_TRUE(Movie(L"op")->HasSaveForm());
+
+        pugi::xml_document document;
+        pugi::xml_node obj = document.append_child("obj");
+        ASSERT_TRUE(Movie(L"op")->SaveObjToData(obj));
+        EXPECT_DOUBLE_EQ(obj.child("properties").attribute("position_ms").as_double(), saved);
+        host.ClearLog();
+        const std::shared_ptr<NMovie> loaded = NMovie::CreateFromData(obj);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->GetMovie());
+        EXPECT_EQ(loaded->GetMovie()->_playState, PlayState::playing);
+        EXPECT_NEAR(loaded->GetPositionMs(), row.resumes ? saved : 0.0, 1e-3);
+        EXPECT_EQ(host.LogCount("(warning) movie 'op' cannot resume at"), row.resumes ? 0 : 1) << host.Log();
+    }
+}
+
 TEST(NMovie, ItsSaveFormKeepsTheKeyAndFinishAndPlaysAgainFromTheStart)
 {
     ScriptHost host;
@@ -437,6 +489,8 @@ TEST(NMovie, ItsSaveFormKeepsTheKeyAndFinishAndPlaysAgainFromTheStart)
         Frame(host);
     host.Step();
     ASSERT_EQ(Movie(L"op")->GetState().GetComponent<CPlayable>().GetPlayState(), PlayState::ended);
+    // An ended movie is over: the scene's save leaves it out. Its own form still reads back.
+    EXPECT_FALSE(Movie(L"op")->HasSaveForm());
 
     pugi::xml_document document;
     pugi::xml_node obj = document.append_child("obj");

@@ -94,10 +94,13 @@ public:
 
     // ---- Save ----
 
-    // The object, then "properties" with the voice and then the jump button resources.
+    // The object, then "properties" with the voice and then the jump button resources, and the
+    // history: display lines, voices, jump points and the pending voice and jump point.
     bool SaveObjToData(pugi::xml_node obj_node) override;
-    // An unbound, empty backlog with the saved button resources; null after a failed check.
+    // An unbound backlog with the saved button resources and history; null after a failed check.
     static std::shared_ptr<NBacklog> CreateFromData(const pugi::xml_node& obj_node);
+    // Loaded from a document that held its history, which then already has the text on screen.
+    bool HasSavedHistory() const { return _has_saved_history; }
 
     // ---- Read access ----
 
@@ -108,6 +111,9 @@ public:
     const std::map<int32_t, std::wstring>& GetJumpPoints() const { return _jump_points; }
     const std::optional<BacklogVoiceInfo>& GetVoiceToInsert() const { return _voice_to_insert; }
     bool HasJumpToInsert() const { return _jump_to_insert.has_value(); }
+    const std::optional<std::wstring>& GetJumpToInsert() const { return _jump_to_insert; }
+    // Puts back a pending jump point read earlier, or none.
+    void RestoreJumpToInsert(std::optional<std::wstring> jump) { _jump_to_insert = std::move(jump); }
     const UIBasicRes& GetVoiceRes() const { return _voice_res; }
     const UIBasicRes& GetJumpRes() const { return _jump_res; }
 
@@ -133,6 +139,7 @@ private:
     std::optional<std::wstring> _jump_to_insert;
     // Built by a scroll, pushed into the box by the next redraw.
     std::wstring _view_text;
+    bool _has_saved_history = false;
 };
 
 }  // namespace zav

@@ -128,6 +128,14 @@ void NButton::Init_BtnState()
     clickable.SetOnPressed([this] { Update_BtnState(BtnState::clicked); });
     clickable.SetOnClickedUp([this] { Update_BtnState(BtnState::clicked_up); });
     clickable.GetData().screenspace_name = GetState().GetComponent<CLocation>().GetScreenspaceName();
+    // A loaded button whose click was taken stays clicked up: starting it anywhere else would make
+    // its forced state a new click.
+    if (clickable.GetData().state_forced == CClickable::State::clicked_up) {
+        ShowImageOf(BtnState::clicked_up);
+        _btn_state.setCurVal(BtnState::clicked_up);
+        clickable.GetData().state = CClickable::State::clicked_up;
+        return;
+    }
     const BtnState start = clickable.CanTouch() && TouchTest() ? BtnState::touched : BtnState::untouched;
     ShowImageOf(start);
     _btn_state.setCurVal(start);

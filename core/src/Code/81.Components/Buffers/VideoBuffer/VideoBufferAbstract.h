@@ -56,6 +56,11 @@ public:
     virtual bool IsFinished() = 0;
     // One frame: advance by delta_ms while playing, upload what is due, feed the sound, draw.
     virtual void Draw(sMovie& state, double delta_ms) = 0;
+    // Where the movie's clock stands, in milliseconds from its start.
+    virtual double GetPositionMs() const { return 0.0; }
+    // Moves the clock to ms from the start, as if played there, with the sound gathered so far
+    // dropped. False for a back end that cannot: its movie stays where it is.
+    virtual bool SeekMs(double /*ms*/) { return false; }
 
     // The stream's path; the undefined path after a failed check without one.
     const NFilepath& getFilepath() const;

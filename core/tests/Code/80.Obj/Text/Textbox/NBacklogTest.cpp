@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -323,11 +324,14 @@ TEST_F(BacklogTest, BindingSizesTheViewInWholeRows)
     EXPECT_EQ(host->LogCount("(error) attempting to scroll backlog when not initialised"), 1) << host->Log();
 }
 
-TEST_F(BacklogTest, TheSaveKeepsOnlyTheButtonResources)
+TEST_F(BacklogTest, TheSaveKeepsTheButtonResourcesAndTheHistory)
 {
     auto box = TwelveLines({8});
     backlog->SetJumpToInsert(L"p");
     ASSERT_TRUE(backlog->pushNewLine(L"last", true));
+    // A voice and a jump point waiting for the next line are history too.
+    backlog->SetVoiceToInsert({L"next.ogg", L"vol", L"vol_on"});
+    backlog->SetJumpToInsert(L"q");
     const UIBasicRes voice{L"v_up.png", L"v_over.png", L"v_down.png", L"v_t.ogg", L"v_c.ogg", L"v_hi.png", L"v_off.png"};
     const UIBasicRes jump{L"j_up.png", L"j_over.png", L"j_down.png", L"", L"", L"", L""};
     // The resources are stored before any image is loaded; the images are not there.
@@ -351,9 +355,21 @@ TEST_F(BacklogTest, TheSaveKeepsOnlyTheButtonResources)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetVoiceRes(), voice);
     EXPECT_EQ(loaded->GetJumpRes(), jump);
-    EXPECT_TRUE(loaded->GetLines().empty());
-    EXPECT_TRUE(loaded->GetVoiceInfos().empty());
-    EXPECT_TRUE(loaded->GetJumpPoints().empty());
+    EXPECT_TRUE(loaded->HasSavedHistory());
+    EXPECT_EQ(loaded->GetLines(), backlog->GetLines());
+    const auto voiceFiles = [](const NBacklog& b) {
+        std::map<int32_t, std::wstring> files;
+        for (const auto& [line, info] : b.GetVoiceInfos())
+            files.emplace(line, info.voice_file);
+        return files;
+    };
+    EXPECT_EQ(voiceFiles(*loaded), (std::map<int32_t, std::wstring>{{8, L"v8.ogg"}}));
+    EXPECT_EQ(loaded->GetJumpPoints(), (std::map<int32_t, std::wstring>{{12, L"p"}}));
+    ASSERT_TRUE(loaded->GetVoiceToInsert());
+    EXPECT_EQ(loaded->GetVoiceToInsert()->voice_file, L"next.ogg");
+    EXPECT_EQ(loaded->GetVoiceToInsert()->volume_var, L"vol");
+    EXPECT_EQ(loaded->GetVoiceToInsert()->volume_on_var, L"vol_on");
+    EXPECT_EQ(loaded->GetJumpToInsert(), std::optional<std::wstring>(L"q"));
     EXPECT_FALSE(loaded->GetTargetTextbox());
     EXPECT_EQ(loaded->GetRowsInView(), -1);
     EXPECT_EQ(loaded->GetRunState(), NRunState::running);
@@ -361,6 +377,15 @@ TEST_F(BacklogTest, TheSaveKeepsOnlyTheButtonResources)
     // A missing attribute reads as empty.
     properties.first_child().remove_attribute("sound_touched");
     EXPECT_EQ(NBacklog::CreateFromData(obj)->GetVoiceRes().sound_touched, L"");
+
+    // A document without the history gives an empty one, and says so.
+    properties.remove_child("history");
+    const std::shared_ptr<NBacklog> older = NBacklog::CreateFromData(obj);
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->HasSavedHistory());
+    EXPECT_TRUE(older->GetLines().empty());
+    EXPECT_TRUE(older->GetJumpPoints().empty());
+    EXPECT_FALSE(older->GetJumpToInsert());
 
     // Without both resource sets, or without a node: a failed check and nothing.
     pugi::xml_node second = properties.last_child();
@@ -386,8 +411,11 @@ TEST_F(BacklogTest, ALoadedBacklogBindsTheNamedBoxOnItsFirstUpdate)
     host->Step();
     EXPECT_EQ(loaded->GetTargetTextbox(), box);
     EXPECT_EQ(loaded->GetRowsInView(), 10);
+    // It goes on from the saved lines as the saved backlog would.
     EXPECT_TRUE(loaded->pushNewLine(L"B", true));
-    EXPECT_EQ(loaded->GetLines(), (Lines{L"B"}));
+    EXPECT_TRUE(backlog->pushNewLine(L"B", true));
+    EXPECT_EQ(loaded->GetLines(), backlog->GetLines());
+    EXPECT_EQ(loaded->GetLines().front(), L"A");
 
     // A bound box that ends releases the backlog and empties it.
     box->Destroy();

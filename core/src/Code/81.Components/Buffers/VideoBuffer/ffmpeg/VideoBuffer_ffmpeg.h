@@ -50,6 +50,7 @@ public:
     // True while any FFmpeg object is held.
     bool HoldsFFmpegObjects() const;
     float GetClockMs() const { return _clock_ms; }
+    double GetPositionMs() const override { return _clock_ms; }
     bool HasAudioStream() const { return _audio_stream_index >= 0; }
     int32_t GetPacketsReadInLastDraw() const { return _packets_read_in_draw; }
 

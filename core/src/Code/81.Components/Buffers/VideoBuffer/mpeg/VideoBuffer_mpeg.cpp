@@ -61,6 +61,20 @@ void VideoBuffer_mpeg::Stop()
     _queued_once = false;
 }
 
+bool VideoBuffer_mpeg::SeekMs(double ms)
+{
+    if (!_plm)
+        return false;
+    _plm->rewind();
+    _plm->decode(ms / 1000.0);
+    // The sound decoded on the way belongs to the skipped part.
+    _audio.samples.clear();
+    DropQueuedAudio();
+    _preloaded = false;
+    _queued_once = false;
+    return true;
+}
+
 bool VideoBuffer_mpeg::IsFinished()
 {
     return _plm && _plm->hasEnded();

@@ -25,6 +25,9 @@ public:
     void Stop() override;
     bool IsFinished() override;
     void Draw(sMovie& state, double delta_ms) override;
+    double GetPositionMs() const override { return GetClockSeconds() * 1000.0; }
+    // Decodes from the start up to ms; a looping movie wraps as it would while playing.
+    bool SeekMs(double ms) override;
 
     // The decoder's callbacks; user is this back end.
     static void on_video(Mpeg::Decoder* decoder, const Mpeg::Frame* frame, void* user);

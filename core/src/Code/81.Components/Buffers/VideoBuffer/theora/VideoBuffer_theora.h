@@ -34,6 +34,7 @@ public:
     bool HasAudio() const { return _has_audio; }
     uint32_t GetFrameMs() const { return _frame_ms; }
     float GetClockMs() const { return _clock_ms; }
+    double GetPositionMs() const override { return _clock_ms; }
     // The decoder's thread has read all it will; what it decoded may still wait to be taken.
     bool DecoderFinished() const;
     // Pictures the decoder holds ready.
