@@ -76,6 +76,8 @@ void ShellTest::SetUp()
 
 CoreApp::MyApp& ShellTest::Shell() { return *Process().shell; }
 
+TempGameDir& ShellTest::Game() { return Process().game; }
+
 void ShellTest::MarkClosed() { Process().closed = true; }
 
 }  // namespace zav::Testing

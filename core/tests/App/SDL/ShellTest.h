@@ -12,10 +12,14 @@ class MyApp;
 
 namespace zav::Testing {
 
+class TempGameDir;
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
     static CoreApp::MyApp& Shell();
+    // The fixture game's folder, for scripts a test adds.
+    static TempGameDir& Game();
     // The engine was closed by a test; the shell can no longer be used in this process.
     static void MarkClosed();
 };

@@ -301,10 +301,13 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         return fail(L"the path-finding state could not be restored");
     if (CInputMgr::Exists()) {
         const CoreMath::Vector2f mouse = CInputMgr::GetInstance().GetMouseZavPosition();
+        const CInputMgr::RawKeyStates raw = CInputMgr::GetInstance().GetKeyUpdateTable();
         CInputMgr& input = options.in_memory ? CInputMgr::GetInstance() : CInputMgr::Recreate();
         if (!input.InitFromData(doc))
             return fail(L"the input state could not be restored");
         input.SetMouseZavPosition(mouse);
+        // A binding fires only on a press made after the load, never on the one that asked for it.
+        input.ForgetEarlierPresses(raw);
     }
 
     Entities& entities = CoreHelper::Entities();
