@@ -288,8 +288,8 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         for (auto& [name, var] : systemVars)
             vars.el.insert_or_assign(name, var);
     }
-    if (!CObjMgr::GetInstance().CreateFromData(doc))
-        return fail(L"the scene could not be rebuilt whole");
+    // An object that cannot be rebuilt is left out with its error; the rest of the game still loads.
+    CObjMgr::GetInstance().CreateFromData(doc);
     {
         pugi::xml_node root = doc;
         if (!CTweenMgr::Recreate().CreateFromData(root))
