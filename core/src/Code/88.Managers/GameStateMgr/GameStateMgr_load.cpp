@@ -44,6 +44,7 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
 #include "Code/90.Utility/Fnv1a.h"
 
 namespace zav {
@@ -356,8 +357,11 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         }
     }
     if (!options.immediate) {
-        RunHandler(&NCommands::Execute_allowRender, L"false");
-        RunHandler(&NCommands::Execute_inputLock, L"true");
+        // Drawing and input wait for the game's load event; a refusal is reported and the load goes on.
+        if (RunHandler(&NCommands::Execute_allowRender, L"false") != CommandResult::success)
+            CHECK_FAILED("NCommands::Execute_allowRender(info) == CommandResult::success");
+        if (RunHandler(&NCommands::Execute_inputLock, L"true") != CommandResult::success)
+            CHECK_FAILED("NCommands::Execute_inputLock(info) == CommandResult::success");
     }
     if (CTimeMgr::Exists())
         CTimeMgr::GetInstance().ResetClocks();
