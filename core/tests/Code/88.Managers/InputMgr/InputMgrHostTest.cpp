@@ -228,6 +228,10 @@ TEST_F(InputHostTest, AfterALoadOnlyPressesMadeAfterItCount)
     Input().UpdateImplKeyState(SDLK_F9, TriggerKeyState::down);
     host.Step();
     EXPECT_EQ(State(L"f9"), KeyState::down);
+    // And a new notch of the wheel is one.
+    Input().UpdateZavKeyState(L"wheel.up", TriggerKeyState::down);
+    host.Step();
+    EXPECT_EQ(State(L"wheel.up"), KeyState::down);
 }
 
 }  // namespace
