@@ -46,11 +46,6 @@ void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
 class ShellKeysAfterLoadTest : public ShellTest, public ::testing::WithParamInterface<KeyCase> {
 protected:
-    static void Push(SDL_Event event)
-    {
-        event.common.timestamp = SDL_GetTicks();
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
     // One frame of the player: the pushed events, the update steps that are due and a draw.
     static void Frames(int count)
     {
@@ -72,15 +67,6 @@ protected:
             Frames(1);
         }
         return true;
-    }
-    static SDL_Event Key(Uint32 type, SDL_Keycode key)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = SDL_GetWindowID(Shell().window());
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        return event;
     }
     // Down, held for some frames, then up.
     static void PressKey(SDL_Keycode key, int heldFrames = 1)
