@@ -50,11 +50,6 @@ protected:
         NextInputFrame();
     }
 
-    static void Push(SDL_Event event)
-    {
-        event.common.timestamp = SDL_GetTicks();
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
     // Handles the pushed events, and what they raise (a resize raises another).
     static void Iterate()
     {
@@ -74,15 +69,6 @@ protected:
         event.window.event = id;
         event.window.data1 = data1;
         event.window.data2 = data2;
-        return event;
-    }
-    static SDL_Event Key(Uint32 type, SDL_Keycode key)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = SDL_GetWindowID(Shell().window());
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
         return event;
     }
     // The key's raw flag as the window events left it; up when it never changed.

@@ -76,6 +76,24 @@ void ShellTest::SetUp()
 
 CoreApp::MyApp& ShellTest::Shell() { return *Process().shell; }
 
+TempGameDir& ShellTest::Game() { return Process().game; }
+
+void ShellTest::Push(SDL_Event event)
+{
+    event.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+SDL_Event ShellTest::Key(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = SDL_GetWindowID(Shell().window());
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    return event;
+}
+
 void ShellTest::MarkClosed() { Process().closed = true; }
 
 }  // namespace zav::Testing

@@ -13,8 +13,10 @@
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/FontGame.h"
@@ -126,7 +128,12 @@ TEST(CmdHandlerSave, SaveTextMethodDecidesWhetherTheSavedTextKeepsItsLineBreaks)
         ASSERT_TRUE(StartWaiting(host, "textbox msg 10 10 81 300 100 DejaVuSans.ttf 16\n"
                                        "useTextbox msg\n"
                                        "\"one\\ntwo\\w\n"));
-        host.Steps(200);
+        // The font comes from the loader's worker: the line stands in the box only once it is there,
+        // however many steps that takes.
+        ASSERT_TRUE(host.StepUntil([] {
+            const auto box = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
+            return box && box->GetState().getString() == L"one\ntwo";
+        })) << host.Log();
         ASSERT_EQ(host.Run(std::wstring(L"saveTextMethod ") + method), CommandResult::success);
         ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
         pugi::xml_document doc;

@@ -44,6 +44,7 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Check.h"
 #include "Code/90.Utility/Fnv1a.h"
 
 namespace zav {
@@ -288,8 +289,8 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         for (auto& [name, var] : systemVars)
             vars.el.insert_or_assign(name, var);
     }
-    if (!CObjMgr::GetInstance().CreateFromData(doc))
-        return fail(L"the scene could not be rebuilt whole");
+    // An object that cannot be rebuilt is left out with its error; the rest of the game still loads.
+    CObjMgr::GetInstance().CreateFromData(doc);
     {
         pugi::xml_node root = doc;
         if (!CTweenMgr::Recreate().CreateFromData(root))
@@ -301,10 +302,13 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         return fail(L"the path-finding state could not be restored");
     if (CInputMgr::Exists()) {
         const CoreMath::Vector2f mouse = CInputMgr::GetInstance().GetMouseZavPosition();
+        const CInputMgr::RawKeyStates raw = CInputMgr::GetInstance().GetKeyUpdateTable();
         CInputMgr& input = options.in_memory ? CInputMgr::GetInstance() : CInputMgr::Recreate();
         if (!input.InitFromData(doc))
             return fail(L"the input state could not be restored");
         input.SetMouseZavPosition(mouse);
+        // A binding fires only on a press made after the load, never on the one that asked for it.
+        input.ForgetEarlierPresses(raw);
     }
 
     Entities& entities = CoreHelper::Entities();
@@ -355,8 +359,11 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         }
     }
     if (!options.immediate) {
-        RunHandler(&NCommands::Execute_allowRender, L"false");
-        RunHandler(&NCommands::Execute_inputLock, L"true");
+        // Drawing and input wait for the game's load event; a refusal is reported and the load goes on.
+        if (RunHandler(&NCommands::Execute_allowRender, L"false") != CommandResult::success)
+            CHECK_FAILED("NCommands::Execute_allowRender(info) == CommandResult::success");
+        if (RunHandler(&NCommands::Execute_inputLock, L"true") != CommandResult::success)
+            CHECK_FAILED("NCommands::Execute_inputLock(info) == CommandResult::success");
     }
     if (CTimeMgr::Exists())
         CTimeMgr::GetInstance().ResetClocks();

@@ -85,6 +85,11 @@ public:
     // Every held key of the current frame data becomes up; every key is marked changed, and every
     // raw flag becomes up.
     void ReleaseAllKeys();
+    // After a load or a rollback: the key states read from the save are presses of another moment,
+    // so every key of every screen space starts idle. The raw flags are the devices' and carry over
+    // (raw: the flags when the load began); a key down then counts again only once it has been
+    // released, and a wheel notch from before is spent.
+    void ForgetEarlierPresses(const RawKeyStates& raw);
     // The devices the player reads; the SDL state unless replaced.
     void SetDeviceState(std::unique_ptr<CInputDeviceState> device);
 
@@ -159,6 +164,8 @@ private:
     std::unordered_set<std::wstring> _mouse_zavkeys;
     ScreenspaceType<FrameData> _frame_datas;
     RawKeyStates _raw_key_states;
+    // Keys down when a load began: their state stays idle until their raw flag is up.
+    std::unordered_set<std::wstring> _held_across_load;
     std::unique_ptr<CInputDeviceState> _device;
     // A collection frame is open.
     bool _frame_started = false;

@@ -143,6 +143,13 @@ void CInputMgr::UpdateFrameData_toRaw()
         KeyStateInfo& info = iter->second;
         if (info.changed)
             continue;
+        if (_held_across_load.count(name) != 0) {
+            if (record.raw == TriggerKeyState::down) {
+                info.changed = true;
+                continue;
+            }
+            _held_across_load.erase(name);
+        }
         if ((name == L"wheel.up" || name == L"wheel.down") && info.state == KeyState::down) {
             // A wheel notch is down for exactly one step.
             record.raw = TriggerKeyState::up;
@@ -196,18 +203,31 @@ void CInputMgr::StartFrame()
         info.changed = false;
         info.consumed = false;
     }
-    if (_raw_key_states.empty()) {
-        for (const auto& [name, keycodes] : _zavkey_impl_codes)
-            _raw_key_states.emplace(name, RawKeyState{});
-        for (const std::wstring& name : _mouse_zavkeys)
-            _raw_key_states.emplace(name, RawKeyState{});
-    }
     for (auto& [name, record] : _raw_key_states)
         record.changed = false;
     // The pointer stays put in render coordinates while the picture moves: re-map it.
     if (CoreHelper::SysVars_Exists() && CoreHelper::CoreVars().gameplaymode.load())
         UpdateMouseZavPosition(RenderToWindowPosition(_mouse_zav_position));
     _frame_started = true;
+}
+
+void CInputMgr::ForgetEarlierPresses(const RawKeyStates& raw)
+{
+    for (auto& [space, data] : _frame_datas.map())
+        for (auto& [name, info] : data.zavkey_states)
+            info = KeyStateInfo{};
+    for (auto& [name, info] : _frame_datas.defaultValue().zavkey_states)
+        info = KeyStateInfo{};
+    _held_across_load.clear();
+    for (const auto& [name, before] : raw) {
+        const auto record = _raw_key_states.find(name);
+        if (record == _raw_key_states.end())
+            continue;
+        const bool wheel = name == L"wheel.up" || name == L"wheel.down";
+        record->second.raw = wheel ? TriggerKeyState::up : before.raw;
+        if (record->second.raw == TriggerKeyState::down)
+            _held_across_load.insert(name);
+    }
 }
 
 void CInputMgr::ReleaseAllKeys()

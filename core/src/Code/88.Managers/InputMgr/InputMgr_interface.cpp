@@ -49,6 +49,12 @@ CInputMgr::CInputMgr() : _device(std::make_unique<CInputDeviceState>())
         _impl_key_names.emplace(static_cast<int32_t>(letter), std::wstring(1, letter));
     for (const auto& [keycode, name] : _impl_key_names)
         _zavkey_impl_codes[name].insert(keycode);
+    // Every name has its raw record from the start: the raw-to-state pass advances only the keys
+    // it finds there, and an event may arrive before the first frame opens.
+    for (const auto& [name, keycodes] : _zavkey_impl_codes)
+        _raw_key_states.emplace(name, RawKeyState{});
+    for (const std::wstring& name : _mouse_zavkeys)
+        _raw_key_states.emplace(name, RawKeyState{});
 }
 
 CInputMgr::~CInputMgr() = default;

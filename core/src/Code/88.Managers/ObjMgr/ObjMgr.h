@@ -51,6 +51,7 @@ public:
     // changes. False when any saved object could not be rebuilt; the others still are.
     bool CreateFromData(const pugi::xml_node& node);
     // Rebuilds obj_node through its kind's registered reader, hangs it under parent, then its children.
+    // An object its reader gives nothing for is left out, with its children, and one error naming it.
     bool CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node);
 
     // Next index to try per name prefix, as the caller passed it (see CObjHelper).

@@ -7,6 +7,7 @@
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NRoot.h"
 #include "Code/81.Components/Node.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/LocationLock.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
@@ -119,10 +120,14 @@ bool CObjMgr::CreateFromData_DFS(NObj& parent, const pugi::xml_node& obj_node)
         return false;
     }
 
-    // The reader has reported its own failure.
+    // The reader has reported why; the object and what hangs under it are left out, and the rest of
+    // the scene still loads.
     const std::shared_ptr<NObj> obj = (*reader)(obj_node);
-    if (!obj)
+    if (!obj) {
+        ZAV_LOG_ERROR(L"the saved {} '{}' could not be rebuilt and is left out of the scene", TypeWord(type),
+                      NHelperXML::attributeText(obj_node, L"name"));
         return false;
+    }
 
     if (!parent.GetAbstractState(NStateGetMethod::GET).GetComponent<CNode>().AddChild(obj)) {
         CHECK_FAILED("parent.GetObjComponent<CNode>().AddChild(obj)");

@@ -1,6 +1,7 @@
 // Save slots and loads on a headless engine: the slot document and its check line, refused and
-// damaged slots that leave the game as it was, the GLOBAL and SYSTEM variables across a load, the
-// player's queued load with its event, and the rollback points.
+// damaged slots that leave the game as it was, objects a load leaves out, the GLOBAL and SYSTEM
+// variables and the pointer across a load, the player's queued load with its event, and the
+// rollback points with the backlog's jumps.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,20 +13,25 @@
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
-#include "Code/80.Obj/00/NObj.h"
-#include "Code/80.Obj/Empty/NEmpty.h"
+#include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
+#include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Fnv1a.h"
 #include "Support/AudioFiles.h"
+#include "Support/FontGame.h"
 #include "Support/GameSnapshot.h"
+#include "Support/LogCapture.h"
+#include "Support/PointerHost.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -259,22 +265,81 @@ TEST(GameStateMgrLoad, APlainSlotMissingElementsAndAReaderFailingAfterTheTeardow
     EXPECT_NE(host.Log().find("\"CColliderMgr\" 0 times"), std::string::npos) << host.Log();
     EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
 
-    // A reader that passes the check but fails once the old scene is gone: the old state comes back.
-    int calls = 0;
-    CObjTypeRegistry::Register(NType::empty, [&calls](const pugi::xml_node& node) -> std::shared_ptr<NObj> {
-        return ++calls == 1 ? nullptr : std::shared_ptr<NObj>(NEmpty::CreateFromData(node));
-    });
+    // A reader that passes the check but fails once the old state is gone: the old state comes back.
+    const std::string intact = SlotText(host, 2);
+    ASSERT_TRUE(doc.load_string(intact.c_str()));
+    doc.child("CColliderMgr").append_child("NoSuchEntry");
+    ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot2.xml")));
     host.ClearLog();
     EXPECT_EQ(host.Run(L"load 2"), CommandResult::failure_error_handled);
     EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot2'"), 1) << host.Log();
-    EXPECT_NE(host.Log().find("could not be rebuilt whole"), std::string::npos);
+    EXPECT_NE(host.Log().find("the collision state could not be restored"), std::string::npos) << host.Log();
     EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
     EXPECT_EQ(host.Core().engineState, EngineState::normal);
-    CObjTypeRegistry::RegisterEngineReaders();
 
-    // The engine goes on as normal: the same slot loads now.
+    // The engine goes on as normal: the slot as it was saved loads now.
+    host.engine.user.Write("SaveData/saveslot2.xml", intact);
     EXPECT_EQ(host.Run(L"load 2"), CommandResult::success) << host.Log();
     EXPECT_EQ(host.VarText(L"d"), "1");
+}
+
+struct UnrebuildableCase {
+    const char* what;
+    // Makes the object and sets d to 1; the object can still be saved afterwards.
+    std::vector<std::wstring> lines;
+    // Takes away what the object's reader needs, after the save.
+    std::function<void(ScriptHost&)> spoil;
+    // The kind and name that the one error gives.
+    const char* named;
+};
+
+// The reader gives nothing: the object is left out with one error, and everything else loads.
+TEST(GameStateMgrLoad, AnObjectThatCannotBeRebuiltIsLeftOutWithOneErrorAndTheLoadGoesOn)
+{
+    const UnrebuildableCase cases[] = {
+        {"a trackbar whose variable is gone",
+         {L"datavar v = 40", L"trackbar t knob.png 100 300 90 horizontal 200 v 0 100", L"datavar d = 1",
+          L"eraseVars v"},
+         nullptr, "trackbar 't'"},
+        {"a looping sound whose file is gone",
+         {L"soundEffect s loop.wav repeat", L"datavar d = 1"},
+         [](ScriptHost& host) {
+             // The sound stays in memory in this process: the slot names a file that is not there.
+             std::string text = SlotText(host, 1);
+             const size_t at = text.find("/sfx/loop.wav");
+             ASSERT_NE(at, std::string::npos) << text;
+             text.replace(at, 13, "/sfx/gone.wav");
+             pugi::xml_document doc;
+             ASSERT_TRUE(doc.load_string(text.c_str()));
+             ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot1.xml")));
+         },
+         "sound_effect 's'"},
+    };
+    for (const UnrebuildableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Testing::PointerHost host;
+        host.WriteImage("knob.png", 20, 20, {0, 255, 0, 255});
+        host.WriteFile("Data/SFX/loop.wav",
+                       Testing::ToneBytes(Testing::Tone{.format = Testing::AudioFormat::Wav16(), .seconds = 5.0}));
+        ASSERT_TRUE(host.StartSized("wait 10000\n"));
+        for (const std::wstring& line : c.lines)
+            ASSERT_EQ(host.RunFetched(line), CommandResult::success) << host.Log();
+        ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+        ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
+        if (c.spoil)
+            c.spoil(host);
+        host.ClearLog();
+
+        EXPECT_EQ(host.Run(L"load 1"), CommandResult::success);
+        const std::string log = host.Log();
+        EXPECT_EQ(host.VarText(L"d"), "1");
+        int naming = 0;
+        for (const std::string& error : Testing::ErrorLines(log))
+            naming += error.find(c.named) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(naming, 1) << log;
+        EXPECT_EQ(log.find("load failed"), std::string::npos) << log;
+        EXPECT_EQ(host.Core().engineState, EngineState::normal);
+    }
 }
 
 TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsOnThere)
@@ -294,19 +359,23 @@ TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsO
     EXPECT_EQ(host.VarText(L"d"), "7");
 }
 
-TEST(GameStateMgrLoad, ALoadOrARollbackKeepsTheGlobalAndSystemVariables)
+TEST(GameStateMgrLoad, ALoadOrARollbackKeepsTheGlobalAndSystemVariablesAndThePointer)
 {
     for (const bool rollback : {false, true}) {
         SCOPED_TRACE(rollback ? "rollback" : "load");
         ScriptHost host;
         ASSERT_TRUE(StartAndRead(host, "globalvar g = 1\nsystemvar vn_sysTextSpeed = 10\nwait 10000\n"));
+        CInputMgr::GetInstance().SetMouseZavPosition({11.0f, 22.0f});
         ASSERT_EQ(host.Run(rollback ? L"rollback_point" : L"save 1"), CommandResult::success);
         ASSERT_EQ(host.RunAll({L"globalvar g = 2", L"systemvar vn_sysTextSpeed = 42"}), CommandResult::success);
+        CInputMgr::GetInstance().SetMouseZavPosition({33.0f, 44.0f});
         // Somewhere else in the script, so the point is one to go back to.
         host.Main()->readlineno += 1;
         ASSERT_EQ(host.Run(rollback ? L"rollback" : L"load 1"), CommandResult::success) << host.Log();
         EXPECT_EQ(host.VarText(L"g"), "2");
         EXPECT_EQ(host.VarText(L"vn_sysTextSpeed"), "42");
+        // The pointer is where the player's mouse is, not where it was at the save.
+        EXPECT_EQ(CInputMgr::GetInstance().GetMouseZavPosition(), CoreMath::Vector2f(33.0f, 44.0f));
     }
 
     // After deleteglobalinfo a forced global save writes no g.
@@ -404,6 +473,45 @@ TEST(GameStateMgrRollback, PointsAtReadLinesThreeSixAndNineStepBackOneAtATime)
     host.Core().gameplaymode = false;
     host.Step();
     EXPECT_TRUE(lines().empty());
+}
+
+// Each point's name goes to the backlog with the next line it records; the backlog's jump button
+// hands that name back, and the rollback drops the newer points and keeps the older ones.
+TEST(GameStateMgrRollback, APointsNameGoesToTheBacklogAndAJumpThereKeepsThePointsBeforeIt)
+{
+    ScriptHost host;
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(host.Start(kScript));
+    // The headless host leaves fonts to the text commands, and its entities hold no backlog.
+    if (!CFontMgr::Exists())
+        CFontMgr::Create();
+    CoreHelper::Entities().pBacklog = std::make_shared<NBacklog>();
+    ASSERT_EQ(host.RunFetched(L"textbox log 10 10 81 300 160 DejaVuSans.ttf 16"), CommandResult::success)
+        << host.Log();
+    ASSERT_EQ(host.Run(L"backlogConfig log"), CommandResult::success) << host.Log();
+    host.Sys().backlog_jump_active.setCurVal(true);
+    // Each line on a display line of its own, so each can hold a jump.
+    host.Sys().backlog_new_page_prefix.setCurVal(L"\\n");
+    const auto name = [](int line) { return fmt::format(L"/_rollback_scripts/main.txt_{}", line); };
+    // The line each wait shows, as its text box would record it.
+    for (int wait = 0; wait < 3; ++wait) {
+        if (wait > 0)
+            host.Run(L"continueRead");
+        host.Steps(2);
+        ASSERT_TRUE(CoreHelper::Entities().pBacklog->pushNewLine(fmt::format(L"line {}", wait), true)) << host.Log();
+    }
+    std::vector<std::wstring> jumps;
+    for (const auto& [line, jump] : CoreHelper::Entities().pBacklog->GetJumpPoints())
+        jumps.push_back(jump);
+    ASSERT_EQ(jumps, (std::vector<std::wstring>{name(3), name(6), name(9)}));
+
+    ASSERT_TRUE(Mgr().rollback_to_point(jumps[1])) << host.Log();
+    EXPECT_EQ(host.Main()->readlineno, 6);
+    EXPECT_EQ(host.VarText(L"d"), "2");
+    std::vector<std::wstring> points;
+    for (const RollbackInfo& info : Mgr().RollbackCheckpoints())
+        points.push_back(info.name);
+    EXPECT_EQ(points, (std::vector<std::wstring>{name(6), name(3)}));
 }
 
 TEST(GameStateMgrRollback, ThePlayersRollbackIsQueuedTakesTheLoadGuardAndRaisesItsEvent)

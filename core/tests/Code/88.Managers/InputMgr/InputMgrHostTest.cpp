@@ -203,5 +203,36 @@ TEST_F(InputHostTest, ALoadRefusesStatesThatDoNotExistAndDocumentsWithoutInput)
     EXPECT_EQ(fresh.GetZavKeyStateInfo(L"l.click").state, KeyState::pressed);
 }
 
+// What the loader hands over: the states read from the save and the flags of the keys then.
+TEST_F(InputHostTest, AfterALoadOnlyPressesMadeAfterItCount)
+{
+    // Held through the load, let go just before it, and a wheel notch not yet taken.
+    Input().UpdateImplKeyState(SDLK_F9, TriggerKeyState::down);
+    Input().UpdateImplKeyState(SDLK_F5, TriggerKeyState::down);
+    host.Steps(2);
+    Input().UpdateImplKeyState(SDLK_F5, TriggerKeyState::up);
+    Input().UpdateZavKeyState(L"wheel.up", TriggerKeyState::down);
+    ASSERT_EQ(State(L"f5"), KeyState::pressed_start);
+
+    Input().ForgetEarlierPresses(CInputMgr::RawKeyStates(Input().GetKeyUpdateTable()));
+    for (int step = 0; step < 3; ++step) {
+        for (const wchar_t* key : {L"f9", L"f5", L"wheel.up"})
+            EXPECT_EQ(State(key), KeyState::none)
+                << "step " << step << " key " << ::testing::PrintToString(std::wstring(key));
+        host.Step();
+    }
+    // The held key counts once it has been let go and pressed again.
+    Input().UpdateImplKeyState(SDLK_F9, TriggerKeyState::up);
+    host.Step();
+    EXPECT_EQ(State(L"f9"), KeyState::none);
+    Input().UpdateImplKeyState(SDLK_F9, TriggerKeyState::down);
+    host.Step();
+    EXPECT_EQ(State(L"f9"), KeyState::down);
+    // And a new notch of the wheel is one.
+    Input().UpdateZavKeyState(L"wheel.up", TriggerKeyState::down);
+    host.Step();
+    EXPECT_EQ(State(L"wheel.up"), KeyState::down);
+}
+
 }  // namespace
 }  // namespace zav
