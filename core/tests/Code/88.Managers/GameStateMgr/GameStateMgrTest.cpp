@@ -7,9 +7,14 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Fnv1a.h"
 #include "Support/LogCapture.h"
+#include "Support/SignedSave.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 
@@ -125,6 +130,30 @@ TEST_F(GameStateMgrGlobalDataTest, TheFileOfAnEarlierRunIsReadOnFirstUse)
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, GetGlobalSaveFilepath()));
     EXPECT_EQ(TrackedScripts(loaded), L"/scripts/start.txt;/scripts/next.txt;");
+}
+
+// Global data from before signatures holds the player's read history: its plain fingerprinted form
+// is read once and written back signed.
+TEST_F(GameStateMgrGlobalDataTest, AFileWithThePlainFingerprintIsReadAndSignedAtTheNextWrite)
+{
+    StartLoader(false);
+    const std::string body = "<?xml version=\"1.0\"?>\n<ReadTracker>\n\t<Script name=\"/scripts/start.txt\" />\n"
+                             "</ReadTracker>\n";
+    std::string stored = body + fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body));
+    ScrambleBuffer(stored, -1, GetScrambleKey());
+    user->Write("SaveData/global0.mcdat", stored);
+    Testing::LogCapture log;
+    {
+        CGameStateMgr mgr;
+        EXPECT_EQ(TrackedScripts(mgr.getGlobalData()), L"/scripts/start.txt;");
+        ASSERT_TRUE(mgr.saveGlobalData(true));
+    }
+    EXPECT_EQ(Testing::LocatedErrors(log.Text()), 0u) << log.Text();
+    std::string written = user->Read("SaveData/global0.mcdat").value_or("");
+    ScrambleBuffer(written, -1, GetScrambleKey());
+    EXPECT_EQ(written, Testing::SignedSaveText(*user, written.substr(0, written.rfind("<!--zavren-sign "))));
+    CGameStateMgr next;
+    EXPECT_EQ(TrackedScripts(next.getGlobalData()), L"/scripts/start.txt;");
 }
 
 TEST_F(GameStateMgrGlobalDataTest, AnUnreadableFileIsKeptAsideAndTheDocumentStartsEmpty)
