@@ -229,6 +229,14 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
              host.engine.user.Write("SaveData/saveslot1.mcdat", bytes);
          },
          "missing or unreadable"},
+        {"emptied", [](ScriptHost& host) { host.engine.user.Write("SaveData/saveslot1.mcdat", ""); },
+         "missing or unreadable"},
+        {"a folder in its place",
+         [](ScriptHost& host) {
+             host.engine.user.Remove("SaveData/saveslot1.mcdat");
+             host.engine.user.MakeDir("SaveData/saveslot1.mcdat");
+         },
+         "missing or unreadable"},
         {"main script deleted", [](ScriptHost& host) { host.engine.game.Remove("Data/Scripts/main.txt"); },
          "is missing"},
         {"read line past the end of the shortened script",

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -130,6 +134,23 @@ TEST_F(GameStateMgrGlobalDataTest, TheFileOfAnEarlierRunIsReadOnFirstUse)
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, GetGlobalSaveFilepath()));
     EXPECT_EQ(TrackedScripts(loaded), L"/scripts/start.txt;/scripts/next.txt;");
+}
+
+// A player killed during a write leaves its temporary file; one of a process still running may
+// still become a save.
+TEST_F(GameStateMgrGlobalDataTest, TheStartRemovesTheTemporaryFilesOfWritesCutShort)
+{
+    StartLoader(false);
+    const std::string running = fmt::format(".zav_write_{}_1.tmp", ::getppid());
+    const std::string own = fmt::format(".zav_write_{}_2.tmp", ::getpid());
+    for (const std::string& name : {std::string(".zav_write_999999999_3.tmp"), std::string(".zav_write_999999998_0.tmp"),
+                                    running, own, std::string(".zav_write_x_1.tmp"), std::string("notes.tmp")})
+        user->Write("SaveData/" + name, "part of a save");
+    CGameStateMgr mgr;
+    ASSERT_TRUE(mgr.Init());
+    std::vector<std::string> expected = {".zav_write_x_1.tmp", "notes.tmp", own, running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(user->List("SaveData"), expected);
 }
 
 // Global data from before signatures holds the player's read history: its plain fingerprinted form
