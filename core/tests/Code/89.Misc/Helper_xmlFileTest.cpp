@@ -1,4 +1,5 @@
-// XML documents on disk: the settings file and its player copy, save names and scrambled save data.
+// XML documents on disk: the settings file and its player copy, save names, scrambled save data, its
+// signature and its bounds.
 #include <gtest/gtest.h>
 
 #include <chrono>
