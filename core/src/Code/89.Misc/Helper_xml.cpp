@@ -660,11 +660,19 @@ bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStream
     const bool scrambled = IsScrambledSavePath(filepath);
     const NFilepath actual = scrambled ? ToScrambledSaveName(filepath) : filepath;
 
-    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
-        actual, StreamLifetime::temporary, where, false);
-    if (!stream)
-        return false;
-    std::string bytes = stream->GetData();
+    std::string bytes;
+    if (where == GetPath::write_dir) {
+        // Straight from the file into the one buffer read below: a large save is not held twice.
+        bytes = CStreamLoadMgr::GetInstance().read_string(actual, where);
+        if (bytes.empty())
+            return false;
+    } else {
+        const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
+            actual, StreamLifetime::temporary, where, false);
+        if (!stream)
+            return false;
+        bytes = stream->GetData();
+    }
     if (scrambled)
         ScrambleBuffer(bytes, -1, GetScrambleKey());
 
