@@ -4,7 +4,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32 tinygltf
   libavformat libavcodec libavutil libswscale libswresample
-  ogg theoradec vorbis)
+  ogg theoradec vorbis libcrypto)
 find_package(glm CONFIG QUIET)
 # date's tz with the system zoneinfo (Debian builds it with USE_OS_TZDB).
 find_package(date CONFIG REQUIRED)

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,8 @@ bool WriteAll(int fd, std::string_view data)
 }
 
 std::atomic<unsigned long> s_tempCounter{0};
+// ".zav_write_<process>_<count>.tmp", beside the file written.
+constexpr std::string_view kWriteTempPrefix = ".zav_write_";
 
 // Whether the regular file at the path (not a link) holds exactly these bytes.
 bool HoldsExactly(const std::string& path, const struct stat& info, std::string_view data)
@@ -377,6 +380,24 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
     return data;
 }
 
+bool IsAbandonedWriteTemp(std::string_view name)
+{
+    if (!name.starts_with(kWriteTempPrefix) || !name.ends_with(".tmp"))
+        return false;
+    // The writing process's id comes first, then a count.
+    const std::string_view rest = name.substr(kWriteTempPrefix.size());
+    const size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos || underscore > 9)
+        return false;
+    long pid = 0;
+    for (const char c : rest.substr(0, underscore)) {
+        if (c < '0' || c > '9')
+            return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data)
 {
     auto cleaned = Contain(relative);
@@ -396,7 +417,7 @@ bool WriteFileAtomic(std::string_view base, std::string_view relative, std::stri
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = Join(folder, ".zav_write_" + std::to_string(::getpid()) + "_" +
+        temp = Join(folder, std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
                                 std::to_string(s_tempCounter.fetch_add(1)) + ".tmp");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

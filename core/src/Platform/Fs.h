@@ -30,6 +30,9 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
 // old content stays whole until the new one is complete. Missing folders are not created. A file
 // that holds exactly these bytes already is left as it is.
 bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
+// A file name WriteFileAtomic gives its temporary files, of a process that no longer runs: what a
+// write cut short by a kill leaves behind.
+bool IsAbandonedWriteTemp(std::string_view name);
 
 // Deletes a file, a link or an empty folder; never the base itself.
 bool Remove(std::string_view base, std::string_view relative);

@@ -1,4 +1,5 @@
-// XML documents on disk: the settings file and its player copy, save names and scrambled save data.
+// XML documents on disk: the settings file and its player copy, save names, scrambled save data, its
+// signature and its bounds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingApp.h"
 #include "Support/ScopedStreamLoadMgr.h"
+#include "Support/SignedSave.h"
 #include "Support/TempGameDir.h"
 
 namespace zav {
@@ -300,13 +303,6 @@ constexpr const char* kSaveText = "<?xml version=\"1.0\"?>\n"
                                   "\t<Slot Index=\"1\" />\n"
                                   "</Save>\n";
 
-// Save data ends with the byte count and fingerprint of the text before it.
-std::string SaveTextWithCheckLine()
-{
-    const std::string text = kSaveText;
-    return text + fmt::format("<!--zavren-check {} {}-->", text.size(), CoreUtility::Fnv1a64Hex(text));
-}
-
 pugi::xml_document SaveDocument()
 {
     pugi::xml_document doc;
@@ -326,7 +322,7 @@ TEST_F(XmlFileTest, SaveDataIsStoredScrambledAndLoadsBackEqual)
     std::string stored = user.Read("SaveData/save1.mcdat").value_or("");
     EXPECT_EQ(stored.find("<?xml"), std::string::npos);
     ScrambleBuffer(stored, -1, GetScrambleKey());
-    EXPECT_EQ(stored, SaveTextWithCheckLine());
+    EXPECT_EQ(stored, Testing::SignedSaveText(user, kSaveText));
 
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
@@ -341,7 +337,7 @@ TEST_F(XmlFileTest, InDeveloperModeSaveDataIsPlainUtf8WithTabsAndNoByteOrderMark
     StartLoader();
 
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-    EXPECT_EQ(user.Read("SaveData/save1.xml"), SaveTextWithCheckLine());
+    EXPECT_EQ(user.Read("SaveData/save1.xml"), Testing::SignedSaveText(user, kSaveText));
     EXPECT_FALSE(user.Exists("SaveData/save1.mcdat"));
 
     pugi::xml_document loaded;
@@ -362,6 +358,169 @@ TEST_F(XmlFileTest, TheGlobalSaveFileDependsOnTheHost)
         CoreMgr::Create(&app);
         EXPECT_EQ(GetGlobalSaveFilepath().GetFilepathFromTop(), c.expected) << c.appType;
         CoreMgr::Destroy();
+    }
+}
+
+// Save data carries script commands, so only what this player signed is read back. Global data,
+// which holds values only, is still read from the plain fingerprint it had before signatures.
+TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
+{
+    const std::string body = kSaveText;
+    const std::string fingerprinted =
+        body + fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body));
+    Testing::TempGameDir elsewhere;
+    elsewhere.Write(Testing::kSaveKeyFile, "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n");
+    std::string altered = Testing::SignedSaveText(user, body);
+    altered[altered.find("Index=\"1\"") + 7] = '2';
+    std::string badHex = Testing::SignedSaveText(user, body);
+    badHex[badHex.size() - 4] = 'g';
+    const std::string notMine = "save was not made by this player: '/savedata/";
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool developerMode;
+        bool slotLoads;
+        bool globalLoads;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"signed here", Testing::SignedSaveText(user, body), false, true, true, nullptr},
+        {"signed in another write folder", Testing::SignedSaveText(elsewhere, body), false, false, false,
+         notMine.c_str()},
+        {"altered after signing", altered, false, false, false, notMine.c_str()},
+        {"a signature that is no hex", badHex, false, false, false, notMine.c_str()},
+        {"the plain fingerprint", fingerprinted, false, false, true, notMine.c_str()},
+        {"a plain fingerprint that does not match", fingerprinted.substr(1), false, false, false,
+         "is damaged: it does not match its check line"},
+        {"no check line", body, false, false, true, "is damaged: its check line is missing"},
+        // The author's own slots may be edited by hand.
+        {"signed elsewhere, developer mode", Testing::SignedSaveText(elsewhere, body), true, true, false,
+         notMine.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader.reset();
+        ResetFileCachesForTests();
+        if (c.developerMode)
+            game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+        else
+            game.Remove("settings_dev.xml");
+        StartLoader();
+        for (const char* file : {"saveslot4", "global0"}) {
+            SCOPED_TRACE(file);
+            const bool loads = std::string_view(file) == "global0" ? c.globalLoads : c.slotLoads;
+            std::string stored = c.bytes;
+            if (!c.developerMode)
+                ScrambleBuffer(stored, -1, GetScrambleKey());
+            user.Write(fmt::format("SaveData/{}{}", file, c.developerMode ? ".xml" : ".mcdat"), stored);
+            Testing::LogCapture log;
+            pugi::xml_document doc;
+            EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(fmt::format(L"SaveData/{}.xml", NHelper::s2ws(file)))),
+                      loads);
+            EXPECT_EQ(attributeInt(childNamed(childNamed(doc, L"Save"), L"Slot"), L"Index"), loads ? 1 : 0);
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), loads ? 0u : 1u) << log.Text();
+            if (!loads) {
+                EXPECT_EQ(log.Count(c.error), 1) << log.Text();
+            }
+        }
+    }
+}
+
+TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    Testing::LogCapture log;
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+    const std::string key = user.Read(Testing::kSaveKeyFile).value_or("");
+    ASSERT_EQ(key.size(), 65u);
+    EXPECT_EQ(user.List("SaveData"), std::vector<std::string>{"save1.mcdat"});
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save2.xml")));
+    EXPECT_EQ(user.Read(Testing::kSaveKeyFile), key);
+
+    // Another folder makes a key of its own.
+    Testing::TempGameDir other;
+    {
+        loader.reset();
+        Testing::ScopedStreamLoadMgr otherLoader(game.WPath(), other.WPath());
+        ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+    }
+    EXPECT_NE(other.Read(Testing::kSaveKeyFile), key);
+
+    // A lost or damaged key is replaced: what the old one signed no longer loads.
+    for (const char* damage : {"", "not a key\n", "00\n"}) {
+        SCOPED_TRACE(damage);
+        StartLoader();
+        ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+        user.Write(Testing::kSaveKeyFile, damage);
+        pugi::xml_document doc;
+        EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/save1.xml")));
+        EXPECT_EQ(user.Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
+        EXPECT_EQ(log.Count("save was not made by this player: '/savedata/save1.xml'"), 1) << log.Text();
+        log.Clear();
+        loader.reset();
+    }
+    for (const std::string& made : {key, other.Read(Testing::kSaveKeyFile).value_or("?")})
+        EXPECT_EQ(log.Text().find(made.substr(0, 64)), std::string::npos);
+}
+
+// What scripts may not make, a save may not hold: the bounds are met before the document is built.
+TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
+{
+    const auto variables = [](size_t count) {
+        std::string text = "<SysVars><Variables>";
+        for (size_t i = 0; i < count; ++i)
+            text += fmt::format("<vnvar name=\"v{}\" range=\"2\"><value type=\"4\" number=\"1\"/></vnvar>", i);
+        return text + "</Variables></SysVars>";
+    };
+    const auto list = [](size_t count) {
+        std::string text = "<SysVars><Variables><vnvar name=\"l\" range=\"2\"><value type=\"7\"><list_content>";
+        for (size_t i = 0; i < count; ++i)
+            text += "<value type=\"4\" number=\"1\"/>";
+        return text + "</list_content></value></vnvar></Variables></SysVars>";
+    };
+    const auto text = [](size_t count, const std::string& character) {
+        std::string value;
+        for (size_t i = 0; i < count; ++i)
+            value += character;
+        return "<SysVars><Variables><vnvar name=\"t\" range=\"2\"><value type=\"3\" literal=\"" + value +
+               "\"/></vnvar></Variables></SysVars>";
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* bound;
+    };
+    const Case cases[] = {
+        {"300,000 variables", variables(300000), "more than 100,000 variables"},
+        {"100,001 variables", variables(100001), "more than 100,000 variables"},
+        {"100,000 variables", variables(100000), nullptr},
+        {"a list of 2,000,000 elements", list(2000000), "a list of more than 1,000,000 elements"},
+        {"a list of 1,000,001 elements", list(1000001), "a list of more than 1,000,000 elements"},
+        {"a text of 1,000,001 characters", text(1000001, "a"), "a text of more than 1,000,000 characters"},
+        {"a text of 1,000,000 two-byte characters", text(1000000, "\xC3\xA9"), nullptr},
+        {"a text of 1,000,000 escaped characters", text(1000000, "&amp;"), nullptr},
+        {"a text between tags", "<SysVars>" + std::string(1000001, 'a') + "</SysVars>",
+         "a text of more than 1,000,000 characters"},
+    };
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+    StartLoader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"saveslot1", "global0"}) {
+            user.Write(fmt::format("SaveData/{}.xml", file), Testing::SignedSaveText(user, c.body));
+            Testing::LogCapture log;
+            pugi::xml_document doc;
+            EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(fmt::format(L"SaveData/{}.xml", NHelper::s2ws(file)))),
+                      c.bound == nullptr);
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), c.bound ? 1u : 0u) << log.Text();
+            if (c.bound) {
+                EXPECT_EQ(log.Count(fmt::format("Xml file (/savedata/{}.xml) is refused: it holds {}\n", file, c.bound)),
+                          1);
+            }
+        }
     }
 }
 

@@ -54,6 +54,9 @@ bool CGameStateMgr::Init()
             return false;
         }
     }
+    if (!CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"), CStreamLoadMgr::GetPath::write_dir,
+                                                              &Fs::IsAbandonedWriteTemp))
+        ZAV_LOG_WARNING(L"leftover temporary files in 'SaveData/' could not all be removed");
     return true;
 }
 
@@ -103,10 +106,10 @@ bool CGameStateMgr::does_save_file_exist(const std::wstring& suffix)
     if (!CStreamLoadMgr::Exists())
         return false;
     const NFilepath onDisk = NHelperXML::GetSaveFilepath(NFilepath(L"SaveData/saveslot" + suffix + L".xml"));
-    // Read anew each time: a cached stream could stand for a slot deleted since.
-    return CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(onDisk, StreamLifetime::temporary,
-                                                                      CStreamLoadMgr::GetPath::write_dir,
-                                                                      false) != nullptr;
+    // Asked of the disk, not of the stream cache, which could hold a slot deleted since. An empty
+    // file or a folder in the slot's place is a slot too: a damaged one, which its load reports.
+    const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
+    return Fs::Exists(writeDirectory, NHelper::ws2s(onDisk.relative_path_from_zav_top()));
 }
 
 pugi::xml_document& CGameStateMgr::getGlobalData()

@@ -61,7 +61,8 @@ public:
     CGameStateMgr(const CGameStateMgr&) = delete;
     CGameStateMgr& operator=(const CGameStateMgr&) = delete;
 
-    // Checks that the stream loader made "SaveData/" and "Screenshots/" in the write directory.
+    // Checks that the stream loader made "SaveData/" and "Screenshots/" in the write directory, and
+    // removes the temporary files that writes cut short by a kill left in "SaveData/".
     bool Init();
     // Once per update step: outside gameplay mode no checkpoint outlives the step.
     void Update();

@@ -42,6 +42,7 @@
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -72,6 +73,11 @@ std::wstring CheckReaders(const pugi::xml_node& obj, bool checkKind)
             return fmt::format(L"object '{}' is of a kind ({}) that cannot be loaded",
                                NHelperXML::attributeText(obj, L"name"), type);
     }
+    // Text boxes read their font first: a missing one would leave a box that cannot draw.
+    const std::wstring font = NHelperXML::attributeText(NHelperXML::childNamed(obj, L"properties"), L"fontName");
+    if (!NFilepath(font).IsUndefined() && !sTextbox::FindFont(font))
+        return fmt::format(L"object '{}' names a font that is missing: '{}'", NHelperXML::attributeText(obj, L"name"),
+                           font);
     for (const pugi::xml_node& component : NHelperXML::childNamed(obj, L"components").children()) {
         if (component.type() != pugi::node_element)
             continue;
@@ -87,6 +93,29 @@ std::wstring CheckReaders(const pugi::xml_node& obj, bool checkKind)
             return reason;
     }
     return {};
+}
+
+// The first saved variable (of the system variables or of a parser) that cannot be read, named
+// with what is wrong; empty when all can.
+std::wstring VariableFault(const pugi::xml_document& doc)
+{
+    std::wstring reason;
+    struct Walker : pugi::xml_tree_walker {
+        std::wstring& reason;
+        explicit Walker(std::wstring& found) : reason(found) {}
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (node.type() != pugi::node_element || NHelperXML::name(node) != L"vnvar")
+                return true;
+            if (const std::wstring fault = VNVar::DataFault(node); !fault.empty())
+                reason = fmt::format(L"saved variable '{}' cannot be read: {}", NHelperXML::attributeText(node, L"name"),
+                                     fault);
+            return reason.empty();
+        }
+    } walker(reason);
+    pugi::xml_node root = doc;
+    root.traverse(walker);
+    return reason;
 }
 
 // A parser's script as it is on disk now; null when it cannot be read.
@@ -163,6 +192,8 @@ std::wstring CGameStateMgr::CheckSaveDocument(const pugi::xml_document& doc)
     if (std::wstring reason = CheckReaders(backlog, false); !reason.empty())
         return reason;
 
+    if (std::wstring reason = VariableFault(doc); !reason.empty())
+        return reason;
     if (!SysVars::CreateFromData(doc))
         return L"the system variables cannot be read";
     return {};

@@ -77,6 +77,9 @@ public:
     // the name of the file it reads, that check follows one error naming the file and the variable.
     bool SaveObjToData(pugi::xml_node& parent, const std::wstring& name) const;
     static VNVar CreateFromData(const pugi::xml_node& vnvar_node, std::wstring_view file = {});
+    // What the read would find wrong with the element, in words; empty when it reads. Logs nothing
+    // and fails no check: a save is refused whole on this before anything is replaced.
+    static std::wstring DataFault(const pugi::xml_node& vnvar_node);
 
 private:
     static std::shared_ptr<Calc::Token> MakeBool(bool flag);

@@ -28,11 +28,18 @@ struct SaveWalk {
     std::wstring_view file;
     std::wstring name;
     bool said = false;
+    // A document check: the first fault is kept here, nothing is logged and no check fails.
+    std::wstring* fault = nullptr;
 };
 
 // A file's fault is the file's error before it is a failed check; said once per variable.
 void SayFileFault(SaveWalk& walk, const std::wstring& what)
 {
+    if (walk.fault) {
+        if (walk.fault->empty())
+            *walk.fault = what;
+        return;
+    }
     if (walk.file.empty() || walk.said)
         return;
     walk.said = true;
@@ -134,14 +141,16 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     if (nodeName != L"value")
         SayFileFault(walk, nodeName.empty() ? std::wstring(L"it has no <value> element")
                                             : fmt::format(L"<{}> where a <value> element belongs", nodeName));
-    CHECK(nodeName == L"value", fmt::format(L"value_node.name: '{}'", nodeName));
+    if (!walk.fault)
+        CHECK(nodeName == L"value", fmt::format(L"value_node.name: '{}'", nodeName));
     if (nodeName != L"value")
         return nullptr;
 
     const int typeNumber = NHelperXML::attributeInt(value_node, L"type");
     if (!IsValueKind(typeNumber)) {
         SayFileFault(walk, fmt::format(L"<value type=\"{}\"> is no value type", typeNumber));
-        CHECK(IsValueKind(typeNumber), fmt::format("type: {}", typeNumber));
+        if (!walk.fault)
+            CHECK(IsValueKind(typeNumber), fmt::format("type: {}", typeNumber));
         walk.quiet = true;
         return nullptr;
     }
@@ -149,7 +158,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     if (IsContainer(type) && level.Depth() > Calc::kMaxNestingDepth) {
         const int depth = level.Depth();
         SayFileFault(walk, fmt::format(L"its values nest deeper than {} levels", Calc::kMaxNestingDepth));
-        CHECK(depth <= Calc::kMaxNestingDepth, fmt::format("nesting deeper than {} levels", Calc::kMaxNestingDepth));
+        if (!walk.fault)
+            CHECK(depth <= Calc::kMaxNestingDepth, fmt::format("nesting deeper than {} levels", Calc::kMaxNestingDepth));
         walk.quiet = true;
         return nullptr;
     }
@@ -160,7 +170,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
         const pugi::xml_node content = NHelperXML::childNamed(value_node, L"hashmap_content");
         if (!content)
             SayFileFault(walk, L"a hash map <value> without its <hashmap_content>");
-        CHECK(content);
+        if (!walk.fault)
+            CHECK(content);
         if (!content)
             return nullptr;
         for (const pugi::xml_node& pair : content.children()) {
@@ -171,7 +182,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
             if (!isPair || !hasName || !pairValue)
                 SayFileFault(walk, fmt::format(L"<{}> in a hash map is no <pair name=\"...\"> with a <value>",
                                                NHelperXML::name(pair)));
-            CHECK(isPair && hasName && pairValue, fmt::format(L"child: '{}'", NHelperXML::name(pair)));
+            if (!walk.fault)
+                CHECK(isPair && hasName && pairValue, fmt::format(L"child: '{}'", NHelperXML::name(pair)));
             if (!isPair || !hasName || !pairValue)
                 return nullptr;
             std::unique_ptr<Calc::Token> element = create_value_from_data_dfs(pairValue, walk);
@@ -189,7 +201,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
         const pugi::xml_node content = NHelperXML::childNamed(value_node, L"list_content");
         if (!content)
             SayFileFault(walk, L"a list <value> without its <list_content>");
-        CHECK(content);
+        if (!walk.fault)
+            CHECK(content);
         if (!content)
             return nullptr;
         for (const pugi::xml_node& child : content.children()) {
@@ -212,6 +225,43 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
     token->number = type == TokenType::INTEGER ? NHelper::DoubleToInt32(number) : number;
     token->identifier = NHelperXML::attributeText(value_node, L"identifier");
     return token;
+}
+
+VNVar ReadVariable(const pugi::xml_node& vnvar_node, SaveWalk& walk)
+{
+    walk.name = NHelperXML::attributeText(vnvar_node, L"name");
+    const std::wstring nodeName = NHelperXML::name(vnvar_node);
+    if (nodeName != L"vnvar")
+        SayFileFault(walk, fmt::format(L"<{}> where a <vnvar> element belongs", nodeName));
+    if (!walk.fault)
+        CHECK(nodeName == L"vnvar", fmt::format(L"vnvar_node.name: '{}'", nodeName));
+    if (nodeName != L"vnvar")
+        return VNVar();
+
+    // Only the six scopes exist; a file must not smuggle in another.
+    const int rangeNumber = NHelperXML::attributeInt(vnvar_node, L"range");
+    const bool rangeKnown = rangeNumber >= static_cast<int>(VNVarRange::TEMP_LOCAL) &&
+                            rangeNumber <= static_cast<int>(VNVarRange::SYSTEM_NON_MODIFIABLE);
+    if (!rangeKnown)
+        SayFileFault(walk, fmt::format(L"range=\"{}\" is no scope", rangeNumber));
+    if (!walk.fault)
+        CHECK(rangeKnown, fmt::format("range: {}", rangeNumber));
+    if (!rangeKnown)
+        return VNVar();
+
+    std::unique_ptr<Calc::Token> token = create_value_from_data_dfs(NHelperXML::childNamed(vnvar_node, L"value"), walk);
+    if (!token)
+        SayFileFault(walk, L"its value cannot be read");
+    if (!walk.quiet)
+        CHECK(token, fmt::format(L"name: '{}'", walk.name));
+    if (!token)
+        return VNVar();
+
+    VNVar var;
+    var.range = static_cast<VNVarRange>(rangeNumber);
+    var.value = std::move(token);
+    var.created_at = NHelperXML::attributeText(vnvar_node, L"created_at");
+    return var;
 }
 
 }  // namespace
@@ -237,37 +287,17 @@ VNVar VNVar::CreateFromData(const pugi::xml_node& vnvar_node, std::wstring_view 
 {
     SaveWalk walk;
     walk.file = file;
-    walk.name = NHelperXML::attributeText(vnvar_node, L"name");
-    const std::wstring nodeName = NHelperXML::name(vnvar_node);
-    if (nodeName != L"vnvar")
-        SayFileFault(walk, fmt::format(L"<{}> where a <vnvar> element belongs", nodeName));
-    CHECK(nodeName == L"vnvar", fmt::format(L"vnvar_node.name: '{}'", nodeName));
-    if (nodeName != L"vnvar")
-        return VNVar();
+    return ReadVariable(vnvar_node, walk);
+}
 
-    // Only the six scopes exist; a file must not smuggle in another.
-    const int rangeNumber = NHelperXML::attributeInt(vnvar_node, L"range");
-    const bool rangeKnown = rangeNumber >= static_cast<int>(VNVarRange::TEMP_LOCAL) &&
-                            rangeNumber <= static_cast<int>(VNVarRange::SYSTEM_NON_MODIFIABLE);
-    if (!rangeKnown)
-        SayFileFault(walk, fmt::format(L"range=\"{}\" is no scope", rangeNumber));
-    CHECK(rangeKnown, fmt::format("range: {}", rangeNumber));
-    if (!rangeKnown)
-        return VNVar();
-
-    std::unique_ptr<Calc::Token> token = create_value_from_data_dfs(NHelperXML::childNamed(vnvar_node, L"value"), walk);
-    if (!token)
-        SayFileFault(walk, L"its value cannot be read");
-    if (!walk.quiet)
-        CHECK(token, fmt::format(L"name: '{}'", walk.name));
-    if (!token)
-        return VNVar();
-
-    VNVar var;
-    var.range = static_cast<VNVarRange>(rangeNumber);
-    var.value = std::move(token);
-    var.created_at = NHelperXML::attributeText(vnvar_node, L"created_at");
-    return var;
+std::wstring VNVar::DataFault(const pugi::xml_node& vnvar_node)
+{
+    std::wstring fault;
+    SaveWalk walk;
+    walk.fault = &fault;
+    walk.quiet = true;
+    ReadVariable(vnvar_node, walk);
+    return fault;
 }
 
 }  // namespace zav

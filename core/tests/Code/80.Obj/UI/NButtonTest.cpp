@@ -24,11 +24,13 @@
 #include "Code/89.Misc/Helper.h"
 #include "Support/AudioFiles.h"
 #include "Support/PointerHost.h"
+#include "Support/RecordedCommand.h"
 
 namespace zav {
 namespace {
 
 using Testing::PointerHost;
+using Testing::RecordedCommand;
 
 constexpr Testing::Rgba kRed{255, 0, 0, 255};
 constexpr Testing::Rgba kGreen{0, 255, 0, 255};
@@ -67,24 +69,6 @@ std::wstring ShownImage(const wchar_t* name)
 {
     return Button(name)->GetState().GetComponent<CSpriteAnimationCtrl>().getAnimationName();
 }
-
-// Stands in for a command while it lives, recording "word rest of the line" into a shared list.
-class RecordedCommand {
-public:
-    RecordedCommand(const wchar_t* word, std::vector<std::wstring>& lines)
-        : _registration(CCommandMgr::GetInstance().RegisterCommandForTest(std::make_shared<NCommand>(
-            word,
-            [&lines](const ParseInfo& info) {
-                lines.push_back(NHelper::joinWithSpaces(info.tokens));
-                return CommandResult::success;
-            },
-            std::vector<std::wstring>{}, 1, -1, 0)))
-    {
-    }
-
-private:
-    CCommandMgr::TestCommandRegistration _registration;
-};
 
 TEST(NButton, ThePointerTouchesTheTouchRectangleOfTheImageOnly)
 {
@@ -159,12 +143,7 @@ TEST(NButton, SoundsPlayOnTheWayToTouchedAndOnThePressWithTheTouchedSoundFadedOu
     std::vector<std::wstring> lines;
     const RecordedCommand sound(L"soundEffect", lines);
     const RecordedCommand fade(L"fadeout", lines);
-    const auto takeLines = [&] {
-        host.Steps(2);
-        std::vector<std::wstring> taken;
-        taken.swap(lines);
-        return taken;
-    };
+    const auto takeLines = [&] { return Testing::LinesAfterSteps(host, lines); };
     using Lines = std::vector<std::wstring>;
     host.MoveTo(132, 116);
     takeLines();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -14,9 +15,11 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Support/AudioFiles.h"
 #include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/PointerHost.h"
+#include "Support/RecordedCommand.h"
 
 namespace zav {
 namespace {
@@ -116,6 +119,39 @@ TEST(NTrackbar, TheKnobFollowsADragAndTheVariableOnTheScreen)
     host.Step();
     EXPECT_EQ(KnobCentre(L"r"), CoreMath::Vector2f(150, 200));
     EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+}
+
+// The knob's touched sound plays on the way from untouched only: a release leaves the knob touched
+// without it.
+TEST(NTrackbar, TheTouchedSoundPlaysOnlyWhenThePointerComesOntoTheKnob)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    PointerHost host;
+    Testing::Tone tone;
+    tone.format = Testing::AudioFormat::Wav16();
+    host.WriteFile("Data/SFX/hover.wav", Testing::ToneBytes(tone));
+    host.WriteFile("Data/SFX/click.wav", Testing::ToneBytes(tone));
+    StartSliderGame(host);
+    ASSERT_EQ(host.Run(L"datavar v = 0"), CommandResult::success);
+    ASSERT_EQ(host.RunFetched(L"touchableRes knob.png knob.png knob.png hover.wav click.wav"), CommandResult::success);
+    ASSERT_EQ(host.RunFetched(L"trackbar t 100 300 90 horizontal 200 v 0 100"), CommandResult::success) << host.Log();
+    host.MoveTo(600, 50);
+
+    std::vector<std::wstring> lines;
+    const Testing::RecordedCommand sound(L"soundEffect", lines);
+    const auto takeLines = [&] { return Testing::LinesAfterSteps(host, lines); };
+    using Lines = std::vector<std::wstring>;
+    takeLines();
+    host.MoveTo(100, 300);
+    EXPECT_EQ(takeLines(), Lines{L"soundEffect vn_t_sound hover.wav"});
+    host.Press();
+    EXPECT_EQ(takeLines(), Lines{L"soundEffect vn_t_sound click.wav"});
+    host.Release();
+    EXPECT_EQ(takeLines(), Lines{}) << "back to touched after a release";
+    host.MoveTo(600, 50);
+    host.MoveTo(100, 300);
+    EXPECT_EQ(takeLines(), Lines{L"soundEffect vn_t_sound hover.wav"}) << "left and came back";
 }
 
 TEST(NTrackbar, ABrokenBindingIsReportedOnceAndAMovedParentMovesTheTrack)

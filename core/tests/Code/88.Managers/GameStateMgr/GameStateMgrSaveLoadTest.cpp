@@ -22,6 +22,7 @@
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -33,6 +34,8 @@
 #include "Support/LogCapture.h"
 #include "Support/PointerHost.h"
 #include "Support/ScriptHost.h"
+#include "Support/SignedSave.h"
+#include "Support/TempGameDir.h"
 
 namespace zav {
 namespace {
@@ -108,11 +111,9 @@ TEST(GameStateMgrSave, ASlotHoldsTheTenElementsInOrderAndEndsWithItsCheckLine)
                                                "CTweenMgr",      "CColliderMgr", "CPathfinderMgr", "CInputMgr",
                                                "SysEntities",    "SysVars"};
     EXPECT_EQ(TopElements(text), expected);
-    const size_t at = text.rfind("<!--zavren-check ");
+    const size_t at = text.rfind("<!--zavren-sign ");
     ASSERT_NE(at, std::string::npos);
-    const std::string body = text.substr(0, at);
-    EXPECT_EQ(text.substr(at),
-              fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body)));
+    EXPECT_EQ(text, Testing::SignedSaveText(host.engine.user, text.substr(0, at)));
     // Each saved parser carries the fingerprint of its script.
     EXPECT_NE(text.find("script_check=\""), std::string::npos);
 }
@@ -192,8 +193,32 @@ struct DamageCase {
 
 TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
 {
-    const std::string script = "datavar d = 1\nvar s = \"one\"\nempty keep 10 20 5\nwait 10000\nline five\n";
+    const std::string script = "datavar d = 1\nvar s = \"one\"\nempty keep 10 20 5\n"
+                               "textbox msg 10 10 81 300 100 DejaVuSans.ttf 16\nwait 10000\nline five\n";
     const auto scrambledSlot = [](ScriptHost& host) { return host.engine.user.Read("SaveData/saveslot1.mcdat").value(); };
+    // The slot's text before its signature, changed and written back as change gives it.
+    const auto rewrite = [&](ScriptHost& host, const std::function<std::string(const std::string&)>& change) {
+        std::string bytes = scrambledSlot(host);
+        ScrambleBuffer(bytes, -1, GetScrambleKey());
+        std::string rewritten = change(bytes.substr(0, bytes.rfind("<!--zavren-sign ")));
+        ScrambleBuffer(rewritten, -1, GetScrambleKey());
+        host.engine.user.Write("SaveData/saveslot1.mcdat", rewritten);
+    };
+    // The first `from` after `after` in the slot's text becomes `to`; the slot is signed again.
+    const auto resigned = [&](const std::string& after, const std::string& from, const std::string& to) {
+        return [&rewrite, after, from, to](ScriptHost& host) {
+            rewrite(host, [&](const std::string& body) {
+                std::string changed = body;
+                const size_t at = changed.find(from, changed.find(after));
+                EXPECT_NE(at, std::string::npos) << from;
+                if (at != std::string::npos)
+                    changed.replace(at, from.size(), to);
+                return Testing::SignedSaveText(host.engine.user, changed);
+            });
+        };
+    };
+    Testing::TempGameDir elsewhere;
+    const std::string notMine = "save was not made by this player: '/savedata/saveslot1.xml'";
     const DamageCase cases[] = {
         {"cut to half its bytes",
          [&](ScriptHost& host) {
@@ -208,19 +233,50 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
              host.engine.user.Write("SaveData/saveslot1.mcdat", bytes);
          },
          "missing or unreadable"},
+        {"emptied", [](ScriptHost& host) { host.engine.user.Write("SaveData/saveslot1.mcdat", ""); },
+         "missing or unreadable"},
+        {"a folder in its place",
+         [](ScriptHost& host) {
+             host.engine.user.Remove("SaveData/saveslot1.mcdat");
+             host.engine.user.MakeDir("SaveData/saveslot1.mcdat");
+         },
+         "missing or unreadable"},
         {"main script deleted", [](ScriptHost& host) { host.engine.game.Remove("Data/Scripts/main.txt"); },
          "is missing"},
         {"read line past the end of the shortened script",
          [](ScriptHost& host) { host.WriteScript("main.txt", "datavar d = 1\n"); }, "the save reads on at line"},
         {"an object kind without a reader",
          [](ScriptHost&) { CObjTypeRegistry::Unregister(NType::empty); }, "cannot be loaded"},
+        {"forged: the plain fingerprint anyone can compute",
+         [&](ScriptHost& host) {
+             rewrite(host, [](const std::string& body) {
+                 return body + fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body));
+             });
+         },
+         notMine.c_str()},
+        {"moved from another write folder",
+         [&](ScriptHost& host) {
+             rewrite(host, [&](const std::string& body) { return Testing::SignedSaveText(elsewhere, body); });
+         },
+         notMine.c_str()},
+        {"a saved value of no value kind", resigned("<vnvar name=\"d\"", "type=\"4\"", "type=\"12\""),
+         "saved variable 'd' cannot be read: <value type=\"12\"> is no value type"},
+        {"a saved list without its elements", resigned("<vnvar name=\"d\"", "type=\"4\"", "type=\"9\""),
+         "saved variable 'd' cannot be read: a list <value> without its <list_content>"},
+        {"a text box naming a missing font", resigned("fontName=", "dejavusans.ttf", "missing.ttf"),
+         "object 'msg' names a font that is missing"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptHost::Options options;
         options.devSettings = false;
         ScriptHost host(options);
-        ASSERT_TRUE(StartAndRead(host, script));
+        host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+        ASSERT_TRUE(host.Start(script));
+        // The headless host leaves fonts to the text commands.
+        if (!CFontMgr::Exists())
+            CFontMgr::Create();
+        ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
         ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
         ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
         ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
@@ -232,6 +288,7 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
         EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
         EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1'"), 1) << host.Log();
         EXPECT_NE(host.Log().find(c.reason), std::string::npos) << host.Log();
+        EXPECT_EQ(host.Log().find("FAILED CHECK"), std::string::npos) << host.Log();
         EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
         EXPECT_EQ(Mgr().RollbackCheckpoints().size(), points);
         EXPECT_EQ(host.Core().engineState, EngineState::normal);

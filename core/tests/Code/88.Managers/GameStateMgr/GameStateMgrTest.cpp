@@ -3,13 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/90.Utility/Fnv1a.h"
 #include "Support/LogCapture.h"
+#include "Support/SignedSave.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 
@@ -125,6 +134,47 @@ TEST_F(GameStateMgrGlobalDataTest, TheFileOfAnEarlierRunIsReadOnFirstUse)
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, GetGlobalSaveFilepath()));
     EXPECT_EQ(TrackedScripts(loaded), L"/scripts/start.txt;/scripts/next.txt;");
+}
+
+// A player killed during a write leaves its temporary file; one of a process still running may
+// still become a save.
+TEST_F(GameStateMgrGlobalDataTest, TheStartRemovesTheTemporaryFilesOfWritesCutShort)
+{
+    StartLoader(false);
+    const std::string running = fmt::format(".zav_write_{}_1.tmp", ::getppid());
+    const std::string own = fmt::format(".zav_write_{}_2.tmp", ::getpid());
+    for (const std::string& name : {std::string(".zav_write_999999999_3.tmp"), std::string(".zav_write_999999998_0.tmp"),
+                                    running, own, std::string(".zav_write_x_1.tmp"), std::string("notes.tmp")})
+        user->Write("SaveData/" + name, "part of a save");
+    CGameStateMgr mgr;
+    ASSERT_TRUE(mgr.Init());
+    std::vector<std::string> expected = {".zav_write_x_1.tmp", "notes.tmp", own, running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(user->List("SaveData"), expected);
+}
+
+// Global data from before signatures holds the player's read history: its plain fingerprinted form
+// is read once and written back signed.
+TEST_F(GameStateMgrGlobalDataTest, AFileWithThePlainFingerprintIsReadAndSignedAtTheNextWrite)
+{
+    StartLoader(false);
+    const std::string body = "<?xml version=\"1.0\"?>\n<ReadTracker>\n\t<Script name=\"/scripts/start.txt\" />\n"
+                             "</ReadTracker>\n";
+    std::string stored = body + fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body));
+    ScrambleBuffer(stored, -1, GetScrambleKey());
+    user->Write("SaveData/global0.mcdat", stored);
+    Testing::LogCapture log;
+    {
+        CGameStateMgr mgr;
+        EXPECT_EQ(TrackedScripts(mgr.getGlobalData()), L"/scripts/start.txt;");
+        ASSERT_TRUE(mgr.saveGlobalData(true));
+    }
+    EXPECT_EQ(Testing::LocatedErrors(log.Text()), 0u) << log.Text();
+    std::string written = user->Read("SaveData/global0.mcdat").value_or("");
+    ScrambleBuffer(written, -1, GetScrambleKey());
+    EXPECT_EQ(written, Testing::SignedSaveText(*user, written.substr(0, written.rfind("<!--zavren-sign "))));
+    CGameStateMgr next;
+    EXPECT_EQ(TrackedScripts(next.getGlobalData()), L"/scripts/start.txt;");
 }
 
 TEST_F(GameStateMgrGlobalDataTest, AnUnreadableFileIsKeptAsideAndTheDocumentStartsEmpty)

@@ -72,12 +72,17 @@ sTextbox::sTextbox(const sTextbox&) = default;
 sTextbox& sTextbox::operator=(const sTextbox&) = default;
 sTextbox::~sTextbox() = default;
 
+std::shared_ptr<Font> sTextbox::FindFont(const std::wstring& path)
+{
+    if (!CFontMgr::Exists())
+        return nullptr;
+    return CFontMgr::GetInstance().GetResource(EvalZavPath(L"Fonts/", NHelper::RemoveQuotes(path)),
+                                               StreamLifetime::temporary);
+}
+
 bool sTextbox::loadFontFromFile(const std::wstring& path)
 {
-    const NFilepath resolved = EvalZavPath(L"Fonts/", NHelper::RemoveQuotes(path));
-    std::shared_ptr<Font> font;
-    if (CFontMgr::Exists())
-        font = CFontMgr::GetInstance().GetResource(resolved, StreamLifetime::temporary);
+    std::shared_ptr<Font> font = FindFont(path);
     if (!font) {
         ZAV_LOG_ERROR(L"failed to load font: '{}'", path);
         return false;

@@ -101,6 +101,8 @@ public:
 
     // Loads a font (under "Fonts/") and makes it the face style's font.
     bool loadFontFromFile(const std::wstring& path);
+    // The font a box would load for the path; null, without a message, when there is none.
+    static std::shared_ptr<Font> FindFont(const std::wstring& path);
     void SetTextShadow(int32_t mode, float thickness, int32_t offsetX, int32_t offsetY, const FaceColour& colour);
     // Frozen at the first query unless set: 1.5 times the character size.
     int32_t getTextLineSize();
