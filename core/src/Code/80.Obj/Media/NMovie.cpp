@@ -98,6 +98,7 @@ bool NMovie::loadMovieFromFile(const NFilepath& path, bool repeat)
     _movie->SetVolume(0);
     const CoreMath::Vector2i size = _movie->_size;
     record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    FollowPictureSize();
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
     NHelper::CalcTimePassed(start, L"");
@@ -127,11 +128,21 @@ bool NMovie::updateMovieToFile(const NFilepath& path)
     record._stream = std::move(stream);
     candidate->Play();
     _movie = std::move(candidate);
+    FollowPictureSize();
     _movie->SetVolume(0);
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
     NHelper::CalcTimePassed(start, L"");
     return true;
+}
+
+void NMovie::FollowPictureSize()
+{
+    // Pictures decoded at another size than the file declared take the bounds with them.
+    _movie->SetSizeListener([this](CoreMath::Vector2i size) {
+        GetState().GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()),
+                                                               static_cast<float>(size.y()));
+    });
 }
 
 bool NMovie::InitConnection()

@@ -72,6 +72,8 @@ protected:
     void OnStateReverted() override;
 
 private:
+    // The bounds follow the back end's picture size when its pictures turn out another size.
+    void FollowPictureSize();
     // Sets the gain from the master volume and the record's volume.
     void UpdateVolume(sMovie& record);
     // Releases a script waiting for a movie's end unless another movie that does not repeat still
