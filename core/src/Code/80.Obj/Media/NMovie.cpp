@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferFactory.h"
+#include "Code/81.Components/Buffers/VideoBuffer/VideoBufferImpl.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Renderable.h"
@@ -135,6 +136,8 @@ bool NMovie::updateMovieToFile(const NFilepath& path)
     NHelper::CalcTimePassed(start, L"");
     return true;
 }
+
+void NMovie::PrepareDrawing() { VideoBufferImpl::PrepareProgram(); }
 
 void NMovie::FollowPictureSize()
 {

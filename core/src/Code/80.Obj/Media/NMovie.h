@@ -51,6 +51,8 @@ public:
     // Another file of the same picture size, from its start with the old loop flag; the old one
     // plays on when the new one cannot be had.
     bool updateMovieToFile(const NFilepath& path);
+    // What every movie draws with, made ahead while a movie's file loads (needs the GL thread).
+    static void PrepareDrawing();
     // Null after a failed check while there is no back end.
     VideoBufferAbstract* GetMovie();
     // The current record's file, or the undefined path.

@@ -22,6 +22,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
+#include "Code/81.Components/Buffers/VideoBuffer/VideoBufferImpl.h"
 #include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
 #include "Code/81.Components/Buffers/VideoBuffer/mpeg/VideoBuffer_mpeg.h"
 #include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
@@ -31,6 +32,8 @@
 #include "Code/81.Components/Volume.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
@@ -109,6 +112,13 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
 
     host.ClearLog();
     EXPECT_EQ(host.Run(L"movie op intro.webm 320 180 5"), CommandResult::async_resource_loading);
+    // The movie program is built while the file loads, not by the frame that opens the movie.
+    bool built_later = false;
+    CShaderMgr::GetInstance().GetEffectProgram(VideoBufferImpl::kProgramName, [&] {
+        built_later = true;
+        return std::shared_ptr<NShader_SpriteImpl>();
+    });
+    EXPECT_FALSE(built_later);
     ASSERT_EQ(host.RunFetched(L"movie op intro.webm 320 180 5"), CommandResult::success);
     ASSERT_TRUE(Movie(L"op"));
     EXPECT_EQ(host.LogCount("Video frame duration=40ms"), 1);
