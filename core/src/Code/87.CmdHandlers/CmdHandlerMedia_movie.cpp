@@ -25,11 +25,15 @@ namespace zav::NCommands {
 
 namespace {
 
-// Movie files are plain streams, not audio resources. Empty when ready; else 19 or 12.
+// Movie files are plain streams, not audio resources. Empty when ready; else 19 or 12. The loader
+// also opens the audio device, which a movie may be the first to need, so the frame that opens the
+// movie does not wait for it.
 std::optional<CommandResult> FetchMovie(const NFilepath& path)
 {
-    return CStreamLoadMgr::CommandTriggerFetchResource_IfNeeded(path, StreamLifetime::temporary,
-                                                                CStreamLoadMgr::GetPath::data_dir);
+    if (!CStreamLoadMgr::Exists())
+        return CStreamLoadMgr::CommandTriggerFetchResource_IfNeeded(path);
+    return CStreamLoadMgr::TriggerResultToCommandResult(CStreamLoadMgr::GetInstance().TriggerFetchResource_IfNeeded(
+        path, [] { CAudioMgr::MakeContextCurrent(); }, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir));
 }
 
 // The movie of that name, or null after the error naming it.
@@ -56,8 +60,12 @@ CommandResult Execute_movie(const ParseInfo& info)
         return CommandResult::failure_no_error;
 
     const NFilepath path = EvalZavPath(L"Movies/", CVarParserMgr::EvaluateArgument(tokens[2]));
-    if (const auto fetching = FetchMovie(path))
+    if (const auto fetching = FetchMovie(path)) {
+        // Built in this frame while the file loads, not in the frame that opens the movie.
+        if (*fetching == CommandResult::async_resource_loading)
+            NMovie::PrepareDrawing();
         return *fetching;
+    }
 
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const CObjHelper::ObjSearchResult old = CObjHelper::getObjWithName_andOfType(name, {NType::movie}, true);

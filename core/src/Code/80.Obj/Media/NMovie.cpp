@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferFactory.h"
+#include "Code/81.Components/Buffers/VideoBuffer/VideoBufferImpl.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Renderable.h"
@@ -98,6 +99,7 @@ bool NMovie::loadMovieFromFile(const NFilepath& path, bool repeat)
     _movie->SetVolume(0);
     const CoreMath::Vector2i size = _movie->_size;
     record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    FollowPictureSize();
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
     NHelper::CalcTimePassed(start, L"");
@@ -127,11 +129,23 @@ bool NMovie::updateMovieToFile(const NFilepath& path)
     record._stream = std::move(stream);
     candidate->Play();
     _movie = std::move(candidate);
+    FollowPictureSize();
     _movie->SetVolume(0);
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
     NHelper::CalcTimePassed(start, L"");
     return true;
+}
+
+void NMovie::PrepareDrawing() { VideoBufferImpl::PrepareProgram(); }
+
+void NMovie::FollowPictureSize()
+{
+    // Pictures decoded at another size than the file declared take the bounds with them.
+    _movie->SetSizeListener([this](CoreMath::Vector2i size) {
+        GetState().GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()),
+                                                               static_cast<float>(size.y()));
+    });
 }
 
 bool NMovie::InitConnection()

@@ -51,6 +51,8 @@ public:
     // Another file of the same picture size, from its start with the old loop flag; the old one
     // plays on when the new one cannot be had.
     bool updateMovieToFile(const NFilepath& path);
+    // What every movie draws with, made ahead while a movie's file loads (needs the GL thread).
+    static void PrepareDrawing();
     // Null after a failed check while there is no back end.
     VideoBufferAbstract* GetMovie();
     // The current record's file, or the undefined path.
@@ -77,6 +79,8 @@ protected:
     void OnStateReverted() override;
 
 private:
+    // The bounds follow the back end's picture size when its pictures turn out another size.
+    void FollowPictureSize();
     // Sets the gain from the master volume and the record's volume.
     void UpdateVolume(sMovie& record);
     // Releases a script waiting for a movie's end unless another movie that does not repeat still

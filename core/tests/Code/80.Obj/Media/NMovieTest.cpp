@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include <AL/al.h>
 #include <glm/vec4.hpp>
@@ -18,6 +22,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
+#include "Code/81.Components/Buffers/VideoBuffer/VideoBufferImpl.h"
 #include "Code/81.Components/Buffers/VideoBuffer/ffmpeg/VideoBuffer_ffmpeg.h"
 #include "Code/81.Components/Buffers/VideoBuffer/mpeg/VideoBuffer_mpeg.h"
 #include "Code/81.Components/Buffers/VideoBuffer/theora/VideoBuffer_theora.h"
@@ -27,9 +32,13 @@
 #include "Code/81.Components/Volume.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 #include "Platform/Image/Image2D.h"
+#include "Support/CheckCapture.h"
 #include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/MovieWriter.h"
@@ -103,6 +112,13 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
 
     host.ClearLog();
     EXPECT_EQ(host.Run(L"movie op intro.webm 320 180 5"), CommandResult::async_resource_loading);
+    // The movie program is built while the file loads, not by the frame that opens the movie.
+    bool built_later = false;
+    CShaderMgr::GetInstance().GetEffectProgram(VideoBufferImpl::kProgramName, [&] {
+        built_later = true;
+        return std::shared_ptr<NShader_SpriteImpl>();
+    });
+    EXPECT_FALSE(built_later);
     ASSERT_EQ(host.RunFetched(L"movie op intro.webm 320 180 5"), CommandResult::success);
     ASSERT_TRUE(Movie(L"op"));
     EXPECT_EQ(host.LogCount("Video frame duration=40ms"), 1);
@@ -384,6 +400,100 @@ TEST(NMovie, AWaitForTheEndGoesOnForTheRightClip)
             }
         }
         EXPECT_EQ(released, row.released);
+    }
+}
+
+// The bytes with the first occurrence of one run replaced by another of the same length; empty
+// when the run is not there, so a row whose damage missed fails.
+std::string Patched(std::string bytes, std::string_view from, std::string_view to)
+{
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos || from.size() != to.size())
+        return {};
+    return bytes.replace(at, to.size(), to);
+}
+
+// Files that declare another picture size than they decode, or decode one too large to show: each
+// plays at its decoded size or ends with one error naming it, and a wait for it is released.
+TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
+{
+    MovieSpec webm;
+    webm.width = 320;
+    webm.height = 32;
+    webm.seconds = 0.2;
+    webm.audio_codec.clear();
+    webm.pixel = Testing::SolidColours({0.0}, {kRed});
+    MovieSpec mpeg = webm;
+    mpeg.format = "mpeg";
+    mpeg.video_codec = "mpeg1video";
+    mpeg.width = 64;
+    mpeg.height = 48;
+    mpeg.seconds = 2.0;
+    MovieSpec wide = webm;
+    wide.width = 8200;
+    wide.height = 16;
+    wide.seconds = 0.08;
+    MovieSpec wide_theora = wide;
+    wide_theora.format = "ogg";
+    wide_theora.video_codec = "libtheora";
+    // The WebM track's PixelWidth element, 320 in two bytes, and the MPEG-1 sequence header's
+    // start code with 64 x 48 in its first three bytes.
+    const std::string webm_bytes = Testing::MovieBytes(webm);
+    const std::string_view pixel_width("\xB0\x82\x01\x40", 4);
+    const std::string_view sequence("\x00\x00\x01\xB3\x04\x00\x30", 7);
+    struct Row {
+        const char* what;
+        const wchar_t* file;
+        std::string bytes;
+        CoreMath::Vector2i shown;  // 0 x 0: refused
+        const char* error;
+    };
+    const Row rows[] = {
+        {"PixelWidth 65535", L"a.webm", Patched(webm_bytes, pixel_width, std::string_view("\xB0\x82\xFF\xFF", 4)),
+         {320, 32}, nullptr},
+        {"PixelWidth 640", L"a.webm", Patched(webm_bytes, pixel_width, std::string_view("\xB0\x82\x02\x80", 4)),
+         {320, 32}, nullptr},
+        {"PixelWidth 321", L"a.webm", Patched(webm_bytes, pixel_width, std::string_view("\xB0\x82\x01\x41", 4)),
+         {320, 32}, nullptr},
+        {"sequence header 4095 x 4095", L"a.mpg",
+         Patched(Testing::MovieBytes(mpeg), sequence, std::string_view("\x00\x00\x01\xB3\xFF\xFF\xFF", 7)), {64, 48},
+         nullptr},
+        {"WebM 8200 wide", L"a.webm", Testing::MovieBytes(wide), {0, 0},
+         "movie picture of 8200 x 16 refused: sides from 2 to 8192 are shown: '/movies/a.webm'"},
+        {"Theora 8200 wide", L"a.ogv", Testing::MovieBytes(wide_theora), {0, 0},
+         "movie picture of 8200 x 16 refused: sides from 2 to 8192 are shown: '/movies/a.ogv'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_FALSE(row.bytes.empty());
+        ScriptHost host;
+        ASSERT_TRUE(StartMovieGame(host));
+        host.WriteFile("Data/Movies/" + std::string(row.file, row.file + std::wcslen(row.file)), row.bytes);
+        Testing::CheckCapture log;
+        ASSERT_EQ(host.RunFetched(std::wstring(L"movie op ") + row.file + L" 320 180 5"), CommandResult::success);
+        ASSERT_EQ(host.Run(L"wait movieFin"), CommandResult::success);
+        for (int i = 0; i < 100 && host.Main()->getParserState() == ParserState::WAIT_MOVIEFIN; ++i) {
+            Frame(host);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+        EXPECT_EQ(log.Checks(), 0);
+        VideoBufferAbstract& movie = *Movie(L"op")->GetMovie();
+        const std::vector<std::string> errors = Testing::ErrorLines(log.Text());
+        if (row.error) {
+            ASSERT_EQ(errors.size(), 1u) << log.Text();
+            EXPECT_NE(errors[0].find(row.error), std::string::npos) << errors[0];
+            continue;
+        }
+        EXPECT_TRUE(errors.empty()) << log.Text();
+        EXPECT_EQ(movie._size, row.shown);
+        EXPECT_EQ(Movie(L"op")->GetState().GetComponent<CTransform>().GetBounds(),
+                  CoreMath::Vector3f(static_cast<float>(row.shown.x()), static_cast<float>(row.shown.y()), 0.0f));
+        const Image::Image2D& luma = *movie.GetTextureY()->GetImageData();
+        ASSERT_EQ(luma.size(), glm::ivec2(row.shown.x(), row.shown.y()));
+        // Red's video-range luma, in the middle of the picture.
+        const int centre = luma.data()[static_cast<size_t>(row.shown.y() / 2 * row.shown.x() + row.shown.x() / 2)];
+        EXPECT_NEAR(centre, 81, 12);
     }
 }
 

@@ -109,8 +109,8 @@ TEST_F(TheoraBackEndTest, OpensAnOgvAndShowsItsPicturesInTime)
     EXPECT_TRUE(movie.IsFinished());
 }
 
-// The picture for the clock: each lasts one duration, and a jump over several skips those a whole
-// duration late.
+// The picture for the clock: each lasts one duration, one exactly a duration late is replaced, and
+// a jump over several skips those a whole duration late.
 TEST_F(TheoraBackEndTest, FrameChoiceFollowsTheClock)
 {
     const struct {
@@ -134,7 +134,9 @@ TEST_F(TheoraBackEndTest, FrameChoiceFollowsTheClock)
         movie.Play();
         movie.Draw(state, 10.0);
         EXPECT_EQ(movie.GetCurrentPlayMs(), 0);
-        movie.Draw(state, 35.0);
+        movie.Draw(state, row.frame_ms - 10.0);
+        EXPECT_EQ(movie.GetCurrentPlayMs(), row.frame_ms) << "exactly one duration late";
+        movie.Draw(state, 45.0 - row.frame_ms);
         EXPECT_EQ(movie.GetCurrentPlayMs(), row.at_45);
         movie.Draw(state, 3.0 * row.frame_ms);
         EXPECT_EQ(movie.GetCurrentPlayMs(), row.after_jump);

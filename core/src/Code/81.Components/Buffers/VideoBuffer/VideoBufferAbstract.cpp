@@ -14,7 +14,9 @@
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Gfx/Context.h"
 
 namespace zav {
 
@@ -23,6 +25,8 @@ namespace {
 // Video black: Y' 16, Cb and Cr 128. All zero would convert to a strong green.
 constexpr uint8_t kBlackLuma = 16;
 constexpr uint8_t kNeutralChroma = 128;
+// A side no movie of a visual novel reaches; larger ones come from damaged or hostile files.
+constexpr int32_t kMaxPictureSide = 8192;
 
 std::shared_ptr<Texture> MakePlane(CoreMath::Vector2i size, uint8_t fill)
 {
@@ -115,7 +119,54 @@ bool VideoBufferAbstract::Init(CoreMath::Vector2i size)
     }
     _impl = std::make_shared<VideoBufferImpl>(static_cast<float>(size.x()), static_cast<float>(size.y()), false,
                                               true);
+    if (_size_listener)
+        _size_listener(size);
     return true;
+}
+
+int32_t VideoBufferAbstract::MaxPictureSide()
+{
+    const int context_limit = Gfx::Context::maxTextureSize();
+    return context_limit > 0 ? std::min(context_limit, kMaxPictureSide) : kMaxPictureSide;
+}
+
+bool VideoBufferAbstract::InitDeclared(CoreMath::Vector2i size)
+{
+    if (size.x() <= 0 || size.y() <= 0)
+        return false;
+    const int32_t limit = MaxPictureSide();
+    if (size.x() > limit || size.y() > limit)
+        return true;
+    return Init(size);
+}
+
+bool VideoBufferAbstract::FitPicture(CoreMath::Vector2i size)
+{
+    if (_pictures_refused)
+        return false;
+    if (size == _size && _texture_y)
+        return true;
+    const int32_t limit = MaxPictureSide();
+    // Below 2 a chroma plane would have no side.
+    if (size.x() < 2 || size.y() < 2 || size.x() > limit || size.y() > limit) {
+        RefusePictures(fmt::format(L"movie picture of {} x {} refused: sides from 2 to {} are shown", size.x(),
+                                   size.y(), limit));
+        return false;
+    }
+    if (Init(size))
+        return true;
+    RefusePictures(fmt::format(L"movie picture of {} x {} could not be made", size.x(), size.y()));
+    return false;
+}
+
+void VideoBufferAbstract::RefusePictures(const std::wstring& error)
+{
+    if (_pictures_refused)
+        return;
+    _pictures_refused = true;
+    const std::wstring path = _stream ? _stream->GetFilepath().GetFilepathFromTop() : std::wstring();
+    CLogMgr::Log(CLogMgr::error, fmt::format(L"{}: '{}'", error, path));
+    DropQueuedAudio();
 }
 
 void VideoBufferAbstract::update_byte_texture(Texture& texture, const uint8_t* plane, CoreMath::Vector2i plane_size)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,21 @@ public:
     const NFilepath& getFilepath() const;
     // The plane textures and the drawing for a picture of this size; false for a zero side.
     bool Init(CoreMath::Vector2i size);
+    // The largest picture side a movie may have: the context's texture limit, and 8192 at most.
+    static int32_t MaxPictureSide();
+    // The size a container declares, before any picture is decoded: the planes are made for it when
+    // a picture may have it; a larger one makes nothing and the first picture decides. False for a
+    // zero side.
+    bool InitDeclared(CoreMath::Vector2i size);
+    // Fits the planes to a decoded picture, remaking them when its size differs from the last. A
+    // picture beyond MaxPictureSide is refused with one error naming the movie, which then ends.
+    bool FitPicture(CoreMath::Vector2i size);
+    // Ends the movie after an error about its pictures: the error is logged once, the sound stops
+    // and the movie counts as finished from then on.
+    void RefusePictures(const std::wstring& error);
+    bool PicturesRefused() const { return _pictures_refused; }
+    // Called with the new size whenever the planes are made for another picture size.
+    void SetSizeListener(std::function<void(CoreMath::Vector2i)> listener) { _size_listener = std::move(listener); }
     // Copies the part of the plane the texture covers; plane_size.x is also the row stride in bytes.
     // A plane smaller than the texture is refused and the texture keeps its picture.
     static void update_byte_texture(Texture& texture, const uint8_t* plane, CoreMath::Vector2i plane_size);
@@ -96,6 +112,8 @@ protected:
     std::shared_ptr<Texture> _texture_cr;
     AudioBlock _audio;
     bool _audio_started = false;
+    bool _pictures_refused = false;
+    std::function<void(CoreMath::Vector2i)> _size_listener;
 
     // Stops the source and drops the sound queued so far: every buffer is free again and the
     // sound has not started.

@@ -7,6 +7,7 @@
 #include "Code/80.Obj/Media/NMovie.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderPipeline.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_VideoBuffer.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -24,6 +25,21 @@ VideoBufferImpl::VideoBufferImpl(float width, float height, bool flip_x, bool fl
 }
 
 VideoBufferImpl::~VideoBufferImpl() = default;
+
+std::shared_ptr<Shader_VideoBuffer> VideoBufferImpl::Program()
+{
+    const auto make = [] { return std::make_shared<Shader_VideoBuffer>(); };
+    if (!CShaderMgr::Exists())
+        return make();
+    return std::static_pointer_cast<Shader_VideoBuffer>(
+        CShaderMgr::GetInstance().GetEffectProgram(kProgramName, make));
+}
+
+void VideoBufferImpl::PrepareProgram()
+{
+    if (Gfx::Context::hasCurrent() && CShaderMgr::Exists())
+        Program();
+}
 
 bool VideoBufferImpl::EnsureGL()
 {
@@ -48,7 +64,7 @@ bool VideoBufferImpl::EnsureGL()
     _mesh->setCount(4);
     _mesh->addVertexBuffer(std::move(buffer), 0,
                            {{Gfx::Generic::Position, 3}, {Gfx::Generic::TextureCoordinates, 2}});
-    _shader = std::make_unique<Shader_VideoBuffer>();
+    _shader = Program();
     return true;
 }
 

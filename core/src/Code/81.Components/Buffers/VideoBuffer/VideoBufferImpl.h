@@ -1,7 +1,7 @@
 // The drawing half of a movie: one rectangle of the video's size, textured from the three planes
 // through the movie program, with the movie object's transform, colour, blend mode and effects.
-// The program and the mesh are made at the first draw with a current GL context, so a host
-// without GL can open movies.
+// The mesh is made at the first draw with a current GL context, so a host without GL can open
+// movies; the movie program is one for every movie, built once per run.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,12 @@ public:
     VideoBufferImpl(const VideoBufferImpl&) = delete;
     VideoBufferImpl& operator=(const VideoBufferImpl&) = delete;
 
+    // The shader manager's name of the movie program.
+    static constexpr const wchar_t* kProgramName = L"vn_videoBuffer";
+    // Builds the movie program now, with a current context and the shader manager, so that the
+    // frame which first draws a movie does not pay for it.
+    static void PrepareProgram();
+
     // transformation: the movie's transformation-projection matrix; colour 0 to 1 per channel.
     // Nothing is drawn at alpha 0 or without a GL context; the wireframe outline is always handed on.
     void Render(sMovie& state, const glm::mat4& transformation, CoreMath::Vector2i size, Texture& luma, Texture& cb,
@@ -38,13 +44,15 @@ public:
 private:
     // False without a current GL context.
     bool EnsureGL();
+    // The shader manager's shared movie program; a program of its own without the manager.
+    static std::shared_ptr<Shader_VideoBuffer> Program();
 
     float _width;
     float _height;
     bool _flip_x;
     bool _flip_y;
     std::unique_ptr<Gfx::Mesh> _mesh;
-    std::unique_ptr<Shader_VideoBuffer> _shader;
+    std::shared_ptr<Shader_VideoBuffer> _shader;
 };
 
 }  // namespace zav

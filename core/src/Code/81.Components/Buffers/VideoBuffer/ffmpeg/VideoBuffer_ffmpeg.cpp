@@ -148,12 +148,6 @@ bool VideoBuffer_ffmpeg::openFromStream(std::shared_ptr<NStream> stream, bool lo
     _frame_duration_ms = static_cast<float>(static_cast<double>(rate.den) / rate.num) * 1000.0f;
     ZAV_LOG(L"Video frame duration={}ms", _frame_duration_ms);
 
-    _sws_ctx = sws_getContext(_video_codec_ctx->width, _video_codec_ctx->height, _video_codec_ctx->pix_fmt,
-                              _video_codec_ctx->width, _video_codec_ctx->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                              nullptr, nullptr, nullptr);
-    if (!_sws_ctx)
-        return fail(L"sws_getContext failed", __FILE__, __LINE__);
-
     if (_audio_stream_index >= 0) {
         AVStream* audio_stream = _format_ctx->streams[_audio_stream_index];
         _audio_codec_ctx = avcodec_alloc_context3(nullptr);
@@ -184,7 +178,8 @@ bool VideoBuffer_ffmpeg::openFromStream(std::shared_ptr<NStream> stream, bool lo
     if (!_frame || !_packet)
         return fail(L"Failed to allocate frame or packet", __FILE__, __LINE__);
 
-    if (Init(CoreMath::Vector2i(_video_codec_ctx->width, _video_codec_ctx->height)))
+    // The container's size places the movie until its first picture, which decides.
+    if (InitDeclared(CoreMath::Vector2i(_video_codec_ctx->width, _video_codec_ctx->height)))
         return true;
     cleanup();
     return false;
@@ -253,6 +248,8 @@ void VideoBuffer_ffmpeg::Stop()
 
 bool VideoBuffer_ffmpeg::IsFinished()
 {
+    if (PicturesRefused())
+        return true;
     return _reached_eof && _packets_video.empty() && _packets_audio.empty() && _frames_video.empty() &&
            _frames_audio.empty();
 }
@@ -265,8 +262,8 @@ bool VideoBuffer_ffmpeg::ClockRuns() const
 void VideoBuffer_ffmpeg::Draw(sMovie& state, double delta_ms)
 {
     _packets_read_in_draw = 0;
-    // An unopened back end decodes and draws nothing.
-    if (!IsOpen())
+    // An unopened back end, or one whose pictures were refused, decodes and draws nothing.
+    if (!IsOpen() || PicturesRefused())
         return;
     if (!_reached_eof) {
         if (ClockRuns())
@@ -412,11 +409,13 @@ void VideoBuffer_ffmpeg::decode_frames_video()
 
 void VideoBuffer_ffmpeg::upload_frame(const AVFrame& frame)
 {
-    if (!_texture_y || !_texture_cb || !_texture_cr)
+    // The conversion and the planes follow the decoded picture, whatever the container declared.
+    const int width = frame.width;
+    const int height = frame.height;
+    if (!FitPicture(CoreMath::Vector2i(width, height)))
         return;
-    const int width = _video_codec_ctx->width;
-    const int height = _video_codec_ctx->height;
-    if (!_yuv) {
+    if (!_yuv || _yuv->width != width || _yuv->height != height) {
+        _yuv.reset();
         FramePtr made(av_frame_alloc());
         if (!made) {
             CLogMgr::LogAt(CLogMgr::error, L"Failed to allocate YUV frame", __FILE__, __LINE__, "decode_frames_video");
@@ -432,13 +431,21 @@ void VideoBuffer_ffmpeg::upload_frame(const AVFrame& frame)
         }
         _yuv = std::move(made);
     }
+    // Kept while the picture's size and format stay; remade when either changes.
+    _sws_ctx = sws_getCachedContext(_sws_ctx, width, height, static_cast<AVPixelFormat>(frame.format), width, height,
+                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!_sws_ctx) {
+        RefusePictures(fmt::format(L"movie picture of pixel format {} cannot be converted", frame.format));
+        return;
+    }
     AVFrame* yuv = _yuv.get();
-    sws_scale(_sws_ctx, frame.data, frame.linesize, 0, frame.height, yuv->data, yuv->linesize);
+    sws_scale(_sws_ctx, frame.data, frame.linesize, 0, height, yuv->data, yuv->linesize);
     // Each plane goes with its line size as its width: rows are often padded past the picture,
     // and the upload crops them to the texture.
+    const int chroma_height = (height + 1) / 2;
     update_byte_texture(*_texture_y, yuv->data[0], CoreMath::Vector2i(yuv->linesize[0], height));
-    update_byte_texture(*_texture_cb, yuv->data[1], CoreMath::Vector2i(yuv->linesize[1], height / 2));
-    update_byte_texture(*_texture_cr, yuv->data[2], CoreMath::Vector2i(yuv->linesize[2], height / 2));
+    update_byte_texture(*_texture_cb, yuv->data[1], CoreMath::Vector2i(yuv->linesize[1], chroma_height));
+    update_byte_texture(*_texture_cr, yuv->data[2], CoreMath::Vector2i(yuv->linesize[2], chroma_height));
 }
 
 void VideoBuffer_ffmpeg::init_audio()

@@ -108,8 +108,7 @@ private:
     std::deque<TimedFrame> _frames_video;
     std::deque<PacketPtr> _packets_audio;
     std::deque<FramePtr> _frames_audio;
-    // The picture converted for upload; made at the first upload of an opened movie, whose size
-    // does not change.
+    // The picture converted for upload, at the size of the last decoded picture.
     FramePtr _yuv;
     int32_t _packets_read_in_draw = 0;
     // The play state last written by update while not playing, so a pause is logged once.

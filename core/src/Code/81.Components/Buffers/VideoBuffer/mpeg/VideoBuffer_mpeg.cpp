@@ -41,7 +41,8 @@ bool VideoBuffer_mpeg::openFromStream(std::shared_ptr<NStream> stream, bool loop
     _plm->setAudioLeadTime(_audio.lead_time);
     _audio.channels = 2;
     UpdateAudioFormat();
-    if (!Init(CoreMath::Vector2i(_plm->width(), _plm->height()))) {
+    // The sequence header's size places the movie until its first picture, which decides.
+    if (!InitDeclared(CoreMath::Vector2i(_plm->width(), _plm->height()))) {
         // Not a movie this back end can show: it stays unopened and does nothing.
         _plm.reset();
         return false;
@@ -77,7 +78,7 @@ bool VideoBuffer_mpeg::SeekMs(double ms)
 
 bool VideoBuffer_mpeg::IsFinished()
 {
-    return _plm && _plm->hasEnded();
+    return _plm && (PicturesRefused() || _plm->hasEnded());
 }
 
 double VideoBuffer_mpeg::GetClockSeconds() const
@@ -153,9 +154,12 @@ bool VideoBuffer_mpeg::UploadFrame()
     if (_last_frame == nullptr)
         return false;
     // A picture is uploaded once, not at every draw while it stays due (or the movie is paused).
-    if (!_frame_new || !_texture_y || !_texture_cb || !_texture_cr)
+    if (!_frame_new)
         return true;
     _frame_new = false;
+    // A later sequence header may change the size.
+    if (!FitPicture(CoreMath::Vector2i(static_cast<int>(_last_frame->width), static_cast<int>(_last_frame->height))))
+        return false;
     const auto upload = [](const std::shared_ptr<Texture>& texture, const Mpeg::Plane& plane) {
         if (texture)
             update_byte_texture(*texture, plane.data, CoreMath::Vector2i(static_cast<int>(plane.width), static_cast<int>(plane.height)));
@@ -168,8 +172,9 @@ bool VideoBuffer_mpeg::UploadFrame()
 
 void VideoBuffer_mpeg::Draw(sMovie& state, double delta_ms)
 {
-    // An unopened back end, such as a saved movie whose file is gone, shows and plays nothing.
-    if (!_plm)
+    // An unopened back end, such as a saved movie whose file is gone, shows and plays nothing; nor
+    // does one whose pictures were refused.
+    if (!_plm || PicturesRefused())
         return;
     const bool playing = _playState == PlayState::playing;
     if (playing)

@@ -47,10 +47,9 @@ bool VideoBuffer_theora::openFromStream(std::shared_ptr<NStream> stream, bool lo
     if (!_has_video)
         return true;  // sound only: nothing to draw, bounds 0 x 0
     _frame_ms = _current_frame->fps > 0.0 ? static_cast<uint32_t>(1000.0 / _current_frame->fps) : 0;
-    if (!Init(CoreMath::Vector2i(static_cast<int>(_current_frame->width), static_cast<int>(_current_frame->height)))) {
+    // The first picture is decoded already: its size decides. A refused one ends the movie.
+    if (!FitPicture(CoreMath::Vector2i(static_cast<int>(_current_frame->width), static_cast<int>(_current_frame->height))))
         StopDecoder();
-        return false;
-    }
     return true;
 }
 
@@ -118,6 +117,8 @@ void VideoBuffer_theora::ResetAudio()
 
 bool VideoBuffer_theora::IsFinished()
 {
+    if (PicturesRefused())
+        return true;
     return _decoder != nullptr && !_loop && _current_frame == nullptr && _next_audio == nullptr &&
            OggDecoder_IsRunning(_decoder) == 0;
 }
@@ -213,6 +214,10 @@ void VideoBuffer_theora::UploadCurrent()
         return;
     const OggVideoFrame& frame = *_current_frame;
     const CoreMath::Vector2i luma(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    if (!FitPicture(luma)) {
+        StopDecoder();
+        return;
+    }
     const CoreMath::Vector2i chroma(luma.x() / 2, luma.y() / 2);
     const uint8_t* y = frame.pixels.get();
     const uint8_t* cr = y + static_cast<size_t>(luma.x()) * luma.y();

@@ -1,6 +1,6 @@
 // The movie program: turns the three 8-bit planes of a frame (Y' on unit 0, Cb on 1, Cr on 2) into
-// colour, and can key out a background colour with a soft edge and spill suppression. Each movie's
-// drawing owns one; it is not shared through the shader manager.
+// colour, and can key out a background colour with a soft edge and spill suppression. One program
+// serves every movie: each draw sets all its uniforms first.
 #pragma once
 
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
