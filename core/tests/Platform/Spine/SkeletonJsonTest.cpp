@@ -145,7 +145,7 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
              json["slots"][0]["attachment"] = "hat";
              return json.dump();
          },
-         "slot body: attachment hat is not in the default skin"},
+         "slot body: attachment hat is not in any skin"},
         {"an animation of a bone that does not exist",
          [] {
              Json json = BaseSkeleton();
