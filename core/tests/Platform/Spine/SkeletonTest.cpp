@@ -229,5 +229,45 @@ TEST(SpineSkeletonPoseTest, APhysicsBoneLagsWhenItsParentJumpsAndSettlesOnItsPos
     EXPECT_NEAR(follower.worldY, 0, 0.01);  // y is not simulated
 }
 
+TEST(SpineSkeletonPoseTest, EachInheritModeTakesItsShareOfTheParent)
+{
+    // The lower bone sits 10 along upper; its tip is 10 further along its own axis.
+    const struct {
+        const char* inherit;
+        float parentRotation, parentScaleX, parentScaleY, rotation;
+        float tipX, tipY, worldRotation;
+    } rows[] = {
+        // Upper turned 90 and scaled 2 along its length: lower's origin is at (0, 20).
+        {"normal", 90, 2, 1, 0, 0, 40, 90},
+        {"onlyTranslation", 90, 2, 1, 0, 10, 20, 0},
+        {"noRotationOrReflection", 90, 2, 1, 0, 20, 20, 0},
+        {"noScale", 90, 2, 1, 0, 0, 30, 90},
+        {"noScaleOrReflection", 90, 2, 1, 0, 0, 30, 90},
+        // Upper turned 90 and mirrored (scaleY -1); lower turned 30 of its own: origin (0, 10).
+        {"normal", 90, 1, -1, 30, 5, 18.660254f, 60},
+        {"noScale", 90, 1, -1, 30, 5, 18.660254f, 60},
+        {"noScaleOrReflection", 90, 1, -1, 30, -5, 18.660254f, 120},
+        {"noRotationOrReflection", 90, 1, -1, 30, 8.660254f, 15, 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.inherit << " under scale " << row.parentScaleX << ", "
+                                        << row.parentScaleY);
+        Testing::Json json = PoseSkeleton();
+        json["bones"][1].update({{"rotation", row.parentRotation}, {"scaleX", row.parentScaleX},
+                                 {"scaleY", row.parentScaleY}});
+        json["bones"][2].update({{"rotation", row.rotation}, {"inherit", row.inherit}});
+        const Testing::Loaded loaded(json);
+        ASSERT_TRUE(loaded.data) << loaded.error;
+        Skeleton skeleton(loaded.data);
+        skeleton.updateWorldTransform(Physics_Update);
+        const Bone& lower = skeleton.bones[2];
+        float x = 0, y = 0;
+        lower.localToWorld(10, 0, x, y);
+        EXPECT_NEAR(x, row.tipX, 0.01);
+        EXPECT_NEAR(y, row.tipY, 0.01);
+        EXPECT_NEAR(lower.worldRotationX(), row.worldRotation, 0.01);
+    }
+}
+
 }  // namespace
 }  // namespace zav::Spine
