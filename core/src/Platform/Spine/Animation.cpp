@@ -166,7 +166,17 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
     else if (time > duration)
         time = duration;
     using Kind = Timeline::Kind;
-    for (const Timeline& timeline : timelines) {
+    // Attachments first: a deform or sequence key acts on what the slot shows at this time.
+    std::vector<const Timeline*> order;
+    order.reserve(timelines.size());
+    for (const Timeline& timeline : timelines)
+        if (timeline.kind == Kind::attachment)
+            order.push_back(&timeline);
+    for (const Timeline& timeline : timelines)
+        if (timeline.kind != Kind::attachment)
+            order.push_back(&timeline);
+    for (const Timeline* each : order) {
+        const Timeline& timeline = *each;
         if (timeline.keys.empty() || time < timeline.keys.front().time)
             continue;
         const auto target = static_cast<std::size_t>(std::max(timeline.target, 0));
@@ -272,43 +282,24 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
         default: {
             Bone& bone = skeleton.bones[target];
             const BoneData& setup = *bone.data;
-            switch (timeline.kind) {
-            case Kind::rotate:
+            if (timeline.kind == Kind::rotate) {
                 bone.rotation = setup.rotation + v[0];
                 break;
-            case Kind::translate:
-                bone.x = setup.x + v[0];
-                bone.y = setup.y + v[1];
-                break;
-            case Kind::translateX:
-                bone.x = setup.x + v[0];
-                break;
-            case Kind::translateY:
-                bone.y = setup.y + v[0];
-                break;
-            case Kind::scale:
-                bone.scaleX = setup.scaleX * v[0];
-                bone.scaleY = setup.scaleY * v[1];
-                break;
-            case Kind::scaleX:
-                bone.scaleX = setup.scaleX * v[0];
-                break;
-            case Kind::scaleY:
-                bone.scaleY = setup.scaleY * v[0];
-                break;
-            case Kind::shear:
-                bone.shearX = setup.shearX + v[0];
-                bone.shearY = setup.shearY + v[1];
-                break;
-            case Kind::shearX:
-                bone.shearX = setup.shearX + v[0];
-                break;
-            case Kind::shearY:
-                bone.shearY = setup.shearY + v[0];
-                break;
-            default:
-                break;
             }
+            // Two-value keys set x and y; the one-axis kinds one of them from their only value.
+            const auto pair = [&](Kind both, Kind onlyX, Kind onlyY, float& x, float& y, float setupX,
+                                  float setupY, bool multiply) {
+                const auto set = [multiply](float& out, float base, float value) {
+                    out = multiply ? base * value : base + value;
+                };
+                if (timeline.kind == both || timeline.kind == onlyX)
+                    set(x, setupX, v[0]);
+                if (timeline.kind == both || timeline.kind == onlyY)
+                    set(y, setupY, v[timeline.kind == both ? 1 : 0]);
+            };
+            pair(Kind::translate, Kind::translateX, Kind::translateY, bone.x, bone.y, setup.x, setup.y, false);
+            pair(Kind::scale, Kind::scaleX, Kind::scaleY, bone.scaleX, bone.scaleY, setup.scaleX, setup.scaleY, true);
+            pair(Kind::shear, Kind::shearX, Kind::shearY, bone.shearX, bone.shearY, setup.shearX, setup.shearY, false);
             break;
         }
         }

@@ -232,7 +232,7 @@ private:
                 !number(bone, "y", 0, data.y, where) || !number(bone, "rotation", 0, data.rotation, where) ||
                 !number(bone, "scaleX", 1, data.scaleX, where) || !number(bone, "scaleY", 1, data.scaleY, where) ||
                 !number(bone, "shearX", 0, data.shearX, where) || !number(bone, "shearY", 0, data.shearY, where) ||
-                !choice(bone, "inherit", kInherits, inherit, where) ||
+                !choice(bone, bone.contains("inherit") ? "inherit" : "transform", kInherits, inherit, where) ||
                 !flag(bone, "skin", false, data.skinRequired, where))
                 return false;
             data.inherit = static_cast<Inherit>(inherit);
@@ -459,7 +459,7 @@ private:
             const Json* bones = member(json, "bones", Json::value_t::array, where);
             if (IsWrong(bones))
                 return false;
-            if (bones && !constrainedBones(json, _data.skins[index].bones, where))
+            if (bones && !bones->empty() && !constrainedBones(json, _data.skins[index].bones, where))
                 return false;
             for (const char* kind : {"ik", "transform", "path", "physics"}) {
                 const Json* names = member(json, kind, Json::value_t::array, where);

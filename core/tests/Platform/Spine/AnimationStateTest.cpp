@@ -156,7 +156,9 @@ TEST(SpineAnimationStateTest, SlotConstraintDeformAndSequenceKeysSetThePose)
 {
     Json json = Testing::FullSkeleton();
     Json& all = json["animations"]["all"];
-    all["slots"]["arm"] = {{"rgba2", {{{"light", "FF000080"}, {"dark", "00FF00"}}}}};
+    // The arm shows its mesh only by a key: its deform keys act all the same.
+    json["slots"][1].erase("attachment");
+    all["slots"]["arm"] = {{"rgba2", {{{"light", "FF000080"}, {"dark", "00FF00"}}}}, {"attachment", {{{"name", "mesh"}}}}};
     all["attachments"]["default"]["body"]["flame"]["sequence"] = {{{"mode", "pingpong"}, {"index", 0}, {"delay", 0.25}}};
     all["transform"]["follow"] = {{{"mixRotate", 0}, {"mixX", 0.5}}, {{"time", 2}, {"mixRotate", 1}, {"mixX", 0.5}}};
     all["ik"]["arm"] = {{{"mix", 0.25}, {"bendPositive", false}, {"stretch", false}}};
