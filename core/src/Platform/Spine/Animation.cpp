@@ -37,25 +37,104 @@ int KeyAt(const std::vector<Key>& keys, float time)
     return static_cast<int>(after - keys.begin()) - 1;
 }
 
+// How far between key i and the next the time is, 0 to 1, along key i's curve (deform keys).
+float FractionAt(const std::vector<Key>& keys, int i, float time)
+{
+    const Key& from = keys[static_cast<std::size_t>(i)];
+    if (static_cast<std::size_t>(i) + 1 == keys.size() || from.curve == Key::Curve::stepped)
+        return 0;
+    const Key& to = keys[static_cast<std::size_t>(i) + 1];
+    if (from.curve == Key::Curve::bezier && from.bezier.size() >= 4) {
+        const float* c = from.bezier.data();
+        return BezierAt(time, from.time, 0, c[0], c[1], c[2], c[3], to.time, 1);
+    }
+    const float span = to.time - from.time;
+    return span > 0 ? (time - from.time) / span : 1.0f;
+}
+
+// The frame a sequence key shows at a time after it.
+int SequenceFrame(const Key& key, float time, int count)
+{
+    if (count <= 0)
+        return -1;
+    int index = key.index;
+    const auto mode = static_cast<SequenceMode>(key.intValue);
+    if (mode != SequenceMode::hold && key.delay > 0)
+        index += static_cast<int>((time - key.time) / key.delay + 1e-4f);
+    const int last = count - 1;
+    const int bounce = 2 * last;
+    switch (mode) {
+    case SequenceMode::hold:
+        return std::min(index, last);
+    case SequenceMode::once:
+        return std::min(index, last);
+    case SequenceMode::loop:
+        return index % count;
+    case SequenceMode::pingpong:
+        index = bounce > 0 ? index % bounce : 0;
+        return index > last ? bounce - index : index;
+    case SequenceMode::onceReverse:
+        return std::max(last - index, 0);
+    case SequenceMode::loopReverse:
+        return last - index % count;
+    case SequenceMode::pingpongReverse:
+        index = bounce > 0 ? (index + last) % bounce : 0;
+        return index > last ? bounce - index : index;
+    }
+    return -1;
+}
+
+bool Shows(const Slot& slot, const Attachment* attachment)
+{
+    return slot.attachment && attachment &&
+           (slot.attachment == attachment || slot.attachment->timelineAttachment == attachment);
+}
+
 }  // namespace
 
 int Timeline::valueCount() const
 {
     switch (kind) {
     case Kind::rotate:
+    case Kind::translateX:
+    case Kind::translateY:
+    case Kind::scaleX:
+    case Kind::scaleY:
+    case Kind::shearX:
+    case Kind::shearY:
+    case Kind::alpha:
+    case Kind::pathPosition:
+    case Kind::pathSpacing:
+    case Kind::physicsInertia:
+    case Kind::physicsStrength:
+    case Kind::physicsDamping:
+    case Kind::physicsMass:
+    case Kind::physicsWind:
+    case Kind::physicsGravity:
+    case Kind::physicsMix:
+    case Kind::deform:
         return 1;
     case Kind::translate:
     case Kind::scale:
     case Kind::shear:
+    case Kind::ik:
         return 2;
+    case Kind::rgb:
+    case Kind::pathMix:
+        return 3;
     case Kind::rgba:
         return 4;
+    case Kind::rgb2:
+    case Kind::transform:
+        return 6;
+    case Kind::rgba2:
+        return 7;
     default:
         return 0;
     }
 }
 
-std::array<float, 4> Timeline::valuesAt(float time) const
+std::array<float, 8> Timeline::valuesAt(float time) const
 {
     const int i = KeyAt(keys, time);
     if (i < 0)
@@ -65,7 +144,7 @@ std::array<float, 4> Timeline::valuesAt(float time) const
         return from.values;
     const Key& to = keys[static_cast<std::size_t>(i) + 1];
     const float span = to.time - from.time;
-    std::array<float, 4> out{};
+    std::array<float, 8> out{};
     for (int v = 0; v < valueCount(); ++v) {
         const float a = from.values[static_cast<std::size_t>(v)];
         const float b = to.values[static_cast<std::size_t>(v)];
@@ -86,45 +165,184 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
         time = std::fmod(time, duration);
     else if (time > duration)
         time = duration;
-    for (const Timeline& timeline : timelines) {
+    using Kind = Timeline::Kind;
+    // Attachments first: a deform or sequence key acts on what the slot shows at this time.
+    std::vector<const Timeline*> order;
+    order.reserve(timelines.size());
+    for (const Timeline& timeline : timelines)
+        if (timeline.kind == Kind::attachment)
+            order.push_back(&timeline);
+    for (const Timeline& timeline : timelines)
+        if (timeline.kind != Kind::attachment)
+            order.push_back(&timeline);
+    for (const Timeline* each : order) {
+        const Timeline& timeline = *each;
         if (timeline.keys.empty() || time < timeline.keys.front().time)
             continue;
-        if (timeline.kind == Timeline::Kind::drawOrder) {
-            const Key& key = timeline.keys[static_cast<std::size_t>(KeyAt(timeline.keys, time))];
+        const auto target = static_cast<std::size_t>(std::max(timeline.target, 0));
+        const int at = KeyAt(timeline.keys, time);
+        const Key& key = timeline.keys[static_cast<std::size_t>(at)];
+        switch (timeline.kind) {
+        case Kind::drawOrder:
             skeleton.setDrawOrder(key.drawOrder);
             continue;
-        }
-        if (timeline.kind == Timeline::Kind::attachment) {
-            const Key& key = timeline.keys[static_cast<std::size_t>(KeyAt(timeline.keys, time))];
+        case Kind::attachment:
             skeleton.setAttachment(timeline.target, key.hasName ? key.name : std::string());
             continue;
-        }
-        const std::array<float, 4> v = timeline.valuesAt(time);
-        if (timeline.kind == Timeline::Kind::rgba) {
-            skeleton.slots[static_cast<std::size_t>(timeline.target)].color = {v[0], v[1], v[2], v[3]};
+        case Kind::inherit:
+            skeleton.bones[target].inherit = static_cast<Inherit>(key.intValue);
+            continue;
+        case Kind::event:
+        case Kind::physicsReset:
+            continue;
+        case Kind::deform: {
+            Slot& slot = skeleton.slots[target];
+            if (!Shows(slot, timeline.attachment))
+                continue;
+            const float fraction = FractionAt(timeline.keys, at, time);
+            slot.deform = key.vertices;
+            if (fraction > 0) {
+                const std::vector<float>& next = timeline.keys[static_cast<std::size_t>(at) + 1].vertices;
+                for (std::size_t v = 0; v < slot.deform.size() && v < next.size(); ++v)
+                    slot.deform[v] += (next[v] - slot.deform[v]) * fraction;
+            }
             continue;
         }
-        Bone& bone = skeleton.bones[static_cast<std::size_t>(timeline.target)];
-        const BoneData& setup = *bone.data;
-        switch (timeline.kind) {
-        case Timeline::Kind::rotate:
-            bone.rotation = setup.rotation + v[0];
-            break;
-        case Timeline::Kind::translate:
-            bone.x = setup.x + v[0];
-            bone.y = setup.y + v[1];
-            break;
-        case Timeline::Kind::scale:
-            bone.scaleX = setup.scaleX * v[0];
-            bone.scaleY = setup.scaleY * v[1];
-            break;
-        case Timeline::Kind::shear:
-            bone.shearX = setup.shearX + v[0];
-            bone.shearY = setup.shearY + v[1];
-            break;
+        case Kind::sequence: {
+            Slot& slot = skeleton.slots[target];
+            if (Shows(slot, timeline.attachment) && timeline.attachment->hasSequence)
+                slot.sequenceIndex = SequenceFrame(key, time, timeline.attachment->sequence.count);
+            continue;
+        }
         default:
             break;
         }
+        const std::array<float, 8> v = timeline.valuesAt(time);
+        switch (timeline.kind) {
+        case Kind::rgba:
+        case Kind::rgb:
+        case Kind::alpha:
+        case Kind::rgba2:
+        case Kind::rgb2: {
+            Slot& slot = skeleton.slots[target];
+            if (timeline.kind == Kind::alpha) {
+                slot.color.a = v[0];
+                break;
+            }
+            const bool alpha = timeline.kind == Kind::rgba || timeline.kind == Kind::rgba2;
+            slot.color = {v[0], v[1], v[2], alpha ? v[3] : slot.color.a};
+            if (timeline.kind == Kind::rgba2 || timeline.kind == Kind::rgb2) {
+                const std::size_t dark = alpha ? 4 : 3;
+                slot.dark = {v[dark], v[dark + 1], v[dark + 2], 1};
+            }
+            break;
+        }
+        case Kind::ik: {
+            IkConstraint& c = skeleton.ik[target];
+            c.mix = v[0];
+            c.softness = v[1];
+            c.bendDirection = key.intValue;
+            c.compress = key.compress;
+            c.stretch = key.stretch;
+            break;
+        }
+        case Kind::transform: {
+            TransformConstraint& c = skeleton.transforms[target];
+            c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2], c.mixScaleX = v[3], c.mixScaleY = v[4], c.mixShearY = v[5];
+            break;
+        }
+        case Kind::pathPosition:
+            skeleton.paths[target].position = v[0];
+            break;
+        case Kind::pathSpacing:
+            skeleton.paths[target].spacing = v[0];
+            break;
+        case Kind::pathMix: {
+            PathConstraint& c = skeleton.paths[target];
+            c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2];
+            break;
+        }
+        case Kind::physicsInertia:
+        case Kind::physicsStrength:
+        case Kind::physicsDamping:
+        case Kind::physicsMass:
+        case Kind::physicsWind:
+        case Kind::physicsGravity:
+        case Kind::physicsMix:
+            for (std::size_t i = 0; i < skeleton.physics.size(); ++i) {
+                if (timeline.target >= 0 && i != target)
+                    continue;
+                PhysicsConstraint& c = skeleton.physics[i];
+                float* field[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
+                const auto which = static_cast<std::size_t>(static_cast<int>(timeline.kind) - static_cast<int>(Kind::physicsInertia));
+                // Mass is keyed as a mass; the simulation uses its inverse.
+                *field[which] = timeline.kind == Kind::physicsMass ? (v[0] != 0 ? 1 / v[0] : 0) : v[0];
+            }
+            break;
+        default: {
+            Bone& bone = skeleton.bones[target];
+            const BoneData& setup = *bone.data;
+            if (timeline.kind == Kind::rotate) {
+                bone.rotation = setup.rotation + v[0];
+                break;
+            }
+            // Two-value keys set x and y; the one-axis kinds one of them from their only value.
+            const auto pair = [&](Kind both, Kind onlyX, Kind onlyY, float& x, float& y, float setupX,
+                                  float setupY, bool multiply) {
+                const auto set = [multiply](float& out, float base, float value) {
+                    out = multiply ? base * value : base + value;
+                };
+                if (timeline.kind == both || timeline.kind == onlyX)
+                    set(x, setupX, v[0]);
+                if (timeline.kind == both || timeline.kind == onlyY)
+                    set(y, setupY, v[timeline.kind == both ? 1 : 0]);
+            };
+            pair(Kind::translate, Kind::translateX, Kind::translateY, bone.x, bone.y, setup.x, setup.y, false);
+            pair(Kind::scale, Kind::scaleX, Kind::scaleY, bone.scaleX, bone.scaleY, setup.scaleX, setup.scaleY, true);
+            pair(Kind::shear, Kind::shearX, Kind::shearY, bone.shearX, bone.shearY, setup.shearX, setup.shearY, false);
+            break;
+        }
+        }
+    }
+}
+
+void Animation::fire(Skeleton& skeleton, float lastTime, float time, bool loop, std::vector<Event>& out) const
+{
+    // Keys in (from, to], or [0, to] from the start of a pass.
+    const auto span = [&](float from, float to, bool fromStart) {
+        const std::size_t first = out.size();
+        for (const Timeline& timeline : timelines) {
+            if (timeline.kind != Timeline::Kind::event && timeline.kind != Timeline::Kind::physicsReset)
+                continue;
+            for (const Key& key : timeline.keys) {
+                if (key.time > to || (fromStart ? key.time < 0 : key.time <= from))
+                    continue;
+                if (timeline.kind == Timeline::Kind::event) {
+                    out.push_back(key.event);
+                    continue;
+                }
+                for (std::size_t i = 0; i < skeleton.physics.size(); ++i)
+                    if (timeline.target < 0 || static_cast<int>(i) == timeline.target)
+                        skeleton.physics[i].reset = true;
+            }
+        }
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                         [](const Event& a, const Event& b) { return a.time < b.time; });
+    };
+    if (loop && duration > 0) {
+        const float lastPass = lastTime < 0 ? -1 : std::floor(lastTime / duration);
+        const float pass = std::floor(time / duration);
+        const float within = time - pass * duration;
+        if (lastTime < 0)
+            span(0, within, true);
+        else if (pass > lastPass) {
+            span(lastTime - lastPass * duration, duration, false);
+            span(0, within, true);
+        } else {
+            span(lastTime - lastPass * duration, within, false);
+        }
+    } else {
+        span(lastTime, std::min(time, duration), lastTime < 0);
     }
 }
 

@@ -15,6 +15,9 @@ struct Pose {
     std::vector<Bone> bones;
     std::vector<Slot> slots;
     std::vector<Slot*> drawOrder;
+    std::vector<IkConstraint> ik;
+    std::vector<TransformConstraint> transforms;
+    std::vector<PathConstraint> paths;
 };
 
 float Mix(float from, float to, float alpha) { return from + (to - from) * alpha; }
@@ -81,15 +84,19 @@ void AnimationState::update(float delta)
 bool AnimationState::apply(Skeleton& skeleton) const
 {
     skeleton.setToSetupPose();
+    _events.clear();
     if (!_current)
         return false;
+    _current->_animation->fire(skeleton, _current->_fired_time, _current->_track_time, _current->_loop, _events);
+    _current->_fired_time = _current->_track_time;
     const float duration = _current->_mix_duration;
     if (!_from || duration <= 0 || _current->_mix_time >= duration) {
         _current->_animation->apply(skeleton, _current->_track_time, _current->_loop);
         return true;
     }
     _from->_animation->apply(skeleton, _from->_track_time, _from->_loop);
-    const Pose from{skeleton.bones, skeleton.slots, skeleton.drawOrder};
+    const Pose from{skeleton.bones, skeleton.slots, skeleton.drawOrder, skeleton.ik, skeleton.transforms,
+                    skeleton.paths};
     skeleton.setToSetupPose();
     _current->_animation->apply(skeleton, _current->_track_time, _current->_loop);
 
@@ -115,6 +122,29 @@ bool AnimationState::apply(Skeleton& skeleton) const
     }
     if (alpha < 0.5f)
         skeleton.drawOrder = from.drawOrder;
+    for (std::size_t i = 0; i < skeleton.ik.size(); ++i) {
+        skeleton.ik[i].mix = Mix(from.ik[i].mix, skeleton.ik[i].mix, alpha);
+        skeleton.ik[i].softness = Mix(from.ik[i].softness, skeleton.ik[i].softness, alpha);
+    }
+    for (std::size_t i = 0; i < skeleton.transforms.size(); ++i) {
+        TransformConstraint& to = skeleton.transforms[i];
+        const TransformConstraint& was = from.transforms[i];
+        to.mixRotate = Mix(was.mixRotate, to.mixRotate, alpha);
+        to.mixX = Mix(was.mixX, to.mixX, alpha);
+        to.mixY = Mix(was.mixY, to.mixY, alpha);
+        to.mixScaleX = Mix(was.mixScaleX, to.mixScaleX, alpha);
+        to.mixScaleY = Mix(was.mixScaleY, to.mixScaleY, alpha);
+        to.mixShearY = Mix(was.mixShearY, to.mixShearY, alpha);
+    }
+    for (std::size_t i = 0; i < skeleton.paths.size(); ++i) {
+        PathConstraint& to = skeleton.paths[i];
+        const PathConstraint& was = from.paths[i];
+        to.position = Mix(was.position, to.position, alpha);
+        to.spacing = Mix(was.spacing, to.spacing, alpha);
+        to.mixRotate = Mix(was.mixRotate, to.mixRotate, alpha);
+        to.mixX = Mix(was.mixX, to.mixX, alpha);
+        to.mixY = Mix(was.mixY, to.mixY, alpha);
+    }
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include <deque>
 #include <memory>
 #include <string_view>
+#include <vector>
+
+#include "Platform/Spine/Animation.h"
 
 #include "Platform/Spine/TrackEntry.h"
 
@@ -26,7 +29,10 @@ public:
 
     void update(float delta);
     // Setup pose, then the current entry, blended over the one it fades from. False with no entry.
+    // Fires the current entry's keys passed since the last apply.
     bool apply(Skeleton& skeleton) const;
+    // The events the last apply fired, in order. Nothing in the engine listens yet.
+    const std::vector<Event>& getEvents() const { return _events; }
 
     // Null when nothing plays.
     const TrackEntry* getCurrent(int track) const;
@@ -36,6 +42,7 @@ private:
     std::unique_ptr<TrackEntry> _current;
     std::unique_ptr<TrackEntry> _from;  // being faded out of while current mixes in
     std::deque<std::unique_ptr<TrackEntry>> _queue;
+    mutable std::vector<Event> _events;
 };
 
 }  // namespace zav::Spine

@@ -190,7 +190,8 @@ bool Atlas::parse(std::string_view text)
         const int across = r.rotate ? b[3] : b[2];
         const int down = r.rotate ? b[2] : b[3];
         const AtlasPage& p = *r.page;
-        if (b[0] < 0 || b[1] < 0 || b[0] + across > p.width || b[1] + down > p.height) {
+        // Compared as differences: x + width may not fit an int.
+        if (b[0] < 0 || b[1] < 0 || b[0] > p.width - across || b[1] > p.height - down) {
             _error = "region " + r.name + ": reaches past its page";
             return false;
         }

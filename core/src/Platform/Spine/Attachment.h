@@ -1,4 +1,5 @@
-// What a slot shows: a textured quad (region) or a textured triangle mesh, bound to an atlas region.
+// What a slot shows or marks: a textured quad (region) or triangle mesh bound to atlas regions, or
+// an untextured shape: a bounding box, a path, a point or a clipping polygon.
 #pragma once
 
 #include <cstdint>
@@ -11,28 +12,53 @@ namespace zav::Spine {
 
 struct AtlasRegion;
 
+// Frames of a region or mesh shown in turn: regions named path + zero-padded (start + index).
+struct Sequence {
+    int count = 0, start = 1, digits = 0, setupIndex = 0;
+};
+
 struct Attachment {
-    enum class Type { region, mesh };
+    enum class Type { region, mesh, boundingbox, path, point, clipping };
     Type type = Type::region;
     std::string name;
+    std::string path;  // the region's name in the atlas
     const AtlasRegion* region = nullptr;
     Color color;
 
-    // Region: the quad's place on its bone.
+    // Region and point: the place on the bone; region: the quad's size.
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
 
-    // Mesh, plain: (x, y) per vertex on the slot's bone. Weighted: boneCounts[i] entries per vertex.
+    // Mesh, bounding box, path and clipping: (x, y) per vertex on the slot's bone, or, weighted,
+    // boneCounts[i] weights per vertex.
     struct Weight {
         int bone = 0;
         float x = 0, y = 0, weight = 0;
     };
     bool weighted = false;
+    int vertexCount = 0;
     std::vector<float> vertices;
     std::vector<int> boneCounts;
     std::vector<Weight> weights;
-    std::vector<float> uvs;  // fractions of the upright region, t counted down
+    std::vector<float> uvs;  // mesh: fractions of the upright region, t counted down
     std::vector<uint16_t> triangles;
-    std::size_t vertexCount() const { return uvs.size() / 2; }
+    int hull = 0;
+    // A linked mesh that follows its parent's deform keys points at the parent; null: its own keys.
+    const Attachment* timelineAttachment = nullptr;
+
+    // Path: closed, constant speed, and the length up to each curve's end.
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
+
+    // Clipping: the slot where clipping ends (-1: the last slot).
+    int endSlot = -1;
+
+    bool hasSequence = false;
+    Sequence sequence;
+    std::vector<const AtlasRegion*> regions;  // per sequence frame
+
+    // The region drawn for a sequence frame (-1: the setup frame).
+    const AtlasRegion* regionAt(int index) const;
+    std::size_t meshVertexCount() const { return uvs.size() / 2; }
 };
 
 }  // namespace zav::Spine

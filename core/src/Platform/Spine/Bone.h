@@ -5,6 +5,7 @@
 namespace zav::Spine {
 
 struct BoneData;
+enum class Inherit;
 
 class Bone {
 public:
@@ -15,15 +16,23 @@ public:
     static bool isYDown();
 
     void setToSetupPose();
-    // Local = translation × rotation with shear × scale; world = parent's world × local.
+    // Local = translation × rotation with shear × scale; world = parent's world × local, less what
+    // the bone's inherit mode leaves out.
     void updateWorldTransform();
 
-    // (x, y) in this bone's space to world.
+    // (x, y) in this bone's space to world, and back.
     void localToWorld(float x, float y, float& worldX, float& worldY) const;
+    void worldToLocal(float worldX, float worldY, float& x, float& y) const;
+    // World (x, y) into the parent's space (the skeleton's for the root).
+    void worldToParent(float worldX, float worldY, float& x, float& y) const;
+    // The world angle of the bone's x axis in degrees, counted as in the skeleton (y up).
+    float worldRotationX() const;
+    float worldScaleX() const;
 
     const BoneData* data;
     Bone* parent;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    Inherit inherit;
     // World matrix [a b worldX; c d worldY].
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
 };

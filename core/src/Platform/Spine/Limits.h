@@ -8,5 +8,6 @@ namespace zav::Spine {
 inline constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;  // skeleton and atlas texts
 inline constexpr std::size_t kMaxItems = 10000;                      // bones, slots, attachments
 inline constexpr std::size_t kMaxMeshVertices = 65535;               // 16-bit indices
+inline constexpr int kMaxNesting = 64;                               // levels of JSON arrays and objects
 
 }  // namespace zav::Spine

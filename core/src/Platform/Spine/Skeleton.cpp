@@ -1,8 +1,45 @@
 #include "Platform/Spine/Skeleton.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "Platform/Spine/SkeletonData.h"
 
 namespace zav::Spine {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+float ToRadians(float degrees) { return degrees * kPi / 180.0f; }
+float ToDegrees(float radians) { return radians * 180.0f / kPi; }
+
+// Into -180 to 180: the shorter way round.
+float Wrap(float degrees)
+{
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180.0f)
+        degrees -= 360.0f;
+    else if (degrees < -180.0f)
+        degrees += 360.0f;
+    return degrees;
+}
+
+// Turns a bone's world axes by degrees as the skeleton counts them (y up).
+void RotateWorld(Bone& bone, float degrees)
+{
+    const float r = ToRadians(Bone::isYDown() ? -degrees : degrees);
+    const float cos = std::cos(r), sin = std::sin(r);
+    const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+    bone.a = cos * a - sin * c;
+    bone.b = cos * b - sin * d;
+    bone.c = sin * a + cos * c;
+    bone.d = sin * b + cos * d;
+}
+
+enum StepKind { kIk, kTransform, kPath, kPhysics };
+
+}  // namespace
 
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data_) : data(std::move(data_))
 {
@@ -15,6 +52,23 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data_) : data(std::move(d
         slots[i].data = &data->slots[i];
         slots[i].bone = &bones[static_cast<std::size_t>(data->slots[i].bone)];
     }
+    for (std::size_t i = 0; i < data->ikConstraints.size(); ++i) {
+        ik.push_back({&data->ikConstraints[i], 0, 0, 1, false, false});
+        _steps.push_back({kIk, static_cast<int>(i), data->ikConstraints[i].order});
+    }
+    for (std::size_t i = 0; i < data->transformConstraints.size(); ++i) {
+        transforms.push_back({&data->transformConstraints[i], 0, 0, 0, 0, 0, 0});
+        _steps.push_back({kTransform, static_cast<int>(i), data->transformConstraints[i].order});
+    }
+    for (std::size_t i = 0; i < data->pathConstraints.size(); ++i) {
+        paths.push_back({&data->pathConstraints[i], 0, 0, 0, 0, 0});
+        _steps.push_back({kPath, static_cast<int>(i), data->pathConstraints[i].order});
+    }
+    for (std::size_t i = 0; i < data->physicsConstraints.size(); ++i) {
+        physics.push_back({&data->physicsConstraints[i], 0, 0, 0, 0, 0, 0, 0});
+        _steps.push_back({kPhysics, static_cast<int>(i), data->physicsConstraints[i].order});
+    }
+    std::stable_sort(_steps.begin(), _steps.end(), [](const Step& x, const Step& y) { return x.order < y.order; });
     setToSetupPose();
 }
 
@@ -24,15 +78,448 @@ void Skeleton::setToSetupPose()
         bone.setToSetupPose();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         slots[i].color = slots[i].data->color;
+        slots[i].dark = slots[i].data->dark;
+        slots[i].deform.clear();
+        slots[i].sequenceIndex = -1;
         setAttachment(static_cast<int>(i), slots[i].data->attachment);
+    }
+    for (IkConstraint& c : ik) {
+        c.mix = c.data->mix;
+        c.softness = c.data->softness;
+        c.bendDirection = c.data->bendDirection;
+        c.compress = c.data->compress;
+        c.stretch = c.data->stretch;
+    }
+    for (TransformConstraint& c : transforms) {
+        c.mixRotate = c.data->mixRotate;
+        c.mixX = c.data->mixX;
+        c.mixY = c.data->mixY;
+        c.mixScaleX = c.data->mixScaleX;
+        c.mixScaleY = c.data->mixScaleY;
+        c.mixShearY = c.data->mixShearY;
+    }
+    for (PathConstraint& c : paths) {
+        c.position = c.data->position;
+        c.spacing = c.data->spacing;
+        c.mixRotate = c.data->mixRotate;
+        c.mixX = c.data->mixX;
+        c.mixY = c.data->mixY;
+    }
+    for (PhysicsConstraint& c : physics) {
+        c.inertia = c.data->inertia;
+        c.strength = c.data->strength;
+        c.damping = c.data->damping;
+        c.massInverse = c.data->massInverse;
+        c.wind = c.data->wind;
+        c.gravity = c.data->gravity;
+        c.mix = c.data->mix;
     }
     setDrawOrder({});
 }
 
-void Skeleton::updateWorldTransform(Physics /*physics*/)
+bool Skeleton::isActive(bool skinRequired, const std::string& name) const
+{
+    if (!skinRequired)
+        return true;
+    const std::vector<std::string>& names = data->skins[static_cast<std::size_t>(skin)].constraints;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void Skeleton::updateWorldTransform(Physics mode)
 {
     for (Bone& bone : bones)
         bone.updateWorldTransform();
+    for (const Step& step : _steps) {
+        const auto i = static_cast<std::size_t>(step.index);
+        switch (step.kind) {
+        case kIk:
+            if (isActive(ik[i].data->skinRequired, ik[i].data->name))
+                applyIk(ik[i]);
+            break;
+        case kTransform:
+            if (isActive(transforms[i].data->skinRequired, transforms[i].data->name))
+                applyTransform(transforms[i]);
+            break;
+        case kPath:
+            if (isActive(paths[i].data->skinRequired, paths[i].data->name))
+                applyPath(paths[i]);
+            break;
+        default:
+            if (isActive(physics[i].data->skinRequired, physics[i].data->name))
+                applyPhysics(physics[i], mode);
+            break;
+        }
+    }
+}
+
+void Skeleton::updateDescendants(int bone)
+{
+    std::vector<bool> moved(bones.size(), false);
+    moved[static_cast<std::size_t>(bone)] = true;
+    for (std::size_t j = static_cast<std::size_t>(bone) + 1; j < bones.size(); ++j) {
+        const int parent = bones[j].data->parent;
+        if (parent >= 0 && moved[static_cast<std::size_t>(parent)]) {
+            moved[j] = true;
+            bones[j].updateWorldTransform();
+        }
+    }
+}
+
+void Skeleton::applyIk(IkConstraint& constraint)
+{
+    const IkConstraintData& d = *constraint.data;
+    if (constraint.mix <= 0)
+        return;
+    const Bone& target = bones[static_cast<std::size_t>(d.target)];
+    const int first = d.bones.front();
+    Bone& parent = bones[static_cast<std::size_t>(first)];
+    float tx = 0, ty = 0;
+    parent.worldToParent(target.worldX, target.worldY, tx, ty);
+    const float dx = tx - parent.x, dy = ty - parent.y;
+    const float distance = std::hypot(dx, dy);
+
+    const auto oneBone = [&] {
+        parent.rotation += Wrap(ToDegrees(std::atan2(dy, dx)) - parent.shearX - parent.rotation) * constraint.mix;
+        const float length = parent.data->length * parent.scaleX;
+        if (std::abs(length) > 1e-4f &&
+            ((constraint.compress && distance < length) || (constraint.stretch && distance > length))) {
+            const float s = (distance / length - 1) * constraint.mix + 1;
+            parent.scaleX *= s;
+            if (d.uniform)
+                parent.scaleY *= s;
+        }
+        parent.updateWorldTransform();
+        updateDescendants(first);
+    };
+    if (d.bones.size() < 2) {
+        oneBone();
+        return;
+    }
+    Bone& child = bones[static_cast<std::size_t>(d.bones[1])];
+    // Both segments measured in the parent's parent space: parent to child, child to its tip.
+    float cx = 0, cy = 0, tipX = 0, tipY = 0, wx = 0, wy = 0;
+    parent.worldToParent(child.worldX, child.worldY, cx, cy);
+    child.localToWorld(child.data->length, 0, wx, wy);
+    parent.worldToParent(wx, wy, tipX, tipY);
+    float l1 = std::hypot(cx - parent.x, cy - parent.y);
+    float l2 = std::hypot(tipX - cx, tipY - cy);
+    if (l1 < 1e-4f || l2 < 1e-4f) {
+        oneBone();
+        return;
+    }
+    const float segment = ToDegrees(std::atan2(cy - parent.y, cx - parent.x));
+    const float bend = Wrap(ToDegrees(std::atan2(tipY - cy, tipX - cx)) - segment);
+    float reach = distance;
+    if (constraint.stretch && distance > l1 + l2) {
+        const float s = (distance / (l1 + l2) - 1) * constraint.mix + 1;
+        parent.scaleX *= s;
+        if (d.uniform)
+            parent.scaleY *= s;
+        l1 *= s;
+        l2 *= s;
+    }
+    // Softness slows the last stretch of the reach: from (l1 + l2 - softness) the bones straighten
+    // along a parabola, fully only once the target is softness past their reach.
+    const float soft = constraint.softness;
+    const float start = l1 + l2 - soft;
+    if (soft > 0 && reach > start) {
+        const float over = std::min(reach - start, 2 * soft);
+        reach = start + over - over * over / (4 * soft);
+    }
+    reach = std::min(reach, l1 + l2);
+    const float cosine = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0f, 1.0f);
+    const float a2 = std::acos(cosine) * static_cast<float>(constraint.bendDirection >= 0 ? 1 : -1);
+    const float a1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(a2), l1 + l2 * std::cos(a2));
+    parent.rotation += Wrap(ToDegrees(a1) - segment) * constraint.mix;
+    child.rotation += Wrap(ToDegrees(a2) - bend) * constraint.mix;
+    parent.updateWorldTransform();
+    updateDescendants(first);
+}
+
+void Skeleton::applyTransform(TransformConstraint& constraint)
+{
+    const TransformConstraintData& d = *constraint.data;
+    const Bone& target = bones[static_cast<std::size_t>(d.target)];
+    for (const int index : d.bones) {
+        Bone& bone = bones[static_cast<std::size_t>(index)];
+        if (d.local) {
+            if (d.relative) {
+                bone.rotation += (target.rotation + d.offsetRotation) * constraint.mixRotate;
+                bone.x += (target.x + d.offsetX) * constraint.mixX;
+                bone.y += (target.y + d.offsetY) * constraint.mixY;
+                bone.scaleX *= (target.scaleX - 1 + d.offsetScaleX) * constraint.mixScaleX + 1;
+                bone.scaleY *= (target.scaleY - 1 + d.offsetScaleY) * constraint.mixScaleY + 1;
+                bone.shearY += (target.shearY + d.offsetShearY) * constraint.mixShearY;
+            } else {
+                bone.rotation += Wrap(target.rotation + d.offsetRotation - bone.rotation) * constraint.mixRotate;
+                bone.x += (target.x + d.offsetX - bone.x) * constraint.mixX;
+                bone.y += (target.y + d.offsetY - bone.y) * constraint.mixY;
+                bone.scaleX += (target.scaleX + d.offsetScaleX - bone.scaleX) * constraint.mixScaleX;
+                bone.scaleY += (target.scaleY + d.offsetScaleY - bone.scaleY) * constraint.mixScaleY;
+                bone.shearY += (target.shearY + d.offsetShearY - bone.shearY) * constraint.mixShearY;
+            }
+            bone.updateWorldTransform();
+            updateDescendants(index);
+            continue;
+        }
+        // World: the bone's axes and origin move toward (or, relative, by) the target's.
+        const float turn = d.relative ? target.worldRotationX() + d.offsetRotation
+                                      : Wrap(target.worldRotationX() + d.offsetRotation - bone.worldRotationX());
+        if (constraint.mixRotate != 0)
+            RotateWorld(bone, turn * constraint.mixRotate);
+        float tx = 0, ty = 0;
+        target.localToWorld(d.offsetX, d.offsetY, tx, ty);
+        if (d.relative) {
+            bone.worldX += tx * constraint.mixX;
+            bone.worldY += ty * constraint.mixY;
+        } else {
+            bone.worldX += (tx - bone.worldX) * constraint.mixX;
+            bone.worldY += (ty - bone.worldY) * constraint.mixY;
+        }
+        const auto scaleAxis = [&](float& p, float& q, float targetLength, float offset, float mix) {
+            const float length = std::hypot(p, q);
+            if (mix == 0 || length < 1e-5f)
+                return;
+            const float wanted = d.relative ? length * ((targetLength - 1 + offset) * mix + 1)
+                                            : length + (targetLength + offset - length) * mix;
+            p *= wanted / length;
+            q *= wanted / length;
+        };
+        scaleAxis(bone.a, bone.c, std::hypot(target.a, target.c), d.offsetScaleX, constraint.mixScaleX);
+        scaleAxis(bone.b, bone.d, std::hypot(target.b, target.d), d.offsetScaleY, constraint.mixScaleY);
+        if (constraint.mixShearY != 0) {
+            // Shear: how far the y axis stands from the x axis, less a right angle (as the world counts).
+            const float sign = Bone::isYDown() ? -1.0f : 1.0f;
+            const auto shear = [sign](const Bone& b) {
+                return Wrap(ToDegrees(std::atan2(b.d, b.b) - std::atan2(b.c, b.a)) - 90 * sign);
+            };
+            const float own = shear(bone);
+            const float by = d.relative ? shear(target) + d.offsetShearY * sign
+                                        : Wrap(shear(target) + d.offsetShearY * sign - own);
+            const float angle = std::atan2(bone.c, bone.a) + ToRadians(own + 90 * sign + by * constraint.mixShearY);
+            const float length = std::hypot(bone.b, bone.d);
+            bone.b = std::cos(angle) * length;
+            bone.d = std::sin(angle) * length;
+        }
+        updateDescendants(index);
+    }
+}
+
+}  // namespace zav::Spine
+
+namespace zav::Spine {
+
+namespace {
+
+// A path's curves sampled into a polyline with the length along it at every sample.
+struct Polyline {
+    std::vector<float> points;   // x, y
+    std::vector<float> lengths;  // at each point, from the start
+
+    float total() const { return lengths.empty() ? 0 : lengths.back(); }
+    // The point and the direction (radians) at a distance along the line.
+    void at(float distance, float& x, float& y, float& angle) const
+    {
+        const std::size_t count = lengths.size();
+        std::size_t i = static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), distance) - lengths.begin());
+        i = std::clamp<std::size_t>(i, 1, count - 1);
+        const float span = lengths[i] - lengths[i - 1];
+        const float t = span > 0 ? (distance - lengths[i - 1]) / span : 0;
+        const float x0 = points[(i - 1) * 2], y0 = points[(i - 1) * 2 + 1];
+        const float x1 = points[i * 2], y1 = points[i * 2 + 1];
+        x = x0 + (x1 - x0) * t;
+        y = y0 + (y1 - y0) * t;
+        angle = std::atan2(y1 - y0, x1 - x0);
+    }
+};
+
+constexpr int kSamplesPerCurve = 64;
+
+// Path vertices come in threes per point: the handle before it, the point, the handle after it.
+Polyline SamplePath(const std::vector<float>& v, bool closed)
+{
+    Polyline line;
+    const std::size_t points = v.size() / 6;
+    if (points < 2)
+        return line;
+    const std::size_t curves = closed ? points : points - 1;
+    const auto vx = [&](std::size_t i) { return v[(i % (points * 3)) * 2]; };
+    const auto vy = [&](std::size_t i) { return v[(i % (points * 3)) * 2 + 1]; };
+    for (std::size_t c = 0; c < curves; ++c) {
+        const std::size_t p0 = c * 3 + 1, h0 = c * 3 + 2, h1 = c * 3 + 3, p1 = c * 3 + 4;
+        for (int s = c == 0 ? 0 : 1; s <= kSamplesPerCurve; ++s) {
+            const float t = static_cast<float>(s) / kSamplesPerCurve, r = 1 - t;
+            const float w0 = r * r * r, w1 = 3 * r * r * t, w2 = 3 * r * t * t, w3 = t * t * t;
+            const float x = w0 * vx(p0) + w1 * vx(h0) + w2 * vx(h1) + w3 * vx(p1);
+            const float y = w0 * vy(p0) + w1 * vy(h0) + w2 * vy(h1) + w3 * vy(p1);
+            const float before = line.lengths.empty() ? 0
+                                                      : line.lengths.back() + std::hypot(x - line.points[line.points.size() - 2],
+                                                                                         y - line.points.back());
+            line.points.insert(line.points.end(), {x, y});
+            line.lengths.push_back(before);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+void Skeleton::worldVertices(const Slot& slot, const Attachment& a, std::vector<float>& out) const
+{
+    out.clear();
+    const bool deformed = !slot.deform.empty();
+    if (!a.weighted) {
+        const std::size_t count = a.vertices.size() / 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            float x = a.vertices[i * 2], y = a.vertices[i * 2 + 1];
+            if (deformed && slot.deform.size() == a.vertices.size()) {
+                x += slot.deform[i * 2];
+                y += slot.deform[i * 2 + 1];
+            }
+            float wx = 0, wy = 0;
+            slot.bone->localToWorld(x, y, wx, wy);
+            out.insert(out.end(), {wx, wy});
+        }
+        return;
+    }
+    const bool weightDeform = deformed && slot.deform.size() == a.weights.size() * 2;
+    std::size_t w = 0;
+    for (const int count : a.boneCounts) {
+        float vx = 0, vy = 0;
+        for (int n = 0; n < count; ++n, ++w) {
+            const Attachment::Weight& weight = a.weights[w];
+            float x = weight.x, y = weight.y;
+            if (weightDeform) {
+                x += slot.deform[w * 2];
+                y += slot.deform[w * 2 + 1];
+            }
+            float wx = 0, wy = 0;
+            bones[static_cast<std::size_t>(weight.bone)].localToWorld(x, y, wx, wy);
+            vx += wx * weight.weight;
+            vy += wy * weight.weight;
+        }
+        out.insert(out.end(), {vx, vy});
+    }
+}
+
+void Skeleton::applyPath(PathConstraint& constraint)
+{
+    const PathConstraintData& d = *constraint.data;
+    const Slot& slot = slots[static_cast<std::size_t>(d.target)];
+    if (!slot.attachment || slot.attachment->type != Attachment::Type::path || d.bones.empty())
+        return;
+    std::vector<float> vertices;
+    worldVertices(slot, *slot.attachment, vertices);
+    const Polyline line = SamplePath(vertices, slot.attachment->closed);
+    const float total = line.total();
+    if (total <= 0)
+        return;
+    float position = d.positionMode == PathConstraintData::Position::percent ? constraint.position * total
+                                                                             : constraint.position;
+    float lengthSum = 0;
+    for (const int index : d.bones)
+        lengthSum += bones[static_cast<std::size_t>(index)].data->length;
+    const auto place = [&](float distance) {
+        if (slot.attachment->closed) {
+            distance = std::fmod(distance, total);
+            if (distance < 0)
+                distance += total;
+        }
+        return std::clamp(distance, 0.0f, total);
+    };
+    for (std::size_t i = 0; i < d.bones.size(); ++i) {
+        const int index = d.bones[i];
+        Bone& bone = bones[static_cast<std::size_t>(index)];
+        float px = 0, py = 0, tangent = 0;
+        line.at(place(position), px, py, tangent);
+        // Where the next bone goes.
+        float space = constraint.spacing;
+        switch (d.spacingMode) {
+        case PathConstraintData::Spacing::length:
+            space = bone.data->length * bone.worldScaleX() + constraint.spacing;
+            break;
+        case PathConstraintData::Spacing::fixed:
+            break;
+        case PathConstraintData::Spacing::percent:
+            space = constraint.spacing * total;
+            break;
+        case PathConstraintData::Spacing::proportional:
+            space = lengthSum > 0 ? bone.data->length / lengthSum * total * constraint.spacing : 0;
+            break;
+        }
+        bone.worldX += (px - bone.worldX) * constraint.mixX;
+        bone.worldY += (py - bone.worldY) * constraint.mixY;
+        if (constraint.mixRotate != 0) {
+            float angle = tangent;
+            if (d.rotateMode != PathConstraintData::Rotate::tangent) {
+                float nx = 0, ny = 0, unused = 0;
+                line.at(place(position + space), nx, ny, unused);
+                angle = std::atan2(ny - py, nx - px);
+                const float reach = std::hypot(nx - px, ny - py);
+                const float length = bone.data->length * bone.worldScaleX();
+                if (d.rotateMode == PathConstraintData::Rotate::chainScale && length > 1e-4f) {
+                    const float s = (reach / length - 1) * constraint.mixRotate + 1;
+                    bone.a *= s;
+                    bone.c *= s;
+                }
+            }
+            // World angles here are screen ones; the bone's are the skeleton's.
+            const float world = ToDegrees(angle) * (Bone::isYDown() ? -1.0f : 1.0f);
+            RotateWorld(bone, Wrap(world + d.offsetRotation - bone.worldRotationX()) * constraint.mixRotate);
+        }
+        updateDescendants(index);
+        position += space;
+    }
+}
+
+void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
+{
+    const PhysicsConstraintData& d = *c.data;
+    Bone& bone = bones[static_cast<std::size_t>(d.bone)];
+    if (mode == Physics_None)
+        return;
+    if (mode == Physics_Reset || c.reset) {
+        c.reset = false;
+        c.ux = bone.worldX;
+        c.uy = bone.worldY;
+        c.xOffset = c.yOffset = c.xVelocity = c.yVelocity = 0;
+        c.remaining = 0;
+        c.lastTime = time;
+    }
+    if (mode == Physics_Update) {
+        const float delta = std::max(time - c.lastTime, 0.0f);
+        c.lastTime = time;
+        // A long stall is not caught up step by step.
+        c.remaining = std::min(c.remaining + delta, 1.0f);
+        const float step = d.step > 0 ? d.step : 1.0f / 60;
+        // The bone's own motion since the last frame, at most limit per second.
+        const float most = d.limit * std::max(delta, step);
+        const float mx = std::clamp(bone.worldX - c.ux, -most, most);
+        const float my = std::clamp(bone.worldY - c.uy, -most, most);
+        c.ux = bone.worldX;
+        c.uy = bone.worldY;
+        // Inertia keeps part of the old place: the bone lags behind its pose.
+        if (d.x > 0)
+            c.xOffset -= mx * c.inertia;
+        if (d.y > 0)
+            c.yOffset -= my * c.inertia;
+        const float down = Bone::isYDown() ? 1.0f : -1.0f;
+        while (c.remaining >= step) {
+            c.remaining -= step;
+            // A spring pulls the offset back to the pose; damping takes a share of the speed.
+            const float keep = std::max(0.0f, 1 - c.damping * step);
+            c.xVelocity = (c.xVelocity + (c.wind - c.strength * c.xOffset) * c.massInverse * step) * keep;
+            c.yVelocity = (c.yVelocity + (c.gravity * down - c.strength * c.yOffset) * c.massInverse * step) * keep;
+            if (d.x > 0)
+                c.xOffset += c.xVelocity * step;
+            if (d.y > 0)
+                c.yOffset += c.yVelocity * step;
+        }
+    }
+    const float mix = c.mix;
+    bone.worldX += c.xOffset * mix * d.x;
+    bone.worldY += c.yOffset * mix * d.y;
+    updateDescendants(d.bone);
 }
 
 void Skeleton::setDrawOrder(const std::vector<int>& order)
@@ -52,7 +539,26 @@ void Skeleton::setAttachment(int slot, const std::string& name)
 {
     if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size())
         return;
-    slots[static_cast<std::size_t>(slot)].attachment = name.empty() ? nullptr : data->getAttachment(slot, name);
+    Slot& s = slots[static_cast<std::size_t>(slot)];
+    const Attachment* next = name.empty() ? nullptr : data->getAttachment(slot, name, skin);
+    if (next != s.attachment) {
+        s.deform.clear();
+        s.sequenceIndex = -1;
+    }
+    s.attachment = next;
+}
+
+bool Skeleton::setSkin(std::string_view name)
+{
+    const int found = data->findSkin(name);
+    if (found < 0)
+        return false;
+    skin = found;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].attachment)
+            if (const Attachment* same = data->getAttachment(static_cast<int>(i), slots[i].attachment->name, skin))
+                slots[i].attachment = same;
+    return true;
 }
 
 }  // namespace zav::Spine

@@ -1,9 +1,10 @@
-// A posed instance of a SkeletonData: its bones, slots and draw order. Animations set the local
-// values; updateWorldTransform turns them into world positions for drawing.
+// A posed instance of a SkeletonData: its bones, slots, constraints and draw order. Animations set
+// the local values; updateWorldTransform turns them into world positions, applying the constraints.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Spine/Bone.h"
@@ -12,9 +13,42 @@
 namespace zav::Spine {
 
 class SkeletonData;
+struct IkConstraintData;
+struct TransformConstraintData;
+struct PathConstraintData;
+struct PhysicsConstraintData;
+struct Attachment;
 
-// Accepted for the calls' shape; nothing in this runtime simulates physics.
+// none: physics left as it is; reset: back to rest; update: stepped by the time passed; pose:
+// applied as it is, without stepping.
 enum Physics { Physics_None = 0, Physics_Reset = 1, Physics_Update = 2, Physics_Pose = 3 };
+
+struct IkConstraint {
+    const IkConstraintData* data;
+    float mix, softness;
+    int bendDirection;
+    bool compress, stretch;
+};
+
+struct TransformConstraint {
+    const TransformConstraintData* data;
+    float mixRotate, mixX, mixY, mixScaleX, mixScaleY, mixShearY;
+};
+
+struct PathConstraint {
+    const PathConstraintData* data;
+    float position, spacing, mixRotate, mixX, mixY;
+};
+
+struct PhysicsConstraint {
+    const PhysicsConstraintData* data;
+    float inertia, strength, damping, massInverse, wind, gravity, mix;
+    // The simulation: where the bone was, how far it lags and how fast that changes.
+    bool reset = true;
+    float ux = 0, uy = 0, xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
+    float tipX = 0, tipY = 0, rotateOffset = 0, rotateVelocity = 0;
+    float remaining = 0, lastTime = 0;
+};
 
 class Skeleton {
 public:
@@ -23,24 +57,49 @@ public:
     Skeleton(const Skeleton&) = delete;
     Skeleton& operator=(const Skeleton&) = delete;
 
-    // Bones, slots and draw order back to the setup pose.
+    // Bones, slots, constraints and draw order back to the setup pose.
     void setToSetupPose();
-    // Advances the skeleton's own clock.
+    // Advances the skeleton's own clock, which physics steps by.
     void update(float delta) { time += delta; }
     void updateWorldTransform(Physics physics);
 
     // Slot indices in drawing order; empty means the setup order. Unknown indices are ignored.
     void setDrawOrder(const std::vector<int>& order);
-    // The default skin's attachment of that name on the slot; empty name or an unknown one: none.
+    // The current skin's attachment of that name on the slot, else the default skin's; an empty
+    // or unknown name: none.
     void setAttachment(int slot, const std::string& name);
+    // False, and nothing changed, for a skin the data lacks. Slots keep what they show unless the
+    // new skin has an attachment of the same name.
+    bool setSkin(std::string_view name);
+    int getSkin() const { return skin; }
 
     const SkeletonData& getData() const { return *data; }
+    // The world (x, y) of each vertex of a vertex attachment shown by the slot, with its deform.
+    void worldVertices(const Slot& slot, const Attachment& attachment, std::vector<float>& out) const;
 
     std::shared_ptr<const SkeletonData> data;
     std::vector<Bone> bones;  // parents before children
     std::vector<Slot> slots;
     std::vector<Slot*> drawOrder;
+    std::vector<IkConstraint> ik;
+    std::vector<TransformConstraint> transforms;
+    std::vector<PathConstraint> paths;
+    std::vector<PhysicsConstraint> physics;
     float time = 0;
+    int skin = 0;
+
+private:
+    struct Step {
+        int kind, index, order;
+    };
+    bool isActive(bool skinRequired, const std::string& name) const;
+    bool boneActive(int bone) const;
+    void updateDescendants(int bone);
+    void applyIk(IkConstraint& constraint);
+    void applyTransform(TransformConstraint& constraint);
+    void applyPath(PathConstraint& constraint);
+    void applyPhysics(PhysicsConstraint& constraint, Physics mode);
+    std::vector<Step> _steps;  // constraints in their order
 };
 
 }  // namespace zav::Spine

@@ -1,5 +1,5 @@
-// The binary skeleton form has no published layout this runtime follows: it reads nothing and
-// says so, so a game gets a clear reason instead of a half-read skeleton.
+// The binary skeleton form is not read yet: the reader reads nothing and says so, so a game gets a
+// clear reason instead of a half-read skeleton.
 #pragma once
 
 #include <cstddef>

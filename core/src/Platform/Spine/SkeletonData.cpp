@@ -2,6 +2,15 @@
 
 namespace zav::Spine {
 
+const Attachment* Skin::find(int slot, std::string_view name) const
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= attachments.size())
+        return nullptr;
+    const auto& map = attachments[static_cast<std::size_t>(slot)];
+    const auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
 Animation* SkeletonData::findAnimation(std::string_view name) const
 {
     for (const std::unique_ptr<Animation>& animation : animations)
@@ -10,12 +19,22 @@ Animation* SkeletonData::findAnimation(std::string_view name) const
     return nullptr;
 }
 
-const Attachment* SkeletonData::getAttachment(int slot, std::string_view name) const
+int SkeletonData::findSkin(std::string_view name) const
 {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= skin.size())
+    for (std::size_t i = 0; i < skins.size(); ++i)
+        if (skins[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const Attachment* SkeletonData::getAttachment(int slot, std::string_view name, int skin) const
+{
+    if (skins.empty())
         return nullptr;
-    const auto found = skin[static_cast<std::size_t>(slot)].find(name);
-    return found == skin[static_cast<std::size_t>(slot)].end() ? nullptr : &found->second;
+    if (skin > 0 && static_cast<std::size_t>(skin) < skins.size())
+        if (const Attachment* found = skins[static_cast<std::size_t>(skin)].find(slot, name))
+            return found;
+    return skins.front().find(slot, name);
 }
 
 }  // namespace zav::Spine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <unordered_map>
 
@@ -25,17 +26,16 @@ public:
     Reader(const Atlas* atlas, SkeletonData& data) : _atlas(atlas), _data(data) {}
 
     std::string error;
+    // Names this runtime does not know, each noted once.
     std::set<std::string> skipped;
 
     bool read(const Json& root)
     {
         if (!root.is_object())
             return fail("the document is not an object");
-        for (const char* unplayed : {"ik", "transform", "path", "physics", "events"})
-            if (root.contains(unplayed))
-                skipped.insert(std::string(unplayed) == "events" ? "events" : std::string(unplayed) + " constraints");
-        return readBones(root) && readSlots(root) && readSkins(root) && checkSetupAttachments() &&
-               readAnimations(root);
+        return readHeader(root) && readBones(root) && readSlots(root) && readIk(root) && readTransforms(root) &&
+               readPaths(root) && readPhysics(root) && readSkins(root) && linkMeshes() && checkSetupAttachments() &&
+               readEvents(root) && readAnimations(root);
     }
 
 private:
@@ -140,6 +140,67 @@ private:
         return true;
     }
 
+    bool flag(const Json& object, const char* key, bool fallback, bool& out, const std::string& where)
+    {
+        const Json* value = member(object, key, Json::value_t::boolean, where);
+        if (IsWrong(value))
+            return false;
+        out = value ? value->get<bool>() : fallback;
+        return true;
+    }
+
+    bool integer(const Json& object, const char* key, int fallback, int& out, const std::string& where)
+    {
+        float value = 0;
+        if (!number(object, key, static_cast<float>(fallback), value, where))
+            return false;
+        if (value != std::floor(value) || value < -1e9f || value > 1e9f)
+            return fail(where + ": " + key + " is not a whole number");
+        out = static_cast<int>(value);
+        return true;
+    }
+
+    // One of the names, as its index; a missing member gives the fallback.
+    bool choice(const Json& object, const char* key, std::initializer_list<const char*> names, int& out,
+                const std::string& where)
+    {
+        std::string value;
+        if (!text(object, key, value, where, false))
+            return false;
+        if (value.empty())
+            return true;
+        int i = 0;
+        for (const char* name : names) {
+            if (value == name) {
+                out = i;
+                return true;
+            }
+            ++i;
+        }
+        return fail(where + ": " + key + " " + value + " is not known");
+    }
+
+    bool readHeader(const Json& root)
+    {
+        const Json* header = member(root, "skeleton", Json::value_t::object, "skeleton");
+        if (IsWrong(header))
+            return false;
+        _data.skins.push_back({"default", {}, {}, {}});
+        if (!header)
+            return true;
+        const std::string where = "skeleton";
+        std::string version;
+        if (!text(*header, "hash", _data.hash, where, false) || !text(*header, "spine", version, where, false) ||
+            !number(*header, "x", 0, _data.x, where) || !number(*header, "y", 0, _data.y, where) ||
+            !number(*header, "width", 0, _data.width, where) || !number(*header, "height", 0, _data.height, where) ||
+            !number(*header, "referenceScale", 100, _data.referenceScale, where) ||
+            !number(*header, "fps", 0, _data.fps, where) || !text(*header, "images", _data.images, where, false) ||
+            !text(*header, "audio", _data.audio, where, false))
+            return false;
+        _data.version = version;
+        return true;
+    }
+
     bool readBones(const Json& root)
     {
         const Json* bones = nullptr;
@@ -166,72 +227,211 @@ private:
             } else if (!_data.bones.empty()) {
                 return fail(where + " has no parent; only the first bone may have none");
             }
+            int inherit = 0;
             if (!number(bone, "length", 0, data.length, where) || !number(bone, "x", 0, data.x, where) ||
                 !number(bone, "y", 0, data.y, where) || !number(bone, "rotation", 0, data.rotation, where) ||
                 !number(bone, "scaleX", 1, data.scaleX, where) || !number(bone, "scaleY", 1, data.scaleY, where) ||
-                !number(bone, "shearX", 0, data.shearX, where) || !number(bone, "shearY", 0, data.shearY, where))
+                !number(bone, "shearX", 0, data.shearX, where) || !number(bone, "shearY", 0, data.shearY, where) ||
+                !choice(bone, bone.contains("inherit") ? "inherit" : "transform", kInherits, inherit, where) ||
+                !flag(bone, "skin", false, data.skinRequired, where))
                 return false;
-            for (const char* key : {"inherit", "transform"}) {
-                std::string inherit;
-                if (!text(bone, key, inherit, where, false))
-                    return false;
-                if (!inherit.empty() && inherit != "normal")
-                    skipped.insert("bone inherit " + inherit + " (read as normal)");
-            }
+            data.inherit = static_cast<Inherit>(inherit);
             _bones.emplace(data.name, static_cast<int>(_data.bones.size()));
             _data.bones.push_back(std::move(data));
         }
         return true;
     }
 
+    static constexpr std::initializer_list<const char*> kInherits = {
+        "normal", "onlyTranslation", "noRotationOrReflection", "noScale", "noScaleOrReflection"};
+
     bool readSlots(const Json& root)
     {
         const Json* slots = nullptr;
         if (!list(root, "slots", slots, "slots"))
             return false;
-        if (!slots)
-            return true;
-        for (const Json& slot : *slots) {
-            if (!slot.is_object())
-                return fail("a slot is not an object");
-            SlotData data;
-            if (!text(slot, "name", data.name, "slot", true))
-                return false;
-            const std::string where = "slot " + data.name;
-            std::string bone;
-            if (!text(slot, "bone", bone, where, true))
-                return false;
-            data.bone = boneIndex(bone);
-            if (data.bone < 0)
-                return fail(where + ": bone " + bone + " does not exist");
-            if (!color(slot, "color", data.color, where))
-                return false;
-            const auto attachment = slot.find("attachment");
-            if (attachment != slot.end() && !attachment->is_null()) {
-                if (!attachment->is_string())
-                    return fail(where + ": attachment is not a text");
-                data.attachment = attachment->get<std::string>();
+        if (slots) {
+            for (const Json& slot : *slots) {
+                if (!slot.is_object())
+                    return fail("a slot is not an object");
+                SlotData data;
+                if (!text(slot, "name", data.name, "slot", true))
+                    return false;
+                const std::string where = "slot " + data.name;
+                std::string bone;
+                if (!text(slot, "bone", bone, where, true))
+                    return false;
+                data.bone = boneIndex(bone);
+                if (data.bone < 0)
+                    return fail(where + ": bone " + bone + " does not exist");
+                if (!color(slot, "color", data.color, where))
+                    return false;
+                if (slot.contains("dark")) {
+                    data.hasDark = true;
+                    if (!color(slot, "dark", data.dark, where))
+                        return false;
+                    data.dark.a = 1;
+                }
+                const auto attachment = slot.find("attachment");
+                if (attachment != slot.end() && !attachment->is_null()) {
+                    if (!attachment->is_string())
+                        return fail(where + ": attachment is not a text");
+                    data.attachment = attachment->get<std::string>();
+                }
+                int blend = 0;
+                if (!choice(slot, "blend", {"normal", "additive", "multiply", "screen"}, blend, where))
+                    return fail(error + " (not normal, additive, multiply or screen)");
+                data.blendMode = static_cast<BlendMode>(blend);
+                _slots.emplace(data.name, static_cast<int>(_data.slots.size()));
+                _data.slots.push_back(std::move(data));
             }
-            std::string blend;
-            if (!text(slot, "blend", blend, where, false))
-                return false;
-            if (blend.empty() || blend == "normal")
-                data.blendMode = BlendMode_Normal;
-            else if (blend == "additive")
-                data.blendMode = BlendMode_Additive;
-            else if (blend == "multiply")
-                data.blendMode = BlendMode_Multiply;
-            else if (blend == "screen")
-                data.blendMode = BlendMode_Screen;
-            else
-                return fail(where + ": blend " + blend + " is not normal, additive, multiply or screen");
-            if (slot.contains("dark"))
-                skipped.insert("two-colour tint");
-            _slots.emplace(data.name, static_cast<int>(_data.slots.size()));
-            _data.slots.push_back(std::move(data));
         }
-        _data.skin.resize(_data.slots.size());
+        _data.skins.front().attachments.resize(_data.slots.size());
         return true;
+    }
+
+    // The constrained bones, each one existing.
+    bool constrainedBones(const Json& json, std::vector<int>& out, const std::string& where)
+    {
+        const Json* bones = member(json, "bones", Json::value_t::array, where);
+        if (IsWrong(bones))
+            return false;
+        if (!bones || bones->empty())
+            return fail(where + ": bones are missing");
+        if (bones->size() > kMaxItems)
+            return fail(where + ": more than " + std::to_string(kMaxItems) + " bones");
+        for (const Json& bone : *bones) {
+            if (!bone.is_string() || boneIndex(bone.get<std::string>()) < 0)
+                return fail(where + ": bone " + (bone.is_string() ? bone.get<std::string>() : bone.dump()) +
+                            " does not exist");
+            out.push_back(boneIndex(bone.get<std::string>()));
+        }
+        return true;
+    }
+
+    bool namedBone(const Json& json, const char* key, int& out, const std::string& where)
+    {
+        std::string name;
+        if (!text(json, key, name, where, true))
+            return false;
+        out = boneIndex(name);
+        if (out < 0)
+            return fail(where + ": " + key + " " + name + " does not exist");
+        return true;
+    }
+
+    // The list of a constraint kind; each item an object with a name, order and skin flag.
+    template <typename Data, typename Fill>
+    bool readConstraints(const Json& root, const char* key, const char* what, std::vector<Data>& out, Fill fill)
+    {
+        const Json* items = nullptr;
+        if (!list(root, key, items, std::string(what) + " constraints"))
+            return false;
+        if (!items)
+            return true;
+        for (const Json& json : *items) {
+            if (!json.is_object())
+                return fail(std::string("a ") + what + " constraint is not an object");
+            Data data;
+            if (!text(json, "name", data.name, std::string(what) + " constraint", true))
+                return false;
+            const std::string where = std::string(what) + " " + data.name;
+            if (!integer(json, "order", 0, data.order, where) || !flag(json, "skin", false, data.skinRequired, where) ||
+                !fill(json, data, where))
+                return false;
+            out.push_back(std::move(data));
+        }
+        return true;
+    }
+
+    bool readIk(const Json& root)
+    {
+        return readConstraints(root, "ik", "ik", _data.ikConstraints, [&](const Json& json, IkConstraintData& d,
+                                                                          const std::string& where) {
+            bool bendPositive = true;
+            if (!constrainedBones(json, d.bones, where) || !namedBone(json, "target", d.target, where) ||
+                !number(json, "mix", 1, d.mix, where) || !number(json, "softness", 0, d.softness, where) ||
+                !flag(json, "bendPositive", true, bendPositive, where) ||
+                !flag(json, "compress", false, d.compress, where) || !flag(json, "stretch", false, d.stretch, where) ||
+                !flag(json, "uniform", false, d.uniform, where))
+                return false;
+            d.bendDirection = bendPositive ? 1 : -1;
+            if (d.bones.size() > 2)
+                return fail(where + ": more than two bones");
+            if (d.bones.size() == 2 && _data.bones[static_cast<std::size_t>(d.bones[1])].parent != d.bones[0])
+                return fail(where + ": its second bone is not the child of its first");
+            return true;
+        });
+    }
+
+    bool readTransforms(const Json& root)
+    {
+        return readConstraints(root, "transform", "transform", _data.transformConstraints,
+                               [&](const Json& json, TransformConstraintData& d, const std::string& where) {
+                                   return constrainedBones(json, d.bones, where) &&
+                                          namedBone(json, "target", d.target, where) &&
+                                          number(json, "rotation", 0, d.offsetRotation, where) &&
+                                          number(json, "x", 0, d.offsetX, where) && number(json, "y", 0, d.offsetY, where) &&
+                                          number(json, "scaleX", 0, d.offsetScaleX, where) &&
+                                          number(json, "scaleY", 0, d.offsetScaleY, where) &&
+                                          number(json, "shearY", 0, d.offsetShearY, where) &&
+                                          number(json, "mixRotate", 1, d.mixRotate, where) &&
+                                          number(json, "mixX", 1, d.mixX, where) &&
+                                          number(json, "mixY", d.mixX, d.mixY, where) &&
+                                          number(json, "mixScaleX", 1, d.mixScaleX, where) &&
+                                          number(json, "mixScaleY", d.mixScaleX, d.mixScaleY, where) &&
+                                          number(json, "mixShearY", 1, d.mixShearY, where) &&
+                                          flag(json, "local", false, d.local, where) &&
+                                          flag(json, "relative", false, d.relative, where);
+                               });
+    }
+
+    bool readPaths(const Json& root)
+    {
+        return readConstraints(root, "path", "path", _data.pathConstraints, [&](const Json& json, PathConstraintData& d,
+                                                                                const std::string& where) {
+            std::string slot;
+            int position = 1, spacing = 0, rotate = 0;
+            if (!constrainedBones(json, d.bones, where) || !text(json, "target", slot, where, true) ||
+                !choice(json, "positionMode", {"fixed", "percent"}, position, where) ||
+                !choice(json, "spacingMode", {"length", "fixed", "percent", "proportional"}, spacing, where) ||
+                !choice(json, "rotateMode", {"tangent", "chain", "chainScale"}, rotate, where) ||
+                !number(json, "rotation", 0, d.offsetRotation, where) || !number(json, "position", 0, d.position, where) ||
+                !number(json, "spacing", 0, d.spacing, where) || !number(json, "mixRotate", 1, d.mixRotate, where) ||
+                !number(json, "mixX", 1, d.mixX, where) || !number(json, "mixY", d.mixX, d.mixY, where))
+                return false;
+            d.target = slotIndex(slot);
+            if (d.target < 0)
+                return fail(where + ": target slot " + slot + " does not exist");
+            d.positionMode = static_cast<PathConstraintData::Position>(position);
+            d.spacingMode = static_cast<PathConstraintData::Spacing>(spacing);
+            d.rotateMode = static_cast<PathConstraintData::Rotate>(rotate);
+            return true;
+        });
+    }
+
+    bool readPhysics(const Json& root)
+    {
+        return readConstraints(root, "physics", "physics", _data.physicsConstraints,
+                               [&](const Json& json, PhysicsConstraintData& d, const std::string& where) {
+                                   float fps = 60, mass = 1;
+                                   if (!namedBone(json, "bone", d.bone, where) || !number(json, "x", 0, d.x, where) ||
+                                       !number(json, "y", 0, d.y, where) || !number(json, "rotate", 0, d.rotate, where) ||
+                                       !number(json, "scaleX", 0, d.scaleX, where) ||
+                                       !number(json, "shearX", 0, d.shearX, where) ||
+                                       !number(json, "limit", 5000, d.limit, where) || !number(json, "fps", 60, fps, where) ||
+                                       !number(json, "inertia", 1, d.inertia, where) ||
+                                       !number(json, "strength", 100, d.strength, where) ||
+                                       !number(json, "damping", 1, d.damping, where) || !number(json, "mass", 1, mass, where) ||
+                                       !number(json, "wind", 0, d.wind, where) ||
+                                       !number(json, "gravity", 0, d.gravity, where) || !number(json, "mix", 1, d.mix, where))
+                                       return false;
+                                   if (fps <= 0 || fps > 1000)
+                                       return fail(where + ": fps is not from 0 to 1000");
+                                   d.step = 1 / fps;
+                                   d.massInverse = mass > 0 ? 1 / mass : 0;
+                                   return true;
+                               });
     }
 
     bool readSkins(const Json& root)
@@ -242,17 +442,38 @@ private:
         if (!skins)
             return true;
         std::size_t total = 0;
-        for (const Json& skin : *skins) {
-            if (!skin.is_object())
+        for (const Json& json : *skins) {
+            if (!json.is_object())
                 return fail("a skin is not an object");
             std::string name;
-            if (!text(skin, "name", name, "skin", true))
+            if (!text(json, "name", name, "skin", true))
                 return false;
+            const std::string where = "skin " + name;
+            // The default skin stays first, wherever the file lists it.
+            std::size_t index = 0;
             if (name != "default") {
-                skipped.insert("skins other than default");
-                continue;
+                index = _data.skins.size();
+                _data.skins.push_back({name, {}, {}, {}});
+                _data.skins.back().attachments.resize(_data.slots.size());
             }
-            const Json* slots = member(skin, "attachments", Json::value_t::object, "skin default");
+            const Json* bones = member(json, "bones", Json::value_t::array, where);
+            if (IsWrong(bones))
+                return false;
+            if (bones && !bones->empty() && !constrainedBones(json, _data.skins[index].bones, where))
+                return false;
+            for (const char* kind : {"ik", "transform", "path", "physics"}) {
+                const Json* names = member(json, kind, Json::value_t::array, where);
+                if (IsWrong(names))
+                    return false;
+                if (!names)
+                    continue;
+                for (const Json& constraint : *names) {
+                    if (!constraint.is_string() || !hasConstraint(kind, constraint.get<std::string>()))
+                        return fail(where + ": " + kind + " constraint " + constraint.dump() + " does not exist");
+                    _data.skins[index].constraints.push_back(constraint.get<std::string>());
+                }
+            }
+            const Json* slots = member(json, "attachments", Json::value_t::object, where);
             if (IsWrong(slots))
                 return false;
             if (!slots)
@@ -260,13 +481,13 @@ private:
             for (const auto& [slot_name, attachments] : slots->items()) {
                 const int slot = slotIndex(slot_name);
                 if (slot < 0)
-                    return fail("skin default: slot " + slot_name + " does not exist");
+                    return fail(where + ": slot " + slot_name + " does not exist");
                 if (!attachments.is_object())
-                    return fail("skin default: slot " + slot_name + " is not an object");
+                    return fail(where + ": slot " + slot_name + " is not an object");
                 for (const auto& [attachment_name, attachment] : attachments.items()) {
                     if (++total > kMaxItems)
                         return fail("more than " + std::to_string(kMaxItems) + " attachments");
-                    if (!readAttachment(slot, attachment_name, attachment))
+                    if (!readAttachment(index, slot, attachment_name, attachment))
                         return false;
                 }
             }
@@ -274,42 +495,138 @@ private:
         return true;
     }
 
-    bool readAttachment(int slot, const std::string& name, const Json& json)
+    bool hasConstraint(const std::string& kind, const std::string& name) const
+    {
+        const auto named = [&](const auto& list) {
+            return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.name == name; });
+        };
+        if (kind == "ik")
+            return named(_data.ikConstraints);
+        if (kind == "transform")
+            return named(_data.transformConstraints);
+        if (kind == "path")
+            return named(_data.pathConstraints);
+        return named(_data.physicsConstraints);
+    }
+
+    const AtlasRegion* region(const std::string& path, const std::string& where)
+    {
+        const AtlasRegion* found = _atlas ? _atlas->findRegion(path) : nullptr;
+        if (!found)
+            fail(where + ": region " + path + " is not in the atlas");
+        return found;
+    }
+
+    // A sequence's frames are the regions path + start + index, zero-padded to digits.
+    bool readSequence(const Json& json, Attachment& a, const std::string& where)
+    {
+        const Json* sequence = member(json, "sequence", Json::value_t::object, where);
+        if (IsWrong(sequence))
+            return false;
+        if (!sequence)
+            return true;
+        Sequence& s = a.sequence;
+        if (!integer(*sequence, "count", 0, s.count, where) || !integer(*sequence, "start", 1, s.start, where) ||
+            !integer(*sequence, "digits", 0, s.digits, where) || !integer(*sequence, "setup", 0, s.setupIndex, where))
+            return false;
+        if (s.count <= 0 || static_cast<std::size_t>(s.count) > kMaxItems || s.digits < 0 || s.digits > 9 ||
+            s.start < 0 || s.start > 1000000)
+            return fail(where + ": sequence count, start or digits out of range");
+        a.hasSequence = true;
+        for (int i = 0; i < s.count; ++i) {
+            std::string number = std::to_string(s.start + i);
+            if (number.size() < static_cast<std::size_t>(s.digits))
+                number.insert(0, static_cast<std::size_t>(s.digits) - number.size(), '0');
+            const AtlasRegion* frame = region(a.path + number, where);
+            if (!frame)
+                return false;
+            a.regions.push_back(frame);
+        }
+        a.region = a.regionAt(-1);
+        return true;
+    }
+
+    bool readAttachment(std::size_t skin, int slot, const std::string& name, const Json& json)
     {
         const std::string where = "attachment " + name;
         if (!json.is_object())
             return fail(where + " is not an object");
-        std::string type = "region";
-        if (!text(json, "type", type, where, false))
+        int type = 0;
+        if (!choice(json, "type", {"region", "mesh", "linkedmesh", "boundingbox", "path", "point", "clipping"}, type,
+                    where))
             return false;
-        if (type != "region" && type != "mesh") {
-            skipped.insert(type + " attachments");
-            return true;
-        }
-        if (json.contains("sequence")) {
-            skipped.insert("sequences");
-            return true;
-        }
         Attachment a;
         a.name = name;
-        std::string path = name;
-        if (!text(json, "path", path, where, false) || !color(json, "color", a.color, where))
+        std::string attachment_name = name;
+        if (!text(json, "name", attachment_name, where, false))
             return false;
-        a.region = _atlas ? _atlas->findRegion(path) : nullptr;
-        if (!a.region)
-            return fail(where + ": region " + path + " is not in the atlas");
-        if (type == "region") {
+        a.path = attachment_name;
+        if (!text(json, "path", a.path, where, false) || !color(json, "color", a.color, where))
+            return false;
+        switch (type) {
+        case 0:  // region
             a.type = Attachment::Type::region;
+            if (!readSequence(json, a, where))
+                return false;
+            if (!a.hasSequence && !(a.region = region(a.path, where)))
+                return false;
             if (!number(json, "x", 0, a.x, where) || !number(json, "y", 0, a.y, where) ||
                 !number(json, "rotation", 0, a.rotation, where) || !number(json, "scaleX", 1, a.scaleX, where) ||
                 !number(json, "scaleY", 1, a.scaleY, where) ||
                 !number(json, "width", static_cast<float>(a.region->originalWidth), a.width, where) ||
                 !number(json, "height", static_cast<float>(a.region->originalHeight), a.height, where))
                 return false;
-        } else if (!readMesh(json, a, where)) {
-            return false;
+            break;
+        case 1:  // mesh
+            a.type = Attachment::Type::mesh;
+            if (!readSequence(json, a, where))
+                return false;
+            if (!a.hasSequence && !(a.region = region(a.path, where)))
+                return false;
+            if (!readMesh(json, a, where) || !integer(json, "hull", 0, a.hull, where))
+                return false;
+            break;
+        case 2: {  // linked mesh: its parent's geometry, filled in once every skin is read
+            a.type = Attachment::Type::mesh;
+            if (!readSequence(json, a, where))
+                return false;
+            if (!a.hasSequence && !(a.region = region(a.path, where)))
+                return false;
+            Link link{skin, slot, name, "default", "", true};
+            if (!text(json, "parent", link.parent, where, true) || !text(json, "skin", link.parentSkin, where, false) ||
+                !flag(json, "timelines", true, link.timelines, where))
+                return false;
+            _links.push_back(std::move(link));
+            break;
         }
-        _data.skin[static_cast<std::size_t>(slot)][name] = std::move(a);
+        case 3:  // bounding box
+        case 6:  // clipping
+            a.type = type == 3 ? Attachment::Type::boundingbox : Attachment::Type::clipping;
+            if (!readVertices(json, a, where))
+                return false;
+            if (type == 6) {
+                std::string end;
+                if (!text(json, "end", end, where, false))
+                    return false;
+                if (!end.empty() && (a.endSlot = slotIndex(end)) < 0)
+                    return fail(where + ": end slot " + end + " does not exist");
+            }
+            break;
+        case 4: {  // path
+            a.type = Attachment::Type::path;
+            if (!readVertices(json, a, where) || !flag(json, "closed", false, a.closed, where) ||
+                !flag(json, "constantSpeed", true, a.constantSpeed, where) || !numbers(json, "lengths", a.lengths, where))
+                return false;
+            break;
+        }
+        default:  // point
+            a.type = Attachment::Type::point;
+            if (!number(json, "x", 0, a.x, where) || !number(json, "y", 0, a.y, where) ||
+                !number(json, "rotation", 0, a.rotation, where))
+                return false;
+            break;
+        }
+        _data.skins[skin].attachments[static_cast<std::size_t>(slot)][name] = std::move(a);
         return true;
     }
 
@@ -329,41 +646,61 @@ private:
         return true;
     }
 
+    // Vertices for `count` points: plain (x, y) pairs, or weighted: per vertex a bone count, then
+    // bone index, x, y and weight for each bone.
+    bool readWeighted(std::vector<float> raw, std::size_t count, Attachment& a, const std::string& where)
+    {
+        a.vertexCount = static_cast<int>(count);
+        if (raw.size() == count * 2) {
+            a.vertices = std::move(raw);
+            return true;
+        }
+        a.weighted = true;
+        std::size_t at = 0;
+        for (std::size_t v = 0; v < count; ++v) {
+            if (at >= raw.size())
+                return fail(where + ": vertices end early");
+            const float bones = raw[at++];
+            if (bones < 0 || bones != std::floor(bones) || bones > static_cast<float>(raw.size()) ||
+                at + static_cast<std::size_t>(bones) * 4 > raw.size())
+                return fail(where + ": vertices do not match the uvs");
+            a.boneCounts.push_back(static_cast<int>(bones));
+            for (int b = 0; b < static_cast<int>(bones); ++b, at += 4) {
+                const float bone = raw[at];
+                if (bone < 0 || bone != std::floor(bone) || bone >= static_cast<float>(_data.bones.size()))
+                    return fail(where + ": vertex bone " + std::to_string(static_cast<long long>(bone)) + " does not exist");
+                a.weights.push_back({static_cast<int>(bone), raw[at + 1], raw[at + 2], raw[at + 3]});
+            }
+        }
+        if (at != raw.size())
+            return fail(where + ": vertices do not match the uvs");
+        return true;
+    }
+
+    bool readVertices(const Json& json, Attachment& a, const std::string& where)
+    {
+        int count = 0;
+        std::vector<float> raw;
+        if (!integer(json, "vertexCount", 0, count, where) || !numbers(json, "vertices", raw, where))
+            return false;
+        if (count < 0 || static_cast<std::size_t>(count) > kMaxMeshVertices)
+            return fail(where + ": vertexCount is not from 0 to " + std::to_string(kMaxMeshVertices));
+        return readWeighted(std::move(raw), static_cast<std::size_t>(count), a, where);
+    }
+
     bool readMesh(const Json& json, Attachment& a, const std::string& where)
     {
-        a.type = Attachment::Type::mesh;
-        std::vector<float> triangles;
-        if (!numbers(json, "uvs", a.uvs, where) || !numbers(json, "vertices", a.vertices, where) ||
+        std::vector<float> triangles, raw;
+        if (!numbers(json, "uvs", a.uvs, where) || !numbers(json, "vertices", raw, where) ||
             !numbers(json, "triangles", triangles, where))
             return false;
         if (a.uvs.size() % 2 != 0)
             return fail(where + ": uvs are not pairs");
-        const std::size_t count = a.vertexCount();
+        const std::size_t count = a.meshVertexCount();
         if (count > kMaxMeshVertices)
             return fail(where + ": more than " + std::to_string(kMaxMeshVertices) + " vertices");
-        if (a.vertices.size() != a.uvs.size()) {
-            // Weighted: per vertex a bone count, then bone index, x, y and weight for each bone.
-            a.weighted = true;
-            const std::vector<float> raw = std::move(a.vertices);
-            a.vertices.clear();
-            std::size_t at = 0;
-            for (std::size_t v = 0; v < count; ++v) {
-                if (at >= raw.size())
-                    return fail(where + ": vertices end early");
-                const float bones = raw[at++];
-                if (bones < 0 || bones != std::floor(bones) || at + static_cast<std::size_t>(bones) * 4 > raw.size())
-                    return fail(where + ": vertices do not match the uvs");
-                a.boneCounts.push_back(static_cast<int>(bones));
-                for (int b = 0; b < static_cast<int>(bones); ++b, at += 4) {
-                    const float bone = raw[at];
-                    if (bone < 0 || bone != std::floor(bone) || bone >= static_cast<float>(_data.bones.size()))
-                        return fail(where + ": vertex bone " + std::to_string(static_cast<long long>(bone)) + " does not exist");
-                    a.weights.push_back({static_cast<int>(bone), raw[at + 1], raw[at + 2], raw[at + 3]});
-                }
-            }
-            if (at != raw.size())
-                return fail(where + ": vertices do not match the uvs");
-        }
+        if (!readWeighted(std::move(raw), count, a, where))
+            return false;
         if (triangles.size() % 3 != 0)
             return fail(where + ": triangles are not in threes");
         for (const float index : triangles) {
@@ -372,8 +709,31 @@ private:
                             " is past its " + std::to_string(count) + " vertices");
             a.triangles.push_back(static_cast<uint16_t>(index));
         }
-        if (json.contains("hull") && !json["hull"].is_number())
-            return fail(where + ": hull is not a number");
+        return true;
+    }
+
+    bool linkMeshes()
+    {
+        for (const Link& link : _links) {
+            const std::string where = "attachment " + link.name;
+            const int skin = _data.findSkin(link.parentSkin);
+            if (skin < 0)
+                return fail(where + ": skin " + link.parentSkin + " does not exist");
+            const Attachment* parent = _data.skins[static_cast<std::size_t>(skin)].find(link.slot, link.parent);
+            if (!parent || parent->type != Attachment::Type::mesh || parent->uvs.empty())
+                return fail(where + ": parent " + link.parent + " is not a mesh of its slot");
+            Attachment& a = _data.skins[link.skin].attachments[static_cast<std::size_t>(link.slot)][link.name];
+            a.weighted = parent->weighted;
+            a.vertexCount = parent->vertexCount;
+            a.vertices = parent->vertices;
+            a.boneCounts = parent->boneCounts;
+            a.weights = parent->weights;
+            a.uvs = parent->uvs;
+            a.triangles = parent->triangles;
+            a.hull = parent->hull;
+            if (link.timelines)
+                a.timelineAttachment = parent;
+        }
         return true;
     }
 
@@ -381,8 +741,37 @@ private:
     {
         for (std::size_t i = 0; i < _data.slots.size(); ++i) {
             const std::string& name = _data.slots[i].attachment;
-            if (!name.empty() && !_data.getAttachment(static_cast<int>(i), name))
-                return fail("slot " + _data.slots[i].name + ": attachment " + name + " is not in the default skin");
+            if (!name.empty() && !inAnySkin(static_cast<int>(i), name))
+                return fail("slot " + _data.slots[i].name + ": attachment " + name + " is not in any skin");
+        }
+        return true;
+    }
+
+    bool inAnySkin(int slot, const std::string& name) const
+    {
+        return std::any_of(_data.skins.begin(), _data.skins.end(), [&](const Skin& s) { return s.find(slot, name); });
+    }
+
+    bool readEvents(const Json& root)
+    {
+        const Json* events = member(root, "events", Json::value_t::object, "skeleton");
+        if (IsWrong(events))
+            return false;
+        if (!events)
+            return true;
+        if (events->size() > kMaxItems)
+            return fail("more than " + std::to_string(kMaxItems) + " events");
+        for (const auto& [name, json] : events->items()) {
+            const std::string where = "event " + name;
+            if (!json.is_object())
+                return fail(where + " is not an object");
+            EventData e;
+            e.name = name;
+            if (!integer(json, "int", 0, e.intValue, where) || !number(json, "float", 0, e.floatValue, where) ||
+                !text(json, "string", e.stringValue, where, false) || !text(json, "audio", e.audio, where, false) ||
+                !number(json, "volume", 1, e.volume, where) || !number(json, "balance", 0, e.balance, where))
+                return false;
+            _data.events.push_back(std::move(e));
         }
         return true;
     }
@@ -394,6 +783,8 @@ private:
             return false;
         if (!animations)
             return true;
+        if (animations->size() > kMaxItems)
+            return fail("more than " + std::to_string(kMaxItems) + " animations");
         for (const auto& [name, json] : animations->items()) {
             const std::string where = "animation " + name;
             if (!json.is_object())
@@ -406,12 +797,14 @@ private:
                     read = readBoneTimelines(value, *animation, where);
                 else if (key == "slots")
                     read = readSlotTimelines(value, *animation, where);
-                else if (key == "drawOrder" || key == "draworder")
+                else if (key == "drawOrder")
                     read = readDrawOrder(value, *animation, where);
-                else if (key == "deform" || key == "attachments")
-                    skipped.insert("deform timelines");
+                else if (key == "attachments")
+                    read = readAttachmentTimelines(value, *animation, where);
                 else if (key == "events")
-                    skipped.insert("events");
+                    read = readEventTimeline(value, *animation, where);
+                else if (key == "ik" || key == "transform" || key == "path" || key == "physics")
+                    read = readConstraintTimelines(key, value, *animation, where);
                 else
                     skipped.insert(key + " timelines");
                 if (!read)
@@ -459,6 +852,22 @@ private:
         return true;
     }
 
+    // Keys whose values are named members with defaults, in order.
+    bool readValueKeys(const Json& keys, Timeline& timeline, const std::string& at,
+                       std::initializer_list<std::pair<const char*, float>> values)
+    {
+        return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+            std::size_t i = 0;
+            for (const auto& [name, fallback] : values) {
+                // A missing y follows x where x is given (scale 2 gives 2, 2 only if y is 2).
+                if (!number(json, name, fallback, key.values[i], at))
+                    return false;
+                ++i;
+            }
+            return true;
+        });
+    }
+
     bool readBoneTimelines(const Json& bones, Animation& animation, const std::string& where)
     {
         if (!bones.is_object())
@@ -473,27 +882,35 @@ private:
                 Timeline timeline;
                 timeline.target = bone;
                 const std::string at = where + ", bone " + bone_name + ", " + kind;
-                float fallback = 0;
-                if (kind == "rotate")
-                    timeline.kind = Timeline::Kind::rotate;
-                else if (kind == "translate")
-                    timeline.kind = Timeline::Kind::translate;
-                else if (kind == "scale") {
-                    timeline.kind = Timeline::Kind::scale;
-                    fallback = 1;
-                } else if (kind == "shear")
-                    timeline.kind = Timeline::Kind::shear;
-                else {
+                using K = Timeline::Kind;
+                bool read = true;
+                if (kind == "rotate" || kind == "translatex" || kind == "translatey" || kind == "shearx" ||
+                    kind == "sheary") {
+                    timeline.kind = kind == "rotate"       ? K::rotate
+                                    : kind == "translatex" ? K::translateX
+                                    : kind == "translatey" ? K::translateY
+                                    : kind == "shearx"     ? K::shearX
+                                                           : K::shearY;
+                    read = readValueKeys(keys, timeline, at, {{"value", 0}});
+                } else if (kind == "scalex" || kind == "scaley") {
+                    timeline.kind = kind == "scalex" ? K::scaleX : K::scaleY;
+                    read = readValueKeys(keys, timeline, at, {{"value", 1}});
+                } else if (kind == "translate" || kind == "shear") {
+                    timeline.kind = kind == "translate" ? K::translate : K::shear;
+                    read = readValueKeys(keys, timeline, at, {{"x", 0}, {"y", 0}});
+                } else if (kind == "scale") {
+                    timeline.kind = K::scale;
+                    read = readValueKeys(keys, timeline, at, {{"x", 1}, {"y", 1}});
+                } else if (kind == "inherit") {
+                    timeline.kind = K::inherit;
+                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                        key.intValue = 0;
+                        return choice(json, "inherit", kInherits, key.intValue, at);
+                    });
+                } else {
                     skipped.insert("bone " + kind + " timelines");
                     continue;
                 }
-                const bool rotate = timeline.kind == Timeline::Kind::rotate;
-                const bool read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                    if (rotate)
-                        return number(json, "value", 0, key.values[0], at);
-                    return number(json, "x", fallback, key.values[0], at) &&
-                           number(json, "y", fallback, key.values[1], at);
-                });
                 if (!read)
                     return false;
                 animation.timelines.push_back(std::move(timeline));
@@ -516,20 +933,38 @@ private:
                 Timeline timeline;
                 timeline.target = slot;
                 const std::string at = where + ", slot " + slot_name + ", " + kind;
+                using K = Timeline::Kind;
                 bool read = true;
-                if (kind == "rgba") {
-                    timeline.kind = Timeline::Kind::rgba;
+                // A colour member into values from `first`; rgb only leaves alpha alone.
+                const auto colour = [&](const Json& json, const char* key, Key& k, std::size_t first, bool alpha) {
+                    if (!json.contains(key))
+                        return fail(at + ": " + key + " is missing");
+                    Color c;
+                    if (!color(json, key, c, at))
+                        return false;
+                    k.values[first] = c.r;
+                    k.values[first + 1] = c.g;
+                    k.values[first + 2] = c.b;
+                    if (alpha)
+                        k.values[first + 3] = c.a;
+                    return true;
+                };
+                if (kind == "rgba" || kind == "rgb") {
+                    timeline.kind = kind == "rgba" ? K::rgba : K::rgb;
                     read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                        if (!json.contains("color"))
-                            return fail(at + ": color is missing");
-                        Color c;
-                        if (!color(json, "color", c, at))
-                            return false;
-                        key.values = {c.r, c.g, c.b, c.a};
-                        return true;
+                        return colour(json, "color", key, 0, kind == "rgba");
                     });
+                } else if (kind == "rgba2" || kind == "rgb2") {
+                    const bool alpha = kind == "rgba2";
+                    timeline.kind = alpha ? K::rgba2 : K::rgb2;
+                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                        return colour(json, "light", key, 0, alpha) && colour(json, "dark", key, alpha ? 4 : 3, false);
+                    });
+                } else if (kind == "alpha") {
+                    timeline.kind = K::alpha;
+                    read = readValueKeys(keys, timeline, at, {{"value", 1}});
                 } else if (kind == "attachment") {
-                    timeline.kind = Timeline::Kind::attachment;
+                    timeline.kind = K::attachment;
                     read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
                         const auto name = json.find("name");
                         if (name == json.end() || name->is_null())
@@ -538,8 +973,8 @@ private:
                             return fail(at + ": name is not a text");
                         key.name = name->get<std::string>();
                         key.hasName = true;
-                        if (!_data.getAttachment(slot, key.name))
-                            return fail(at + ": attachment " + key.name + " is not in the default skin");
+                        if (!inAnySkin(slot, key.name))
+                            return fail(at + ": attachment " + key.name + " is not in any skin");
                         return true;
                     });
                 } else {
@@ -549,6 +984,218 @@ private:
                 if (!read)
                     return false;
                 animation.timelines.push_back(std::move(timeline));
+            }
+        }
+        return true;
+    }
+
+    // Deform and sequence keys, by skin, slot and attachment.
+    bool readAttachmentTimelines(const Json& skins, Animation& animation, const std::string& where)
+    {
+        if (!skins.is_object())
+            return fail(where + ": attachments is not an object");
+        for (const auto& [skin_name, slots] : skins.items()) {
+            const int skin = _data.findSkin(skin_name);
+            if (skin < 0)
+                return fail(where + ": skin " + skin_name + " does not exist");
+            if (!slots.is_object())
+                return fail(where + ": skin " + skin_name + " is not an object");
+            for (const auto& [slot_name, attachments] : slots.items()) {
+                const int slot = slotIndex(slot_name);
+                if (slot < 0)
+                    return fail(where + ": slot " + slot_name + " does not exist");
+                if (!attachments.is_object())
+                    return fail(where + ": slot " + slot_name + " is not an object");
+                for (const auto& [attachment_name, timelines] : attachments.items()) {
+                    const Attachment* attachment = _data.skins[static_cast<std::size_t>(skin)].find(slot, attachment_name);
+                    const std::string at = where + ", " + skin_name + ", " + slot_name + ", " + attachment_name;
+                    if (!attachment)
+                        return fail(at + ": the attachment does not exist");
+                    if (!timelines.is_object())
+                        return fail(at + " is not an object");
+                    for (const auto& [kind, keys] : timelines.items()) {
+                        Timeline timeline;
+                        timeline.target = slot;
+                        timeline.attachment = attachment;
+                        bool read = true;
+                        if (kind == "deform")
+                            read = readDeform(keys, *attachment, timeline, at + ", deform");
+                        else if (kind == "sequence")
+                            read = readSequenceKeys(keys, *attachment, timeline, at + ", sequence");
+                        else {
+                            skipped.insert("attachment " + kind + " timelines");
+                            continue;
+                        }
+                        if (!read)
+                            return false;
+                        animation.timelines.push_back(std::move(timeline));
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    bool readDeform(const Json& keys, const Attachment& attachment, Timeline& timeline, const std::string& at)
+    {
+        if (attachment.type == Attachment::Type::region || attachment.type == Attachment::Type::point)
+            return fail(at + ": the attachment has no vertices");
+        // Weighted: an offset per weight; plain: per vertex coordinate.
+        const std::size_t length = attachment.weighted ? attachment.weights.size() * 2 : attachment.vertices.size();
+        timeline.kind = Timeline::Kind::deform;
+        return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+            int offset = 0;
+            std::vector<float> values;
+            if (!integer(json, "offset", 0, offset, at))
+                return false;
+            if (json.contains("vertices") && !numbers(json, "vertices", values, at))
+                return false;
+            if (offset < 0 || static_cast<std::size_t>(offset) > length || values.size() > length - static_cast<std::size_t>(offset))
+                return fail(at + ": vertices run past the attachment's " + std::to_string(length));
+            key.vertices.assign(length, 0.0f);
+            std::copy(values.begin(), values.end(), key.vertices.begin() + offset);
+            return true;
+        });
+    }
+
+    bool readSequenceKeys(const Json& keys, const Attachment& attachment, Timeline& timeline, const std::string& at)
+    {
+        if (!attachment.hasSequence)
+            return fail(at + ": the attachment has no sequence");
+        timeline.kind = Timeline::Kind::sequence;
+        return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+            return choice(json, "mode",
+                          {"hold", "once", "loop", "pingpong", "onceReverse", "loopReverse", "pingpongReverse"},
+                          key.intValue, at) &&
+                   integer(json, "index", 0, key.index, at) && number(json, "delay", 0, key.delay, at) &&
+                   (key.index >= 0 || fail(at + ": index is negative"));
+        });
+    }
+
+    bool readEventTimeline(const Json& keys, Animation& animation, const std::string& where)
+    {
+        Timeline timeline;
+        timeline.kind = Timeline::Kind::event;
+        const std::string at = where + ", events";
+        const bool read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+            std::string name;
+            if (!text(json, "name", name, at, true))
+                return false;
+            const auto found = std::find_if(_data.events.begin(), _data.events.end(),
+                                            [&](const EventData& e) { return e.name == name; });
+            if (found == _data.events.end())
+                return fail(at + ": event " + name + " does not exist");
+            Event& e = key.event;
+            e.data = &*found;
+            e.time = key.time;
+            return number(json, "time", 0, e.time, at) && integer(json, "int", found->intValue, e.intValue, at) &&
+                   number(json, "float", found->floatValue, e.floatValue, at) &&
+                   (e.stringValue = found->stringValue, text(json, "string", e.stringValue, at, false)) &&
+                   number(json, "volume", found->volume, e.volume, at) &&
+                   number(json, "balance", found->balance, e.balance, at);
+        });
+        if (!read)
+            return false;
+        animation.timelines.push_back(std::move(timeline));
+        return true;
+    }
+
+    bool readConstraintTimelines(const std::string& kind, const Json& constraints, Animation& animation,
+                                 const std::string& where)
+    {
+        if (!constraints.is_object())
+            return fail(where + ": " + kind + " is not an object");
+        using K = Timeline::Kind;
+        for (const auto& [name, value] : constraints.items()) {
+            const std::string at = where + ", " + kind + " " + name;
+            int index = -1;
+            const auto find = [&](const auto& list) {
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (list[i].name == name)
+                        return static_cast<int>(i);
+                return -1;
+            };
+            if (kind == "ik")
+                index = find(_data.ikConstraints);
+            else if (kind == "transform")
+                index = find(_data.transformConstraints);
+            else if (kind == "path")
+                index = find(_data.pathConstraints);
+            else
+                index = name.empty() ? -1 : find(_data.physicsConstraints);
+            if (index < 0 && !(kind == "physics" && name.empty()))
+                return fail(at + ": the constraint does not exist");
+            Timeline timeline;
+            timeline.target = index;
+            bool read = true;
+            if (kind == "ik") {
+                timeline.kind = K::ik;
+                read = readKeys(value, timeline, at, [&](const Json& json, Key& key) {
+                    bool bendPositive = true;
+                    if (!number(json, "mix", 1, key.values[0], at) || !number(json, "softness", 0, key.values[1], at) ||
+                        !flag(json, "bendPositive", true, bendPositive, at) ||
+                        !flag(json, "compress", false, key.compress, at) || !flag(json, "stretch", false, key.stretch, at))
+                        return false;
+                    key.intValue = bendPositive ? 1 : -1;
+                    return true;
+                });
+                if (!read)
+                    return false;
+                animation.timelines.push_back(std::move(timeline));
+                continue;
+            }
+            if (kind == "transform") {
+                timeline.kind = K::transform;
+                read = readKeys(value, timeline, at, [&](const Json& json, Key& key) {
+                    float* v = key.values.data();
+                    return number(json, "mixRotate", 1, v[0], at) && number(json, "mixX", 1, v[1], at) &&
+                           number(json, "mixY", v[1], v[2], at) && number(json, "mixScaleX", 1, v[3], at) &&
+                           number(json, "mixScaleY", v[3], v[4], at) && number(json, "mixShearY", 1, v[5], at);
+                });
+                if (!read)
+                    return false;
+                animation.timelines.push_back(std::move(timeline));
+                continue;
+            }
+            if (!value.is_object())
+                return fail(at + " is not an object");
+            for (const auto& [property, keys] : value.items()) {
+                Timeline t;
+                t.target = index;
+                const std::string there = at + ", " + property;
+                if (kind == "path") {
+                    if (property == "position" || property == "spacing") {
+                        t.kind = property == "position" ? K::pathPosition : K::pathSpacing;
+                        read = readValueKeys(keys, t, there, {{"value", 0}});
+                    } else if (property == "mix") {
+                        t.kind = K::pathMix;
+                        read = readKeys(keys, t, there, [&](const Json& json, Key& key) {
+                            float* v = key.values.data();
+                            return number(json, "mixRotate", 1, v[0], there) && number(json, "mixX", 1, v[1], there) &&
+                                   number(json, "mixY", v[1], v[2], there);
+                        });
+                    } else {
+                        skipped.insert("path " + property + " timelines");
+                        continue;
+                    }
+                } else {
+                    static const char* const kProperties[] = {"inertia", "strength", "damping", "mass",
+                                                               "wind",    "gravity",  "mix"};
+                    const auto* found = std::find(std::begin(kProperties), std::end(kProperties), property);
+                    if (property == "reset") {
+                        t.kind = K::physicsReset;
+                        read = readKeys(keys, t, there, [](const Json&, Key&) { return true; });
+                    } else if (found != std::end(kProperties)) {
+                        t.kind = static_cast<K>(static_cast<int>(K::physicsInertia) + (found - std::begin(kProperties)));
+                        read = readValueKeys(keys, t, there, {{"value", 0}});
+                    } else {
+                        skipped.insert("physics " + property + " timelines");
+                        continue;
+                    }
+                }
+                if (!read)
+                    return false;
+                animation.timelines.push_back(std::move(t));
             }
         }
         return true;
@@ -566,42 +1213,54 @@ private:
                 return false;
             if (!offsets)
                 return true;
-            // Moved slots go to their new places; the others keep their order in the gaps.
-            std::vector<int> order(static_cast<std::size_t>(count), -1);
-            std::vector<int> unchanged;
-            int original = 0;
+            std::vector<std::pair<int, int>> moves;
             for (const Json& offset : *offsets) {
                 if (!offset.is_object())
                     return fail(at + ": an offset is not an object");
                 std::string slot_name;
-                float by = 0;
-                if (!text(offset, "slot", slot_name, at, true) || !number(offset, "offset", 0, by, at))
+                int by = 0;
+                if (!text(offset, "slot", slot_name, at, true) || !integer(offset, "offset", 0, by, at))
                     return false;
                 const int slot = slotIndex(slot_name);
                 if (slot < 0)
                     return fail(at + ": slot " + slot_name + " does not exist");
-                if (slot < original)
-                    return fail(at + ": offsets are not in slot order");
-                while (original != slot)
-                    unchanged.push_back(original++);
-                const long target = original + std::lround(by);
-                if (target < 0 || target >= count || order[static_cast<std::size_t>(target)] != -1)
-                    return fail(at + ": slot " + slot_name + " moves outside the order");
-                order[static_cast<std::size_t>(target)] = original++;
+                moves.emplace_back(slot, by);
             }
-            while (original < count)
-                unchanged.push_back(original++);
-            for (int i = count - 1; i >= 0; --i)
-                if (order[static_cast<std::size_t>(i)] == -1) {
-                    order[static_cast<std::size_t>(i)] = unchanged.back();
-                    unchanged.pop_back();
-                }
-            key.drawOrder = std::move(order);
-            return true;
+            return drawOrderKey(moves, count, key, at);
         });
         if (!read)
             return false;
         animation.timelines.push_back(std::move(timeline));
+        return true;
+    }
+
+    // Moved slots go to their new places; the others keep their order in the gaps.
+    bool drawOrderKey(const std::vector<std::pair<int, int>>& moves, int count, Key& key, const std::string& at)
+    {
+        std::vector<int> order(static_cast<std::size_t>(count), -1);
+        std::vector<int> unchanged;
+        int original = 0;
+        for (const auto& [slot, by] : moves) {
+            const std::string& slot_name = _data.slots[static_cast<std::size_t>(slot)].name;
+            if (slot < original)
+                return fail(at + ": offsets are not in slot order");
+            while (original != slot)
+                unchanged.push_back(original++);
+            const long target = original + static_cast<long>(by);
+            if (target < 0 || target >= count || order[static_cast<std::size_t>(target)] != -1)
+                return fail(at + ": slot " + slot_name + " moves outside the order");
+            order[static_cast<std::size_t>(target)] = original++;
+        }
+        while (original < count)
+            unchanged.push_back(original++);
+        for (int i = count - 1; i >= 0; --i)
+            if (order[static_cast<std::size_t>(i)] == -1) {
+                if (unchanged.empty())
+                    return fail(at + ": offsets do not make an order");
+                order[static_cast<std::size_t>(i)] = unchanged.back();
+                unchanged.pop_back();
+            }
+        key.drawOrder = std::move(order);
         return true;
     }
 
@@ -621,7 +1280,40 @@ private:
     // Names to indices as read; the first of a name wins.
     std::unordered_map<std::string, int> _bones;
     std::unordered_map<std::string, int> _slots;
+    // Linked meshes waiting for their parents.
+    struct Link {
+        std::size_t skin;
+        int slot;
+        std::string name, parentSkin, parent;
+        bool timelines;
+    };
+    std::vector<Link> _links;
 };
+
+// Counted before parsing: a deep document costs the parser a level of memory per bracket.
+bool NestsTooDeep(std::string_view json)
+{
+    int depth = 0;
+    bool quoted = false, escaped = false;
+    for (const char c : json) {
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -630,6 +1322,10 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
     _error.clear();
     if (json.size() > kMaxTextBytes) {
         _error = "skeleton text larger than 16 MiB";
+        return nullptr;
+    }
+    if (NestsTooDeep(json)) {
+        _error = "skeleton text nests deeper than " + std::to_string(kMaxNesting) + " levels";
         return nullptr;
     }
     const Json root = Json::parse(json.begin(), json.end(), nullptr, false);

@@ -17,9 +17,9 @@ struct Vertex {
 };
 
 // A region's quad, bottom-left, top-left, top-right, bottom-right in bone space.
-void RegionVertices(const Attachment& a, const Bone& bone, std::vector<Vertex>& out, std::vector<uint16_t>& tris)
+void RegionVertices(const Attachment& a, const AtlasRegion& r, const Bone& bone, std::vector<Vertex>& out,
+                    std::vector<uint16_t>& tris)
 {
-    const AtlasRegion& r = *a.region;
     const float regionScaleX = a.width / static_cast<float>(r.originalWidth) * a.scaleX;
     const float regionScaleY = a.height / static_cast<float>(r.originalHeight) * a.scaleY;
     const float left = -a.width / 2 * a.scaleX + static_cast<float>(r.offsetX) * regionScaleX;
@@ -42,30 +42,102 @@ void RegionVertices(const Attachment& a, const Bone& bone, std::vector<Vertex>& 
     tris = {0, 1, 2, 2, 3, 0};
 }
 
-void MeshVertices(const Attachment& a, const Skeleton& skeleton, const Bone& slotBone, std::vector<Vertex>& out,
-                  std::vector<uint16_t>& tris)
+void MeshVertices(const Attachment& a, const AtlasRegion& r, const Skeleton& skeleton, const Slot& slot,
+                  std::vector<Vertex>& out, std::vector<uint16_t>& tris)
 {
-    const std::size_t count = a.vertexCount();
-    std::size_t w = 0;
+    std::vector<float> world;
+    skeleton.worldVertices(slot, a, world);
+    const std::size_t count = std::min(a.meshVertexCount(), world.size() / 2);
     for (std::size_t i = 0; i < count; ++i) {
-        Vertex v{};
-        if (!a.weighted) {
-            slotBone.localToWorld(a.vertices[i * 2], a.vertices[i * 2 + 1], v.x, v.y);
-        } else {
-            for (int n = 0; n < a.boneCounts[i]; ++n, ++w) {
-                const Attachment::Weight& weight = a.weights[w];
-                float wx = 0, wy = 0;
-                skeleton.bones[static_cast<std::size_t>(weight.bone)].localToWorld(weight.x, weight.y, wx, wy);
-                v.x += wx * weight.weight;
-                v.y += wy * weight.weight;
-            }
-        }
-        const auto uv = a.region->uvAt(a.uvs[i * 2], a.uvs[i * 2 + 1]);
-        v.u = uv[0];
-        v.v = uv[1];
-        out.push_back(v);
+        const auto uv = r.uvAt(a.uvs[i * 2], a.uvs[i * 2 + 1]);
+        out.push_back({world[i * 2], world[i * 2 + 1], uv[0], uv[1]});
     }
     tris = a.triangles;
+}
+
+float Cross(float ax, float ay, float bx, float by, float cx, float cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Cuts a simple polygon (x, y pairs) into triangles, anticlockwise, by clipping ears.
+std::vector<std::array<float, 6>> Triangulate(std::vector<float> polygon)
+{
+    std::vector<std::array<float, 6>> out;
+    std::size_t n = polygon.size() / 2;
+    if (n < 3)
+        return out;
+    float area = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        area += polygon[i * 2] * polygon[j * 2 + 1] - polygon[j * 2] * polygon[i * 2 + 1];
+    }
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < n; ++i)
+        left.push_back(area >= 0 ? i : n - 1 - i);
+    const auto px = [&](std::size_t i) { return polygon[left[i] * 2]; };
+    const auto py = [&](std::size_t i) { return polygon[left[i] * 2 + 1]; };
+    std::size_t guard = 0;
+    while (left.size() > 3 && guard++ < n * n) {
+        const std::size_t count = left.size();
+        bool cut = false;
+        for (std::size_t i = 0; i < count && !cut; ++i) {
+            const std::size_t p = (i + count - 1) % count, q = (i + 1) % count;
+            if (Cross(px(p), py(p), px(i), py(i), px(q), py(q)) <= 0)
+                continue;
+            bool inside = false;
+            for (std::size_t k = 0; k < count && !inside; ++k) {
+                if (k == p || k == i || k == q)
+                    continue;
+                inside = Cross(px(p), py(p), px(i), py(i), px(k), py(k)) >= 0 &&
+                         Cross(px(i), py(i), px(q), py(q), px(k), py(k)) >= 0 &&
+                         Cross(px(q), py(q), px(p), py(p), px(k), py(k)) >= 0;
+            }
+            if (inside)
+                continue;
+            out.push_back({px(p), py(p), px(i), py(i), px(q), py(q)});
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+            cut = true;
+        }
+        if (!cut)
+            break;  // not simple: what is left stays unclipped-into
+    }
+    if (left.size() == 3)
+        out.push_back({px(0), py(0), px(1), py(1), px(2), py(2)});
+    return out;
+}
+
+// The part of a triangle inside an anticlockwise triangle, as a fan of triangles.
+void ClipTriangle(const Vertex (&triangle)[3], const std::array<float, 6>& clip, std::vector<Vertex>& out,
+                  std::vector<uint16_t>& tris)
+{
+    std::vector<Vertex> polygon(triangle, triangle + 3);
+    for (int e = 0; e < 3 && !polygon.empty(); ++e) {
+        const float ax = clip[static_cast<std::size_t>(e) * 2], ay = clip[static_cast<std::size_t>(e) * 2 + 1];
+        const float bx = clip[static_cast<std::size_t>((e + 1) % 3) * 2];
+        const float by = clip[static_cast<std::size_t>((e + 1) % 3) * 2 + 1];
+        std::vector<Vertex> kept;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const Vertex& p = polygon[i];
+            const Vertex& q = polygon[(i + 1) % polygon.size()];
+            const float sp = Cross(ax, ay, bx, by, p.x, p.y);
+            const float sq = Cross(ax, ay, bx, by, q.x, q.y);
+            if (sp >= 0)
+                kept.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) {
+                const float t = sp / (sp - sq);
+                kept.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.u + (q.u - p.u) * t,
+                                p.v + (q.v - p.v) * t});
+            }
+        }
+        polygon = std::move(kept);
+    }
+    if (polygon.size() < 3)
+        return;
+    const auto base = static_cast<uint16_t>(out.size());
+    out.insert(out.end(), polygon.begin(), polygon.end());
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
+        tris.insert(tris.end(), {base, static_cast<uint16_t>(base + i), static_cast<uint16_t>(base + i + 1)});
 }
 
 }  // namespace
@@ -75,24 +147,57 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
     _commands.clear();
     std::vector<Vertex> vertices;
     std::vector<uint16_t> triangles;
+    std::vector<std::array<float, 6>> clip;  // the clipping polygon's triangles while one is on
+    const Slot* clipEnd = nullptr;
     for (const Slot* slot : skeleton.drawOrder) {
         const Attachment* attachment = slot->attachment;
-        if (!attachment || !attachment->region)
+        const auto endClip = [&] {
+            if (slot == clipEnd) {
+                clip.clear();
+                clipEnd = nullptr;
+            }
+        };
+        if (attachment && attachment->type == Attachment::Type::clipping) {
+            std::vector<float> polygon;
+            skeleton.worldVertices(*slot, *attachment, polygon);
+            clip = Triangulate(std::move(polygon));
+            clipEnd = attachment->endSlot >= 0 ? &skeleton.slots[static_cast<std::size_t>(attachment->endSlot)] : nullptr;
             continue;
-        const Color color = slot->color * attachment->color;
-        if (slot->color.a <= 0 || color.a <= 0)
+        }
+        const AtlasRegion* region = attachment ? attachment->regionAt(slot->sequenceIndex) : nullptr;
+        const bool drawn = attachment && region &&
+                           (attachment->type == Attachment::Type::region || attachment->type == Attachment::Type::mesh);
+        const Color color = drawn ? slot->color * attachment->color : Color{};
+        if (!drawn || slot->color.a <= 0 || color.a <= 0) {
+            endClip();
             continue;
+        }
         vertices.clear();
         if (attachment->type == Attachment::Type::region) {
             // An empty region has nothing to show.
-            if (attachment->region->originalWidth <= 0 || attachment->region->originalHeight <= 0)
+            if (region->originalWidth <= 0 || region->originalHeight <= 0) {
+                endClip();
                 continue;
-            RegionVertices(*attachment, *slot->bone, vertices, triangles);
+            }
+            RegionVertices(*attachment, *region, *slot->bone, vertices, triangles);
         } else {
-            MeshVertices(*attachment, skeleton, *slot->bone, vertices, triangles);
+            MeshVertices(*attachment, *region, skeleton, *slot, vertices, triangles);
         }
+        if (!clip.empty()) {
+            std::vector<Vertex> clipped;
+            std::vector<uint16_t> clippedTriangles;
+            for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+                const Vertex triangle[3] = {vertices[triangles[t]], vertices[triangles[t + 1]], vertices[triangles[t + 2]]};
+                for (const auto& piece : clip)
+                    if (clipped.size() + 9 <= kMaxMeshVertices)
+                        ClipTriangle(triangle, piece, clipped, clippedTriangles);
+            }
+            vertices = std::move(clipped);
+            triangles = std::move(clippedTriangles);
+        }
+        endClip();
 
-        void* texture = attachment->region->page->texture;
+        void* texture = region->page->texture;
         const BlendMode blend = slot->data->blendMode;
         if (_commands.empty() || _commands.back().texture != texture || _commands.back().blendMode != blend ||
             _commands.back().numVertices() + vertices.size() > kMaxMeshVertices) {

@@ -1,5 +1,8 @@
-// One slot of a posed skeleton: the bone it hangs on, its colour and the attachment it shows.
+// One slot of a posed skeleton: the bone it hangs on, its colours, the attachment it shows and
+// that attachment's deform and sequence frame.
 #pragma once
+
+#include <vector>
 
 #include "Platform/Spine/Color.h"
 
@@ -13,7 +16,11 @@ struct Slot {
     const SlotData* data = nullptr;
     Bone* bone = nullptr;
     Color color;
+    Color dark{0, 0, 0, 1};
     const Attachment* attachment = nullptr;  // null: shows nothing
+    // Vertex offsets keyed for the attachment (empty: none).
+    std::vector<float> deform;
+    int sequenceIndex = -1;  // -1: the attachment's setup frame
 };
 
 }  // namespace zav::Spine

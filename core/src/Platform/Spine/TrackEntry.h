@@ -30,6 +30,7 @@ private:
     float _mix_duration;
     float _track_time = 0;
     float _mix_time = 0;
+    float _fired_time = -1;  // the track time keys were last fired up to; -1 before the first apply
 };
 
 }  // namespace zav::Spine

@@ -14,7 +14,7 @@ namespace {
 using Testing::Json;
 
 struct Player {
-    explicit Player(const Json& json) : loaded(json)
+    explicit Player(const Json& json, const std::string& atlas = Testing::kAtlas) : loaded(json, atlas)
     {
         EXPECT_TRUE(loaded.data) << loaded.error;
         auto mixes = std::make_shared<AnimationStateData>(loaded.data);
@@ -126,6 +126,70 @@ TEST(SpineAnimationStateTest, AMixOfZeroSwitchesAtOnceAndQueuedNamesPlayInOrder)
     EXPECT_EQ(player.Current(), "idle");
     EXPECT_FALSE(player.state->setAnimation(0, "run", false));
     EXPECT_FALSE(player.state->setAnimation(1, "idle", false));
+}
+
+TEST(SpineAnimationStateTest, EventsFireOnceInOrderAndALoopFiresItsEndBeforeItsStart)
+{
+    Json json = Testing::FullSkeleton();
+    json["events"]["land"] = Json::object();
+    json["animations"]["all"]["events"] = {{{"time", 0}, {"name", "land"}},
+                                           {{"time", 0.5}, {"name", "step"}, {"int", 7}},
+                                           {{"time", 1.5}, {"name", "land"}}};
+    Player player(json, Testing::kFullAtlas);
+    player.state->setAnimation(0, "all", true);  // 2 s long
+    const auto fired = [&](float seconds) {
+        player.Step(seconds);
+        std::string names;
+        for (const Event& event : player.state->getEvents())
+            names += event.data->name + "@" + std::to_string(static_cast<int>(event.time * 10)) + " ";
+        return names;
+    };
+    EXPECT_EQ(fired(0), "land@0 ");
+    EXPECT_EQ(fired(0.6f), "step@5 ");
+    EXPECT_EQ(player.state->getEvents()[0].intValue, 7);
+    EXPECT_EQ(player.state->getEvents()[0].stringValue, "right");  // the event's own
+    EXPECT_EQ(fired(0.2f), "");
+    EXPECT_EQ(fired(1.3f), "land@15 land@0 ");  // 0.8 to 2.1: the end of this pass, then the next's start
+}
+
+TEST(SpineAnimationStateTest, SlotConstraintDeformAndSequenceKeysSetThePose)
+{
+    Json json = Testing::FullSkeleton();
+    Json& all = json["animations"]["all"];
+    // The arm shows its mesh only by a key: its deform keys act all the same.
+    json["slots"][1].erase("attachment");
+    all["slots"]["arm"] = {{"rgba2", {{{"light", "FF000080"}, {"dark", "00FF00"}}}}, {"attachment", {{{"name", "mesh"}}}}};
+    all["attachments"]["default"]["body"]["flame"]["sequence"] = {{{"mode", "pingpong"}, {"index", 0}, {"delay", 0.25}}};
+    all["transform"]["follow"] = {{{"mixRotate", 0}, {"mixX", 0.5}}, {{"time", 2}, {"mixRotate", 1}, {"mixX", 0.5}}};
+    all["ik"]["arm"] = {{{"mix", 0.25}, {"bendPositive", false}, {"stretch", false}}};
+    json["slots"][0]["attachment"] = "flame";
+    Player player(json, Testing::kFullAtlas);
+    Skeleton& skeleton = *player.skeleton;
+    player.state->setAnimation(0, "all", false);
+    const struct {
+        float at;
+        float deformY;   // the second vertex's y offset, 0 to 6 over 2 s
+        int frame;       // pingpong over 3 frames every 0.25 s: 0 1 2 1 0 1 …
+        float mixRotate;
+    } rows[] = {{0, 0, 0, 0}, {0.25f, 0.75f, 1, 0.125f}, {0.5f, 1.5f, 2, 0.25f}, {0.75f, 2.25f, 1, 0.375f},
+                {1, 3, 0, 0.5f}, {2.5f, 6, 0, 1}};  // held at the end, 2 s: frame 8 of the bounce is 0
+    float clock = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at);
+        player.state->update(row.at - clock);
+        clock = row.at;
+        player.state->apply(skeleton);
+        const Slot& arm = skeleton.slots[1];
+        ASSERT_EQ(arm.deform.size(), 6u);
+        EXPECT_NEAR(arm.deform[3], row.deformY, 1e-4);
+        EXPECT_EQ(skeleton.slots[0].sequenceIndex, row.frame);
+        EXPECT_NEAR(skeleton.transforms[0].mixRotate, row.mixRotate, 1e-4);
+        EXPECT_EQ(skeleton.transforms[0].mixX, 0.5f);
+        EXPECT_EQ(skeleton.ik[0].mix, 0.25f);
+        EXPECT_EQ(skeleton.ik[0].bendDirection, -1);
+        EXPECT_EQ(arm.color.packed(), 0x80FF0000u);
+        EXPECT_EQ(arm.dark.packed(), 0xFF00FF00u);
+    }
 }
 
 }  // namespace

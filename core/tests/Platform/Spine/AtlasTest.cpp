@@ -76,6 +76,9 @@ TEST(SpineAtlasTest, ATextThatDoesNotReadGivesItsReasonAndLoadsNoPage)
         {"hero.png\nsize: 64,64\nwide\n  bounds: 60,0,16,16\n", "region wide: reaches past its page"},
         // Turned, 8 wide and 40 high takes 40 across: past a 32-wide page.
         {"hero.png\nsize: 32,64\ntall\n  bounds: 0,0,8,40\n  rotate: true\n", "region tall: reaches past its page"},
+        // Sums past the largest int: refused by the comparison, not wrapped into the page.
+        {"hero.png\nsize: 64,64\nhuge\n  bounds: 100000,100000,2147483647,2147483647\n",
+         "region huge: reaches past its page"},
         {"hero.png\nformat: RGBA8888\nbody\n  bounds: 0,0,8,8\n", "page hero.png has no size"},
         {"hero.png\n\nother.png\nsize: 8,8\n", "page hero.png has no size"},
         {"hero.png\nsize: 64,64\nbody\n  bounds: 0,0,8\n", "region body: bounds are not four numbers"},

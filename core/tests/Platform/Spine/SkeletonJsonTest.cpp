@@ -1,6 +1,7 @@
 // Reading skeleton JSON: what a sound file gives, and the hostile or broken files it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -46,23 +47,132 @@ TEST(SpineSkeletonJsonTest, TheGeneratedSkeletonReadsItsBonesSlotsDefaultSkinAnd
     EXPECT_EQ(warnings.str(), "");
 }
 
-TEST(SpineSkeletonJsonTest, WhatIsNotPlayedIsSkippedWithOneWarningNamingIt)
+TEST(SpineSkeletonJsonTest, EveryPartOfAnExportIsReadWithoutAWarning)
 {
     std::ostringstream warnings;
     const Console::Redirect redirect(Console::Channel::warning, warnings);
-    Json json = BaseSkeleton();
-    json["ik"] = Json::array();
-    json["events"] = Json::object();
-    json["bones"][1]["inherit"] = "noScale";
-    json["skins"].push_back({{"name", "red"}, {"attachments", Json::object()}});
-    json["skins"][0]["attachments"]["body"]["box"] = {{"type", "boundingbox"}};
-    json["animations"]["idle"]["deform"] = Json::object();
-    const Loaded loaded(json);
+    const Loaded loaded(Testing::FullSkeleton(), Testing::kFullAtlas);
     ASSERT_TRUE(loaded.data) << loaded.error;
-    EXPECT_FALSE(loaded.data->getAttachment(0, "box"));
-    EXPECT_EQ(warnings.str(),
-              "skeleton: not read: bone inherit noScale (read as normal), boundingbox attachments, deform timelines, "
-              "events, ik constraints, skins other than default\n");
+    const SkeletonData& data = *loaded.data;
+    EXPECT_EQ(warnings.str(), "");
+
+    EXPECT_EQ(data.hash, "h4sh");
+    EXPECT_EQ(data.version, "4.2.40");
+    EXPECT_EQ(data.referenceScale, 50.0f);
+    EXPECT_EQ(data.fps, 24.0f);
+    EXPECT_EQ(data.images, "./images/");
+    EXPECT_EQ(data.bones[2].inherit, Inherit::noScale);
+    EXPECT_EQ(data.bones[3].inherit, Inherit::onlyTranslation);
+    EXPECT_TRUE(data.bones[4].skinRequired);
+    ASSERT_TRUE(data.slots[1].hasDark);
+    EXPECT_EQ(data.slots[1].dark.packed(), 0xFF102030u);
+    EXPECT_EQ(data.slots[1].blendMode, BlendMode_Screen);
+
+    ASSERT_EQ(data.ikConstraints.size(), 1u);
+    const IkConstraintData& ik = data.ikConstraints[0];
+    EXPECT_EQ(ik.bones, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ik.target, 3);
+    EXPECT_EQ(ik.bendDirection, -1);
+    EXPECT_EQ(ik.mix, 0.5f);
+    EXPECT_EQ(ik.softness, 2.0f);
+    EXPECT_TRUE(ik.stretch && ik.uniform && !ik.compress);
+    ASSERT_EQ(data.transformConstraints.size(), 1u);
+    const TransformConstraintData& tc = data.transformConstraints[0];
+    EXPECT_EQ(tc.order, 2);
+    EXPECT_EQ(tc.offsetRotation, 15.0f);
+    EXPECT_EQ(tc.mixX, 0.25f);
+    EXPECT_EQ(tc.mixY, 0.25f);  // follows mixX when absent
+    EXPECT_EQ(tc.mixScaleY, 1.0f);
+    EXPECT_TRUE(tc.local && tc.relative);
+    ASSERT_EQ(data.pathConstraints.size(), 1u);
+    EXPECT_EQ(data.pathConstraints[0].target, 2);
+    EXPECT_EQ(data.pathConstraints[0].positionMode, PathConstraintData::Position::fixed);
+    EXPECT_EQ(data.pathConstraints[0].spacingMode, PathConstraintData::Spacing::proportional);
+    EXPECT_EQ(data.pathConstraints[0].rotateMode, PathConstraintData::Rotate::chainScale);
+    ASSERT_EQ(data.physicsConstraints.size(), 1u);
+    EXPECT_EQ(data.physicsConstraints[0].bone, 4);
+    EXPECT_NEAR(data.physicsConstraints[0].step, 1.0f / 30, 1e-6);
+    EXPECT_NEAR(data.physicsConstraints[0].massInverse, 0.5f, 1e-6);
+    EXPECT_TRUE(data.physicsConstraints[0].skinRequired);
+
+    // The default skin first although the file lists it second; lookups fall back to it.
+    ASSERT_EQ(data.skins.size(), 2u);
+    EXPECT_EQ(data.skins[0].name, "default");
+    EXPECT_EQ(data.skins[1].name, "armour");
+    EXPECT_EQ(data.skins[1].bones, (std::vector<int>{4}));
+    EXPECT_EQ(data.skins[1].constraints, (std::vector<std::string>{"spring"}));
+    const int armour = data.findSkin("armour");
+    EXPECT_EQ(data.getAttachment(0, "body", armour)->region, loaded.atlas->findRegion("head"));
+    EXPECT_EQ(data.getAttachment(0, "body")->region, loaded.atlas->findRegion("body"));
+    EXPECT_EQ(data.getAttachment(3, "mask", armour), data.getAttachment(3, "mask"));
+
+    const Attachment* mesh = data.getAttachment(1, "mesh");
+    const Attachment* linked = data.getAttachment(1, "linked", armour);
+    ASSERT_TRUE(mesh && linked);
+    EXPECT_EQ(linked->type, Attachment::Type::mesh);
+    EXPECT_EQ(linked->uvs, mesh->uvs);
+    EXPECT_EQ(linked->triangles, mesh->triangles);
+    EXPECT_EQ(linked->timelineAttachment, mesh);
+    EXPECT_EQ(linked->region, loaded.atlas->findRegion("head"));
+    const Attachment* path = data.getAttachment(2, "rail");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->type, Attachment::Type::path);
+    EXPECT_TRUE(path->closed);
+    EXPECT_FALSE(path->constantSpeed);
+    EXPECT_EQ(path->lengths, (std::vector<float>{10, 20}));
+    EXPECT_EQ(path->vertexCount, 6);
+    const Attachment* clip = data.getAttachment(3, "mask");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->type, Attachment::Type::clipping);
+    EXPECT_EQ(clip->endSlot, 1);
+    EXPECT_TRUE(clip->weighted);
+    EXPECT_EQ(clip->boneCounts, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(data.getAttachment(3, "hitbox")->type, Attachment::Type::boundingbox);
+    EXPECT_EQ(data.getAttachment(3, "tip")->type, Attachment::Type::point);
+    EXPECT_EQ(data.getAttachment(3, "tip")->rotation, 30.0f);
+    const Attachment* flame = data.getAttachment(0, "flame");
+    ASSERT_TRUE(flame && flame->hasSequence);
+    EXPECT_EQ(flame->regions, (std::vector<const AtlasRegion*>{loaded.atlas->findRegion("flame08"),
+                                                               loaded.atlas->findRegion("flame09"),
+                                                               loaded.atlas->findRegion("flame10")}));
+    EXPECT_EQ(flame->region, loaded.atlas->findRegion("flame09"));
+
+    ASSERT_EQ(data.events.size(), 1u);
+    EXPECT_EQ(data.events[0].name, "step");
+    EXPECT_EQ(data.events[0].intValue, 3);
+    EXPECT_EQ(data.events[0].audio, "step.ogg");
+
+    // One timeline per kind.
+    const Animation* all = data.findAnimation("all");
+    ASSERT_TRUE(all);
+    using K = Timeline::Kind;
+    std::vector<K> kinds;
+    for (const Timeline& t : all->timelines)
+        kinds.push_back(t.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<K>{K::translateX, K::scaleY, K::shearX, K::inherit, K::rgb, K::alpha, K::rgba2,
+                                     K::deform, K::sequence, K::drawOrder, K::event, K::ik, K::transform,
+                                     K::pathPosition, K::pathMix, K::physicsWind, K::physicsReset}));
+    const auto timeline = [&](K kind) -> const Timeline& {
+        return *std::find_if(all->timelines.begin(), all->timelines.end(), [&](const Timeline& t) { return t.kind == kind; });
+    };
+    EXPECT_EQ(all->duration, 2.0f);
+    const Timeline& deform = timeline(K::deform);
+    EXPECT_EQ(deform.attachment, mesh);
+    ASSERT_EQ(deform.keys.size(), 2u);
+    EXPECT_EQ(deform.keys[1].vertices, (std::vector<float>{0, 0, 5, 6, 0, 0}));
+    EXPECT_EQ(timeline(K::inherit).keys[0].intValue, static_cast<int>(Inherit::noScaleOrReflection));
+    EXPECT_EQ(timeline(K::rgba2).keys[0].values[4], 1.0f);  // the dark red
+    EXPECT_EQ(timeline(K::sequence).keys[0].intValue, static_cast<int>(SequenceMode::pingpong));
+    EXPECT_EQ(timeline(K::sequence).keys[0].delay, 0.5f);
+    const Event& step = timeline(K::event).keys[0].event;
+    EXPECT_EQ(step.data, &data.events[0]);
+    EXPECT_EQ(step.intValue, 3);
+    EXPECT_EQ(step.stringValue, "left");
+    EXPECT_EQ(timeline(K::ik).keys[0].intValue, 1);
+    EXPECT_TRUE(timeline(K::ik).keys[0].compress);
+    EXPECT_EQ(timeline(K::physicsWind).target, -1);  // every physics constraint
+    EXPECT_EQ(timeline(K::drawOrder).keys[0].drawOrder, (std::vector<int>{1, 2, 0, 3}));
 }
 
 TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
@@ -145,7 +255,7 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
              json["slots"][0]["attachment"] = "hat";
              return json.dump();
          },
-         "slot body: attachment hat is not in the default skin"},
+         "slot body: attachment hat is not in any skin"},
         {"an animation of a bone that does not exist",
          [] {
              Json json = BaseSkeleton();
@@ -160,13 +270,65 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
              return json.dump();
          },
          "animation idle, bone root, rotate: curve is not \"stepped\" or 4 numbers"},
+        {"100,000 levels of nesting",
+         [] { return "{\"bones\":[{\"name\":\"root\"}],\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"; },
+         "skeleton text nests deeper than 64 levels"},
+        {"an ik constraint whose second bone is not the first's child",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["ik"][0]["bones"] = {"upper", "tail"};
+             return json.dump();
+         },
+         "ik arm: its second bone is not the child of its first"},
+        {"a linked mesh whose parent is missing",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["skins"][0]["attachments"]["arm"]["linked"]["parent"] = "gone";
+             return json.dump();
+         },
+         "attachment linked: parent gone is not a mesh of its slot"},
+        {"a sequence frame the atlas lacks",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["skins"][1]["attachments"]["body"]["flame"]["sequence"]["count"] = 4;
+             return json.dump();
+         },
+         "attachment flame: region flame11 is not in the atlas"},
+        {"deform vertices past the mesh's",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["animations"]["all"]["attachments"]["default"]["arm"]["mesh"]["deform"][1]["offset"] = 5;
+             return json.dump();
+         },
+         "animation all, default, arm, mesh, deform: vertices run past the attachment's 6"},
+        {"an event key naming no event",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["animations"]["all"]["events"][0]["name"] = "jump";
+             return json.dump();
+         },
+         "animation all, events: event jump does not exist"},
+        {"a path constraint on a slot that does not exist",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["path"][0]["target"] = "rope";
+             return json.dump();
+         },
+         "path rail: target slot rope does not exist"},
+        {"a skin naming a constraint that does not exist",
+         [] {
+             Json json = Testing::FullSkeleton();
+             json["skins"][0]["physics"] = {"wobble"};
+             return json.dump();
+         },
+         "skin armour: physics constraint \"wobble\" does not exist"},
         {"not JSON", [] { return std::string("{\"bones\": ["); }, "the text is not JSON"},
         {"not an object", [] { return std::string("[1, 2]"); }, "the document is not an object"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Testing::NotingLoader loader;
-        const Atlas atlas(Testing::kAtlas.data(), Testing::kAtlas.size(), "", &loader);
+        const Atlas atlas(Testing::kFullAtlas.data(), Testing::kFullAtlas.size(), "", &loader);
         SkeletonJson reader(&atlas);
         EXPECT_FALSE(reader.readSkeletonData(row.text()));
         EXPECT_EQ(reader.getError(), row.reason);

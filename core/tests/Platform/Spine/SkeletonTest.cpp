@@ -1,6 +1,8 @@
 // Posing: bones' world transforms from their local values, and the corners of a region on a bone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/Spine/Skeleton.h"
 #include "Platform/Spine/SkeletonRenderer.h"
 #include "Platform/Spine/SpineFixture.h"
@@ -104,6 +106,167 @@ TEST_F(SpineSkeletonTest, ATrimmedRegionKeepsItsPlaceInTheOriginalAndAWeightedMe
     }
     EXPECT_EQ(std::vector<uint16_t>(command->indices.begin() + 6, command->indices.end()),
               (std::vector<uint16_t>{4, 5, 6}));
+}
+
+// Bones upper (10 long) with lower 10 along it, target and follower on the root, a and b (10 long)
+// for a path, and a slot rail showing a straight path of two points from (0, 0) to (30, 0).
+Testing::Json PoseSkeleton()
+{
+    return Testing::Json::parse(R"({
+      "bones": [{"name": "root"}, {"name": "upper", "parent": "root", "length": 10},
+                {"name": "lower", "parent": "upper", "x": 10, "length": 10},
+                {"name": "target", "parent": "root"}, {"name": "follower", "parent": "root"},
+                {"name": "a", "parent": "root", "length": 10}, {"name": "b", "parent": "root", "length": 10},
+                {"name": "turned", "parent": "root", "rotation": 90}],
+      "slots": [{"name": "rail", "bone": "root", "attachment": "rail"}],
+      "skins": [{"name": "default", "attachments": {"rail": {"rail": {"type": "path", "vertexCount": 6,
+                 "vertices": [-10, 0, 0, 0, 10, 0, 20, 0, 30, 0, 40, 0], "lengths": [30]}}}}]
+    })");
+}
+
+TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
+{
+    using Json = Testing::Json;
+    const Json two = {{"name", "arm"}, {"bones", {"upper", "lower"}}, {"target", "target"}};
+    const auto ik = [](Json constraint) { return Json{{"ik", Json::array({constraint})}}; };
+    const auto with = [](Json constraint, const Json& extra) {
+        constraint.update(extra);
+        return constraint;
+    };
+    const Json follow = {{"name", "follow"}, {"bones", {"follower"}}, {"target", "target"}};
+    const Json rail = {{"name", "rail"}, {"bones", {"a", "b"}}, {"target", "rail"}, {"position", 0.5}};
+    const struct {
+        const char* name;
+        Json changes;       // merged into the skeleton
+        Json targetPose;    // the target bone's setup values
+        const char* bone;   // the bone measured
+        float tipX, tipY;   // where (length, 0) on that bone lies
+        float rotation;     // its world rotation
+    } rows[] = {
+        {"one bone reaches", ik({{"name", "arm"}, {"bones", {"upper"}}, {"target", "target"}}), {{"y", 10}}, "upper", 0,
+         10, 90},
+        {"one bone half mixed", ik({{"name", "arm"}, {"bones", {"upper"}}, {"target", "target"}, {"mix", 0.5}}),
+         {{"y", 10}}, "upper", 7.0710678f, 7.0710678f, 45},
+        {"one bone compressed", ik({{"name", "arm"}, {"bones", {"upper"}}, {"target", "target"}, {"compress", true}}),
+         {{"x", 5}}, "upper", 5, 0, 0},
+        {"one bone stretched", ik({{"name", "arm"}, {"bones", {"upper"}}, {"target", "target"}, {"stretch", true}}),
+         {{"x", 20}}, "upper", 20, 0, 0},
+        // |target| = 10√2: the law of cosines gives a right angle at the elbow.
+        {"two bones bend positive: elbow at (10, 0)", ik(two), {{"x", 10}, {"y", 10}}, "upper", 10, 0, 0},
+        {"two bones bend positive: tip on the target", ik(two), {{"x", 10}, {"y", 10}}, "lower", 10, 10, 90},
+        {"two bones bend flipped: elbow at (0, 10)", ik(with(two, {{"bendPositive", false}})), {{"x", 10}, {"y", 10}},
+         "upper", 0, 10, 90},
+        {"two bones bend flipped: tip on the target", ik(with(two, {{"bendPositive", false}})),
+         {{"x", 10}, {"y", 10}}, "lower", 10, 10, 0},
+        {"two bones out of reach lie straight", ik(two), {{"x", 30}}, "lower", 20, 0, 0},
+        {"two bones stretched reach", ik(with(two, {{"stretch", true}})), {{"x", 30}}, "lower", 30, 0, 0},
+        // Softness 4 from a reach of 20: the target at 20 gives 16 + 4 - 4² / 16 = 19, so the elbow
+        // opens to acos((19² - 200) / 200) = 36.39° and the lower bone turns half that from the line.
+        {"two bones softened stop short", ik(with(two, {{"softness", 4}})), {{"x", 20}}, "lower", 19, 0, 18.194f},
+        {"transform in the world, half the turn", {{"transform", {with(follow, {{"mixRotate", 0.5}, {"mixY", 0}})}}},
+         {{"x", 10}, {"y", 20}, {"rotation", 40}}, "follower", 10, 0, 20},
+        {"transform in the world with an offset", {{"transform", {with(follow, {{"rotation", 10}, {"mixX", 0}})}}},
+         {{"x", 10}, {"y", 20}, {"rotation", 40}}, "follower", 0, 0, 50},
+        {"transform local and relative",
+         {{"transform", {with(follow, {{"local", true}, {"relative", true}, {"mixY", 0}})}}},
+         {{"x", 5}, {"y", 20}, {"rotation", 30}}, "follower", 5, 0, 30},
+        // The straight rail is 30 long: a at half of it, b one bone length on, both along the rail.
+        {"a path of two points places the first bone", {{"path", {rail}}}, Json::object(), "a", 25, 0, 0},
+        {"a path of two points places the next", {{"path", {rail}}}, Json::object(), "b", 35, 0, 0},
+        {"a path at a fixed distance", {{"path", {with(rail, {{"positionMode", "fixed"}, {"position", 5}})}}},
+         Json::object(), "a", 15, 0, 0},
+        {"a path on a turned bone",
+         {{"path", {rail}}, {"slots", {{{"name", "rail"}, {"bone", "turned"}, {"attachment", "rail"}}}}},
+         Json::object(), "a", 0, 25, 90},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Json json = PoseSkeleton();
+        json.update(row.changes);
+        json["bones"][3].update(row.targetPose);
+        const Testing::Loaded loaded(json);
+        ASSERT_TRUE(loaded.data) << loaded.error;
+        Skeleton skeleton(loaded.data);
+        skeleton.updateWorldTransform(Physics_Update);
+        const auto bone = std::find_if(skeleton.bones.begin(), skeleton.bones.end(),
+                                       [&](const Bone& b) { return b.data->name == row.bone; });
+        float x = 0, y = 0;
+        bone->localToWorld(bone->data->length, 0, x, y);
+        EXPECT_NEAR(x, row.tipX, 0.01);
+        EXPECT_NEAR(y, row.tipY, 0.01);
+        EXPECT_NEAR(bone->worldRotationX(), row.rotation, 0.01);
+    }
+}
+
+TEST(SpineSkeletonPoseTest, APhysicsBoneLagsWhenItsParentJumpsAndSettlesOnItsPose)
+{
+    Testing::Json json = PoseSkeleton();
+    json["physics"] = {{{"name", "spring"}, {"bone", "follower"}, {"x", 1}}};  // strength 100, damping 1
+    const Testing::Loaded loaded(json);
+    ASSERT_TRUE(loaded.data) << loaded.error;
+    Skeleton skeleton(loaded.data);
+    Bone& root = skeleton.bones[0];
+    const Bone& follower = skeleton.bones[4];
+    skeleton.updateWorldTransform(Physics_Update);
+    EXPECT_NEAR(follower.worldX, 0, 0.01);
+
+    // The root jumps 10: the whole jump is inertia, then one 1/60 s step of the spring:
+    // v = 100 · 10 / 60 · (1 − 1/60) = 16.389, offset = −10 + v / 60 = −9.727.
+    root.x = 10;
+    skeleton.update(1.0f / 60);
+    skeleton.updateWorldTransform(Physics_Update);
+    EXPECT_NEAR(follower.worldX, 0.273, 0.01);
+    // The pose mode shows the same place without stepping.
+    skeleton.update(1.0f / 60);
+    skeleton.updateWorldTransform(Physics_Pose);
+    EXPECT_NEAR(follower.worldX, 0.273, 0.01);
+
+    for (int frame = 0; frame < 20 * 60; ++frame) {
+        skeleton.update(1.0f / 60);
+        skeleton.updateWorldTransform(Physics_Update);
+    }
+    EXPECT_NEAR(follower.worldX, 10, 0.01);
+    EXPECT_NEAR(follower.worldY, 0, 0.01);  // y is not simulated
+}
+
+TEST(SpineSkeletonPoseTest, EachInheritModeTakesItsShareOfTheParent)
+{
+    // The lower bone sits 10 along upper; its tip is 10 further along its own axis.
+    const struct {
+        const char* inherit;
+        float parentRotation, parentScaleX, parentScaleY, rotation;
+        float tipX, tipY, worldRotation;
+    } rows[] = {
+        // Upper turned 90 and scaled 2 along its length: lower's origin is at (0, 20).
+        {"normal", 90, 2, 1, 0, 0, 40, 90},
+        {"onlyTranslation", 90, 2, 1, 0, 10, 20, 0},
+        {"noRotationOrReflection", 90, 2, 1, 0, 20, 20, 0},
+        {"noScale", 90, 2, 1, 0, 0, 30, 90},
+        {"noScaleOrReflection", 90, 2, 1, 0, 0, 30, 90},
+        // Upper turned 90 and mirrored (scaleY -1); lower turned 30 of its own: origin (0, 10).
+        {"normal", 90, 1, -1, 30, 5, 18.660254f, 60},
+        {"noScale", 90, 1, -1, 30, 5, 18.660254f, 60},
+        {"noScaleOrReflection", 90, 1, -1, 30, -5, 18.660254f, 120},
+        {"noRotationOrReflection", 90, 1, -1, 30, 8.660254f, 15, 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.inherit << " under scale " << row.parentScaleX << ", "
+                                        << row.parentScaleY);
+        Testing::Json json = PoseSkeleton();
+        json["bones"][1].update({{"rotation", row.parentRotation}, {"scaleX", row.parentScaleX},
+                                 {"scaleY", row.parentScaleY}});
+        json["bones"][2].update({{"rotation", row.rotation}, {"inherit", row.inherit}});
+        const Testing::Loaded loaded(json);
+        ASSERT_TRUE(loaded.data) << loaded.error;
+        Skeleton skeleton(loaded.data);
+        skeleton.updateWorldTransform(Physics_Update);
+        const Bone& lower = skeleton.bones[2];
+        float x = 0, y = 0;
+        lower.localToWorld(10, 0, x, y);
+        EXPECT_NEAR(x, row.tipX, 0.01);
+        EXPECT_NEAR(y, row.tipY, 0.01);
+        EXPECT_NEAR(lower.worldRotationX(), row.worldRotation, 0.01);
+    }
 }
 
 }  // namespace

@@ -241,6 +241,10 @@ void NSprite_Spine::AddDrawState(FrameSignature& signature)
         signature.Add(static_cast<const void*>(slot->attachment));
         for (const float value : {slot->color.r, slot->color.g, slot->color.b, slot->color.a})
             signature.Add(value);
+        // Deform keys and sequence frames change what a slot draws with its bones still.
+        signature.Add(static_cast<float>(slot->sequenceIndex));
+        for (const float value : slot->deform)
+            signature.Add(value);
     }
     for (const std::unique_ptr<Spine::AtlasPage>& page : _atlas->getPages())
         signature.Add(static_cast<const Texture*>(page->texture));

@@ -176,5 +176,55 @@ TEST_F(NSprite_SpineDrawTest, AnObjectAtAlphaZeroOrWithoutItsPageImageDrawsNothi
     }
 }
 
+TEST_F(NSprite_SpineDrawTest, ConstraintsClippingAndDeformShapeWhatIsDrawn)
+{
+    // Skeleton y up from the object's place (32, 32). The arm reaches by IK for the goal straight
+    // above, so its bar stands upright (red on the left) and is clipped to 10 above the root; a
+    // small "dot" follows the goal by a transform constraint; a mesh left of the root is moved 10
+    // right by its deform key. The second skin only differs; the default one is shown.
+    const nlohmann::json json = nlohmann::json::parse(R"({
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 20},
+                {"name": "goal", "parent": "root", "y": 20}, {"name": "follower", "parent": "root"}],
+      "slots": [{"name": "dot", "bone": "follower", "attachment": "dot"},
+                {"name": "mask", "bone": "root", "attachment": "mask"},
+                {"name": "bar", "bone": "arm", "attachment": "bar"},
+                {"name": "mesh", "bone": "root", "attachment": "mesh"}],
+      "ik": [{"name": "reach", "bones": ["arm"], "target": "goal"}],
+      "transform": [{"name": "follow", "bones": ["follower"], "target": "goal"}],
+      "skins": [{"name": "default", "attachments": {
+          "dot": {"dot": {"path": "bar", "width": 6, "height": 6}},
+          "mask": {"mask": {"type": "clipping", "end": "bar", "vertexCount": 4,
+                            "vertices": [-10, 0, 10, 0, 10, 10, -10, 10]}},
+          "bar": {"bar": {"x": 20, "width": 40, "height": 8}},
+          "mesh": {"mesh": {"type": "mesh", "path": "bar", "uvs": [0, 0, 1, 0, 1, 1, 0, 1],
+                            "vertices": [-30, -2, -20, -2, -20, -10, -30, -10], "triangles": [0, 1, 2, 2, 3, 0]}}}},
+        {"name": "alt", "attachments": {"bar": {"bar": {"x": 20, "width": 80, "height": 30}}}}],
+      "animations": {"pose": {"attachments": {"default": {"mesh": {"mesh": {"deform": [
+          {"vertices": [10, 0, 10, 0, 10, 0, 10, 0]}]}}}}}}
+    })");
+    game.Write("Data/Images/shaped.json", json.dump());
+    const glm::ivec4 clear = Clear();
+    ASSERT_TRUE(Show(L"shaped.json", L"bar.atlas", L"pose"));
+    ASSERT_TRUE(scene->Frame());
+    const struct {
+        int x, y;
+        glm::ivec4 colour;
+        const char* what;
+    } pixels[] = {
+        {30, 27, Colour(Testing::kRed), "the upright bar's left, inside the clip"},
+        {34, 27, Colour(Testing::kBlue), "the upright bar's right, inside the clip"},
+        {30, 15, clear, "the upright bar above the clip"},
+        {45, 30, clear, "where the bar lies without the IK"},
+        {32, 10, Colour(Testing::kRed), "the dot at the goal"},
+        {17, 36, Colour(Testing::kRed), "the deformed mesh's top"},
+        {17, 40, Colour(Testing::kBlue), "the deformed mesh's bottom"},
+        {7, 36, clear, "where the mesh lies without its deform"},
+    };
+    for (const auto& pixel : pixels) {
+        SCOPED_TRACE(pixel.what);
+        Testing::ExpectNear(scene->Pixel(pixel.x, pixel.y), pixel.colour);
+    }
+}
+
 }  // namespace
 }  // namespace zav
