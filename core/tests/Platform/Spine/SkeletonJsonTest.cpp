@@ -271,7 +271,11 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
          },
          "animation idle, bone root, rotate: curve is not \"stepped\" or 4 numbers"},
         {"100,000 levels of nesting",
-         [] { return "{\"bones\":[{\"name\":\"root\"}],\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"; },
+         [] {
+             std::string text = R"({"bones":[{"name":"root"}],"x":)";
+             text.append(100000, '[').append(100000, ']').append("}");
+             return text;
+         },
          "skeleton text nests deeper than 64 levels"},
         {"an ik constraint whose second bone is not the first's child",
          [] {
