@@ -243,7 +243,7 @@ TEST(ConditionsTest, UnknownOrSyncBranchesAreReportedByTheBranchAlone)
     {
         ConditionScript play("if true asdf");
         EXPECT_EQ(play.results, (std::vector<CommandResult>{R::success_if_true}));
-        EXPECT_EQ(play.host.LogCount("unmatched line: 'asdf'"), 1) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("unknown command 'asdf'"), 1) << play.host.Log();
     }
     {
         ConditionScript play("if true .SystemLog \"sync\"");
