@@ -2,10 +2,14 @@
 // and the line, says what is wrong, and the script reads on.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Support/FontGame.h"
 #include "Support/LogCapture.h"
 #include "Support/PngFiles.h"
@@ -47,6 +51,9 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"cg carol missing.png 830 180 10", "failed to load: '/images/missing.png'"},
         {"bgm0 nothere.ogg", "failed to load: '/bgm/nothere.ogg'"},
         {"voice alice nothere.ogg", "failed to load: '/voices/nothere.ogg'"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", "the text's quote is not closed: \"Alice"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob",
+         "words after the text's closing quote: \"Alice\" and Bob"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
@@ -57,6 +64,22 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
         EXPECT_EQ(errors.front(), "/scripts/main.txt:2: " + c.error) << game.host->Log();
+    }
+}
+
+TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)
+{
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", L"Alice"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob", L"Alice\" and Bob"},
+    };
+    for (const auto& [line, shown] : cases) {
+        SCOPED_TRACE(line);
+        MistakeGame game(line);
+        ASSERT_TRUE(game.reachedEnd);
+        const auto text = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"t"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->getDisplayedText(), shown);
     }
 }
 
