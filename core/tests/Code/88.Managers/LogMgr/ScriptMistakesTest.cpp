@@ -54,6 +54,10 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", "the text's quote is not closed: \"Alice"},
         {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob",
          "words after the text's closing quote: \"Alice\" and Bob"},
+        {"if (plan + 1 == 2) SystemLog \"a\"", "invalid expression '(plan + 1 == 2)': unknown variable 'plan'"},
+        {"if (x == 1 && x == 1) SystemLog \"a\"",
+         "invalid expression '(x == 1 && x == 1)': stopped reading at ')' (a comparison beside && or || needs its "
+         "own parentheses)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
