@@ -77,7 +77,8 @@ struct BadGame {
     void (*write)(TempGameDir& game);
     // The game plays (to its probe line, then closes on a signal) or the start fails with exit code 1.
     bool plays;
-    // In debug.txt, in this order; the first is there exactly once.
+    // In debug.txt, in this order; the first is there exactly once. A start that fails before the log
+    // opens still writes its reason there.
     std::vector<std::string> logged;
     // On standard error, for a start that fails before any log can be opened.
     std::vector<std::string> standardError;
@@ -149,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteSettings(game, SettingsXml("").substr(0, 60));
                 },
                 false,
-                {},
+                {"(error) FATAL: Config/settings.xml exists but does not parse: ", " at byte offset "},
                 {"Config/settings.xml exists but does not parse: ", " at byte offset ", kSettingsUnreadable}},
         BadGame{"SettingsBinary",
                 [](TempGameDir& game) { WriteSettings(game, std::string("\x89PNG\r\n\x1a\n\x00\x00\xff", 11)); },
                 false,
-                {},
+                {"(error) FATAL: Config/settings.xml exists but does not parse: ", kSettingsUnreadable},
                 {"Config/settings.xml exists but does not parse: ", kSettingsUnreadable}},
         BadGame{"PlayerVariableNested20000Deep",
                 [](TempGameDir& game) {

@@ -376,10 +376,22 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     }
     EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
 
-    // The other answer no longer lights up.
+    // The answer faded both panels out: along the rows through them no pixel is a panel's, at rest or
+    // lit, even under the pointer.
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 240});
     host.Steps(2);
-    ExpectColourNear(ImagePixel(renderers.Frame(), 460, 230, true), dark);
+    frame = renderers.Frame();
+    int panelPixels = 0;
+    for (const int y : {140, 230})
+        for (int x = 440; x != 840; ++x) {
+            const glm::ivec4 p = ImagePixel(frame, x, y, true);
+            for (const glm::ivec4& look : {dark, light})
+                panelPixels += std::abs(p.r - look.r) <= 4 && std::abs(p.g - look.g) <= 4 &&
+                                       std::abs(p.b - look.b) <= 4
+                                   ? 1
+                                   : 0;
+        }
+    EXPECT_EQ(panelPixels, 0);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
