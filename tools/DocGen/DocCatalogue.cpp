@@ -160,8 +160,7 @@ std::string DocCatalogue::Render(Kind kind) const
                "`debug.txt` and the script goes on (see [errors.md](errors.md)).\n\n"
                "Examples in a `zavren` block are whole scripts: each runs on its own in a game that holds the "
                "sample game's files. Examples marked *Fragment* show lines from the middle of a game, for "
-               "commands that need more around them or that this build does not carry out yet (those log "
-               "\"not implemented\").\n\n"
+               "commands that need more around them.\n\n"
                "This page is generated from the engine's command table and the descriptions in "
                "`tools/DocGen/descriptions.txt`; edit those, not this page.\n\n";
     } else {

@@ -53,6 +53,30 @@ std::vector<std::string> ErrorLines(std::string_view log)
     return lines;
 }
 
+std::string WithoutScriptPlaces(std::string_view log)
+{
+    constexpr std::string_view prefix = "(error) ";
+    std::string out;
+    size_t from = 0;
+    for (size_t at = log.find(prefix); at != std::string_view::npos; at = log.find(prefix, at)) {
+        at += prefix.size();
+        out.append(log.substr(from, at - from));
+        from = at;
+        // "/<path>:<digits>: " on the same line.
+        const size_t lineEnd = std::min(log.find('\n', at), log.size());
+        const size_t colon = log.find(':', at);
+        if (colon >= lineEnd || log[at] != '/')
+            continue;
+        size_t digits = colon + 1;
+        while (digits < lineEnd && log[digits] >= '0' && log[digits] <= '9')
+            ++digits;
+        if (digits > colon + 1 && log.substr(digits, 2) == ": ")
+            from = digits + 2;
+    }
+    out.append(log.substr(from));
+    return out;
+}
+
 size_t LocatedErrors(std::string_view log)
 {
     size_t count = 0;

@@ -35,6 +35,8 @@ private:
 // The message of each error entry in a log text ("(error) " entries; the first line that is not
 // empty after the prefix, as an entry may start with a line break).
 std::vector<std::string> ErrorLines(std::string_view log);
+// The log text with the script place ("/scripts/main.txt:3: ") taken off the start of each error line.
+std::string WithoutScriptPlaces(std::string_view log);
 // The entries of a log text that carry their source place (errors logged where they happen), with
 // or without a log manager.
 size_t LocatedErrors(std::string_view log);

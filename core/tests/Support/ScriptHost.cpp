@@ -213,7 +213,7 @@ std::string ScriptHost::Log()
 
 int ScriptHost::LogCount(std::string_view text)
 {
-    const std::string all = Log();
+    const std::string all = WithoutScriptPlaces(Log());
     if (text.empty())
         return 0;
     int count = 0;

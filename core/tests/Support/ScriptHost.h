@@ -85,6 +85,8 @@ public:
     // prefix ("(error) "); waits for the log worker. Read from the debugger output: the headless
     // host keeps no log text of its own.
     std::string Log();
+    // Occurrences of the text in the log with the script places taken off its error lines
+    // ("(error) /scripts/main.txt:3: x" counts as "(error) x"): the place is tested where it is made.
     int LogCount(std::string_view text);
     void ClearLog();
 

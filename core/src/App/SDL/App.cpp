@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <SDL.h>
 #include <fmt/core.h>
@@ -37,6 +38,14 @@ bool IsTrueWord(const std::wstring& text)
 bool IsEmbeddingHost(int appType)
 {
     return appType == 2 || appType == 4;
+}
+
+// A start that ends before logging could begin still leaves its reason in "debug.txt".
+void WriteFatalToLogFile(const std::wstring& writeDirectory, const std::string& text)
+{
+    std::ofstream file(NHelper::ws2s(writeDirectory + L"debug.txt"), std::ios::out | std::ios::trunc);
+    if (file.is_open())
+        file << "(error) FATAL: " << text << '\n';
 }
 
 }  // namespace
@@ -101,8 +110,11 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     ZAV_LOG("checking ConfigFileExists");
     // A file that is there but cannot be used says so: a missing file is not the only cause.
     if (const std::wstring problem = NHelperXML::ConfigFileProblem(); !problem.empty()) {
-        ShowNativeMessageBoxFatal(fmt::format("{}, exiting application. (read directory: {})", NHelper::ws2s(problem),
-                                              NHelper::ws2s(loader.GetReadDirectory())));
+        const std::string fatal = fmt::format("{}, exiting application. (read directory: {})", NHelper::ws2s(problem),
+                                              NHelper::ws2s(loader.GetReadDirectory()));
+        if (!CLogMgr::GetInstance().IsEnabled())
+            WriteFatalToLogFile(loader.GetWriteDirectory(), fatal);
+        ShowNativeMessageBoxFatal(fatal);
         return false;
     }
 

@@ -161,16 +161,33 @@ CommandResult Execute_text(const ParseInfo& info)
     const CameraRelationship camera = BoxCameraAt(tokens, at);
     if (at >= tokens.size())
         return CommandResult::error_invalid_input;
-    std::wstring text;
-    if (NHelper::checkArgsAreQuotes(tokens, {static_cast<int>(at)})) {
-        text = ParseTextStyleArg(info, tokens[at]).text;
-        if (maxCount >= 0 && text.size() > static_cast<size_t>(maxCount))
-            text.resize(static_cast<size_t>(maxCount));
-    }
-
     const std::wstring font = CVarParserMgr::EvaluateArgument(tokens[5]);
     if (const auto fetching = FetchBoxFont(font))
         return *fetching;
+
+    std::wstring text;
+    std::wstring quoted = tokens[at];
+    const bool closed = NHelper::isQuotedText(quoted);
+    // Only inBacklog may follow the text.
+    const bool wordsAfter =
+        at + 1 < tokens.size() && !(at + 2 == tokens.size() && BoxOptionAt(tokens, at + 1, L"inBacklog"));
+    if (quoted.starts_with(L'"') && (wordsAfter || !closed)) {
+        // An unclosed quote, or words after the closing one: the text runs as written to the line's end.
+        // Checked once the font is there, so a line run again after the font's fetch says it once.
+        std::wstring rest = quoted;
+        for (size_t more = at + 1; more < tokens.size(); ++more)
+            rest += L' ' + tokens[more];
+        if (closed)
+            ZAV_LOG_ERROR(L"words after the text's closing quote: {}", rest);
+        else
+            ZAV_LOG_ERROR(L"the text's quote is not closed: {}", rest);
+        quoted = rest.size() > 1 && rest.ends_with(L'"') ? rest : rest + L'"';
+    }
+    if (NHelper::isQuotedText(quoted)) {
+        text = ParseTextStyleArg(info, quoted).text;
+        if (maxCount >= 0 && text.size() > static_cast<size_t>(maxCount))
+            text.resize(static_cast<size_t>(maxCount));
+    }
 
     auto obj = std::make_shared<NTextbox>(NType::text, name, -1, -1);
     sTextbox& state = obj->GetState();

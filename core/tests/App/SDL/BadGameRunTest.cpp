@@ -77,7 +77,8 @@ struct BadGame {
     void (*write)(TempGameDir& game);
     // The game plays (to its probe line, then closes on a signal) or the start fails with exit code 1.
     bool plays;
-    // In debug.txt, in this order; the first is there exactly once.
+    // In debug.txt, in this order; the first is there exactly once. A start that fails before the log
+    // opens still writes its reason there.
     std::vector<std::string> logged;
     // On standard error, for a start that fails before any log can be opened.
     std::vector<std::string> standardError;
@@ -102,7 +103,7 @@ TEST_P(PlayerOnABadGame, SaysWhatIsWrongAndNeitherCrashesNorHangs)
     ASSERT_TRUE(player.Start());
     // Generous: the sanitizer build on a busy machine is slow to start.
     if (param.plays) {
-        ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'", std::chrono::seconds(60)))
+        ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'", std::chrono::seconds(60)))
             << player.Log() << player.StandardError();
         player.Signal(SIGTERM);
     }
@@ -137,24 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true,
                 {"(error) setting sysProjectFolder=\"../../x\" refused: it must be one folder name",
-                 "unmatched line: 'probe_line'"},
+                 "unknown command 'probe_line'"},
                 {}},
         BadGame{"ProjectFolderEmpty",
                 [](TempGameDir& game) { WriteSettings(game, SettingsXml("writeDirectoryType=\"1\"")); },
                 true,
-                {"(error) setting sysProjectFolder=\"\" refused", "unmatched line: 'probe_line'"},
+                {"(error) setting sysProjectFolder=\"\" refused", "unknown command 'probe_line'"},
                 {}},
         BadGame{"SettingsTruncated",
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml("").substr(0, 60));
                 },
                 false,
-                {},
+                {"(error) FATAL: Config/settings.xml exists but does not parse: ", " at byte offset "},
                 {"Config/settings.xml exists but does not parse: ", " at byte offset ", kSettingsUnreadable}},
         BadGame{"SettingsBinary",
                 [](TempGameDir& game) { WriteSettings(game, std::string("\x89PNG\r\n\x1a\n\x00\x00\xff", 11)); },
                 false,
-                {},
+                {"(error) FATAL: Config/settings.xml exists but does not parse: ", kSettingsUnreadable},
                 {"Config/settings.xml exists but does not parse: ", kSettingsUnreadable}},
         BadGame{"PlayerVariableNested20000Deep",
                 [](TempGameDir& game) {
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCatalogue(game, "{\"images/a.png\": \"Data/_/1.mc");
                 },
                 true,
-                {"(error) data parse failed. file: 'Data/_/0.mcdat'. error: '", "unmatched line: 'probe_line'"},
+                {"(error) data parse failed. file: 'Data/_/0.mcdat'. error: '", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CatalogueRandomBytes",
                 [](TempGameDir& game) {
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                     game.Write("Data/_/0.mcdat", std::string("\x13\x97\x00\xfe\x42\x7f\x80\x01", 8));
                 },
                 true,
-                {"(error) data parse failed. file: 'Data/_/0.mcdat'.", "unmatched line: 'probe_line'"},
+                {"(error) data parse failed. file: 'Data/_/0.mcdat'.", "unknown command 'probe_line'"},
                 {}},
         // The parser's reason quotes the byte it stopped at: it is shown, not lost with the reason.
         BadGame{"Catalogue300RandomBytes",
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) data parse failed. file: 'Data/_/0.mcdat'. error: '[json.exception.parse_error.101] parse "
                  "error at line 1, column 1: ",
-                 "last read: '\\xFE''", "unmatched line: 'probe_line'"},
+                 "last read: '\\xFE''", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CatalogueArray",
                 [](TempGameDir& game) {
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCatalogue(game, "[\"Data/_/1.mcdat\"]");
                 },
                 true,
-                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CatalogueNumber",
                 [](TempGameDir& game) {
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCatalogue(game, "42");
                 },
                 true,
-                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CatalogueWrongValueType",
                 [](TempGameDir& game) {
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) data catalogue entry skipped, its stored name is not a string. file: 'Data/_/0.mcdat'. "
                  "entry: 'images/a.png'",
-                 "unmatched line: 'probe_line'"},
+                 "unknown command 'probe_line'"},
                 {}},
         BadGame{"CatalogueNestedAMillionDeep",
                 [](TempGameDir& game) {
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCatalogue(game, Repeated("[", 1000000) + Repeated("]", 1000000));
                 },
                 true,
-                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unmatched line: 'probe_line'"},
+                {"(error) data catalogue is not a JSON object. file: 'Data/_/0.mcdat'", "unknown command 'probe_line'"},
                 {}},
         BadGame{"VariableNumberDoesNotRead",
                 [](TempGameDir& game) {
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                      "identifier=\"\"/>")));
                 },
                 true,
-                {"(error) vnvars in settings.xml have incorrect types", "unmatched line: 'probe_line'"},
+                {"(error) vnvars in settings.xml have incorrect types", "unknown command 'probe_line'"},
                 {}},
         BadGame{"VariableOfAnUnknownType",
                 [](TempGameDir& game) {
@@ -263,14 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: <value "
                  "type=\"999\"> is no value type",
-                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                 "FAILED CHECK", "unknown command 'probe_line'"},
                 {}},
         BadGame{"VariableWithoutValue",
                 [](TempGameDir& game) { WriteSettings(game, SettingsXml("", MasterVolume(""))); },
                 true,
                 {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: it has no "
                  "<value> element",
-                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                 "FAILED CHECK", "unknown command 'probe_line'"},
                 {}},
         BadGame{"VariableOfAnUnknownScope",
                 [](TempGameDir& game) {
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) file '/config/settings.xml': <vnvar name=\"vn_sysMasterVolume\"> cannot be read: "
                  "range=\"-99\" is no scope",
-                 "FAILED CHECK", "unmatched line: 'probe_line'"},
+                 "FAILED CHECK", "unknown command 'probe_line'"},
                 {}},
         BadGame{"WindowZero",
                 [](TempGameDir& game) {
@@ -338,7 +339,7 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
             home.Remove("Zavren/Fixture/debug.txt");
         ASSERT_TRUE(player.Start());
         const auto started = [&] {
-            return home.Read("Zavren/Fixture/debug.txt").value_or("").find("unmatched line: 'probe_line'") !=
+            return home.Read("Zavren/Fixture/debug.txt").value_or("").find("unknown command 'probe_line'") !=
                    std::string::npos;
         };
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -63,7 +63,7 @@ TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
 {
     PlayerProcess player;
     ASSERT_TRUE(player.Start());
-    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log() << player.StandardError();
+    ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'")) << player.Log() << player.StandardError();
     player.Signal(GetParam());
     const std::optional<int> code = player.WaitExit();
     ASSERT_TRUE(code.has_value()) << "no exit within 10 s";
@@ -73,7 +73,7 @@ TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
                                  "(warning) CoreMgr::InitManagers: logmgr created before here!",
                                  "zav read directory: '", "zav write directory: '", "CoreMgr::Init complete",
                                  "refresh rate: 0 Hz", "setting releaseUnusedMemoryAutoBound: ",
-                                 "reached end of constructor", "unmatched line: 'probe_line'", "exitEvent",
+                                 "reached end of constructor", "unknown command 'probe_line'", "exitEvent",
                                  "CloseEngine", "destroying CLogMgr"});
     // With writeDirectoryType 0 the copy is the game folder's own file.
     ExpectCompleteSettingsCopy(player.game.Read("Config/settings.xml"));
@@ -91,7 +91,7 @@ TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched
     ASSERT_TRUE(player.Start());
     // The probe line in the log (in the write directory) says the start is over.
     const auto started = [&] {
-        return (home.Read("Zavren/Fixture/debug.txt").value_or("") + player.Log()).find("unmatched line: 'probe_line'")
+        return (home.Read("Zavren/Fixture/debug.txt").value_or("") + player.Log()).find("unknown command 'probe_line'")
                != std::string::npos;
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -110,7 +110,7 @@ TEST(PlayerAudio, WithoutAnAudioDeviceItSaysSoOnceAndRunsSilent)
     const ScopedEnv drivers("ALSOFT_DRIVERS", "none");
     PlayerProcess player;
     ASSERT_TRUE(player.Start());
-    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log() << player.StandardError();
+    ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'")) << player.Log() << player.StandardError();
     player.Signal(SIGTERM);
     ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
     const std::string log = player.Log();
@@ -201,7 +201,7 @@ TEST_P(PlayerPopups, AnErrorBoxIsShownUnlessPopupsAreDisallowed)
 {
     PlayerProcess player(GetParam().settings);
     ASSERT_TRUE(player.Start());
-    ASSERT_TRUE(player.WaitForLog("unmatched line: 'probe_line'")) << player.Log();
+    ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'")) << player.Log();
     const bool shown = player.WaitForLog("Zavren ERROR (17.5.0)", std::chrono::seconds(GetParam().boxShown ? 10 : 1));
     player.Signal(SIGTERM);
     ASSERT_EQ(player.WaitExit(), std::optional<int>(0));

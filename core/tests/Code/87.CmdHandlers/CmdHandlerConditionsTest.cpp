@@ -146,7 +146,8 @@ TEST(ConditionsTest, BadConditionsAndBrokenChainsRunNothing)
         {"if (a == 0)", {R::error_invalid_input}, "Command: if error. invalid tokens: if (a == 0)"},
         {"if 1 SystemLog \"then\"", {R::failure_error_handled}, "condition expression: '1' is not a boolean."},
         {"if True SystemLog \"then\"", {R::failure_error_handled}, "condition expression: 'True' is not a boolean."},
-        {"if (nope[3]) SystemLog \"then\"", {R::error_invalid_input}, "Command: if error. invalid tokens:"},
+        // The expression's own error is the line's one error.
+        {"if (nope[3]) SystemLog \"then\"", {R::failure_error_handled}, "invalid expression '(nope[3])': "},
         {"if false SystemLog \"x\"\nelseif 0 SystemLog \"then\"",
          {R::success_evaluate_elseif_next_if_exists, R::failure_error_handled},
          "condition expression: '0' is not a boolean."},
@@ -169,6 +170,7 @@ TEST(ConditionsTest, BadConditionsAndBrokenChainsRunNothing)
         ConditionScript play(c.script);
         EXPECT_EQ(play.results, c.results);
         EXPECT_EQ(play.host.LogCount(c.logged), 1) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("(error) "), 1) << play.host.Log();
         EXPECT_EQ(play.Logged("then"), 0) << play.host.Log();
     }
 }
@@ -243,7 +245,7 @@ TEST(ConditionsTest, UnknownOrSyncBranchesAreReportedByTheBranchAlone)
     {
         ConditionScript play("if true asdf");
         EXPECT_EQ(play.results, (std::vector<CommandResult>{R::success_if_true}));
-        EXPECT_EQ(play.host.LogCount("unmatched line: 'asdf'"), 1) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("unknown command 'asdf'"), 1) << play.host.Log();
     }
     {
         ConditionScript play("if true .SystemLog \"sync\"");
@@ -276,7 +278,7 @@ TEST(ConditionsTest, BranchesNotTakenEvaluateNothing)
         SCOPED_TRACE(c.script);
         ConditionScript play(c.script);
         EXPECT_EQ(play.results, c.results);
-        EXPECT_EQ(play.host.LogCount("invalid calc expression"), c.expressionErrors) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("invalid expression"), c.expressionErrors) << play.host.Log();
     }
 }
 

@@ -125,10 +125,10 @@ TEST(SettingsCommands, ErrorOnNoCommandMatchDecidesWhetherAnUnmatchedLineIsAnErr
         const char* logged;
     };
     const Case cases[] = {
-        {"asdf\n", CommandResult::error_unmatched_line, "(error) unmatched line: 'asdf'"},
-        {"errorOnNoCommandMatch false\nasdf\n", CommandResult::success, "(warning) unmatched line: 'asdf'"},
+        {"asdf\n", CommandResult::error_unmatched_line, "(error) unknown command 'asdf'"},
+        {"errorOnNoCommandMatch false\nasdf\n", CommandResult::success, "(warning) unknown command 'asdf'"},
         {"errorOnNoCommandMatch false\nerrorOnNoCommandMatch true\nasdf\n", CommandResult::error_unmatched_line,
-         "(error) unmatched line: 'asdf'"},
+         "(error) unknown command 'asdf'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

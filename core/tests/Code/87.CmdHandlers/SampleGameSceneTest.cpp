@@ -65,8 +65,8 @@ using Testing::ReadSampleFile;
 using Testing::StartSampleGame;
 
 // Points on the gift box's front face and on its left side in the 1280 x 720 frame.
-constexpr glm::ivec2 kGiftFront{960, 575};
-constexpr glm::ivec2 kGiftSide{905, 575};
+constexpr glm::ivec2 kGiftFront{960, 455};
+constexpr glm::ivec2 kGiftSide{905, 455};
 
 void ExpectColourNear(const glm::ivec4& actual, const glm::ivec4& expected)
 {
@@ -251,6 +251,15 @@ TEST(SampleGameScene, TheGiftBoxStandsLitByTheLampBesideTheCharacter)
     // Warm: more red than blue on both.
     EXPECT_GT(front.r, front.b + 60);
     EXPECT_GT(side.r, side.b + 20);
+    // Clear of the text box's frame, whose top edge is at y 520: the row just below it is bare floor
+    // (a drifting mote may cross it; the box would cover most of it).
+    const glm::ivec4 floor = ImagePixel(frame, 1100, 525, true);
+    int giftPixels = 0;
+    for (int x = 840; x != 1040; ++x) {
+        const glm::ivec4 p = ImagePixel(frame, x, 525, true);
+        giftPixels += std::abs(p.r - floor.r) + std::abs(p.g - floor.g) + std::abs(p.b - floor.b) > 12 ? 1 : 0;
+    }
+    EXPECT_LT(giftPixels, 8);
 }
 
 TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
@@ -376,10 +385,22 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     }
     EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
 
-    // The other answer no longer lights up.
+    // The answer faded both panels out: along the rows through them no pixel is a panel's, at rest or
+    // lit, even under the pointer.
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 240});
     host.Steps(2);
-    ExpectColourNear(ImagePixel(renderers.Frame(), 460, 230, true), dark);
+    frame = renderers.Frame();
+    int panelPixels = 0;
+    for (const int y : {140, 230})
+        for (int x = 440; x != 840; ++x) {
+            const glm::ivec4 p = ImagePixel(frame, x, y, true);
+            for (const glm::ivec4& look : {dark, light})
+                panelPixels += std::abs(p.r - look.r) <= 4 && std::abs(p.g - look.g) <= 4 &&
+                                       std::abs(p.b - look.b) <= 4
+                                   ? 1
+                                   : 0;
+        }
+    EXPECT_EQ(panelPixels, 0);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
@@ -447,6 +468,7 @@ TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(movie->_size, CoreMath::Vector2i(320, 180));
     EXPECT_EQ(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+    EXPECT_EQ(CoreHelper::SysVars().title_suffix.getCurVal(), L" - Opening");
     // The picture as uploaded at a movie time.
     const auto pictureAt = [&](float ms) {
         for (int i = 0; i < 100 && movie->GetClockMs() < ms; ++i) {
@@ -463,8 +485,14 @@ TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
     for (size_t i = 0; i < early.size(); ++i)
         differing += std::abs(early[i] - later[i]) > 8 ? 1 : 0;
     EXPECT_GT(differing, early.size() / 4);
+    // Centred in the 1280 x 720 picture.
+    const CoreMath::Vector3f centre = clip->GetAbstractState().GetComponent<CTransform>().GetLocalCenterXYR();
+    EXPECT_NEAR(centre.x(), 640.0f, 1.0f);
+    EXPECT_NEAR(centre.y(), 360.0f, 1.0f);
     ASSERT_TRUE(Testing::PlayOpeningClip(host));
     EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
+    // The title's suffix belongs to the opening alone.
+    EXPECT_TRUE(host.StepUntil([] { return CoreHelper::SysVars().title_suffix.getCurVal().empty(); }));
 }
 
 // The cat walks along the floor's middle row to the door, and the floor warms when it arrives. The

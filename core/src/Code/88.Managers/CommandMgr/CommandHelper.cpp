@@ -1,6 +1,11 @@
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <memory>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,11 +21,78 @@
 
 namespace zav {
 
+namespace {
+
+// Edits (insert, delete, replace) between two words, letters compared without case.
+size_t EditDistance(std::wstring_view a, std::wstring_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::towlower(a[i - 1]) == std::towlower(b[j - 1]);
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// " did you mean 'bg'?" naming the closest commands, or empty when none is close.
+std::wstring NearestCommands(const std::wstring& word, const CCommandMgr& mgr)
+{
+    // A short word is close at one edit, a longer one at two.
+    const size_t limit = word.size() <= 4 ? 1 : 2;
+    std::set<std::pair<size_t, std::wstring>> near;
+    for (const auto& [token, command] : mgr._data.command_equal_map) {
+        if (!command)
+            continue;
+        const std::wstring& name = command->getCommandToken();
+        const size_t distance = EditDistance(word, name);
+        if (distance <= limit)
+            near.emplace(distance, name);
+    }
+    if (near.empty())
+        return {};
+    // The nearest few, alphabetically: a long list helps nobody.
+    const size_t best = near.begin()->first;
+    std::vector<std::wstring> nearest;
+    for (const auto& [distance, name] : near)
+        if (distance == best && nearest.size() < 3)
+            nearest.push_back(L"'" + name + L"'");
+    std::wstring names = nearest.front();
+    for (size_t i = 1; i < nearest.size(); ++i)
+        names += (i + 1 == nearest.size() ? L" or " : L", ") + nearest[i];
+    return L"; did you mean " + names + L"?";
+}
+
+// "'cg' takes 5 to 7 words, got 4", counting the words after the command word as written.
+std::wstring WordCountMistake(const NCommand& command, const std::vector<std::wstring>& tokens)
+{
+    const int32_t least = command.getMinTokens() - 1;
+    const int32_t most = command.getMaxTokens() < 0 ? -1 : command.getMaxTokens() - 1;
+    std::wstring takes;
+    if (most == least)
+        takes = fmt::format(L"{} word{}", least, least == 1 ? L"" : L"s");
+    else if (most < 0)
+        takes = fmt::format(L"at least {} word{}", least, least == 1 ? L"" : L"s");
+    else
+        takes = fmt::format(L"{} to {} words", least, most);
+    return fmt::format(L"'{}' takes {}, got {}", tokens.front(), takes, tokens.size() - 1);
+}
+
+}  // namespace
+
 CommandResult CCommandHelper::ExecuteLine(const ParseInfo& info)
 {
     if (info.line.empty())
         return CommandResult::success;
 
+    std::wstring mistake;
     if (CCommandMgr::Exists()) {
         CCommandMgr& mgr = CCommandMgr::GetInstance();
         bool tryPrefix = true;
@@ -28,9 +100,12 @@ CommandResult CCommandHelper::ExecuteLine(const ParseInfo& info)
             const auto found = mgr._data.command_equal_map.find(info.tokens.front());
             if (found != mgr._data.command_equal_map.end()) {
                 tryPrefix = false;
-                if (found->second)
+                if (found->second) {
                     if (const std::optional<CommandResult> result = found->second->try_ExecuteCommand(info))
                         return *result;
+                    if (!found->second->checkCommandMatch(info.tokens))
+                        mistake = WordCountMistake(*found->second, info.tokens) + L": " + info.line;
+                }
             }
         }
         if (tryPrefix)
@@ -38,15 +113,19 @@ CommandResult CCommandHelper::ExecuteLine(const ParseInfo& info)
                 if (command)
                     if (const std::optional<CommandResult> result = command->try_ExecuteCommand(info))
                         return *result;
+        if (mistake.empty() && !info.tokens.empty())
+            mistake = L"unknown command '" + info.tokens.front() + L"'" + NearestCommands(info.tokens.front(), mgr);
     }
+    if (mistake.empty())
+        mistake = fmt::format(L"unmatched line: '{}'", info.line);
 
     const bool errorOnNoMatch =
         CoreHelper::SysVars_Exists() ? CoreHelper::SysVars().errorOnNoCommandMatch.getCurVal() : true;
     if (errorOnNoMatch) {
-        ZAV_LOG_ERROR(L"unmatched line: '{}'", info.line);
+        ZAV_LOG_ERROR(L"{}", mistake);
         return CommandResult::error_unmatched_line;
     }
-    ZAV_LOG_WARNING(L"unmatched line: '{}'", info.line);
+    ZAV_LOG_WARNING(L"{}", mistake);
     return CommandResult::success;
 }
 

@@ -14,8 +14,9 @@ namespace zav {
 
 class CCommandHelper {
 public:
-    // Runs the command that the first token selects; an unmatched line is logged and answers
-    // error_unmatched_line (or success while errorOnNoCommandMatch is off).
+    // Runs the command that the first token selects. A line no command runs is logged as an unknown
+    // command (with the nearest names) or as a known one given too few or too many words, and
+    // answers error_unmatched_line (or success, with a warning, while errorOnNoCommandMatch is off).
     static CommandResult ExecuteLine(const ParseInfo& info);
 
     // The option's word in the configured language; "unknown_option" after a failed check.

@@ -12,6 +12,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -53,6 +54,34 @@ CaptureSet* s_capture = nullptr;
 thread_local const CLogMgr* t_workerOf = nullptr;
 
 bool IsCoreThread() { return CoreHelper::CoreVars().core_thread_id.load() == std::this_thread::get_id(); }
+
+// The lines of a reason that arrived in pieces, joined into one line.
+std::wstring JoinedLines(std::wstring_view text)
+{
+    std::wstring joined;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find(L'\n', at), text.size());
+        const std::wstring piece = NHelper::trim_lhs(text.substr(at, end - at));
+        if (!NHelper::trim(piece).empty()) {
+            if (!joined.empty())
+                joined += L' ';
+            joined += piece;
+        }
+        at = end + 1;
+    }
+    return joined;
+}
+
+// An error entry's text: its first line never empty (a reason that began with a line break is moved up) and, when it is a script line's doing, led by
+// the script and line ("/scripts/start.txt:6: ") an author looks for.
+std::wstring ErrorText(std::wstring_view text)
+{
+    std::wstring entry = NHelper::trim_lhs(text);
+    if (NHelper::trim(entry).empty())
+        entry = L"error without a reason";
+    return CLogMgr::ScriptLinePlace() + entry;
+}
 
 // The capture of this thread, when it has one.
 CaptureSet* CaptureOfThisThread()
@@ -158,7 +187,29 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
 {
     if (text.empty())
         return;
-    std::wstring entry = text;
+    std::wstring entry = type == error ? NHelper::trim_lhs(text) : text;
+    if (entry.empty())
+        entry = L"error without a reason";
+
+    // What a library printed on its error channel just before an error is that error's reason:
+    // joined onto the error's first line, not left on lines of its own.
+    std::string captured;
+    std::string capturedError;
+    const bool inPlace = wait && t_workerOf == this;
+    if (_enabled.load() && !inPlace && IsCoreThread()) {
+        if (CaptureSet* capture = CaptureOfThisThread()) {
+            captured = TakeText(capture->output);
+            if (type == error) {
+                const std::wstring reason = JoinedLines(Utf8::DecodeEscaped(TakeText(capture->errorOutput)));
+                if (!reason.empty()) {
+                    const size_t lineEnd = std::min(entry.find(L'\n'), entry.size());
+                    entry.insert(lineEnd, L": " + reason);
+                }
+            } else {
+                capturedError = TakeText(capture->errorOutput);
+            }
+        }
+    }
     if (entry.back() != L'\n')
         entry += L'\n';
 
@@ -171,18 +222,9 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
     const WriteDecision decision = DecideNow();
 
     // A waiting entry on this manager's own worker would wait for itself: it is written in place.
-    if (wait && t_workerOf == this) {
+    if (inPlace) {
         WriteEntry(type, entry, decision);
         return;
-    }
-
-    std::string captured;
-    std::string capturedError;
-    if (IsCoreThread()) {
-        if (CaptureSet* capture = CaptureOfThisThread()) {
-            captured = TakeText(capture->output);
-            capturedError = TakeText(capture->errorOutput);
-        }
     }
 
     auto done = _queue.PushJob([this, type, entry = std::move(entry), captured = std::move(captured),
@@ -208,10 +250,14 @@ void CLogMgr::WriteCapturedOutput(const std::string& utf8Text, bool isError, Wri
 {
     if (utf8Text.empty())
         return;
-    const std::wstring entry = L"\n<<extern>>\n" + Utf8::DecodeEscaped(utf8Text) + L"\n";
-    WriteEntry(isError ? error : normal, entry, decision);
-    if (isError)
-        PushPopup(error, entry);
+    if (!isError) {
+        WriteEntry(normal, L"\n<<extern>>\n" + Utf8::DecodeEscaped(utf8Text) + L"\n", decision);
+        return;
+    }
+    // Library error output nobody claimed: one error line that carries the reason.
+    const std::wstring entry = L"<<extern>> " + JoinedLines(Utf8::DecodeEscaped(utf8Text)) + L"\n";
+    WriteEntry(error, entry, decision);
+    PushPopup(error, entry);
 }
 
 void CLogMgr::WriteEntry(LogType type, const std::wstring& text, WriteDecision decision)
@@ -450,28 +496,49 @@ void CLogMgr::EchoToConsole(LogType type, std::string_view utf8Text)
 
 void CLogMgr::Log(LogType type, const std::wstring& text)
 {
+    const std::wstring entry = type == error ? ErrorText(text) : text;
     if (Exists())
-        GetInstance().LogActual(text, type, false);
+        GetInstance().LogActual(entry, type, false);
     else
-        EchoToConsole(type, NHelper::ws2s(text));
+        EchoToConsole(type, NHelper::ws2s(entry));
 }
 
 void CLogMgr::Log(LogType type, std::string_view utf8Text)
 {
+    if (type == error) {
+        Log(type, Utf8::DecodeEscaped(utf8Text));
+        return;
+    }
     if (Exists())
         GetInstance().LogActual(utf8Text, type, false);
     else
         EchoToConsole(type, utf8Text);
 }
 
+std::wstring CLogMgr::ScriptLinePlace()
+{
+    // Lines from key triggers, objects and the like carry a source of their own and no script line.
+    if (!IsCoreThread() || !CParserMgr::Exists() || !ParseHandler::cur_parse_source.empty())
+        return {};
+    const CParserMgr& mgr = CParserMgr::GetInstance();
+    const std::optional<int32_t> index = mgr.GetCurParsingParserIndex();
+    if (!index)
+        return {};
+    const std::shared_ptr<Parser> parser = mgr.GetParserAtIndex_Optional(*index);
+    if (!parser || parser->readlineno < 1)
+        return {};
+    return fmt::format(L"{}:{}: ", parser->getCurScriptFilepath().GetFilepathFromTop(), parser->readlineno);
+}
+
 void CLogMgr::LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function)
 {
-    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function), text));
+    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function), NHelper::trim_lhs(text)));
 }
 
 void CLogMgr::LogAt(LogType type, std::string_view utf8Text, const char* file, int line, const char* function)
 {
-    Log(type, fmt::format("{}\n({}:{}:{})", utf8Text, file, line, function));
+    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function),
+                                            NHelper::trim_lhs(Utf8::DecodeEscaped(utf8Text))));
 }
 
 }  // namespace zav

@@ -78,7 +78,11 @@ public:
     static void DebugOutput(LogType type, std::string_view utf8Text);
     static const wchar_t* Prefix(LogType type);
 
-    // Through the log manager when it exists, else to the console.
+    // "<script>:<line>: " of the script line that runs on the core thread now, the line numbered from
+    // 1; empty anywhere else.
+    static std::wstring ScriptLinePlace();
+    // Through the log manager when it exists, else to the console. An error's text starts without
+    // blank lines, is never empty, and is led by ScriptLinePlace.
     static void Log(LogType type, const std::wstring& text);
     static void Log(LogType type, std::string_view utf8Text);
     // The same, followed by "\n(file:line:function)".

@@ -67,9 +67,17 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
         std::string entry;
     };
     const Case cases[] = {
-        {L"bg", {L"bg"}, "unmatched line: 'bg'"},                        // too few tokens for bg
-        {L"move3 o 1 2", {L"move3", L"o", L"1", L"2"}, "unmatched line: 'move3 o 1 2'"},
-        {L"BG a b", {L"BG", L"a", L"b"}, "unmatched line: 'BG a b'"},
+        {L"bg", {L"bg"}, "'bg' takes 2 to 6 words, got 0: bg\n"},
+        {L"bg0 a b 1 2 3 4 5", {L"bg0", L"a", L"b", L"1", L"2", L"3", L"4", L"5"},
+         "'bg0' takes 2 to 6 words, got 7: bg0 a b 1 2 3 4 5\n"},
+        // Only the nearest few are offered.
+        {L"move3 o 1 2", {L"move3", L"o", L"1", L"2"},
+         "unknown command 'move3'; did you mean 'move', 'mover' or 'movex'?\n"},
+        // Near names by edit distance, letters compared without case; only the nearest are offered.
+        {L"BG a b", {L"BG", L"a", L"b"}, "unknown command 'BG'; did you mean 'bg'?\n"},
+        {L"bgg a b", {L"bgg", L"a", L"b"}, "unknown command 'bgg'; did you mean 'bg' or 'bgm'?\n"},
+        {L"waitt 5", {L"waitt", L"5"}, "unknown command 'waitt'; did you mean 'wait'?\n"},
+        {L"qqzzx a", {L"qqzzx", L"a"}, "unknown command 'qqzzx'\n"},
         {L"text but no tokens", {}, "unmatched line: 'text but no tokens'"},
     };
     for (const Case& c : cases) {
@@ -84,7 +92,7 @@ TEST_F(CommandHelperTest, LinesWithoutACommand)
     CoreHelper::SysVars().errorOnNoCommandMatch.getCurValMod() = false;
     Testing::CheckCapture log;
     EXPECT_EQ(CCommandHelper::ExecuteLine(HelperLine(L"bg", {L"bg"})), CommandResult::success);
-    EXPECT_EQ(log.Count("unmatched line: 'bg'"), 1) << log.Text();
+    EXPECT_EQ(log.Count("'bg' takes 2 to 6 words, got 0: bg"), 1) << log.Text();
     EXPECT_EQ(log.Count("ExecuteLine)"), 0) << log.Text();
 }
 

@@ -350,15 +350,27 @@ TEST_F(LogMgrTest, ConsoleOutputBetweenTwoEntriesIsWrittenBeforeTheSecond)
         << file;
 }
 
-TEST_F(LogMgrTest, CapturedErrorOutputIsWrittenOnceAndShownOnce)
+TEST_F(LogMgrTest, CapturedErrorOutputIsWrittenOnceAndShownOnceOnOneErrorLine)
 {
-    // Taken either by the next popup pass or by the next entry.
-    for (bool byEntry : {false, true}) {
-        SCOPED_TRACE(byEntry ? "taken by an entry" : "taken by Update");
+    // Taken by the next popup pass, by the next plain entry, or joined onto the next error as its reason.
+    enum class TakenBy { update, entry, error };
+    struct Case {
+        TakenBy by;
+        const char* written;
+    };
+    const Case cases[] = {
+        {TakenBy::update, "(error) <<extern>> library failed: bad chunk\n"},
+        {TakenBy::entry, "(error) <<extern>> library failed: bad chunk\n"},
+        {TakenBy::error, "(error) model refused: library failed: bad chunk\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
         CLogMgr& log = Start(1);
-        Console::Error{} << "library failed";
-        if (byEntry)
+        Console::Error{} << "\nlibrary failed:\n  bad chunk\n";
+        if (c.by == TakenBy::entry)
             log.LogActual(std::wstring(L"next entry"));
+        else if (c.by == TakenBy::error)
+            log.LogActual(std::wstring(L"model refused"), CLogMgr::error);
         else
             log.Update();
         log.Update();
@@ -366,7 +378,8 @@ TEST_F(LogMgrTest, CapturedErrorOutputIsWrittenOnceAndShownOnce)
         for (int tick = 0; tick < 3; ++tick)
             log.Update();
 
-        EXPECT_EQ(Count(file, "(error) \n<<extern>>\nlibrary failed\n\n"), 1) << file;
+        EXPECT_EQ(Count(file, c.written), 1) << file;
+        EXPECT_EQ(Count(file, "(error) \n"), 0) << file;
         int shown = 0;
         for (const std::string& box : ErrorBoxes())
             shown += Count(box, "library failed");

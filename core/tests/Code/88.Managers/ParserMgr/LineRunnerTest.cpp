@@ -294,7 +294,7 @@ TEST(LineRunnerTest, BlockCommentsLastUntilALineEndsWithTheCloser)
         Testing::LogCapture log;
         game.RunScript(c.text);
         EXPECT_EQ(game.logged, c.logged);
-        EXPECT_EQ(log.Count("unmatched line"), 0) << log.Text();
+        EXPECT_EQ(log.Count("unknown command"), 0) << log.Text();
     }
 
     // Inside a block nothing runs, not even the parser lookup: a line only says whether it closes it.

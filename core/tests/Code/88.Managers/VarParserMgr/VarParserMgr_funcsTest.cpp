@@ -167,7 +167,7 @@ TEST_F(GetFunctionEvalTest, AnUnknownIdentifierArgumentArrivesUndefinedWithAMess
     const auto value = Mgr().getFunctionEval(L"zeTestRecordArgs", {Identifier(L"nope")});
     EXPECT_EQ(value->type, TokenType::undefined);
     const auto& errors = Mgr().GetVarParser()->GetErrors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(), L"identifier: 'nope' is undefined."), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), L"unknown variable 'nope'"), errors.end());
 }
 
 TEST_F(GetFunctionEvalTest, InPlayModeCallsShareOneEntryAndOneToken)

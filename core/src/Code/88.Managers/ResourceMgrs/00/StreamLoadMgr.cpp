@@ -274,7 +274,9 @@ CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(cons
         } else {
             std::lock_guard<std::mutex> lock(_loader_mutex);
             _failed_paths.insert(path);
-            ZAV_LOG_ERROR(L"\n[TriggerFetchResource_IfNeeded] FAILED. filepath:'{}' \n\n", path);
+            // Not an error here: the command asks again on the core thread and gets the one error,
+            // which names its script line.
+            ZAV_LOG(L"[TriggerFetchResource_IfNeeded] FAILED. filepath:'{}'", path);
         }
         // Last, so an idle loader means every fetched stream is cached and every callback returned.
         std::lock_guard<std::mutex> lock(_loader_mutex);

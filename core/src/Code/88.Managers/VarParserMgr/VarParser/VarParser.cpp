@@ -1,5 +1,6 @@
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string>
@@ -51,6 +52,7 @@ std::shared_ptr<Token> VarParser::Parse(const std::wstring& text, bool reportErr
     _errors.clear();
 
     TokenList tokens;
+    std::vector<int32_t> starts;
     const auto length = static_cast<int32_t>(text.size());
     int32_t pos = 0;
     while (pos < length) {
@@ -58,24 +60,44 @@ std::shared_ptr<Token> VarParser::Parse(const std::wstring& text, bool reportErr
             ++pos;
             continue;
         }
+        starts.push_back(pos);
         tokens.emplace_back(NextToken(text, pos));
     }
     if (tokens.empty())
         return std::make_shared<Token>(Token::BlankToken());
+
+    // A function that fails says why itself.
+    bool hasCall = false;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i)
+        hasCall = hasCall || (tokens[i] && tokens[i + 1] && tokens[i]->type == TokenType::IDENTIFIER &&
+                              tokens[i + 1]->type == TokenType::PAREN_OPEN);
 
     std::shared_ptr<Token> result;
     if (Eval(result, std::move(tokens)))
         return result;
 
     if (reportErrors) {
+        // A failure no step explained says where the reading stopped.
+        if (!hasCall && std::all_of(_errors.begin(), _errors.end(), [](const std::wstring& e) { return e.empty(); })) {
+            std::wstring where = _stoppedAt < starts.size()
+                                     ? fmt::format(L"stopped reading at '{}'",
+                                                   NHelper::trim(text.substr(static_cast<size_t>(starts[_stoppedAt]))))
+                                     : std::wstring(L"stopped reading at its end");
+            // Operators apply left to right, so the usual cause is a comparison beside && or ||.
+            if (text.find(L"&&") != std::wstring::npos || text.find(L"||") != std::wstring::npos)
+                where += L" (a comparison beside && or || needs its own parentheses)";
+            AddError(std::move(where));
+        }
         // The messages move into the report; the list keeps its (now empty) entries until the next Parse.
         std::wstring info;
         for (std::wstring& message : _errors) {
-            info += L'\n';
+            if (message.empty())
+                continue;
+            info += info.empty() ? L"" : L"; ";
             info += std::move(message);
             message.clear();
         }
-        ZAV_LOG_ERROR(L"invalid calc expression: {} \nerror info: {}", text, info);
+        ZAV_LOG_ERROR(L"invalid expression '{}': {}", NHelper::trim(text), info);
     }
     return std::make_shared<Token>(Token::InvalidToken());
 }

@@ -38,7 +38,7 @@ public:
     bool Eval(std::shared_ptr<Token>& result, TokenList&& tokens);
     // One group of pending operators and values; empties both queues.
     bool EvalOp(std::shared_ptr<Token>& result, OpQueue& ops, ValueQueue& values);
-    // The variable's own value (never null); an undefined one records "identifier: '{}' is undefined.".
+    // The variable's own value (never null); an undefined one records "unknown variable '{}'".
     std::shared_ptr<Token>& ResolveIdentifier(std::shared_ptr<Token>& out, const std::wstring& name,
                                               bool forModification);
 
@@ -59,6 +59,8 @@ public:
 
 private:
     std::vector<std::wstring> _errors;
+    // The token Eval read last: where a failed expression stopped (the token count at its end).
+    size_t _stoppedAt = 0;
 };
 
 }  // namespace zav::Calc

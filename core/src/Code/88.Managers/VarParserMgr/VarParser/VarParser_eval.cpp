@@ -57,6 +57,7 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
     res = std::make_shared<Token>(Token::BlankToken());
     const size_t n = tokens.size();
     for (size_t i = 0; i < n; ++i) {
+        _stoppedAt = i;
         if (!tokens[i]) {
             res = NewInvalid();
             return false;
@@ -169,6 +170,7 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
     }
 
     // Groups still open are dropped: the innermost one is the result.
+    _stoppedAt = n;
     if (!EvalOp(res, ops, values)) {
         res = NewInvalid();
         return false;
@@ -297,7 +299,7 @@ std::shared_ptr<Token>& VarParser::ResolveIdentifier(std::shared_ptr<Token>& out
         value = std::make_shared<Token>(Token::UndefinedToken());
     // The name may live in the token that out still holds: use it before out changes.
     if (value->type == TokenType::undefined)
-        AddError(fmt::format(L"identifier: '{}' is undefined.", name));
+        AddError(fmt::format(L"unknown variable '{}'", name));
     out = std::move(value);
     return out;
 }

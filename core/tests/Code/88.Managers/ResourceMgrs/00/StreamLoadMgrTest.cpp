@@ -355,6 +355,8 @@ TEST_F(FetchTest, AMissingFileFailsOnceItsJobHasRun)
     EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, [&] { called = true; }), TriggerResult::pending);
     ASSERT_TRUE(WaitUntilIdle(mgr));
     EXPECT_FALSE(called);
+    // The worker's failure is no error of its own: the one error comes when the command asks again.
+    EXPECT_TRUE(Testing::ErrorLines(log.Text()).empty()) << log.Text();
     EXPECT_EQ(log.Count("failed to load: '/images/missing.png'"), 0);
     EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, {}), TriggerResult::failed);
     EXPECT_EQ(log.Count("failed to load: '/images/missing.png'"), 1);

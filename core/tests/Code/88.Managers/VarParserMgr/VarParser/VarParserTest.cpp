@@ -157,7 +157,7 @@ TEST_F(VarParserParseTest, SpecialValuesAreInvalidWithoutReport)
     // One value alone evaluates fine, so these are results, not failures.
     EXPECT_EQ(parser().Parse(L"\"never closed", true)->type, TT::INVALID);
     EXPECT_EQ(parser().Parse(k400Digits, true)->type, TT::INVALID);
-    EXPECT_EQ(capture.Count("invalid calc expression"), 0);
+    EXPECT_EQ(capture.Count("invalid expression"), 0);
     EXPECT_EQ(capture.Checks(), 0);
 }
 
@@ -174,7 +174,7 @@ TEST_F(VarParserParseTest, FailureReportCarriesTheErrorList)
     Testing::CheckCapture capture;
 
     EXPECT_EQ(parser().Parse(L"a[2] ", true)->type, TT::INVALID);
-    EXPECT_EQ(capture.Count("invalid calc expression: a[2]  \nerror info: \nindex: '2' out of range: [0, 1]\n("), 1)
+    EXPECT_EQ(capture.Count("invalid expression 'a[2]': index: '2' out of range: [0, 1]\n("), 1)
         << capture.Text();
     EXPECT_EQ(capture.Count("Parse)"), 1);
     // The messages went into the report; the entries stay until the next Parse.
@@ -183,14 +183,14 @@ TEST_F(VarParserParseTest, FailureReportCarriesTheErrorList)
 
     capture.Clear();
     EXPECT_EQ(parser().Parse(L"a[2]", false)->type, TT::INVALID);
-    EXPECT_EQ(capture.Count("invalid calc expression"), 0);
+    EXPECT_EQ(capture.Count("invalid expression"), 0);
     ASSERT_EQ(parser().GetErrors().size(), 1u);
     EXPECT_EQ(parser().GetErrors()[0], L"index: '2' out of range: [0, 1]");
 
-    // Nothing was recorded for "3 5": the report's second line ends after the colon.
+    // No step explained "3 5": the report says where the reading stopped.
     capture.Clear();
     EXPECT_EQ(parser().Parse(L"3 5", true)->type, TT::INVALID);
-    EXPECT_EQ(capture.Count("invalid calc expression: 3 5 \nerror info: \n("), 1) << capture.Text();
+    EXPECT_EQ(capture.Count("invalid expression '3 5': stopped reading at its end\n("), 1) << capture.Text();
     EXPECT_EQ(capture.Checks(), 0);
 }
 

@@ -82,7 +82,7 @@ TEST_F(VarParserEvalTest, AndShortCutAbandonsEnclosingGroups)
     EXPECT_EQ(value->type, TT::BFALSE);
     // The right side was never read.
     for (const std::wstring& error : parser().GetErrors())
-        EXPECT_EQ(error.find(L"is undefined"), std::wstring::npos) << NHelper::ws2s(error);
+        EXPECT_EQ(error.find(L"unknown variable"), std::wstring::npos) << NHelper::ws2s(error);
     EXPECT_EQ(capture.Count("DOES NOT EXIST"), 0);
 }
 
@@ -90,7 +90,10 @@ TEST_F(VarParserEvalTest, AndBeforeUnparenthesisedComparisonFailsWithReport)
 {
     Testing::CheckCapture capture;
     EXPECT_EQ(parser().Parse(L"1 == 1 && 2 == 2", true)->type, TT::INVALID);
-    EXPECT_EQ(capture.Count("invalid calc expression: 1 == 1 && 2 == 2 \nerror info: "), 1) << capture.Text();
+    EXPECT_EQ(capture.Count("invalid expression '1 == 1 && 2 == 2': stopped reading at its end (a comparison "
+                            "beside && or || needs its own parentheses)\n"),
+              1)
+        << capture.Text();
     EXPECT_EQ(capture.Checks(), 0);
 }
 

@@ -1,0 +1,91 @@
+// An author's mistakes in a played script: each gives exactly one error line that names the script
+// and the line, says what is wrong, and the script reads on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Support/FontGame.h"
+#include "Support/LogCapture.h"
+#include "Support/PngFiles.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+// Plays a main script of a good first line (x = 1), the mistake on line 2 and a last line, as the player.
+class MistakeGame {
+public:
+    explicit MistakeGame(const std::string& mistake)
+    {
+        Testing::ScriptHost::Options options;
+        options.appType = 1;
+        host.emplace(options);
+        host->WriteFile("Data/Images/room.png", Testing::SolidPngBytes(4, 4, {10, 20, 30, 255}));
+        host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+        if (!host->Start("var x = 1\n" + mistake + "\nSystemLog \"the end\"\n"))
+            return;
+        reachedEnd = host->StepUntil([&] { return host->LogCount("the end\n") > 0; });
+    }
+
+    std::optional<Testing::ScriptHost> host;
+    bool reachedEnd = false;
+};
+
+TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
+{
+    struct Case {
+        std::string mistake;
+        // The error line after "(error) /scripts/main.txt:2: ".
+        std::string error;
+    };
+    const Case cases[] = {
+        {"bgg back room.png", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?"},
+        {"cg carol room.png 830 180", "'cg' takes 5 to 7 words, got 4: cg carol room.png 830 180"},
+        {"bg back room.png 0 0 5 9 9", "'bg' takes 2 to 6 words, got 7: bg back room.png 0 0 5 9 9"},
+        {"cg carol missing.png 830 180 10", "failed to load: '/images/missing.png'"},
+        {"bgm0 nothere.ogg", "failed to load: '/bgm/nothere.ogg'"},
+        {"voice alice nothere.ogg", "failed to load: '/voices/nothere.ogg'"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", "the text's quote is not closed: \"Alice"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob",
+         "words after the text's closing quote: \"Alice\" and Bob"},
+        {"if (plan + 1 == 2) SystemLog \"a\"", "invalid expression '(plan + 1 == 2)': unknown variable 'plan'"},
+        {"if (x == 1 && x == 1) SystemLog \"a\"",
+         "invalid expression '(x == 1 && x == 1)': stopped reading at ')' (a comparison beside && or || needs its "
+         "own parentheses)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mistake);
+        MistakeGame game(c.mistake);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        const std::vector<std::string> errors = Testing::ErrorLines(game.host->Log());
+        ASSERT_EQ(errors.size(), 1u) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
+        EXPECT_EQ(errors.front(), "/scripts/main.txt:2: " + c.error) << game.host->Log();
+    }
+}
+
+TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)
+{
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", L"Alice"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob", L"Alice\" and Bob"},
+    };
+    for (const auto& [line, shown] : cases) {
+        SCOPED_TRACE(line);
+        MistakeGame game(line);
+        ASSERT_TRUE(game.reachedEnd);
+        const auto text = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"t"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->getDisplayedText(), shown);
+    }
+}
+
+}  // namespace
+}  // namespace zav
