@@ -137,7 +137,8 @@ private:
     {
         if (!_data_open || _depth != 4)
             return true;
-        const int64_t limit = _width > 0 && _height > 0 ? static_cast<int64_t>(_width * _height) : CTilemapBuffer::kMaxCells;
+        const int64_t limit =
+            _width > 0 && _height > 0 ? static_cast<int64_t>(_width * _height) : CTilemapBuffer::kMaxCells;
         if (++_cells > limit) {
             refusal = fmt::format(L"layer {} holds more than the {} cells of the map", _layers, limit);
             return false;

@@ -199,7 +199,8 @@ TEST_F(TilemapDrawTest, TilesAreCutPastTheSetsMarginAndSpacing)
                     object->Buffer()->UpdateAnimations(50.0);  // back to the first frame
             }
         EXPECT_EQ(capture.Checks(), 0) << capture.Text();
-        scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod().clear();
+        CNode& root = scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>();
+        root.GetChildrenMod().clear();
         CoreHelper::CoreVars().viewport_size = full_view;
     }
 }
