@@ -17,7 +17,11 @@ void AppendU32(std::string& out, std::uint32_t value)
 
 std::string GlbBytes(const nlohmann::json& json, const std::vector<std::uint8_t>& bin)
 {
-    std::string text = json.dump();
+    return GlbBytes(json.dump(), bin);
+}
+
+std::string GlbBytes(std::string text, const std::vector<std::uint8_t>& bin)
+{
     while (text.size() % 4)
         text.push_back(' ');
     std::vector<std::uint8_t> data = bin;

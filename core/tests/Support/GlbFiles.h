@@ -13,6 +13,8 @@ namespace zav::Testing {
 
 // The .glb bytes of the JSON and the binary chunk (no binary chunk when bin is empty).
 std::string GlbBytes(const nlohmann::json& json, const std::vector<std::uint8_t>& bin);
+// The same from the JSON chunk's text as it stands.
+std::string GlbBytes(std::string json_text, const std::vector<std::uint8_t>& bin);
 
 // Collects buffer views and accessors over one binary buffer.
 class GltfBuilder {

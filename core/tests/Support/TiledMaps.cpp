@@ -8,8 +8,8 @@ std::string TiledTileset::Json() const
 {
     std::string text = fmt::format(
         R"({{"firstgid":{},"image":"{}","tilewidth":{},"tileheight":{},"imagewidth":{},"imageheight":{},)"
-        R"("margin":0,"spacing":0,"columns":{},"tilecount":{},"name":"set")",
-        firstgid, image, tile_width, tile_height, image_width, image_height, columns, tile_count);
+        R"("margin":{},"spacing":{},"columns":{},"tilecount":{},"name":"set")",
+        firstgid, image, tile_width, tile_height, image_width, image_height, margin, spacing, columns, tile_count);
     if (!tiles.empty())
         text += R"(,"tiles":)" + tiles;
     return text + "}";
@@ -49,6 +49,23 @@ std::string TilesPng(int w, int h, int tw, int th, const std::vector<Rgba>& colo
     return PngBytes(w, h, [&](int x, int y) -> Rgba {
         const size_t tile = static_cast<size_t>((y / th) * columns + x / tw);
         return x / tw < columns && tile < colours.size() ? colours[tile] : Rgba{0, 0, 0, 0};
+    });
+}
+
+std::string SpacedTilesPng(int columns, int rows, int tw, int th, int margin, int spacing,
+                           const std::vector<Rgba>& colours, Rgba gap)
+{
+    const int w = 2 * margin + columns * tw + (columns - 1) * spacing;
+    const int h = 2 * margin + rows * th + (rows - 1) * spacing;
+    return PngBytes(w, h, [&](int x, int y) -> Rgba {
+        const int dx = x - margin, dy = y - margin;
+        if (dx < 0 || dy < 0)
+            return gap;
+        const int column = dx / (tw + spacing), row = dy / (th + spacing);
+        if (column >= columns || row >= rows || dx % (tw + spacing) >= tw || dy % (th + spacing) >= th)
+            return gap;
+        const size_t tile = static_cast<size_t>(row * columns + column);
+        return tile < colours.size() ? colours[tile] : gap;
     });
 }
 

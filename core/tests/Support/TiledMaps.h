@@ -24,6 +24,7 @@ struct TiledTileset {
     int tile_width = 32, tile_height = 32;
     int image_width = 64, image_height = 64;
     int columns = 2, tile_count = 4;
+    int margin = 0, spacing = 0;
     // The "tiles" array's text, or empty for none.
     std::string tiles;
     std::string Json() const;
@@ -58,5 +59,10 @@ std::string TiledAnimation(int id, const std::vector<std::pair<int, int>>& frame
 // A w x h picture cut into tiles of tw x th, coloured in order from the top-left, row by row;
 // cells past the colours are transparent.
 std::string TilesPng(int w, int h, int tw, int th, const std::vector<Rgba>& colours);
+
+// A tile set picture of columns x rows tiles of tw x th, margin pixels in from the edges and spacing
+// pixels apart, each a flat colour in order from the top-left; every pixel outside a tile is gap.
+std::string SpacedTilesPng(int columns, int rows, int tw, int th, int margin, int spacing,
+                           const std::vector<Rgba>& colours, Rgba gap);
 
 }  // namespace zav::Testing

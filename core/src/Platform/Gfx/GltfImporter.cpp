@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <tiny_gltf.h>
@@ -41,6 +42,47 @@ bool noFileWrite(std::string*, const std::string&, const std::vector<unsigned ch
 bool deferImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*)
 {
     return true;
+}
+
+// The deepest nesting of arrays and objects a model's JSON may have: the glTF library reads it by
+// recursion, so a deeper file would exhaust the stack.
+constexpr int kMaxJsonDepth = 128;
+
+// The JSON chunk of a binary glTF; empty when the header holds none (the library then says why).
+std::string_view gltfJsonChunk(std::span<const std::uint8_t> bytes)
+{
+    const auto u32 = [&bytes](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 20 || u32(16) != 0x4E4F534Au)  // "JSON"
+        return {};
+    const std::size_t length = std::min<std::size_t>(u32(12), bytes.size() - 20);
+    return {reinterpret_cast<const char*>(bytes.data()) + 20, length};
+}
+
+// Whether the text's arrays and objects nest deeper than the limit; brackets inside strings do not count.
+bool jsonNestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 // Prints tinygltf's texts, one line each.
@@ -293,6 +335,10 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
     state->name = name;
     if (bytes.size() > std::numeric_limits<unsigned int>::max()) {
         Console::Error() << "GltfImporter:" << name << "is too large";
+        return false;
+    }
+    if (jsonNestsDeeperThan(gltfJsonChunk(bytes), kMaxJsonDepth)) {
+        Console::Error() << "GltfImporter:" << name << "nests its JSON deeper than" << kMaxJsonDepth << "levels";
         return false;
     }
     tinygltf::TinyGLTF loader;

@@ -113,6 +113,38 @@ TEST(GltfImporterTest, ExternalDataIsNeverReadAndTooFewInverseBindMatricesRefuse
     }
 }
 
+// The glTF library reads its JSON by recursion: nesting beyond 128 levels is refused before it runs.
+TEST(GltfImporterTest, JsonNestedDeeperThan128LevelsIsRefusedNamingTheFile)
+{
+    struct Row {
+        const char* what;
+        std::string extras;
+        bool opens;
+    };
+    // The document's own object is the first level.
+    const auto nested = [](int levels) { return std::string(levels - 1, '[') + std::string(levels - 1, ']'); };
+    const Row rows[] = {
+        {"128 levels", nested(128), true},
+        {"129 levels", nested(129), false},
+        {"20,000 levels", nested(20000), false},
+        {"brackets inside a text", "\"" + std::string(300, '[') + "\\\"{\"", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Testing::GltfBuilder gltf = Triangle();
+        std::string text = gltf.json.dump();
+        text.insert(1, "\"extras\":" + row.extras + ",");
+        Testing::LogCapture log;
+        Gfx::GltfImporter importer;
+        EXPECT_EQ(importer.openData(Bytes(Testing::GlbBytes(text, gltf.bin)), "/models/deep.glb"), row.opens)
+            << log.Text();
+        if (!row.opens) {
+            EXPECT_EQ(log.Count("/models/deep.glb nests its JSON deeper than 128 levels"), 1) << log.Text();
+            EXPECT_EQ(log.Count("/models/deep.glb"), 1) << log.Text();
+        }
+    }
+}
+
 TEST(GltfImporterTest, PrimitivesBecomeMeshesWithFlippedTextureCoordinatesAndTheirMaterials)
 {
     Testing::GltfBuilder gltf;

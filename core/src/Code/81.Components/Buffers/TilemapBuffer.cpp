@@ -12,25 +12,12 @@ namespace zav {
 
 namespace {
 
-// The tile-set matrices of one draw: the unit quad as one tile, and the texture region of tile 0
-// (the tile's own column and row are added per tile).
+// The tile-set matrix of one draw: the unit quad as one tile.
 CTilemapBuffer::TilesetDrawInfo MakeTilesetDrawInfo(const CTilemapBuffer::TilesetInfo& info)
 {
     CTilemapBuffer::TilesetDrawInfo draw;
-    const float tw = static_cast<float>(info.tile_width);
-    const float th = static_cast<float>(info.tile_height);
-    const float iw = static_cast<float>(info.image_width);
-    const float ih = static_cast<float>(info.image_height);
-    draw.rows = info.columns > 0 ? info.tile_count / info.columns : 0;
-    draw.tile_matrix = CoreMath::Matrix4::scaling({tw, th, 1.0f});
-    // Rows that do not fill a whole tile are left at the image's bottom.
-    const float e = (ih - static_cast<float>(draw.rows) * th) / ih;
-    glm::mat3 translation(1.0f);
-    translation[2][1] = e;
-    glm::mat3 scaling(1.0f);
-    scaling[0][0] = tw / iw;
-    scaling[1][1] = th / ih;
-    draw.texture_matrix = translation * scaling;
+    draw.tile_matrix = CoreMath::Matrix4::scaling(
+        {static_cast<float>(info.tile_width), static_cast<float>(info.tile_height), 1.0f});
     return draw;
 }
 
@@ -83,6 +70,22 @@ int32_t CTilemapBuffer::AnimatedTile(const TileAnimation& animation, int32_t til
             return frame.tile_id;
     }
     return tile_id;
+}
+
+glm::mat3 CTilemapBuffer::TileTextureMatrix(const TilesetInfo& info, int32_t tile_id)
+{
+    // Tiles lie margin pixels in from the image's top-left edge, spacing pixels apart; texture
+    // coordinates count up from the image's bottom.
+    const int64_t column = tile_id % info.columns, row = tile_id / info.columns;
+    const int64_t left = info.margin + column * (int64_t{info.tile_width} + info.spacing);
+    const int64_t top = info.margin + row * (int64_t{info.tile_height} + info.spacing);
+    const double iw = info.image_width, ih = info.image_height;
+    glm::mat3 matrix(1.0f);
+    matrix[0][0] = static_cast<float>(info.tile_width / iw);
+    matrix[1][1] = static_cast<float>(info.tile_height / ih);
+    matrix[2][0] = static_cast<float>(static_cast<double>(left) / iw);
+    matrix[2][1] = static_cast<float>(static_cast<double>(ih - static_cast<double>(top + info.tile_height)) / ih);
+    return matrix;
 }
 
 std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::get_tiles_to_render_full_scan(

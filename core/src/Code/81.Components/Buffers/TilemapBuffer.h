@@ -59,17 +59,16 @@ public:
         int32_t tileset_index = 0;
         bool operator==(const TileInfo&) const = default;
     };
-    // A tile set's matrices for one draw.
+    // A tile set's matrix for one draw: the unit quad scaled to one tile.
     struct TilesetDrawInfo {
-        glm::mat3 texture_matrix{1.0f};
         glm::mat4 tile_matrix{1.0f};
-        int32_t rows = 0;
     };
     using TilesetDrawInfos = std::unordered_map<int32_t, TilesetDrawInfo>;
 
     // Bounds of what a map may cost before any of it is kept.
     static constexpr uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
     static constexpr int64_t kMaxCells = 4194304;
+    static constexpr int64_t kMaxLayers = 1000;
 
     CTilemapBuffer();
     ~CTilemapBuffer() override;
@@ -98,6 +97,9 @@ public:
     std::vector<TileInfo> get_tiles_to_render_full_scan(const std::vector<int32_t>& gids,
                                                         const glm::mat4& transformation_projection,
                                                         TilesetDrawInfos& draw_infos) const;
+
+    // The texture matrix that maps the unit quad onto a tile's rectangle in its set's image.
+    static glm::mat3 TileTextureMatrix(const TilesetInfo& info, int32_t tile_id);
 
     // The tile a clock shows: the first frame whose running duration reaches it, else the tile's own.
     static int32_t AnimatedTile(const TileAnimation& animation, int32_t tile_id);

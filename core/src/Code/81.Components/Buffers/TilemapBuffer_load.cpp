@@ -52,6 +52,122 @@ bool JsonToInt32(const json& value, int32_t& out, bool low_32_bits = false)
     return false;
 }
 
+// What a map would cost, counted from its text before any of it is kept: the declared size, the
+// layers and each layer's cells. Stops at the first bound passed, so a hostile file costs one pass
+// over its bytes and no memory.
+class MapCensus final : public nlohmann::json_sax<json> {
+public:
+    // Why the map is refused, or empty; the parse stopped early when it is not.
+    std::wstring refusal;
+    bool syntax_error = false;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t value) override { return Size(static_cast<double>(value)) && Value(); }
+    bool number_unsigned(number_unsigned_t value) override { return Size(static_cast<double>(value)) && Value(); }
+    bool number_float(number_float_t value, const string_t&) override { return Size(value) && Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override
+    {
+        if (!Value())
+            return false;
+        if (_layers_open && _depth == 2) {
+            _layer_key.clear();
+            if (++_layers > CTilemapBuffer::kMaxLayers) {
+                refusal = fmt::format(L"more than the {} layers a map may have", CTilemapBuffer::kMaxLayers);
+                return false;
+            }
+        }
+        ++_depth;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (_depth == 1)
+            _root_key = name;
+        else if (_depth == 3 && _layers_open)
+            _layer_key = name;
+        return true;
+    }
+    bool end_object() override
+    {
+        --_depth;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (!Value())
+            return false;
+        if (_depth == 1 && _root_key == "layers")
+            _layers_open = true;
+        else if (_depth == 3 && _layers_open && _layer_key == "data") {
+            _data_open = true;
+            _cells = 0;
+        }
+        ++_depth;
+        return true;
+    }
+    bool end_array() override
+    {
+        --_depth;
+        if (_depth == 1)
+            _layers_open = false;
+        else if (_depth == 3)
+            _data_open = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        syntax_error = true;
+        return false;
+    }
+    // After the pass: sizes may follow the layers, so the longest layer is measured against them last.
+    void Finish()
+    {
+        if (refusal.empty() && !syntax_error && _width > 0 && _height > 0 &&
+            _longest_cells > static_cast<int64_t>(_width * _height))
+            refusal = fmt::format(L"layer {} holds more than the {} cells of the map", _longest_layer,
+                                  static_cast<int64_t>(_width * _height));
+    }
+
+private:
+    // A cell of the open layer's data: at most the declared cells, or the bound before both sizes are read.
+    bool Value()
+    {
+        if (!_data_open || _depth != 4)
+            return true;
+        const int64_t limit =
+            _width > 0 && _height > 0 ? static_cast<int64_t>(_width * _height) : CTilemapBuffer::kMaxCells;
+        if (++_cells > limit) {
+            refusal = fmt::format(L"layer {} holds more than the {} cells of the map", _layers, limit);
+            return false;
+        }
+        if (_cells > _longest_cells)
+            _longest_cells = _cells, _longest_layer = _layers;
+        return true;
+    }
+    // The root's width and height, refused together as soon as they declare too many cells.
+    bool Size(double value)
+    {
+        if (_depth != 1 || (_root_key != "width" && _root_key != "height"))
+            return true;
+        (_root_key == "width" ? _width : _height) = std::clamp(std::trunc(value), 0.0, 1e15);
+        if (_width > 0 && _height > 0 && _width * _height > static_cast<double>(CTilemapBuffer::kMaxCells)) {
+            refusal = fmt::format(L"{} x {} cells, more than the {} a map may have", static_cast<int64_t>(_width),
+                                  static_cast<int64_t>(_height), CTilemapBuffer::kMaxCells);
+            return false;
+        }
+        return true;
+    }
+
+    int _depth = 0;
+    std::string _root_key, _layer_key;
+    bool _layers_open = false, _data_open = false;
+    int64_t _layers = 0, _cells = 0, _longest_cells = 0, _longest_layer = 0;
+    double _width = 0.0, _height = 0.0;
+};
+
 }  // namespace
 
 bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
@@ -67,7 +183,14 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
                                   bytes.size(), kMaxFileBytes);
         return false;
     }
-    const json root = json::parse(bytes, nullptr, false, false);
+    MapCensus census;
+    json::sax_parse(bytes, &census);
+    census.Finish();
+    if (!census.refusal.empty()) {
+        _load_error = fmt::format(L"tile map '{}' refused: {}", path, census.refusal);
+        return false;
+    }
+    const json root = census.syntax_error ? json(json::value_t::discarded) : json::parse(bytes, nullptr, false, false);
     if (root.is_discarded()) {
         ZAV_LOG_ERROR(L"invalid json. filepath: '{}'", path);
         return false;
@@ -160,6 +283,22 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
                                       L"each needs at least 1",
                                       relative, info.tile_width, info.tile_height, info.image_width,
                                       info.image_height, info.columns));
+        if (info.firstgid < 1 || info.margin < 0 || info.spacing < 0 || info.tile_count < 0)
+            return refuse(fmt::format(L"tile set '{}' has firstgid {}, margin {}, spacing {} and {} tiles; gids "
+                                      L"start at 1 and the others cannot be negative",
+                                      relative, info.firstgid, info.margin, info.spacing, info.tile_count));
+        // Every tile's rectangle lies inside the image, so no draw samples past its edge.
+        const int64_t rows = (int64_t{info.tile_count} + info.columns - 1) / info.columns;
+        const auto extent = [&info](int64_t count, int32_t tile) {
+            return count < 1 ? int64_t{0} : info.margin + count * tile + (count - 1) * int64_t{info.spacing};
+        };
+        const int64_t needed_width = extent(std::min<int64_t>(info.columns, info.tile_count), info.tile_width);
+        const int64_t needed_height = extent(rows, info.tile_height);
+        if (needed_width > info.image_width || needed_height > info.image_height)
+            return refuse(fmt::format(L"tile set '{}' needs an image of {} x {} pixels for {} tiles in {} columns "
+                                      L"with margin {} and spacing {}; its image is {} x {}",
+                                      relative, needed_width, needed_height, info.tile_count, info.columns,
+                                      info.margin, info.spacing, info.image_width, info.image_height));
 
         const NFilepath image_path(folder + L"/" + relative.substr(2));
         const std::shared_ptr<Texture> texture =
@@ -183,6 +322,9 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
                 int32_t id = 0;
                 if (!number(tile, "id", id))
                     return number_refusal("id");
+                if (id < 0 || id >= info.tile_count)
+                    return refuse(fmt::format(L"tile set '{}' animates tile {} of its {}", relative, id,
+                                              info.tile_count));
                 TileAnimation& entry = info.animations[id];
                 for (const json& frame : *animation) {
                     if (!frame.is_object())
@@ -192,6 +334,10 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
                         return number_refusal("tileid");
                     if (!number(frame, "duration", duration))
                         return number_refusal("duration");
+                    if (tile_id < 0 || tile_id >= info.tile_count || duration < 0)
+                        return refuse(fmt::format(L"tile set '{}' animates tile {} with a frame of tile {} for {} "
+                                                  L"ms; it has {} tiles and durations cannot be negative",
+                                                  relative, id, tile_id, duration, info.tile_count));
                     entry.frames.push_back({tile_id, static_cast<double>(duration)});
                     entry.total_duration_ms += duration;
                 }

@@ -66,14 +66,6 @@ namespace {
 
 constexpr CoreMath::Colour kTilemapOutline(0.0f, 255.0f, 255.0f, 255.0f);
 
-glm::mat3 TileTextureMatrix(const CTilemapBuffer::TilesetDrawInfo& draw, int32_t tile_id, int32_t columns)
-{
-    const int32_t column = tile_id % columns;
-    const int32_t row = tile_id / columns;
-    return draw.texture_matrix *
-           CoreMath::Matrix3::translation({static_cast<float>(column), static_cast<float>(draw.rows - row - 1)});
-}
-
 }  // namespace
 
 void CTilemapBuffer::RenderLayer(NObj& layer_obj, const std::wstring& layer_name)
@@ -140,7 +132,7 @@ void CTilemapBuffer::RenderLayer_Actual(NObj& layer_obj, const std::wstring& lay
         const CoreMath::Vector2i backbuffer = CoreHelper::CoreVars().viewport_size;
         const auto tile_draw = [&](const TileInfo& tile, glm::mat3& texture_matrix, glm::mat4& tile_matrix) {
             const TilesetDrawInfo& draw = draw_infos.at(tile.tileset_index);
-            texture_matrix = TileTextureMatrix(draw, tile.tile_id, _tileset_infos[tile.tileset_index].columns);
+            texture_matrix = TileTextureMatrix(_tileset_infos[tile.tileset_index], tile.tile_id);
             tile_matrix = draw.tile_matrix;
         };
         if (backbuffer.x() < region.x() || backbuffer.y() < region.y()) {

@@ -74,6 +74,11 @@ protected:
         map.tile_width = map.tile_height = 16;
         map.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, tiles};
         map.layers.push_back({"ground", std::move(gids), visible});
+        return Show(map);
+    }
+    // The map under the root at the top-left, its layers running.
+    std::shared_ptr<NTilemap> Show(const Testing::TiledMap& map)
+    {
         // A file of its own: the cache keeps a map's buffer while any object holds it.
         const std::string file = "m" + std::to_string(++_maps) + ".json";
         game.Write("Data/Maps/" + file, map.Json());
@@ -121,6 +126,83 @@ TEST_F(TilemapDrawTest, FourTilesShowTheirColoursThroughTheRegionAndTheDirectPat
     expect_quadrants();
     EXPECT_EQ(Render().GetDrawCount(), 4);
     EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
+// Six 8-pixel tiles in three columns, cut from sets with a margin and spacing whose gaps are magenta:
+// every pixel of every cell shows its own tile's flat colour, on both drawing paths, and so does an
+// animated tile whose frames lie in the set's last row and column.
+TEST_F(TilemapDrawTest, TilesAreCutPastTheSetsMarginAndSpacing)
+{
+    const std::vector<Testing::Rgba> colours{{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                             {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 128, 0, 255}};
+    constexpr int kTile = 8, kColumns = 3, kRows = 2, kMapWidth = 6, kMapHeight = 4;
+    // Tile 0 is animated: tile 5 for 100 ms, then tile 4.
+    const std::vector<int64_t> gids{1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 1, 3, 1, 5, 2, 6, 4, 2, 4, 6, 1, 3, 5};
+    const auto shown = [](int64_t gid, bool later) { return gid == 1 ? (later ? 4 : 5) : static_cast<int>(gid - 1); };
+    struct Layout {
+        int margin, spacing;
+    };
+    struct Path {
+        const char* label;
+        CoreMath::Vector2i viewport;
+        int32_t draws;  // one region picture, or each tile straight
+    };
+    const CoreMath::Vector2i full_view = CoreHelper::CoreVars().viewport_size;
+    for (const Layout layout : {Layout{0, 0}, Layout{1, 1}, Layout{2, 3}}) {
+        const std::string image = fmt::format("spaced{}{}.png", layout.margin, layout.spacing);
+        game.Write("Data/Maps/" + image, Testing::SpacedTilesPng(kColumns, kRows, kTile, kTile, layout.margin,
+                                                                 layout.spacing, colours, {255, 0, 255, 255}));
+        Testing::TiledMap map;
+        map.width = kMapWidth, map.height = kMapHeight;
+        map.tile_width = map.tile_height = kTile;
+        map.tilesets[0] = {1,
+                           "./" + image,
+                           kTile,
+                           kTile,
+                           2 * layout.margin + kColumns * kTile + (kColumns - 1) * layout.spacing,
+                           2 * layout.margin + kRows * kTile + (kRows - 1) * layout.spacing,
+                           kColumns,
+                           kColumns * kRows,
+                           "[" + Testing::TiledAnimation(0, {{5, 100}, {4, 100}}) + "]"};
+        map.tilesets[0].margin = layout.margin;
+        map.tilesets[0].spacing = layout.spacing;
+        map.layers.push_back({"ground", gids});
+        Testing::CheckCapture capture;
+        std::shared_ptr<NTilemap> object = Show(map);
+        ASSERT_TRUE(object) << capture.Text();
+        // The region exceeds the narrow view in its width only.
+        for (const Path path : {Path{"region", full_view, 1}, Path{"direct", {16, 64}, kMapWidth * kMapHeight}})
+            for (const bool later : {false, true}) {
+                SCOPED_TRACE(fmt::format("margin {}, spacing {}, {} path, {} ms", layout.margin, layout.spacing,
+                                         path.label, later ? 150 : 0));
+                CoreHelper::CoreVars().viewport_size = path.viewport;
+                ASSERT_TRUE(scene->Frame());
+                EXPECT_EQ(Render().GetDrawCount(), path.draws);
+                int wrong = 0;
+                for (int y = 0; y < kMapHeight * kTile; ++y)
+                    for (int x = 0; x < kMapWidth * kTile; ++x) {
+                        const Testing::Rgba c = colours[static_cast<size_t>(
+                            shown(gids[static_cast<size_t>(y / kTile * kMapWidth + x / kTile)], later))];
+                        const glm::ivec4 p = scene->Pixel(x, y);
+                        bool near = true;
+                        for (int i = 0; i != 4; ++i)
+                            near = near && std::abs(p[i] - c[static_cast<size_t>(i)]) <= 2;
+                        if (!near && wrong++ < 3)
+                            ADD_FAILURE() << "pixel " << x << ", " << y << " is (" << p.r << ", " << p.g << ", "
+                                          << p.b << ", " << p.a << "), not (" << int{c[0]} << ", " << int{c[1]}
+                                          << ", " << int{c[2]} << ")";
+                    }
+                EXPECT_EQ(wrong, 0);
+                if (!later)
+                    object->Buffer()->UpdateAnimations(150.0);
+                else
+                    object->Buffer()->UpdateAnimations(50.0);  // back to the first frame
+            }
+        EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+        CNode& root = scene->host.Ents().pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>();
+        root.GetChildrenMod().clear();
+        CoreHelper::CoreVars().viewport_size = full_view;
+    }
 }
 
 TEST_F(TilemapDrawTest, HiddenLayersDrawNothingAndFadedMapsFadeTheirLayers)

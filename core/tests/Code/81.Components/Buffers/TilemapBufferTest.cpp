@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -69,6 +70,14 @@ protected:
     Testing::TempGameDir write;
     std::optional<Testing::ScopedStreamLoadMgr> loader;
 };
+
+// The map's text with its sizes moved behind its layers, as a file may order its keys.
+std::string SizesLast(std::string text)
+{
+    const size_t sizes_end = text.find("\"tilesets\"");
+    text.insert(text.size() - 1, "," + text.substr(1, sizes_end - 2));
+    return text.erase(1, sizes_end - 1);
+}
 
 const char* kCacheFailure = "[GetResource] loadFromStream FAILED. filepath: '/maps/m.json'";
 
@@ -192,6 +201,30 @@ TEST_F(TilemapLoadTest, HostileMapsAreRefusedBeforeTheyCostMemory)
         {"columns 0", with([](TiledMap& m) { m.tilesets[0].columns = 0; }), {"/maps/m.json", "0 columns"}},
         {"gid of 2^40", with([](TiledMap& m) { m.layers[0].data[3] = int64_t{1} << 40; }),
          {"/maps/m.json", "32-bit"}},
+        {"long layer", with([](TiledMap& m) { m.layers[0].data.resize(13, 1); }),
+         {"/maps/m.json", "layer 1 holds more than the 12 cells"}},
+        {"long layer, sizes last", SizesLast(with([](TiledMap& m) { m.layers[0].data.resize(13, 1); })),
+         {"/maps/m.json", "layer 1 holds more than the 12 cells"}},
+        {"firstgid -2^31", with([](TiledMap& m) { m.tilesets[0].firstgid = std::numeric_limits<int32_t>::min(); }),
+         {"/maps/m.json", "firstgid -2147483648"}},
+        {"negative spacing", with([](TiledMap& m) { m.tilesets[0].spacing = -1; }), {"/maps/m.json", "spacing -1"}},
+        // 64 x 64 holds four 32-pixel tiles only without a margin and spacing.
+        {"image too small", with([](TiledMap& m) { m.tilesets[0].margin = m.tilesets[0].spacing = 1; }),
+         {"/maps/m.json", "'./tiles.png'", "66 x 66", "64 x 64"}},
+        {"animated tile outside its set", with([](TiledMap& m) {
+             m.tilesets[0].tiles = "[" + Testing::TiledAnimation(4, {{0, 100}}) + "]";
+         }),
+         {"/maps/m.json", "tile 4"}},
+        {"animation frame outside its set", with([](TiledMap& m) {
+             m.tilesets[0].tiles = "[" + Testing::TiledAnimation(0, {{1, 100}, {-2147483647 - 1, 100}}) + "]";
+         }),
+         {"/maps/m.json", "tile -2147483648"}},
+        {"negative frame duration", with([](TiledMap& m) {
+             m.tilesets[0].tiles = "[" + Testing::TiledAnimation(0, {{1, -5}}) + "]";
+         }),
+         {"/maps/m.json", "-5 ms"}},
+        {"10,000 layers", with([](TiledMap& m) { m.layers.resize(10000, m.layers[0]); }),
+         {"/maps/m.json", "more than the 1000 layers"}},
         {"huge pixels", with([](TiledMap& m) {
              m.width = 2048, m.height = 2;
              m.tile_width = 1 << 20;
@@ -225,6 +258,31 @@ TEST_F(TilemapLoadTest, HostileMapsAreRefusedBeforeTheyCostMemory)
         EXPECT_EQ(Testing::LocatedErrors(capture.Text()), 1u) << capture.Text();
     }
 
+    // 32 MB of cells is refused by its declared size, or, when the sizes follow the layers, once a
+    // layer passes the most cells a map may have.
+    {
+        std::string cells = "1";
+        cells.reserve(4000u * 4000u * 2);
+        for (int i = 1; i < 4000 * 4000; ++i)
+            cells += ",1";
+        TiledMap map = Small({});
+        const auto with_cells = [&](const std::string& text) {
+            std::string big = text;
+            return big.insert(big.find("\"data\":[") + 8, cells);
+        };
+        map.width = map.height = 4000;
+        const std::string declared = with_cells(map.Json());
+        const std::string sized_last = with_cells(SizesLast(Small({}).Json()));
+        for (const auto& [text, error] : {std::pair{declared, "4000 x 4000 cells"},
+                                          std::pair{sized_last, "layer 1 holds more than the 4194304 cells"}}) {
+            Testing::CheckCapture capture;
+            EXPECT_FALSE(Load(text, "wide.json"));
+            const std::string errors = capture.Text();
+            ASSERT_EQ(Testing::LocatedErrors(errors), 1u) << errors.substr(0, 2000);
+            EXPECT_NE(errors.find("/maps/wide.json"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(error), std::string::npos) << errors;
+        }
+    }
     // A file above 64 MiB is refused before it is parsed.
     {
         std::string text = Small().Json();

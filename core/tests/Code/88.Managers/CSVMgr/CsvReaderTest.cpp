@@ -58,6 +58,7 @@ TEST(CsvReaderTest, BytesMakeTheTable)
         {" \"a,b\"", {{" \"a", "b\""}}},
         // An unbalanced quote ends with its line.
         {"\"a\nb\"", {{"\"a"}, {"b\""}}},
+        {"h\n\"a\nb,c\n", {{"h"}, {"\"a"}, {"b", "c"}}},
         // The byte-order mark only at the start of a file of three bytes or more.
         {"\xEF\xBB\xBFjap,eng\n", {{"jap", "eng"}}},
         {"\xEF\xBB\xBF", {}},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
@@ -427,6 +428,49 @@ TEST_F(ContainerFilesTest, CsvFilesBecomeHashMapsListsAndArrays)
         {L"zeCreateVarHashMapFromCsv(\"Scripts/none.csv\")", L"invalid", {L"failed to load: 'Scripts/none.csv'"}},
         {L"zeCreateVarListFromCsv()", L"invalid"},
         {L"zeCreateVarArrayFromCsv(3)", L"invalid"},
+    });
+}
+
+// Files past the bounds a script call meets are refused whole, before their values are made.
+TEST_F(ContainerFilesTest, DataFilesPastTheirBoundsAreRefusedNamingTheFileAndTheBound)
+{
+    const auto repeat = [](const std::string& part, int times, const std::string& separator = ",") {
+        std::string text;
+        text.reserve((part.size() + separator.size()) * static_cast<size_t>(times));
+        for (int i = 0; i < times; ++i)
+            text += (i ? separator : "") + part;
+        return text;
+    };
+    std::string members;
+    for (int i = 0; i <= 100000; ++i)
+        members += fmt::format("{}\"k{}\":0", i ? "," : "", i);
+    Write("list.json", "{\"a\":[" + repeat("0", 3000000) + "]}");
+    Write("members.json", "{" + members + "}");
+    Write("text.json", "{\"t\":\"" + std::string(1000001, 'x') + "\"}");
+    // 1,000,000 characters of three bytes each: within the bound.
+    Write("wide_text.json", "{\"t\":\"" + repeat("\u65e5", 1000000, "") + "\"}");
+    Write("rows.csv", "h\n" + repeat("1", 1000000, "\n") + "\n");
+    Write("cells.csv", "a,b\n" + repeat("1,2", 400000, "\n") + "\n");
+    Write("columns.csv", repeat("c", 100001) + "\n");
+    Write("cell.csv", "a,b\n1," + std::string(1000001, 'x') + "\n");
+    const std::wstring kValues = L"more than 1000000 values (list elements, members and texts together)";
+    const auto refused = [](const std::wstring& file, const std::wstring& bound) {
+        return std::vector<std::wstring>{L"data file 'Scripts/" + file + L"' refused: " + bound};
+    };
+    ExpectCases({
+        {L"zeCreateVarHashMapFromJson(\"Scripts/list.json\")", L"invalid", refused(L"list.json", kValues)},
+        {L"zeCreateVarHashMapFromJson(\"Scripts/members.json\")", L"invalid",
+         refused(L"members.json", L"an object of more than 100000 members")},
+        {L"zeCreateVarHashMapFromJson(\"Scripts/text.json\")", L"invalid",
+         refused(L"text.json", L"a text of more than 1000000 characters")},
+        {L"zeSize(zeCreateVarHashMapFromJson(\"Scripts/wide_text.json\"))", L"1"},
+        {L"zeCreateVarListFromCsv(\"Scripts/rows.csv\")", L"invalid", refused(L"rows.csv", kValues)},
+        // Fewer rows than values, but two cells each.
+        {L"zeCreateVarArrayFromCsv(\"Scripts/cells.csv\")", L"invalid", refused(L"cells.csv", kValues)},
+        {L"zeCreateVarHashMapFromCsv(\"Scripts/columns.csv\")", L"invalid",
+         refused(L"columns.csv", L"a table of more than 100000 columns")},
+        {L"zeCreateVarListFromCsv(\"Scripts/cell.csv\")", L"invalid",
+         refused(L"cell.csv", L"a text of more than 1000000 characters")},
     });
 }
 

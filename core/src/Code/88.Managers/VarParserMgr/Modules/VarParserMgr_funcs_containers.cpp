@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -18,6 +19,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/VarParserMgr/DataFileBounds.h"
 #include "Code/88.Managers/VarParserMgr/Modules/VarParserMgr_funcs_checks.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -367,6 +369,8 @@ TokenPtr process_zeCreateVarHashMapFromJson(const Args& args, VarParser& parser)
     const std::optional<GameFile> file = LoadGameFile(args, parser);
     if (!file)
         return Invalid();
+    if (const std::wstring refusal = DataFileBounds::CheckJson(file->stream->GetData()); !refusal.empty())
+        return Failed(parser, fmt::format(L"data file '{}' refused: {}", file->pathText, refusal));
     const nlohmann::json document = nlohmann::json::parse(file->stream->GetData(), nullptr, false);
     if (document.is_discarded())
         return Failed(parser, fmt::format(L"invalid json. filepath: '{}'", file->pathText));
@@ -386,6 +390,8 @@ TokenPtr process_zeCreateVarHashMapFromJson(const Args& args, VarParser& parser)
     return value;
 }
 
+static_assert(DataFileBounds::kMaxValues == FuncChecks::kMaxListElements, "a data file makes what one call may");
+
 TokenPtr CellToken(const std::string& cell) { return std::make_shared<Token>(Token::StringToken(NHelper::s2ws(cell))); }
 
 // The CSV file of the single argument; nothing when it cannot be had or a data row has another
@@ -398,6 +404,10 @@ std::optional<CsvReader> LoadCsv(const Args& args, VarParser& parser, std::wstri
     pathText = file->pathText;
     std::istringstream bytes(file->stream->GetData());
     CsvReader reader(bytes);
+    if (const std::wstring refusal = DataFileBounds::CheckCsv(reader); !refusal.empty()) {
+        parser.AddError(fmt::format(L"data file '{}' refused: {}", pathText, refusal));
+        return std::nullopt;
+    }
     const size_t columns = reader.column_names().size();
     for (int32_t i = 0; i < reader.row_count(); ++i) {
         if (reader.row(i).size() != columns) {
@@ -408,14 +418,23 @@ std::optional<CsvReader> LoadCsv(const Args& args, VarParser& parser, std::wstri
     return reader;
 }
 
+// The header's names as script texts, converted once for every row.
+std::vector<std::wstring> ColumnNames(const CsvReader& reader)
+{
+    std::vector<std::wstring> names;
+    names.reserve(reader.column_names().size());
+    for (const std::string& name : reader.column_names())
+        names.push_back(NHelper::s2ws(name));
+    return names;
+}
+
 // A data row as a hash map from column name to cell; a later column of the same name wins.
-TokenPtr RowMap(const CsvReader& reader, int32_t i)
+TokenPtr RowMap(const std::vector<std::wstring>& names, const CsvReader::Row& cells)
 {
     auto map = std::make_shared<HashMapToken>();
-    const CsvReader::Row& names = reader.column_names();
-    const CsvReader::Row& cells = reader.row(i);
+    map->_content.reserve(names.size());
     for (size_t column = 0; column < names.size(); ++column)
-        map->_content.insert_or_assign(NHelper::s2ws(names[column]), CellToken(cells[column]));
+        map->_content.insert_or_assign(names[column], CellToken(cells[column]));
     return map;
 }
 
@@ -436,9 +455,11 @@ TokenPtr process_zeCreateVarHashMapFromCsv(const Args& args, VarParser& parser)
         return Invalid();
     if (reader->column_names().size() < 2)
         return Failed(parser, fmt::format(L"invalid csv. filepath: '{}'", pathText));
+    const std::vector<std::wstring> names = ColumnNames(*reader);
     auto map = std::make_shared<HashMapToken>();
+    map->_content.reserve(static_cast<size_t>(reader->row_count()));
     for (int32_t i = 0; i < reader->row_count(); ++i)
-        map->_content.insert_or_assign(NHelper::s2ws(reader->row(i).front()), RowMap(*reader, i));
+        map->_content.insert_or_assign(NHelper::s2ws(reader->row(i).front()), RowMap(names, reader->row(i)));
     return map;
 }
 
@@ -448,9 +469,10 @@ TokenPtr process_zeCreateVarListFromCsv(const Args& args, VarParser& parser)
     const std::optional<CsvReader> reader = LoadCsv(args, parser, pathText);
     if (!reader)
         return Invalid();
+    const std::vector<std::wstring> names = ColumnNames(*reader);
     auto list = std::make_shared<ListToken>();
     for (int32_t i = 0; i < reader->row_count(); ++i)
-        list->_content.push_back(RowMap(*reader, i));
+        list->_content.push_back(RowMap(names, reader->row(i)));
     return list;
 }
 
