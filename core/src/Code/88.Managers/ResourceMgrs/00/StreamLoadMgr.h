@@ -14,7 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Declared only: the full JSON header is parsed by the two sources that read the catalogue.
+#include <nlohmann/json_fwd.hpp>
 
 #include "Code/88.Managers/CommandMgr/CommandResult.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
@@ -164,8 +165,8 @@ private:
     // ---- Loading state (StreamLoadMgr_load.cpp) ----
     // Atomic: the headless host detects it again on every load, on either thread.
     std::atomic<DataLayout> data_layout{DataLayout::undetected};
-    // Filled once under _encrypted_paths_mutex; afterwards only read.
-    nlohmann::json encrypted_paths;
+    // Filled once under _encrypted_paths_mutex (null until then); afterwards only read.
+    std::unique_ptr<nlohmann::json> encrypted_paths;
     std::mutex _encrypted_paths_mutex;
     bool _encrypted_paths_loaded = false;
     bool _encrypted_paths_result = false;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
+#include <nlohmann/json.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -71,7 +72,9 @@ std::shared_ptr<NStream> CStreamLoadMgr::LoadPackagedStream(const NFilepath& fil
         return {};
     // Loaded once (normally by Init); afterwards the catalogue is only read.
     load_encrypted_paths();
-    const nlohmann::json& catalogue = encrypted_paths;
+    if (!encrypted_paths)
+        return {};
+    const nlohmann::json& catalogue = *encrypted_paths;
     if (!catalogue.is_object())
         return {};
     const auto member = catalogue.find(NHelper::ws2s(filepath.relative_path_from_zav_top()));
@@ -199,7 +202,7 @@ bool CStreamLoadMgr::load_encrypted_paths()
     }
     for (const std::string& error : errors)
         ZAV_LOG_ERROR("{}", error);
-    encrypted_paths = std::move(catalogue);
+    encrypted_paths = std::make_unique<nlohmann::json>(std::move(catalogue));
     _encrypted_paths_result = result;
     return result;
 }
