@@ -12,6 +12,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/Image/Codec.h"
+#include "Platform/JsonNesting.h"
 
 namespace zav::Gfx {
 
@@ -59,30 +60,6 @@ std::string_view gltfJsonChunk(std::span<const std::uint8_t> bytes)
         return {};
     const std::size_t length = std::min<std::size_t>(u32(12), bytes.size() - 20);
     return {reinterpret_cast<const char*>(bytes.data()) + 20, length};
-}
-
-// Whether the text's arrays and objects nest deeper than the limit; brackets inside strings do not count.
-bool jsonNestsDeeperThan(std::string_view text, int limit)
-{
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // Prints tinygltf's texts, one line each.
@@ -337,7 +314,7 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
         Console::Error() << "GltfImporter:" << name << "is too large";
         return false;
     }
-    if (jsonNestsDeeperThan(gltfJsonChunk(bytes), kMaxJsonDepth)) {
+    if (JsonNesting::DeeperThan(gltfJsonChunk(bytes), kMaxJsonDepth)) {
         Console::Error() << "GltfImporter:" << name << "nests its JSON deeper than" << kMaxJsonDepth << "levels";
         return false;
     }

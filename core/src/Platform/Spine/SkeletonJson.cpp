@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Console.h"
+#include "Platform/JsonNesting.h"
 #include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Limits.h"
 #include "Platform/Spine/SkeletonData.h"
@@ -1290,31 +1291,6 @@ private:
     std::vector<Link> _links;
 };
 
-// Counted before parsing: a deep document costs the parser a level of memory per bracket.
-bool NestsTooDeep(std::string_view json)
-{
-    int depth = 0;
-    bool quoted = false, escaped = false;
-    for (const char c : json) {
-        if (quoted) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json)
@@ -1324,7 +1300,7 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
         _error = "skeleton text larger than 16 MiB";
         return nullptr;
     }
-    if (NestsTooDeep(json)) {
+    if (JsonNesting::DeeperThan(json, kMaxNesting)) {
         _error = "skeleton text nests deeper than " + std::to_string(kMaxNesting) + " levels";
         return nullptr;
     }
