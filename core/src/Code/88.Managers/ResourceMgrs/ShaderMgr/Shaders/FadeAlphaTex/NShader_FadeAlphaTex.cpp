@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
@@ -79,9 +81,9 @@ NShader_FadeAlphaTex::NShader_FadeAlphaTex(std::wstring name) : NShader(std::mov
 std::string NShader_FadeAlphaTex::GetShaderFile(const std::wstring& name)
 {
     if (name == kFadein)
-        return std::string(fadeCommon) + fadeinMain;
+        return fmt::format("{}{}", fadeCommon, fadeinMain);
     if (name == kFadeout)
-        return std::string(fadeCommon) + fadeoutMain;
+        return fmt::format("{}{}", fadeCommon, fadeoutMain);
     CHECK(false);
     return {};
 }
