@@ -1,7 +1,6 @@
 #include "Platform/Audio/Buffer.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <AL/alext.h>
 
@@ -12,27 +11,7 @@ namespace zav::Audio {
 Buffer::Buffer()
 {
     if (Context::hasCurrent())
-        alGenBuffers(1, &_id);
-}
-
-Buffer::~Buffer() { release(); }
-
-Buffer::Buffer(Buffer&& other) noexcept : _id(std::exchange(other._id, 0)) {}
-
-Buffer& Buffer::operator=(Buffer&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-    }
-    return *this;
-}
-
-void Buffer::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        alDeleteBuffers(1, &_id);
-    _id = 0;
+        _id = decltype(_id)::generate(alGenBuffers);
 }
 
 void Buffer::setData(BufferFormat format, const void* bytes, std::size_t size, int32_t frequency)

@@ -7,6 +7,9 @@
 
 #include <AL/al.h>
 
+#include "Platform/Audio/Context.h"
+#include "Platform/OwnedName.h"
+
 namespace zav::Audio {
 
 // The sample layouts a buffer takes as they are: 8-bit unsigned, 16-bit signed or 32-bit float
@@ -24,12 +27,6 @@ class Buffer {
 public:
     // Makes the buffer's name while a context is current; without one the buffer stays empty (id 0).
     Buffer();
-    // Deletes the name only while a context is current.
-    ~Buffer();
-    Buffer(Buffer&& other) noexcept;
-    Buffer& operator=(Buffer&& other) noexcept;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
 
     ALuint id() const { return _id; }
 
@@ -55,9 +52,7 @@ public:
 
 private:
     int32_t property(ALenum parameter) const;
-    void release();
-
-    ALuint _id = 0;
+    OwnedName<ALuint, Context::hasCurrent, alDeleteBuffers> _id;
 };
 
 }  // namespace zav::Audio

@@ -1,6 +1,5 @@
 #include "Platform/Audio/Source.h"
 
-#include <utility>
 
 #include "Platform/Audio/Buffer.h"
 #include "Platform/Audio/Context.h"
@@ -10,27 +9,7 @@ namespace zav::Audio {
 Source::Source()
 {
     if (Context::hasCurrent())
-        alGenSources(1, &_id);
-}
-
-Source::~Source() { release(); }
-
-Source::Source(Source&& other) noexcept : _id(std::exchange(other._id, 0)) {}
-
-Source& Source::operator=(Source&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-    }
-    return *this;
-}
-
-void Source::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        alDeleteSources(1, &_id);
-    _id = 0;
+        _id = decltype(_id)::generate(alGenSources);
 }
 
 void Source::setBuffer(const Buffer* buffer) { alSourcei(_id, AL_BUFFER, buffer ? static_cast<ALint>(buffer->id()) : 0); }

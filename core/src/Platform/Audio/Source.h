@@ -6,6 +6,9 @@
 
 #include <AL/al.h>
 
+#include "Platform/Audio/Context.h"
+#include "Platform/OwnedName.h"
+
 namespace zav::Audio {
 
 class Buffer;
@@ -16,12 +19,6 @@ public:
 
     // Makes the source's name while a context is current; without one it stays empty (id 0).
     Source();
-    // Deletes the name only while a context is current.
-    ~Source();
-    Source(Source&& other) noexcept;
-    Source& operator=(Source&& other) noexcept;
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
 
     ALuint id() const { return _id; }
 
@@ -55,9 +52,7 @@ public:
     int32_t offsetInSamples() const;
 
 private:
-    void release();
-
-    ALuint _id = 0;
+    OwnedName<ALuint, Context::hasCurrent, alDeleteSources> _id;
 };
 
 }  // namespace zav::Audio

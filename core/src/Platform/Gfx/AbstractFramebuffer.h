@@ -5,9 +5,12 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "Code/90.Utility/Range.h"
+#include "Platform/Gfx/Context.h"
 #include "Platform/Image/Image2D.h"
+#include "Platform/OwnedName.h"
 
 namespace zav::Gfx {
 
@@ -47,8 +50,11 @@ public:
 
 protected:
     // readBuffer: the colour buffer read() takes its pixels from.
-    AbstractFramebuffer(GLuint id, GLenum readBuffer, const CoreMath::Range2Di& viewport)
-        : _id(id), _readBuffer(readBuffer), _viewport(viewport)
+    // The window's framebuffer has the empty name 0, which is never deleted.
+    using Name = OwnedName<GLuint, Context::hasCurrent, glDeleteFramebuffers>;
+
+    AbstractFramebuffer(Name id, GLenum readBuffer, const CoreMath::Range2Di& viewport)
+        : _id(std::move(id)), _readBuffer(readBuffer), _viewport(viewport)
     {
     }
     ~AbstractFramebuffer() = default;
@@ -58,7 +64,7 @@ protected:
     // Binds for drawing without touching the viewport (clears use this).
     void bindForDraw() const;
 
-    GLuint _id = 0;
+    Name _id;
     GLenum _readBuffer;
     CoreMath::Range2Di _viewport;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <utility>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -12,38 +11,7 @@
 
 namespace zav::Gfx {
 
-AbstractShaderProgram::AbstractShaderProgram()
-{
-    _id = glCreateProgram();
-}
-
-AbstractShaderProgram::~AbstractShaderProgram()
-{
-    release();
-}
-
-AbstractShaderProgram::AbstractShaderProgram(AbstractShaderProgram&& other) noexcept
-    : _id(std::exchange(other._id, 0)), _linked(std::exchange(other._linked, false))
-{
-}
-
-AbstractShaderProgram& AbstractShaderProgram::operator=(AbstractShaderProgram&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-        _linked = std::exchange(other._linked, false);
-    }
-    return *this;
-}
-
-void AbstractShaderProgram::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteProgram(_id);
-    _id = 0;
-    _linked = false;
-}
+AbstractShaderProgram::AbstractShaderProgram() : _id(glCreateProgram()) {}
 
 AbstractShaderProgram& AbstractShaderProgram::attachShader(const Shader& shader)
 {

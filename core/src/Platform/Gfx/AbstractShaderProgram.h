@@ -15,17 +15,16 @@
 
 #include "Platform/Gfx/Mesh.h"
 #include "Platform/Gfx/Shader.h"
+#include "Platform/OwnedName.h"
 
 namespace zav::Gfx {
 
 class AbstractShaderProgram {
 public:
     AbstractShaderProgram();
-    virtual ~AbstractShaderProgram();
-    AbstractShaderProgram(AbstractShaderProgram&& other) noexcept;
-    AbstractShaderProgram& operator=(AbstractShaderProgram&& other) noexcept;
-    AbstractShaderProgram(const AbstractShaderProgram&) = delete;
-    AbstractShaderProgram& operator=(const AbstractShaderProgram&) = delete;
+    virtual ~AbstractShaderProgram() = default;
+    AbstractShaderProgram(AbstractShaderProgram&&) noexcept = default;
+    AbstractShaderProgram& operator=(AbstractShaderProgram&&) noexcept = default;
 
     GLuint id() const { return _id; }
     bool isLinked() const { return _linked; }
@@ -60,9 +59,7 @@ protected:
     bool use() const;
 
 private:
-    void release();
-
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteProgram> _id;
     bool _linked = false;
 };
 

@@ -1,51 +1,12 @@
 #include "Platform/Gfx/AbstractTexture.h"
 
-#include <utility>
-
 #include "Platform/Console.h"
 #include "Platform/Gfx/Context.h"
 #include "Platform/Image/PixelStorage.h"
 
 namespace zav::Gfx {
 
-AbstractTexture::AbstractTexture(GLenum target) : _target(target)
-{
-    glGenTextures(1, &_id);
-}
-
-AbstractTexture::~AbstractTexture()
-{
-    release();
-}
-
-AbstractTexture::AbstractTexture(AbstractTexture&& other) noexcept
-    : _target(other._target),
-      _levels(std::exchange(other._levels, 0)),
-      _format(other._format),
-      _size(std::exchange(other._size, glm::ivec2(0))),
-      _id(std::exchange(other._id, 0))
-{
-}
-
-AbstractTexture& AbstractTexture::operator=(AbstractTexture&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _target = other._target;
-        _levels = std::exchange(other._levels, 0);
-        _format = other._format;
-        _size = std::exchange(other._size, glm::ivec2(0));
-        _id = std::exchange(other._id, 0);
-    }
-    return *this;
-}
-
-void AbstractTexture::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteTextures(1, &_id);
-    _id = 0;
-}
+AbstractTexture::AbstractTexture(GLenum target) : _target(target), _id(decltype(_id)::generate(glGenTextures)) {}
 
 void AbstractTexture::bind(int unit)
 {

@@ -4,17 +4,16 @@
 #include <GLES3/gl3.h>
 #include <glm/vec2.hpp>
 
+#include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/Sampler.h"
 #include "Platform/Gfx/TextureFormat.h"
 #include "Platform/Image/ImageView2D.h"
+#include "Platform/OwnedName.h"
 
 namespace zav::Gfx {
 
 class AbstractTexture {
 public:
-    AbstractTexture(const AbstractTexture&) = delete;
-    AbstractTexture& operator=(const AbstractTexture&) = delete;
-
     GLuint id() const { return _id; }
 
     // Binds the texture to texture unit `unit` (GL_TEXTURE0 + unit).
@@ -22,9 +21,9 @@ public:
 
 protected:
     explicit AbstractTexture(GLenum target);
-    ~AbstractTexture();
-    AbstractTexture(AbstractTexture&& other) noexcept;
-    AbstractTexture& operator=(AbstractTexture&& other) noexcept;
+    ~AbstractTexture() = default;
+    AbstractTexture(AbstractTexture&&) noexcept = default;
+    AbstractTexture& operator=(AbstractTexture&&) noexcept = default;
 
     // Binds the texture to its target on the active unit, for the calls that follow.
     void bindForChange();
@@ -43,9 +42,7 @@ protected:
     glm::ivec2 _size{0, 0};
 
 private:
-    void release();
-
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteTextures> _id;
 };
 
 }  // namespace zav::Gfx

@@ -1,47 +1,10 @@
 #include "Platform/Gfx/Buffer.h"
 
-#include <utility>
-
 #include "Platform/Gfx/Context.h"
 
 namespace zav::Gfx {
 
-Buffer::Buffer(TargetHint target) : _target(target)
-{
-    glGenBuffers(1, &_id);
-}
-
-Buffer::~Buffer()
-{
-    release();
-}
-
-Buffer::Buffer(Buffer&& other) noexcept
-    : _id(std::exchange(other._id, 0)),
-      _target(other._target),
-      _size(std::exchange(other._size, 0)),
-      _capacity(std::exchange(other._capacity, 0))
-{
-}
-
-Buffer& Buffer::operator=(Buffer&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-        _target = other._target;
-        _size = std::exchange(other._size, 0);
-        _capacity = std::exchange(other._capacity, 0);
-    }
-    return *this;
-}
-
-void Buffer::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteBuffers(1, &_id);
-    _id = 0;
-}
+Buffer::Buffer(TargetHint target) : _id(decltype(_id)::generate(glGenBuffers)), _target(target) {}
 
 Buffer& Buffer::setData(const void* data, std::size_t size)
 {

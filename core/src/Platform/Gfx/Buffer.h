@@ -6,6 +6,9 @@
 
 #include <GLES3/gl3.h>
 
+#include "Platform/Gfx/Context.h"
+#include "Platform/OwnedName.h"
+
 namespace zav::Gfx {
 
 class Buffer {
@@ -16,11 +19,6 @@ public:
     };
 
     explicit Buffer(TargetHint target = TargetHint::Array);
-    ~Buffer();
-    Buffer(Buffer&& other) noexcept;
-    Buffer& operator=(Buffer&& other) noexcept;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
 
     GLuint id() const { return _id; }
     TargetHint targetHint() const { return _target; }
@@ -43,9 +41,7 @@ public:
     }
 
 private:
-    void release();
-
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteBuffers> _id;
     TargetHint _target;
     std::size_t _size = 0;
     std::size_t _capacity = 0;  // bytes of storage

@@ -9,7 +9,7 @@ namespace zav::Gfx {
 class DefaultFramebuffer : public AbstractFramebuffer {
 public:
     // No GL work: the viewport is empty until the application sets it to the window's size.
-    DefaultFramebuffer() : AbstractFramebuffer(0, GL_BACK, {}) {}
+    DefaultFramebuffer() : AbstractFramebuffer({}, GL_BACK, {}) {}
 
     // Clears the back buffer's colour (glClearBuffer); binds it for drawing, keeps the viewport.
     DefaultFramebuffer& clearColor(const Color4& color);

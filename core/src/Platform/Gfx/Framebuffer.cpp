@@ -1,48 +1,12 @@
 #include "Platform/Gfx/Framebuffer.h"
 
 #include <ios>
-#include <utility>
 
 namespace zav::Gfx {
 
-namespace {
-
-GLuint makeFramebuffer()
+Framebuffer::Framebuffer(const CoreMath::Range2Di& viewport)
+    : AbstractFramebuffer(Name::generate(glGenFramebuffers), GL_COLOR_ATTACHMENT0, viewport)
 {
-    GLuint id = 0;
-    glGenFramebuffers(1, &id);
-    return id;
-}
-
-}  // namespace
-
-Framebuffer::Framebuffer(const CoreMath::Range2Di& viewport) : AbstractFramebuffer(makeFramebuffer(), GL_COLOR_ATTACHMENT0, viewport) {}
-
-Framebuffer::~Framebuffer()
-{
-    release();
-}
-
-Framebuffer::Framebuffer(Framebuffer&& other) noexcept : AbstractFramebuffer(std::move(other))
-{
-    other._id = 0;
-}
-
-Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-        _viewport = other._viewport;
-    }
-    return *this;
-}
-
-void Framebuffer::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteFramebuffers(1, &_id);
-    _id = 0;
 }
 
 Framebuffer& Framebuffer::attachTexture(ColorAttachment attachment, Texture2D& texture, int level)

@@ -39,9 +39,6 @@ public:
     };
 
     explicit Framebuffer(const CoreMath::Range2Di& viewport);
-    ~Framebuffer();
-    Framebuffer(Framebuffer&& other) noexcept;
-    Framebuffer& operator=(Framebuffer&& other) noexcept;
 
     Framebuffer& attachTexture(ColorAttachment attachment, Texture2D& texture, int level);
     Framebuffer& attachRenderbuffer(BufferAttachment attachment, Renderbuffer& renderbuffer);
@@ -57,9 +54,6 @@ public:
     // is only cleared while depth writes are on.
     Framebuffer& clearColor(int attachment, const Color4& color);
     Framebuffer& clearDepth(float depth);
-
-private:
-    void release();
 };
 
 // "GL::Framebuffer::Status::IncompleteMissingAttachment" and so on.

@@ -12,50 +12,7 @@ std::size_t indexSize(MeshIndexType type)
     return type == MeshIndexType::UnsignedInt ? 4 : 2;
 }
 
-Mesh::Mesh(MeshPrimitive primitive) : _primitive(primitive)
-{
-    glGenVertexArrays(1, &_id);
-}
-
-Mesh::~Mesh()
-{
-    release();
-}
-
-Mesh::Mesh(Mesh&& other) noexcept
-    : _id(std::exchange(other._id, 0)),
-      _primitive(other._primitive),
-      _count(std::exchange(other._count, 0)),
-      _indexed(std::exchange(other._indexed, false)),
-      _indexType(other._indexType),
-      _indexOffset(other._indexOffset),
-      _buffers(std::move(other._buffers))
-{
-}
-
-Mesh& Mesh::operator=(Mesh&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-        _primitive = other._primitive;
-        _count = std::exchange(other._count, 0);
-        _indexed = std::exchange(other._indexed, false);
-        _indexType = other._indexType;
-        _indexOffset = other._indexOffset;
-        _buffers = std::move(other._buffers);
-    }
-    return *this;
-}
-
-void Mesh::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteVertexArrays(1, &_id);
-    _id = 0;
-    // The buffers go after the vertex array that referenced them.
-    _buffers.clear();
-}
+Mesh::Mesh(MeshPrimitive primitive) : _id(decltype(_id)::generate(glGenVertexArrays)), _primitive(primitive) {}
 
 Mesh& Mesh::setPrimitive(MeshPrimitive primitive)
 {

@@ -7,6 +7,8 @@
 #include <GLES3/gl3.h>
 
 #include "Platform/Gfx/Buffer.h"
+#include "Platform/Gfx/Context.h"
+#include "Platform/OwnedName.h"
 
 namespace zav::Gfx {
 
@@ -39,11 +41,10 @@ struct VertexAttribute {
 class Mesh {
 public:
     explicit Mesh(MeshPrimitive primitive = MeshPrimitive::Triangles);
-    ~Mesh();
-    Mesh(Mesh&& other) noexcept;
-    Mesh& operator=(Mesh&& other) noexcept;
-    Mesh(const Mesh&) = delete;
-    Mesh& operator=(const Mesh&) = delete;
+    // The buffers go after the vertex array that referenced them.
+    ~Mesh() { _id.reset(); }
+    Mesh(Mesh&&) noexcept = default;
+    Mesh& operator=(Mesh&&) noexcept = default;
 
     GLuint id() const { return _id; }
 
@@ -70,9 +71,8 @@ private:
     friend class AbstractShaderProgram;
     // Issues the draw call with whatever program is in use.
     void drawInternal() const;
-    void release();
 
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteVertexArrays> _id;
     MeshPrimitive _primitive;
     int _count = 0;
     bool _indexed = false;

@@ -4,6 +4,9 @@
 #include <GLES3/gl3.h>
 #include <glm/vec2.hpp>
 
+#include "Platform/Gfx/Context.h"
+#include "Platform/OwnedName.h"
+
 namespace zav::Gfx {
 
 enum class RenderbufferFormat : GLenum {
@@ -13,20 +16,13 @@ enum class RenderbufferFormat : GLenum {
 class Renderbuffer {
 public:
     Renderbuffer();
-    ~Renderbuffer();
-    Renderbuffer(Renderbuffer&& other) noexcept;
-    Renderbuffer& operator=(Renderbuffer&& other) noexcept;
-    Renderbuffer(const Renderbuffer&) = delete;
-    Renderbuffer& operator=(const Renderbuffer&) = delete;
 
     GLuint id() const { return _id; }
     Renderbuffer& setStorage(RenderbufferFormat format, glm::ivec2 size);
     glm::ivec2 size() const { return _size; }
 
 private:
-    void release();
-
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteRenderbuffers> _id;
     glm::ivec2 _size{0, 0};
 };
 

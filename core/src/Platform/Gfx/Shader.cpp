@@ -16,39 +16,10 @@ const char* stageName(Shader::Type type)
 
 }  // namespace
 
-Shader::Shader(Version version, Type type) : _type(type)
+Shader::Shader(Version version, Type type) : _id(glCreateShader(static_cast<GLenum>(type))), _type(type)
 {
-    _id = glCreateShader(static_cast<GLenum>(type));
     if (version == Version::GLES300)
         _sources.emplace_back("#version 300 es\n");
-}
-
-Shader::~Shader()
-{
-    release();
-}
-
-Shader::Shader(Shader&& other) noexcept
-    : _id(std::exchange(other._id, 0)), _type(other._type), _sources(std::move(other._sources))
-{
-}
-
-Shader& Shader::operator=(Shader&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        _id = std::exchange(other._id, 0);
-        _type = other._type;
-        _sources = std::move(other._sources);
-    }
-    return *this;
-}
-
-void Shader::release()
-{
-    if (_id != 0 && Context::hasCurrent())
-        glDeleteShader(_id);
-    _id = 0;
 }
 
 Shader& Shader::addSource(std::string source)

@@ -10,6 +10,7 @@
 #include <GLES3/gl3.h>
 
 #include "Platform/Gfx/Context.h"
+#include "Platform/OwnedName.h"
 
 namespace zav::Gfx {
 
@@ -22,11 +23,6 @@ public:
 
     // GLES300 puts "#version 300 es" before the sources; None adds nothing.
     Shader(Version version, Type type);
-    ~Shader();
-    Shader(Shader&& other) noexcept;
-    Shader& operator=(Shader&& other) noexcept;
-    Shader(const Shader&) = delete;
-    Shader& operator=(const Shader&) = delete;
 
     GLuint id() const { return _id; }
     Type type() const { return _type; }
@@ -40,9 +36,7 @@ public:
     static bool compile(std::initializer_list<std::reference_wrapper<Shader>> shaders);
 
 private:
-    void release();
-
-    GLuint _id = 0;
+    OwnedName<GLuint, Context::hasCurrent, glDeleteShader> _id;
     Type _type;
     std::vector<std::string> _sources;
 };
