@@ -90,10 +90,22 @@ bool Shows(const Slot& slot, const Attachment* attachment)
            (slot.attachment == attachment || slot.attachment->timelineAttachment == attachment);
 }
 
+// The physics value kinds stand in the order of the fields they key, inertia to mix; -1 for any
+// other kind.
+int PhysicsField(Timeline::Kind kind)
+{
+    using Kind = Timeline::Kind;
+    return kind >= Kind::physicsInertia && kind <= Kind::physicsMix
+               ? static_cast<int>(kind) - static_cast<int>(Kind::physicsInertia)
+               : -1;
+}
+
 }  // namespace
 
 int Timeline::valueCount() const
 {
+    if (PhysicsField(kind) >= 0)
+        return 1;
     switch (kind) {
     case Kind::rotate:
     case Kind::translateX:
@@ -105,13 +117,6 @@ int Timeline::valueCount() const
     case Kind::alpha:
     case Kind::pathPosition:
     case Kind::pathSpacing:
-    case Kind::physicsInertia:
-    case Kind::physicsStrength:
-    case Kind::physicsDamping:
-    case Kind::physicsMass:
-    case Kind::physicsWind:
-    case Kind::physicsGravity:
-    case Kind::physicsMix:
     case Kind::deform:
         return 1;
     case Kind::translate:
@@ -262,24 +267,18 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
             c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2];
             break;
         }
-        case Kind::physicsInertia:
-        case Kind::physicsStrength:
-        case Kind::physicsDamping:
-        case Kind::physicsMass:
-        case Kind::physicsWind:
-        case Kind::physicsGravity:
-        case Kind::physicsMix:
-            for (std::size_t i = 0; i < skeleton.physics.size(); ++i) {
-                if (timeline.target >= 0 && i != target)
-                    continue;
-                PhysicsConstraint& c = skeleton.physics[i];
-                float* field[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
-                const auto which = static_cast<std::size_t>(static_cast<int>(timeline.kind) - static_cast<int>(Kind::physicsInertia));
-                // Mass is keyed as a mass; the simulation uses its inverse.
-                *field[which] = timeline.kind == Kind::physicsMass ? (v[0] != 0 ? 1 / v[0] : 0) : v[0];
-            }
-            break;
         default: {
+            if (const int which = PhysicsField(timeline.kind); which >= 0) {
+                for (std::size_t i = 0; i < skeleton.physics.size(); ++i) {
+                    if (timeline.target >= 0 && i != target)
+                        continue;
+                    PhysicsConstraint& c = skeleton.physics[i];
+                    float* field[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
+                    // Mass is keyed as a mass; the simulation uses its inverse.
+                    *field[which] = timeline.kind == Kind::physicsMass ? (v[0] != 0 ? 1 / v[0] : 0) : v[0];
+                }
+                break;
+            }
             Bone& bone = skeleton.bones[target];
             const BoneData& setup = *bone.data;
             if (timeline.kind == Kind::rotate) {
