@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Spine/PosedValues.h"
 #include "Platform/Spine/Skeleton.h"
 #include "Platform/Spine/SkeletonData.h"
 
@@ -272,10 +273,9 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
                 for (std::size_t i = 0; i < skeleton.physics.size(); ++i) {
                     if (timeline.target >= 0 && i != target)
                         continue;
-                    PhysicsConstraint& c = skeleton.physics[i];
-                    float* field[] = {&c.inertia, &c.strength, &c.damping, &c.massInverse, &c.wind, &c.gravity, &c.mix};
                     // Mass is keyed as a mass; the simulation uses its inverse.
-                    *field[which] = timeline.kind == Kind::physicsMass ? (v[0] != 0 ? 1 / v[0] : 0) : v[0];
+                    skeleton.physics[i].*kPhysicsPosed[which].live =
+                        timeline.kind == Kind::physicsMass ? (v[0] != 0 ? 1 / v[0] : 0) : v[0];
                 }
                 break;
             }

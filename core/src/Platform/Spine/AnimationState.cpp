@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Spine/AnimationStateData.h"
+#include "Platform/Spine/PosedValues.h"
 #include "Platform/Spine/Skeleton.h"
 #include "Platform/Spine/SkeletonData.h"
 
@@ -122,29 +123,14 @@ bool AnimationState::apply(Skeleton& skeleton) const
     }
     if (alpha < 0.5f)
         skeleton.drawOrder = from.drawOrder;
-    for (std::size_t i = 0; i < skeleton.ik.size(); ++i) {
-        skeleton.ik[i].mix = Mix(from.ik[i].mix, skeleton.ik[i].mix, alpha);
-        skeleton.ik[i].softness = Mix(from.ik[i].softness, skeleton.ik[i].softness, alpha);
-    }
-    for (std::size_t i = 0; i < skeleton.transforms.size(); ++i) {
-        TransformConstraint& to = skeleton.transforms[i];
-        const TransformConstraint& was = from.transforms[i];
-        to.mixRotate = Mix(was.mixRotate, to.mixRotate, alpha);
-        to.mixX = Mix(was.mixX, to.mixX, alpha);
-        to.mixY = Mix(was.mixY, to.mixY, alpha);
-        to.mixScaleX = Mix(was.mixScaleX, to.mixScaleX, alpha);
-        to.mixScaleY = Mix(was.mixScaleY, to.mixScaleY, alpha);
-        to.mixShearY = Mix(was.mixShearY, to.mixShearY, alpha);
-    }
-    for (std::size_t i = 0; i < skeleton.paths.size(); ++i) {
-        PathConstraint& to = skeleton.paths[i];
-        const PathConstraint& was = from.paths[i];
-        to.position = Mix(was.position, to.position, alpha);
-        to.spacing = Mix(was.spacing, to.spacing, alpha);
-        to.mixRotate = Mix(was.mixRotate, to.mixRotate, alpha);
-        to.mixX = Mix(was.mixX, to.mixX, alpha);
-        to.mixY = Mix(was.mixY, to.mixY, alpha);
-    }
+    const auto blend = [alpha](auto& to, const auto& was, const auto& values) {
+        for (std::size_t i = 0; i < to.size(); ++i)
+            for (const auto& value : values)
+                to[i].*value.live = Mix(was[i].*value.live, to[i].*value.live, alpha);
+    };
+    blend(skeleton.ik, from.ik, kIkPosed);
+    blend(skeleton.transforms, from.transforms, kTransformPosed);
+    blend(skeleton.paths, from.paths, kPathPosed);
     return true;
 }
 

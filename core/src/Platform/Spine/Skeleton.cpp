@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Platform/Spine/PosedValues.h"
 #include "Platform/Spine/SkeletonData.h"
 
 namespace zav::Spine {
@@ -83,37 +84,20 @@ void Skeleton::setToSetupPose()
         slots[i].sequenceIndex = -1;
         setAttachment(static_cast<int>(i), slots[i].data->attachment);
     }
+    const auto setUp = [](auto& constraints, const auto& values) {
+        for (auto& c : constraints)
+            for (const auto& value : values)
+                c.*value.live = c.data->*value.setup;
+    };
+    setUp(ik, kIkPosed);
     for (IkConstraint& c : ik) {
-        c.mix = c.data->mix;
-        c.softness = c.data->softness;
         c.bendDirection = c.data->bendDirection;
         c.compress = c.data->compress;
         c.stretch = c.data->stretch;
     }
-    for (TransformConstraint& c : transforms) {
-        c.mixRotate = c.data->mixRotate;
-        c.mixX = c.data->mixX;
-        c.mixY = c.data->mixY;
-        c.mixScaleX = c.data->mixScaleX;
-        c.mixScaleY = c.data->mixScaleY;
-        c.mixShearY = c.data->mixShearY;
-    }
-    for (PathConstraint& c : paths) {
-        c.position = c.data->position;
-        c.spacing = c.data->spacing;
-        c.mixRotate = c.data->mixRotate;
-        c.mixX = c.data->mixX;
-        c.mixY = c.data->mixY;
-    }
-    for (PhysicsConstraint& c : physics) {
-        c.inertia = c.data->inertia;
-        c.strength = c.data->strength;
-        c.damping = c.data->damping;
-        c.massInverse = c.data->massInverse;
-        c.wind = c.data->wind;
-        c.gravity = c.data->gravity;
-        c.mix = c.data->mix;
-    }
+    setUp(transforms, kTransformPosed);
+    setUp(paths, kPathPosed);
+    setUp(physics, kPhysicsPosed);
     setDrawOrder({});
 }
 

@@ -192,5 +192,69 @@ TEST(SpineAnimationStateTest, SlotConstraintDeformAndSequenceKeysSetThePose)
     }
 }
 
+TEST(SpineAnimationStateTest, ConstraintValuesCrossFadeFieldByField)
+{
+    Json json = Testing::FullSkeleton();
+    Json& animations = json["animations"];
+    animations["from"]["ik"]["arm"] = {{{"mix", 0}, {"softness", 0}}};
+    animations["from"]["transform"]["follow"] = {
+        {{"mixRotate", 0}, {"mixX", 0}, {"mixY", 0}, {"mixScaleX", 0}, {"mixScaleY", 0}, {"mixShearY", 0}}};
+    animations["from"]["path"]["rail"] = {{"position", {{{"value", 0}}}},
+                                          {"spacing", {{{"value", 0}}}},
+                                          {"mix", {{{"mixRotate", 0}, {"mixX", 0}, {"mixY", 0}}}}};
+    animations["to"]["ik"]["arm"] = {{{"mix", 0.6}, {"softness", 4}}};
+    animations["to"]["transform"]["follow"] = {
+        {{"mixRotate", 0.2}, {"mixX", 0.4}, {"mixY", 0.6}, {"mixScaleX", 0.8}, {"mixScaleY", 1}, {"mixShearY", 0.1}}};
+    animations["to"]["path"]["rail"] = {{"position", {{{"value", 8}}}},
+                                        {"spacing", {{{"value", 2}}}},
+                                        {"mix", {{{"mixRotate", 0.2}, {"mixX", 0.4}, {"mixY", 0.6}}}}};
+    Player player(json, Testing::kFullAtlas);
+    ASSERT_TRUE(player.state->setAnimation(0, "from", false));
+    player.Step(0.5f);
+    player.state->addAnimation(0, "to", false, 0.01f)->setMixDuration(0.1f);
+    player.Step(1.0f / 60);
+    player.Step(0.05f);  // halfway through the mix
+    const Skeleton& skeleton = *player.skeleton;
+    EXPECT_NEAR(skeleton.ik[0].mix, 0.3f, 1e-4);
+    EXPECT_NEAR(skeleton.ik[0].softness, 2, 1e-4);
+    const TransformConstraint& follow = skeleton.transforms[0];
+    const float transform[] = {follow.mixRotate, follow.mixX, follow.mixY, follow.mixScaleX, follow.mixScaleY,
+                               follow.mixShearY};
+    const float transformHalf[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.05f};
+    for (std::size_t i = 0; i < std::size(transform); ++i)
+        EXPECT_NEAR(transform[i], transformHalf[i], 1e-4) << "transform value " << i;
+    const PathConstraint& rail = skeleton.paths[0];
+    const float path[] = {rail.position, rail.spacing, rail.mixRotate, rail.mixX, rail.mixY};
+    const float pathHalf[] = {4, 1, 0.1f, 0.2f, 0.3f};
+    for (std::size_t i = 0; i < std::size(path); ++i)
+        EXPECT_NEAR(path[i], pathHalf[i], 1e-4) << "path value " << i;
+}
+
+TEST(SpineAnimationStateTest, APhysicsKeySetsItsOwnValueAndLeavesTheOthersAtTheSetupPose)
+{
+    using Field = float PhysicsConstraint::*;
+    const struct {
+        const char* property;
+        Field field;
+        float expected;  // from a key of 4
+    } rows[] = {{"inertia", &PhysicsConstraint::inertia, 4},     {"strength", &PhysicsConstraint::strength, 4},
+                {"damping", &PhysicsConstraint::damping, 4},     {"mass", &PhysicsConstraint::massInverse, 0.25f},
+                {"wind", &PhysicsConstraint::wind, 4},           {"gravity", &PhysicsConstraint::gravity, 4},
+                {"mix", &PhysicsConstraint::mix, 4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.property);
+        Json json = Testing::FullSkeleton();
+        json["animations"]["key"]["physics"]["spring"][row.property] = {{{"value", 4}}};
+        Player player(json, Testing::kFullAtlas);
+        const PhysicsConstraint setup = player.skeleton->physics[0];
+        ASSERT_TRUE(player.state->setAnimation(0, "key", false));
+        player.Step(0.1f);
+        const PhysicsConstraint& keyed = player.skeleton->physics[0];
+        for (const auto& other : rows)
+            EXPECT_FLOAT_EQ(keyed.*other.field, other.field == row.field ? row.expected : setup.*other.field)
+                << other.property;
+    }
+}
+
 }  // namespace
 }  // namespace zav::Spine
