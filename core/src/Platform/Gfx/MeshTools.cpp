@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <glm/geometric.hpp>
 
@@ -74,6 +75,21 @@ void appendBytes(std::vector<std::uint8_t>& out, const T& value)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
     out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Calls f(list, location, type) for each vertex list a mesh may have, in the order a vertex
+// interleaves them.
+template <typename F>
+void forEachVertexList(const MeshData& data, F f)
+{
+    using Type = VertexAttribute::Type;
+    f(data.positions, Generic::Position, Type::Float);
+    f(data.normals, Generic::Normal, Type::Float);
+    f(data.textureCoordinates, Generic::TextureCoordinates, Type::Float);
+    f(data.jointIds, Generic::JointIds, Type::UnsignedInt);
+    f(data.weights, Generic::Weights, Type::Float);
+    f(data.secondaryJointIds, Generic::SecondaryJointIds, Type::UnsignedInt);
+    f(data.secondaryWeights, Generic::SecondaryWeights, Type::Float);
 }
 
 }  // namespace
@@ -170,40 +186,23 @@ Mesh compile(const MeshData& input, CompileFlag flag)
     if (!isConsistent(*data))
         return mesh;
 
-    std::vector<VertexAttribute> attributes{{Generic::Position, 3, VertexAttribute::Type::Float}};
-    if (!data->normals.empty())
-        attributes.push_back({Generic::Normal, 3, VertexAttribute::Type::Float});
-    if (!data->textureCoordinates.empty())
-        attributes.push_back({Generic::TextureCoordinates, 2, VertexAttribute::Type::Float});
-    if (!data->jointIds.empty())
-        attributes.push_back({Generic::JointIds, 4, VertexAttribute::Type::UnsignedInt});
-    if (!data->weights.empty())
-        attributes.push_back({Generic::Weights, 4, VertexAttribute::Type::Float});
-    if (!data->secondaryJointIds.empty())
-        attributes.push_back({Generic::SecondaryJointIds, 4, VertexAttribute::Type::UnsignedInt});
-    if (!data->secondaryWeights.empty())
-        attributes.push_back({Generic::SecondaryWeights, 4, VertexAttribute::Type::Float});
+    std::vector<VertexAttribute> attributes;
+    forEachVertexList(*data, [&](const auto& list, GLuint location, VertexAttribute::Type type) {
+        // Positions always: they are what the vertex count counts.
+        if (!list.empty() || location == Generic::Position)
+            attributes.push_back({location, std::decay_t<decltype(list)>::value_type::length(), type});
+    });
 
     std::vector<std::uint8_t> vertices;
     std::size_t stride = 0;
     for (const VertexAttribute& attribute : attributes)
         stride += static_cast<std::size_t>(attribute.size());
     vertices.reserve(stride * data->positions.size());
-    for (std::size_t i = 0; i != data->positions.size(); ++i) {
-        appendBytes(vertices, data->positions[i]);
-        if (!data->normals.empty())
-            appendBytes(vertices, data->normals[i]);
-        if (!data->textureCoordinates.empty())
-            appendBytes(vertices, data->textureCoordinates[i]);
-        if (!data->jointIds.empty())
-            appendBytes(vertices, data->jointIds[i]);
-        if (!data->weights.empty())
-            appendBytes(vertices, data->weights[i]);
-        if (!data->secondaryJointIds.empty())
-            appendBytes(vertices, data->secondaryJointIds[i]);
-        if (!data->secondaryWeights.empty())
-            appendBytes(vertices, data->secondaryWeights[i]);
-    }
+    for (std::size_t i = 0; i != data->positions.size(); ++i)
+        forEachVertexList(*data, [&](const auto& list, GLuint, VertexAttribute::Type) {
+            if (!list.empty())
+                appendBytes(vertices, list[i]);
+        });
 
     Buffer vertexBuffer(Buffer::TargetHint::Array);
     vertexBuffer.setData(vertices.data(), vertices.size());
