@@ -168,6 +168,14 @@ void Application::exit(int exitCode)
     _exitCode = exitCode;
 }
 
+void Application::pointerButtonEvent(bool pressed, PointerEvent& pointer)
+{
+    if (pressed)
+        pointerPressEvent(pointer);
+    else
+        pointerReleaseEvent(pointer);
+}
+
 void Application::handleEvent(SDL_Event& event)
 {
     switch (event.type) {
@@ -196,10 +204,7 @@ void Application::handleEvent(SDL_Event& event)
             break;
         PointerEvent pointer(PointerForMouseButton(event.button.button),
                              {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-            pointerPressEvent(pointer);
-        else
-            pointerReleaseEvent(pointer);
+        pointerButtonEvent(event.type == SDL_MOUSEBUTTONDOWN, pointer);
         break;
     }
     case SDL_MOUSEMOTION: {
@@ -219,10 +224,7 @@ void Application::handleEvent(SDL_Event& event)
             break;
         }
         PointerEvent pointer(Pointer::Finger, position);
-        if (event.type == SDL_FINGERDOWN)
-            pointerPressEvent(pointer);
-        else
-            pointerReleaseEvent(pointer);
+        pointerButtonEvent(event.type == SDL_FINGERDOWN, pointer);
         break;
     }
     case SDL_MOUSEWHEEL: {

@@ -115,6 +115,8 @@ protected:
 
 private:
     void handleEvent(SDL_Event& event);
+    // A mouse button or a finger went down (pressed) or up.
+    void pointerButtonEvent(bool pressed, PointerEvent& pointer);
     void destroyWindow();
 
     bool _sdlInitialised = false;
