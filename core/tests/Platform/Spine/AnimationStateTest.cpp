@@ -1,6 +1,7 @@
 // Playback: keys and curves, looping and holding, queued entries and their cross-fades.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "Platform/Spine/AnimationState.h"
@@ -195,19 +196,19 @@ TEST(SpineAnimationStateTest, SlotConstraintDeformAndSequenceKeysSetThePose)
 TEST(SpineAnimationStateTest, ConstraintValuesCrossFadeFieldByField)
 {
     Json json = Testing::FullSkeleton();
-    Json& animations = json["animations"];
-    animations["from"]["ik"]["arm"] = {{{"mix", 0}, {"softness", 0}}};
-    animations["from"]["transform"]["follow"] = {
-        {{"mixRotate", 0}, {"mixX", 0}, {"mixY", 0}, {"mixScaleX", 0}, {"mixScaleY", 0}, {"mixShearY", 0}}};
-    animations["from"]["path"]["rail"] = {{"position", {{{"value", 0}}}},
-                                          {"spacing", {{{"value", 0}}}},
-                                          {"mix", {{{"mixRotate", 0}, {"mixX", 0}, {"mixY", 0}}}}};
-    animations["to"]["ik"]["arm"] = {{{"mix", 0.6}, {"softness", 4}}};
-    animations["to"]["transform"]["follow"] = {
-        {{"mixRotate", 0.2}, {"mixX", 0.4}, {"mixY", 0.6}, {"mixScaleX", 0.8}, {"mixScaleY", 1}, {"mixShearY", 0.1}}};
-    animations["to"]["path"]["rail"] = {{"position", {{{"value", 8}}}},
-                                        {"spacing", {{{"value", 2}}}},
-                                        {"mix", {{{"mixRotate", 0.2}, {"mixX", 0.4}, {"mixY", 0.6}}}}};
+    // One key for each value of the IK, transform and path constraints.
+    const auto keys = [](float ik, float softness, const std::array<float, 6>& t, const std::array<float, 5>& p) {
+        Json animation;
+        animation["ik"]["arm"] = {{{"mix", ik}, {"softness", softness}}};
+        animation["transform"]["follow"] = {{{"mixRotate", t[0]}, {"mixX", t[1]}, {"mixY", t[2]},
+                                             {"mixScaleX", t[3]}, {"mixScaleY", t[4]}, {"mixShearY", t[5]}}};
+        animation["path"]["rail"] = {{"position", {{{"value", p[0]}}}},
+                                     {"spacing", {{{"value", p[1]}}}},
+                                     {"mix", {{{"mixRotate", p[2]}, {"mixX", p[3]}, {"mixY", p[4]}}}}};
+        return animation;
+    };
+    json["animations"]["from"] = keys(0, 0, {}, {});
+    json["animations"]["to"] = keys(0.6f, 4, {0.2f, 0.4f, 0.6f, 0.8f, 1, 0.1f}, {8, 2, 0.2f, 0.4f, 0.6f});
     Player player(json, Testing::kFullAtlas);
     ASSERT_TRUE(player.state->setAnimation(0, "from", false));
     player.Step(0.5f);
