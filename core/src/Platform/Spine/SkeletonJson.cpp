@@ -46,6 +46,15 @@ private:
         return false;
     }
 
+    // A member named after a bone, slot or skin: the name must be one (index >= 0) and the member
+    // an object.
+    bool namedObject(const std::string& where, const char* what, const std::string& name, int index, const Json& value)
+    {
+        if (index < 0)
+            return fail(where + ": " + what + " " + name + " does not exist");
+        return value.is_object() || fail(where + ": " + what + " " + name + " is not an object");
+    }
+
     // An optional member of an expected kind; a present one of another kind fails.
     const Json* member(const Json& object, const char* key, Json::value_t kind, const std::string& where)
     {
@@ -481,10 +490,8 @@ private:
                 continue;
             for (const auto& [slot_name, attachments] : slots->items()) {
                 const int slot = slotIndex(slot_name);
-                if (slot < 0)
-                    return fail(where + ": slot " + slot_name + " does not exist");
-                if (!attachments.is_object())
-                    return fail(where + ": slot " + slot_name + " is not an object");
+                if (!namedObject(where, "slot", slot_name, slot, attachments))
+                    return false;
                 for (const auto& [attachment_name, attachment] : attachments.items()) {
                     if (++total > kMaxItems)
                         return fail("more than " + std::to_string(kMaxItems) + " attachments");
@@ -875,10 +882,8 @@ private:
             return fail(where + ": bones is not an object");
         for (const auto& [bone_name, timelines] : bones.items()) {
             const int bone = boneIndex(bone_name);
-            if (bone < 0)
-                return fail(where + ": bone " + bone_name + " does not exist");
-            if (!timelines.is_object())
-                return fail(where + ": bone " + bone_name + " is not an object");
+            if (!namedObject(where, "bone", bone_name, bone, timelines))
+                return false;
             for (const auto& [kind, keys] : timelines.items()) {
                 Timeline timeline;
                 timeline.target = bone;
@@ -926,10 +931,8 @@ private:
             return fail(where + ": slots is not an object");
         for (const auto& [slot_name, timelines] : slots.items()) {
             const int slot = slotIndex(slot_name);
-            if (slot < 0)
-                return fail(where + ": slot " + slot_name + " does not exist");
-            if (!timelines.is_object())
-                return fail(where + ": slot " + slot_name + " is not an object");
+            if (!namedObject(where, "slot", slot_name, slot, timelines))
+                return false;
             for (const auto& [kind, keys] : timelines.items()) {
                 Timeline timeline;
                 timeline.target = slot;
@@ -997,16 +1000,12 @@ private:
             return fail(where + ": attachments is not an object");
         for (const auto& [skin_name, slots] : skins.items()) {
             const int skin = _data.findSkin(skin_name);
-            if (skin < 0)
-                return fail(where + ": skin " + skin_name + " does not exist");
-            if (!slots.is_object())
-                return fail(where + ": skin " + skin_name + " is not an object");
+            if (!namedObject(where, "skin", skin_name, skin, slots))
+                return false;
             for (const auto& [slot_name, attachments] : slots.items()) {
                 const int slot = slotIndex(slot_name);
-                if (slot < 0)
-                    return fail(where + ": slot " + slot_name + " does not exist");
-                if (!attachments.is_object())
-                    return fail(where + ": slot " + slot_name + " is not an object");
+                if (!namedObject(where, "slot", slot_name, slot, attachments))
+                    return false;
                 for (const auto& [attachment_name, timelines] : attachments.items()) {
                     const Attachment* attachment = _data.skins[static_cast<std::size_t>(skin)].find(slot, attachment_name);
                     const std::string at = where + ", " + skin_name + ", " + slot_name + ", " + attachment_name;
