@@ -826,6 +826,14 @@ private:
         return true;
     }
 
+    // Adds a timeline that was read; false for one that was not.
+    static bool keep(bool read, Timeline& timeline, Animation& animation)
+    {
+        if (read)
+            animation.timelines.push_back(std::move(timeline));
+        return read;
+    }
+
     // The keys of one timeline; `fill` reads a key's own values.
     template <typename Fill>
     bool readKeys(const Json& keys, Timeline& timeline, const std::string& where, Fill fill)
@@ -917,9 +925,8 @@ private:
                     skipped.insert("bone " + kind + " timelines");
                     continue;
                 }
-                if (!read)
+                if (!keep(read, timeline, animation))
                     return false;
-                animation.timelines.push_back(std::move(timeline));
             }
         }
         return true;
@@ -985,9 +992,8 @@ private:
                     skipped.insert("slot " + kind + " timelines");
                     continue;
                 }
-                if (!read)
+                if (!keep(read, timeline, animation))
                     return false;
-                animation.timelines.push_back(std::move(timeline));
             }
         }
         return true;
@@ -1026,9 +1032,8 @@ private:
                             skipped.insert("attachment " + kind + " timelines");
                             continue;
                         }
-                        if (!read)
+                        if (!keep(read, timeline, animation))
                             return false;
-                        animation.timelines.push_back(std::move(timeline));
                     }
                 }
             }
@@ -1094,10 +1099,7 @@ private:
                    number(json, "volume", found->volume, e.volume, at) &&
                    number(json, "balance", found->balance, e.balance, at);
         });
-        if (!read)
-            return false;
-        animation.timelines.push_back(std::move(timeline));
-        return true;
+        return keep(read, timeline, animation);
     }
 
     bool readConstraintTimelines(const std::string& kind, const Json& constraints, Animation& animation,
@@ -1139,9 +1141,8 @@ private:
                     key.intValue = bendPositive ? 1 : -1;
                     return true;
                 });
-                if (!read)
+                if (!keep(read, timeline, animation))
                     return false;
-                animation.timelines.push_back(std::move(timeline));
                 continue;
             }
             if (kind == "transform") {
@@ -1152,9 +1153,8 @@ private:
                            number(json, "mixY", v[1], v[2], at) && number(json, "mixScaleX", 1, v[3], at) &&
                            number(json, "mixScaleY", v[3], v[4], at) && number(json, "mixShearY", 1, v[5], at);
                 });
-                if (!read)
+                if (!keep(read, timeline, animation))
                     return false;
-                animation.timelines.push_back(std::move(timeline));
                 continue;
             }
             if (!value.is_object())
@@ -1193,9 +1193,8 @@ private:
                         continue;
                     }
                 }
-                if (!read)
+                if (!keep(read, t, animation))
                     return false;
-                animation.timelines.push_back(std::move(t));
             }
         }
         return true;
@@ -1228,10 +1227,7 @@ private:
             }
             return drawOrderKey(moves, count, key, at);
         });
-        if (!read)
-            return false;
-        animation.timelines.push_back(std::move(timeline));
-        return true;
+        return keep(read, timeline, animation);
     }
 
     // Moved slots go to their new places; the others keep their order in the gaps.
