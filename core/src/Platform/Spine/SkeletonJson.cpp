@@ -554,6 +554,12 @@ private:
         return true;
     }
 
+    // What a region or mesh shows: its sequence of regions, or else the one region its path names.
+    bool readPicture(const Json& json, Attachment& a, const std::string& where)
+    {
+        return readSequence(json, a, where) && (a.hasSequence || (a.region = region(a.path, where)));
+    }
+
     bool readAttachment(std::size_t skin, int slot, const std::string& name, const Json& json)
     {
         const std::string where = "attachment " + name;
@@ -574,9 +580,7 @@ private:
         switch (type) {
         case 0:  // region
             a.type = Attachment::Type::region;
-            if (!readSequence(json, a, where))
-                return false;
-            if (!a.hasSequence && !(a.region = region(a.path, where)))
+            if (!readPicture(json, a, where))
                 return false;
             if (!number(json, "x", 0, a.x, where) || !number(json, "y", 0, a.y, where) ||
                 !number(json, "rotation", 0, a.rotation, where) || !number(json, "scaleX", 1, a.scaleX, where) ||
@@ -587,18 +591,14 @@ private:
             break;
         case 1:  // mesh
             a.type = Attachment::Type::mesh;
-            if (!readSequence(json, a, where))
-                return false;
-            if (!a.hasSequence && !(a.region = region(a.path, where)))
+            if (!readPicture(json, a, where))
                 return false;
             if (!readMesh(json, a, where) || !integer(json, "hull", 0, a.hull, where))
                 return false;
             break;
         case 2: {  // linked mesh: its parent's geometry, filled in once every skin is read
             a.type = Attachment::Type::mesh;
-            if (!readSequence(json, a, where))
-                return false;
-            if (!a.hasSequence && !(a.region = region(a.path, where)))
+            if (!readPicture(json, a, where))
                 return false;
             Link link{skin, slot, name, "default", "", true};
             if (!text(json, "parent", link.parent, where, true) || !text(json, "skin", link.parentSkin, where, false) ||
