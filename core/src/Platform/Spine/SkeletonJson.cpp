@@ -150,6 +150,26 @@ private:
         return true;
     }
 
+    // Each item of the optional top-level list `key` (at most kMaxItems "<item>s"), which must be an
+    // object with a name: fill(json, name, where), where is "<prefix> <name>".
+    template <typename Fill>
+    bool eachListed(const Json& root, const char* key, const std::string& item, const std::string& prefix, Fill fill)
+    {
+        const Json* items = nullptr;
+        if (!list(root, key, items, item + "s"))
+            return false;
+        if (!items)
+            return true;
+        for (const Json& json : *items) {
+            if (!json.is_object())
+                return fail("a " + item + " is not an object");
+            std::string name;
+            if (!text(json, "name", name, item, true) || !fill(json, name, prefix + " " + name))
+                return false;
+        }
+        return true;
+    }
+
     bool flag(const Json& object, const char* key, bool fallback, bool& out, const std::string& where)
     {
         const Json* value = member(object, key, Json::value_t::boolean, where);
@@ -213,18 +233,10 @@ private:
 
     bool readBones(const Json& root)
     {
-        const Json* bones = nullptr;
-        if (!list(root, "bones", bones, "bones"))
-            return false;
-        if (!bones)
-            return true;
-        for (const Json& bone : *bones) {
-            if (!bone.is_object())
-                return fail("a bone is not an object");
+        return eachListed(root, "bones", "bone", "bone", [&](const Json& bone, std::string name,
+                                                             const std::string& where) {
             BoneData data;
-            if (!text(bone, "name", data.name, "bone", true))
-                return false;
-            const std::string where = "bone " + data.name;
+            data.name = std::move(name);
             std::string parent;
             const bool has_parent = bone.contains("parent");
             if (!text(bone, "parent", parent, where, false))
@@ -248,8 +260,8 @@ private:
             data.inherit = static_cast<Inherit>(inherit);
             _bones.emplace(data.name, static_cast<int>(_data.bones.size()));
             _data.bones.push_back(std::move(data));
-        }
-        return true;
+            return true;
+        });
     }
 
     static constexpr std::initializer_list<const char*> kInherits = {
@@ -257,45 +269,40 @@ private:
 
     bool readSlots(const Json& root)
     {
-        const Json* slots = nullptr;
-        if (!list(root, "slots", slots, "slots"))
-            return false;
-        if (slots) {
-            for (const Json& slot : *slots) {
-                if (!slot.is_object())
-                    return fail("a slot is not an object");
-                SlotData data;
-                if (!text(slot, "name", data.name, "slot", true))
+        const bool read = eachListed(root, "slots", "slot", "slot", [&](const Json& slot, std::string name,
+                                                                        const std::string& where) {
+            SlotData data;
+            data.name = std::move(name);
+            std::string bone;
+            if (!text(slot, "bone", bone, where, true))
+                return false;
+            data.bone = boneIndex(bone);
+            if (data.bone < 0)
+                return fail(where + ": bone " + bone + " does not exist");
+            if (!color(slot, "color", data.color, where))
+                return false;
+            if (slot.contains("dark")) {
+                data.hasDark = true;
+                if (!color(slot, "dark", data.dark, where))
                     return false;
-                const std::string where = "slot " + data.name;
-                std::string bone;
-                if (!text(slot, "bone", bone, where, true))
-                    return false;
-                data.bone = boneIndex(bone);
-                if (data.bone < 0)
-                    return fail(where + ": bone " + bone + " does not exist");
-                if (!color(slot, "color", data.color, where))
-                    return false;
-                if (slot.contains("dark")) {
-                    data.hasDark = true;
-                    if (!color(slot, "dark", data.dark, where))
-                        return false;
-                    data.dark.a = 1;
-                }
-                const auto attachment = slot.find("attachment");
-                if (attachment != slot.end() && !attachment->is_null()) {
-                    if (!attachment->is_string())
-                        return fail(where + ": attachment is not a text");
-                    data.attachment = attachment->get<std::string>();
-                }
-                int blend = 0;
-                if (!choice(slot, "blend", {"normal", "additive", "multiply", "screen"}, blend, where))
-                    return fail(error + " (not normal, additive, multiply or screen)");
-                data.blendMode = static_cast<BlendMode>(blend);
-                _slots.emplace(data.name, static_cast<int>(_data.slots.size()));
-                _data.slots.push_back(std::move(data));
+                data.dark.a = 1;
             }
-        }
+            const auto attachment = slot.find("attachment");
+            if (attachment != slot.end() && !attachment->is_null()) {
+                if (!attachment->is_string())
+                    return fail(where + ": attachment is not a text");
+                data.attachment = attachment->get<std::string>();
+            }
+            int blend = 0;
+            if (!choice(slot, "blend", {"normal", "additive", "multiply", "screen"}, blend, where))
+                return fail(error + " (not normal, additive, multiply or screen)");
+            data.blendMode = static_cast<BlendMode>(blend);
+            _slots.emplace(data.name, static_cast<int>(_data.slots.size()));
+            _data.slots.push_back(std::move(data));
+            return true;
+        });
+        if (!read)
+            return false;
         _data.skins.front().attachments.resize(_data.slots.size());
         return true;
     }
@@ -334,24 +341,16 @@ private:
     template <typename Data, typename Fill>
     bool readConstraints(const Json& root, const char* key, const char* what, std::vector<Data>& out, Fill fill)
     {
-        const Json* items = nullptr;
-        if (!list(root, key, items, std::string(what) + " constraints"))
-            return false;
-        if (!items)
-            return true;
-        for (const Json& json : *items) {
-            if (!json.is_object())
-                return fail(std::string("a ") + what + " constraint is not an object");
-            Data data;
-            if (!text(json, "name", data.name, std::string(what) + " constraint", true))
-                return false;
-            const std::string where = std::string(what) + " " + data.name;
-            if (!integer(json, "order", 0, data.order, where) || !flag(json, "skin", false, data.skinRequired, where) ||
-                !fill(json, data, where))
-                return false;
-            out.push_back(std::move(data));
-        }
-        return true;
+        return eachListed(root, key, std::string(what) + " constraint", what,
+                          [&](const Json& json, std::string name, const std::string& where) {
+                              Data data;
+                              data.name = std::move(name);
+                              if (!integer(json, "order", 0, data.order, where) ||
+                                  !flag(json, "skin", false, data.skinRequired, where) || !fill(json, data, where))
+                                  return false;
+                              out.push_back(std::move(data));
+                              return true;
+                          });
     }
 
     bool readIk(const Json& root)
@@ -446,19 +445,9 @@ private:
 
     bool readSkins(const Json& root)
     {
-        const Json* skins = nullptr;
-        if (!list(root, "skins", skins, "skins"))
-            return false;
-        if (!skins)
-            return true;
         std::size_t total = 0;
-        for (const Json& json : *skins) {
-            if (!json.is_object())
-                return fail("a skin is not an object");
-            std::string name;
-            if (!text(json, "name", name, "skin", true))
-                return false;
-            const std::string where = "skin " + name;
+        return eachListed(root, "skins", "skin", "skin", [&](const Json& json, const std::string& name,
+                                                             const std::string& where) {
             // The default skin stays first, wherever the file lists it.
             std::size_t index = 0;
             if (name != "default") {
@@ -487,7 +476,7 @@ private:
             if (IsWrong(slots))
                 return false;
             if (!slots)
-                continue;
+                return true;
             for (const auto& [slot_name, attachments] : slots->items()) {
                 const int slot = slotIndex(slot_name);
                 if (!namedObject(where, "slot", slot_name, slot, attachments))
@@ -499,8 +488,8 @@ private:
                         return false;
                 }
             }
-        }
-        return true;
+            return true;
+        });
     }
 
     bool hasConstraint(const std::string& kind, const std::string& name) const
