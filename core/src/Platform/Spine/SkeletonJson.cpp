@@ -170,6 +170,28 @@ private:
         return true;
     }
 
+    // Each entry of the optional top-level object `key` (at most kMaxItems), which must be an
+    // object: fill(name, json, where), where is "<item> <name>".
+    template <typename Fill>
+    bool eachEntry(const Json& root, const char* key, const char* item, Fill fill)
+    {
+        const Json* entries = member(root, key, Json::value_t::object, "skeleton");
+        if (IsWrong(entries))
+            return false;
+        if (!entries)
+            return true;
+        if (entries->size() > kMaxItems)
+            return fail("more than " + std::to_string(kMaxItems) + " " + key);
+        for (const auto& [name, json] : entries->items()) {
+            const std::string where = item + (" " + name);
+            if (!json.is_object())
+                return fail(where + " is not an object");
+            if (!fill(name, json, where))
+                return false;
+        }
+        return true;
+    }
+
     bool flag(const Json& object, const char* key, bool fallback, bool& out, const std::string& where)
     {
         const Json* value = member(object, key, Json::value_t::boolean, where);
@@ -751,17 +773,8 @@ private:
 
     bool readEvents(const Json& root)
     {
-        const Json* events = member(root, "events", Json::value_t::object, "skeleton");
-        if (IsWrong(events))
-            return false;
-        if (!events)
-            return true;
-        if (events->size() > kMaxItems)
-            return fail("more than " + std::to_string(kMaxItems) + " events");
-        for (const auto& [name, json] : events->items()) {
-            const std::string where = "event " + name;
-            if (!json.is_object())
-                return fail(where + " is not an object");
+        return eachEntry(root, "events", "event", [&](const std::string& name, const Json& json,
+                                                      const std::string& where) {
             EventData e;
             e.name = name;
             if (!integer(json, "int", 0, e.intValue, where) || !number(json, "float", 0, e.floatValue, where) ||
@@ -769,23 +782,14 @@ private:
                 !number(json, "volume", 1, e.volume, where) || !number(json, "balance", 0, e.balance, where))
                 return false;
             _data.events.push_back(std::move(e));
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readAnimations(const Json& root)
     {
-        const Json* animations = member(root, "animations", Json::value_t::object, "skeleton");
-        if (IsWrong(animations))
-            return false;
-        if (!animations)
-            return true;
-        if (animations->size() > kMaxItems)
-            return fail("more than " + std::to_string(kMaxItems) + " animations");
-        for (const auto& [name, json] : animations->items()) {
-            const std::string where = "animation " + name;
-            if (!json.is_object())
-                return fail(where + " is not an object");
+        return eachEntry(root, "animations", "animation", [&](const std::string& name, const Json& json,
+                                                              const std::string& where) {
             auto animation = std::make_unique<Animation>();
             animation->name = name;
             for (const auto& [key, value] : json.items()) {
@@ -811,8 +815,8 @@ private:
                 if (!timeline.keys.empty())
                     animation->duration = std::max(animation->duration, timeline.keys.back().time);
             _data.animations.push_back(std::move(animation));
-        }
-        return true;
+            return true;
+        });
     }
 
     // Adds a timeline that was read; false for one that was not.
