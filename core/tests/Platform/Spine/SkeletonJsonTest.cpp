@@ -184,11 +184,37 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
             text.append(R"(,{"name":"b)").append(std::to_string(i)).append(R"(","parent":"b0"})");
         return text + "]}";
     };
+    // The base skeleton with one change.
+    const auto base = [](std::function<void(Json&)> edit) {
+        return [edit] {
+            Json json = BaseSkeleton();
+            edit(json);
+            return json.dump();
+        };
+    };
     const struct {
         const char* name;
         std::function<std::string()> text;
         const char* reason;
     } rows[] = {
+        {"a slot that is not an object", base([](Json& json) { json["slots"][0] = 1; }), "a slot is not an object"},
+        {"an IK constraint that is not an object", base([](Json& json) { json["ik"] = {1}; }),
+         "a ik constraint is not an object"},
+        {"an event that is not an object", base([](Json& json) { json["events"]["step"] = 1; }),
+         "event step is not an object"},
+        {"an animation that is not an object", base([](Json& json) { json["animations"]["idle"] = 1; }),
+         "animation idle is not an object"},
+        {"slot timelines that are not an object", base([](Json& json) { json["animations"]["idle"]["slots"] = 1; }),
+         "animation idle: slots is not an object"},
+        {"a slot's timelines that are not an object",
+         base([](Json& json) { json["animations"]["walk"]["slots"]["body"] = 1; }),
+         "animation walk: slot body is not an object"},
+        {"skin attachments of a slot that does not exist",
+         base([](Json& json) { json["skins"][0]["attachments"]["rope"] = Json::object(); }),
+         "skin default: slot rope does not exist"},
+        {"attachment timelines of a skin that does not exist",
+         base([](Json& json) { json["animations"]["idle"]["attachments"]["armour"] = Json::object(); }),
+         "animation idle: skin armour does not exist"},
         {"two bones that name each other",
          [] {
              return R"({"bones":[{"name":"root"},{"name":"a","parent":"b"},{"name":"b","parent":"a"}]})";
@@ -337,6 +363,19 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
         EXPECT_FALSE(reader.readSkeletonData(row.text()));
         EXPECT_EQ(reader.getError(), row.reason);
     }
+}
+
+TEST(SpineSkeletonJsonTest, TimelinesOfKindsItDoesNotTakeAreNamedInOneWarningAndTheRestRead)
+{
+    Json json = BaseSkeleton();
+    json["animations"]["walk"]["bones"]["root"]["wiggle"] = {{{"value", 1}}};
+    json["animations"]["walk"]["slots"]["body"]["glow"] = {{{"value", 1}}};
+    std::ostringstream warnings;
+    const Console::Redirect redirect(Console::Channel::warning, warnings);
+    const Loaded loaded(json);
+    ASSERT_TRUE(loaded.data) << loaded.error;
+    EXPECT_EQ(warnings.str(), "skeleton: not read: bone wiggle timelines, slot glow timelines\n");
+    EXPECT_EQ(loaded.data->findAnimation("walk")->timelines.size(), 4u);
 }
 
 TEST(SpineSkeletonJsonTest, ABinarySkeletonIsNotRead)
