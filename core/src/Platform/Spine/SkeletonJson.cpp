@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -877,119 +878,127 @@ private:
         });
     }
 
-    bool readBoneTimelines(const Json& bones, Animation& animation, const std::string& where)
+    // The timelines of each bone or slot (`what`) that `targets` names, a kind each: read(kind, keys,
+    // timeline, at) sets the timeline's kind and reads its keys, answering whether they read, or
+    // nothing for a kind it does not take.
+    template <typename Index, typename Read>
+    bool readNamedTimelines(const Json& targets, Animation& animation, const std::string& where, const char* what,
+                            Index index, Read read)
     {
-        if (!bones.is_object())
-            return fail(where + ": bones is not an object");
-        for (const auto& [bone_name, timelines] : bones.items()) {
-            const int bone = boneIndex(bone_name);
-            if (!namedObject(where, "bone", bone_name, bone, timelines))
+        if (!targets.is_object())
+            return fail(where + ": " + what + "s is not an object");
+        for (const auto& [name, timelines] : targets.items()) {
+            const int target = index(name);
+            if (!namedObject(where, what, name, target, timelines))
                 return false;
             for (const auto& [kind, keys] : timelines.items()) {
                 Timeline timeline;
-                timeline.target = bone;
-                const std::string at = where + ", bone " + bone_name + ", " + kind;
-                using K = Timeline::Kind;
-                bool read = true;
-                if (kind == "rotate" || kind == "translatex" || kind == "translatey" || kind == "shearx" ||
-                    kind == "sheary") {
-                    timeline.kind = kind == "rotate"       ? K::rotate
-                                    : kind == "translatex" ? K::translateX
-                                    : kind == "translatey" ? K::translateY
-                                    : kind == "shearx"     ? K::shearX
-                                                           : K::shearY;
-                    read = readValueKeys(keys, timeline, at, {{"value", 0}});
-                } else if (kind == "scalex" || kind == "scaley") {
-                    timeline.kind = kind == "scalex" ? K::scaleX : K::scaleY;
-                    read = readValueKeys(keys, timeline, at, {{"value", 1}});
-                } else if (kind == "translate" || kind == "shear") {
-                    timeline.kind = kind == "translate" ? K::translate : K::shear;
-                    read = readValueKeys(keys, timeline, at, {{"x", 0}, {"y", 0}});
-                } else if (kind == "scale") {
-                    timeline.kind = K::scale;
-                    read = readValueKeys(keys, timeline, at, {{"x", 1}, {"y", 1}});
-                } else if (kind == "inherit") {
-                    timeline.kind = K::inherit;
-                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                        key.intValue = 0;
-                        return choice(json, "inherit", kInherits, key.intValue, at);
-                    });
-                } else {
-                    skipped.insert("bone " + kind + " timelines");
-                    continue;
-                }
-                if (!keep(read, timeline, animation))
+                timeline.target = target;
+                const std::string at = where + ", " + what + " " + name + ", " + kind;
+                const std::optional<bool> done = read(kind, keys, timeline, at);
+                if (!done)
+                    skipped.insert(what + (" " + kind) + " timelines");
+                else if (!keep(*done, timeline, animation))
                     return false;
             }
         }
         return true;
     }
 
+    bool readBoneTimelines(const Json& bones, Animation& animation, const std::string& where)
+    {
+        using K = Timeline::Kind;
+        const auto read = [&](const std::string& kind, const Json& keys, Timeline& timeline,
+                              const std::string& at) -> std::optional<bool> {
+            if (kind == "rotate" || kind == "translatex" || kind == "translatey" || kind == "shearx" ||
+                kind == "sheary") {
+                timeline.kind = kind == "rotate"       ? K::rotate
+                                : kind == "translatex" ? K::translateX
+                                : kind == "translatey" ? K::translateY
+                                : kind == "shearx"     ? K::shearX
+                                                       : K::shearY;
+                return readValueKeys(keys, timeline, at, {{"value", 0}});
+            }
+            if (kind == "scalex" || kind == "scaley") {
+                timeline.kind = kind == "scalex" ? K::scaleX : K::scaleY;
+                return readValueKeys(keys, timeline, at, {{"value", 1}});
+            }
+            if (kind == "translate" || kind == "shear") {
+                timeline.kind = kind == "translate" ? K::translate : K::shear;
+                return readValueKeys(keys, timeline, at, {{"x", 0}, {"y", 0}});
+            }
+            if (kind == "scale") {
+                timeline.kind = K::scale;
+                return readValueKeys(keys, timeline, at, {{"x", 1}, {"y", 1}});
+            }
+            if (kind == "inherit") {
+                timeline.kind = K::inherit;
+                return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                    key.intValue = 0;
+                    return choice(json, "inherit", kInherits, key.intValue, at);
+                });
+            }
+            return std::nullopt;
+        };
+        const auto index = [&](const std::string& name) { return boneIndex(name); };
+        return readNamedTimelines(bones, animation, where, "bone", index, read);
+    }
+
     bool readSlotTimelines(const Json& slots, Animation& animation, const std::string& where)
     {
-        if (!slots.is_object())
-            return fail(where + ": slots is not an object");
-        for (const auto& [slot_name, timelines] : slots.items()) {
-            const int slot = slotIndex(slot_name);
-            if (!namedObject(where, "slot", slot_name, slot, timelines))
-                return false;
-            for (const auto& [kind, keys] : timelines.items()) {
-                Timeline timeline;
-                timeline.target = slot;
-                const std::string at = where + ", slot " + slot_name + ", " + kind;
-                using K = Timeline::Kind;
-                bool read = true;
-                // A colour member into values from `first`; rgb only leaves alpha alone.
-                const auto colour = [&](const Json& json, const char* key, Key& k, std::size_t first, bool alpha) {
-                    if (!json.contains(key))
-                        return fail(at + ": " + key + " is missing");
-                    Color c;
-                    if (!color(json, key, c, at))
-                        return false;
-                    k.values[first] = c.r;
-                    k.values[first + 1] = c.g;
-                    k.values[first + 2] = c.b;
-                    if (alpha)
-                        k.values[first + 3] = c.a;
-                    return true;
-                };
-                if (kind == "rgba" || kind == "rgb") {
-                    timeline.kind = kind == "rgba" ? K::rgba : K::rgb;
-                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                        return colour(json, "color", key, 0, kind == "rgba");
-                    });
-                } else if (kind == "rgba2" || kind == "rgb2") {
-                    const bool alpha = kind == "rgba2";
-                    timeline.kind = alpha ? K::rgba2 : K::rgb2;
-                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                        return colour(json, "light", key, 0, alpha) && colour(json, "dark", key, alpha ? 4 : 3, false);
-                    });
-                } else if (kind == "alpha") {
-                    timeline.kind = K::alpha;
-                    read = readValueKeys(keys, timeline, at, {{"value", 1}});
-                } else if (kind == "attachment") {
-                    timeline.kind = K::attachment;
-                    read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
-                        const auto name = json.find("name");
-                        if (name == json.end() || name->is_null())
-                            return true;
-                        if (!name->is_string())
-                            return fail(at + ": name is not a text");
-                        key.name = name->get<std::string>();
-                        key.hasName = true;
-                        if (!inAnySkin(slot, key.name))
-                            return fail(at + ": attachment " + key.name + " is not in any skin");
-                        return true;
-                    });
-                } else {
-                    skipped.insert("slot " + kind + " timelines");
-                    continue;
-                }
-                if (!keep(read, timeline, animation))
+        using K = Timeline::Kind;
+        const auto read = [&](const std::string& kind, const Json& keys, Timeline& timeline,
+                              const std::string& at) -> std::optional<bool> {
+            // A colour member into values from `first`; rgb only leaves alpha alone.
+            const auto colour = [&](const Json& json, const char* key, Key& k, std::size_t first, bool alpha) {
+                if (!json.contains(key))
+                    return fail(at + ": " + key + " is missing");
+                Color c;
+                if (!color(json, key, c, at))
                     return false;
+                k.values[first] = c.r;
+                k.values[first + 1] = c.g;
+                k.values[first + 2] = c.b;
+                if (alpha)
+                    k.values[first + 3] = c.a;
+                return true;
+            };
+            if (kind == "rgba" || kind == "rgb") {
+                timeline.kind = kind == "rgba" ? K::rgba : K::rgb;
+                return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                    return colour(json, "color", key, 0, kind == "rgba");
+                });
             }
-        }
-        return true;
+            if (kind == "rgba2" || kind == "rgb2") {
+                const bool alpha = kind == "rgba2";
+                timeline.kind = alpha ? K::rgba2 : K::rgb2;
+                return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                    return colour(json, "light", key, 0, alpha) && colour(json, "dark", key, alpha ? 4 : 3, false);
+                });
+            }
+            if (kind == "alpha") {
+                timeline.kind = K::alpha;
+                return readValueKeys(keys, timeline, at, {{"value", 1}});
+            }
+            if (kind == "attachment") {
+                timeline.kind = K::attachment;
+                return readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
+                    const auto name = json.find("name");
+                    if (name == json.end() || name->is_null())
+                        return true;
+                    if (!name->is_string())
+                        return fail(at + ": name is not a text");
+                    key.name = name->get<std::string>();
+                    key.hasName = true;
+                    if (!inAnySkin(timeline.target, key.name))
+                        return fail(at + ": attachment " + key.name + " is not in any skin");
+                    return true;
+                });
+            }
+            return std::nullopt;
+        };
+        const auto index = [&](const std::string& name) { return slotIndex(name); };
+        return readNamedTimelines(slots, animation, where, "slot", index, read);
     }
 
     // Deform and sequence keys, by skin, slot and attachment.
