@@ -1,6 +1,6 @@
 #include "Platform/Gfx/Framebuffer.h"
 
-#include <ios>
+#include "Platform/Gfx/EnumName.h"
 
 namespace zav::Gfx {
 
@@ -56,27 +56,13 @@ Framebuffer& Framebuffer::clearDepth(float depth)
 
 std::ostream& operator<<(std::ostream& out, Framebuffer::Status status)
 {
-    out << "GL::Framebuffer::Status";
-    switch (status) {
-    case Framebuffer::Status::Complete:
-        return out << "::Complete";
-    case Framebuffer::Status::IncompleteAttachment:
-        return out << "::IncompleteAttachment";
-    case Framebuffer::Status::IncompleteMissingAttachment:
-        return out << "::IncompleteMissingAttachment";
-    case Framebuffer::Status::IncompleteDimensions:
-        return out << "::IncompleteDimensions";
-    case Framebuffer::Status::IncompleteMultisample:
-        return out << "::IncompleteMultisample";
-    case Framebuffer::Status::Unsupported:
-        return out << "::Unsupported";
-    case Framebuffer::Status::Undefined:
-        return out << "::Undefined";
-    }
-    const auto flags = out.flags();
-    out << "(0x" << std::hex << static_cast<GLenum>(status) << ")";
-    out.flags(flags);
-    return out;
+    using S = Framebuffer::Status;
+    return writeEnumName(out, "GL::Framebuffer::Status", status,
+                         {{S::Complete, "Complete"}, {S::IncompleteAttachment, "IncompleteAttachment"},
+                          {S::IncompleteMissingAttachment, "IncompleteMissingAttachment"},
+                          {S::IncompleteDimensions, "IncompleteDimensions"},
+                          {S::IncompleteMultisample, "IncompleteMultisample"}, {S::Unsupported, "Unsupported"},
+                          {S::Undefined, "Undefined"}});
 }
 
 }  // namespace zav::Gfx

@@ -1,6 +1,6 @@
 #include "Platform/Gfx/Renderer.h"
 
-#include <ios>
+#include "Platform/Gfx/EnumName.h"
 
 namespace zav::Gfx {
 
@@ -52,25 +52,12 @@ Renderer::Error Renderer::error()
 
 std::ostream& operator<<(std::ostream& out, Renderer::Error error)
 {
-    out << "GL::Renderer::Error";
-    switch (error) {
-    case Renderer::Error::NoError:
-        return out << "::NoError";
-    case Renderer::Error::InvalidEnum:
-        return out << "::InvalidEnum";
-    case Renderer::Error::InvalidValue:
-        return out << "::InvalidValue";
-    case Renderer::Error::InvalidOperation:
-        return out << "::InvalidOperation";
-    case Renderer::Error::InvalidFramebufferOperation:
-        return out << "::InvalidFramebufferOperation";
-    case Renderer::Error::OutOfMemory:
-        return out << "::OutOfMemory";
-    }
-    const auto flags = out.flags();
-    out << "(0x" << std::hex << static_cast<GLenum>(error) << ")";
-    out.flags(flags);
-    return out;
+    using E = Renderer::Error;
+    return writeEnumName(out, "GL::Renderer::Error", error,
+                         {{E::NoError, "NoError"}, {E::InvalidEnum, "InvalidEnum"}, {E::InvalidValue, "InvalidValue"},
+                          {E::InvalidOperation, "InvalidOperation"},
+                          {E::InvalidFramebufferOperation, "InvalidFramebufferOperation"},
+                          {E::OutOfMemory, "OutOfMemory"}});
 }
 
 }  // namespace zav::Gfx

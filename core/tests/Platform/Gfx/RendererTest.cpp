@@ -9,6 +9,7 @@
 #include "Platform/Console.h"
 #include "Platform/Gfx/CubeMapTexture.h"
 #include "Platform/Gfx/FlatProgram.h"
+#include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Renderbuffer.h"
 #include "Platform/Gfx/Renderer.h"
 
@@ -98,6 +99,10 @@ TEST_F(GfxRenderer, ErrorsAreTakenFromTheQueueAndPrintedByName)
         EXPECT_EQ(Renderer::error(), Renderer::Error::NoError) << "taken once";
     }
     EXPECT_EQ(Printed(Renderer::Error::OutOfMemory), "gl error: GL::Renderer::Error::OutOfMemory\n");
+    // A value the enum does not name prints as it is, and leaves the stream in decimal.
+    std::ostringstream out;
+    out << static_cast<Renderer::Error>(0x1234) << " " << static_cast<Framebuffer::Status>(0xBEEF) << " " << 10;
+    EXPECT_EQ(out.str(), "GL::Renderer::Error(0x1234) GL::Framebuffer::Status(0xbeef) 10");
 }
 
 TEST_F(GfxRenderer, CubeMapWithOneLevelAndMipmapFilterIsComplete)
