@@ -34,6 +34,14 @@ std::optional<std::wstring> SlotText(const Calc::Token& token)
 
 std::wstring SlotDocumentPath(const std::wstring& slot) { return CGameStateMgr::SlotBaseName(slot) + L".xml"; }
 
+// A lone slot number: its text, or nothing when the arguments are unusable.
+std::optional<std::wstring> SlotOnly(const Args& args)
+{
+    if (args.size() != 1 || !args[0]->IsNumber())
+        return std::nullopt;
+    return SlotText(*args[0]);
+}
+
 // A slot number and a STRING: the slot text, or nothing when the arguments are unusable.
 std::optional<std::wstring> SlotAndName(const Args& args, size_t count)
 {
@@ -73,9 +81,7 @@ std::shared_ptr<Calc::Token> WithSlotDocument(const Args& args, size_t count, Ca
 
 std::shared_ptr<Calc::Token> process_zeSaveExists(const Args& args, Calc::VarParser& parser)
 {
-    if (args.size() != 1 || !args[0]->IsNumber())
-        return InvalidInput(parser);
-    const auto slot = SlotText(*args[0]);
+    const auto slot = SlotOnly(args);
     if (!slot)
         return InvalidInput(parser);
     return MakeBool(CGameStateMgr::does_save_file_exist(*slot));
@@ -83,9 +89,7 @@ std::shared_ptr<Calc::Token> process_zeSaveExists(const Args& args, Calc::VarPar
 
 std::shared_ptr<Calc::Token> process_zeSaveImagePath(const Args& args, Calc::VarParser& parser)
 {
-    if (args.size() != 1 || !args[0]->IsNumber())
-        return InvalidInput(parser);
-    const auto slot = SlotText(*args[0]);
+    const auto slot = SlotOnly(args);
     if (!slot)
         return InvalidInput(parser);
     const std::wstring path = CGameStateMgr::SlotBaseName(*slot) + L".png";
