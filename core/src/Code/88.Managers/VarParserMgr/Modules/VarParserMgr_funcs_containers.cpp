@@ -54,6 +54,27 @@ TokenPtr RefuseIndex(VarParser& parser, int32_t index, const ListToken& list)
     return Failed(parser, fmt::format(L"index: '{}' out of range: [0, {}]", index, size - 1));
 }
 
+// A list and an element's position in it, the first two of a function's count arguments.
+struct ListPosition {
+    ListToken* list = nullptr;
+    int32_t index = 0;
+    // The function's answer when the arguments are unusable or the position is outside the list.
+    TokenPtr refused;
+};
+
+ListPosition PositionIn(const Args& args, size_t count, VarParser& parser)
+{
+    ListPosition at;
+    at.list = AsList(args, 0);
+    if (args.size() != count || !at.list || !IsNumber(args, 1)) {
+        at.refused = InvalidInput(parser);
+        return at;
+    }
+    at.index = ToInt32(*args[1]);
+    at.refused = RefuseIndex(parser, at.index, *at.list);
+    return at;
+}
+
 // Whether one more element fits and a copy of the value may be made; null when both hold.
 TokenPtr RefusePush(VarParser& parser, const ListToken& list, const Token& value)
 {
@@ -154,27 +175,21 @@ TokenPtr process_zeListPop(const Args& args, VarParser& parser)
 
 TokenPtr process_zeListPushAt(const Args& args, VarParser& parser)
 {
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 3 || !list || !IsNumber(args, 1))
-        return InvalidInput(parser);
-    const int32_t index = ToInt32(*args[1]);
-    if (TokenPtr refused = RefuseIndex(parser, index, *list))
+    const ListPosition at = PositionIn(args, 3, parser);
+    if (at.refused)
+        return at.refused;
+    if (TokenPtr refused = RefusePush(parser, *at.list, *args[2]))
         return refused;
-    if (TokenPtr refused = RefusePush(parser, *list, *args[2]))
-        return refused;
-    list->_content.insert(list->_content.begin() + index, Copy(*args[2]));
+    at.list->_content.insert(at.list->_content.begin() + at.index, Copy(*args[2]));
     return args[0];
 }
 
 TokenPtr process_zeListPopAt(const Args& args, VarParser& parser)
 {
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 2 || !list || !IsNumber(args, 1))
-        return InvalidInput(parser);
-    const int32_t index = ToInt32(*args[1]);
-    if (TokenPtr refused = RefuseIndex(parser, index, *list))
-        return refused;
-    list->_content.erase(list->_content.begin() + index);
+    const ListPosition at = PositionIn(args, 2, parser);
+    if (at.refused)
+        return at.refused;
+    at.list->_content.erase(at.list->_content.begin() + at.index);
     return args[0];
 }
 
