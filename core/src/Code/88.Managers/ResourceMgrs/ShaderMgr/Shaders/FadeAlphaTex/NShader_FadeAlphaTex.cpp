@@ -64,7 +64,7 @@ void main()
 
 }  // namespace
 
-NShader_FadeAlphaTex::NShader_FadeAlphaTex(std::wstring name) : NShader(std::move(name)) {}
+NShader_FadeAlphaTex::NShader_FadeAlphaTex(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::string NShader_FadeAlphaTex::GetShaderFile(const std::wstring& name)
 {
@@ -181,7 +181,7 @@ void NShader_FadeAlphaTex::AddDrawState(FrameSignature& signature) const
 
 void NShader_FadeAlphaTex::OnFinish()
 {
-    _timing.ReleaseScript();
+    NShader_Timed::OnFinish();
     const std::shared_ptr<NObj> target = getTargetObj();
     if (!target || _name != kFadeout)
         return;

@@ -68,7 +68,7 @@ void main()
 
 }  // namespace
 
-NShader_ImageTransition::NShader_ImageTransition(std::wstring name) : NShader(std::move(name)) {}
+NShader_ImageTransition::NShader_ImageTransition(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::string NShader_ImageTransition::GetShaderFile(const std::wstring& name)
 {
@@ -217,7 +217,7 @@ void NShader_ImageTransition::OnFinish()
     _shaderfile.reset();
     _destination.reset();
     _rule.reset();
-    _timing.ReleaseScript();
+    NShader_Timed::OnFinish();
 }
 
 }  // namespace zav

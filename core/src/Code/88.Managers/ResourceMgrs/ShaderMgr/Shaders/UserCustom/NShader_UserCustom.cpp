@@ -19,7 +19,7 @@
 
 namespace zav {
 
-NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader(std::move(name)) {}
+NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::shared_ptr<NShader> NShader_UserCustom::Create(const std::shared_ptr<NObj>& target, const std::wstring& filename,
                                                     const std::vector<std::wstring>& vars, int32_t duration_ms,
@@ -110,11 +110,6 @@ bool NShader_UserCustom::Update(double delta_ms)
     }
     UpdateShaderVars();
     return false;
-}
-
-void NShader_UserCustom::OnFinish()
-{
-    _timing.ReleaseScript();
 }
 
 void NShader_UserCustom::UpdateShaderVars()
