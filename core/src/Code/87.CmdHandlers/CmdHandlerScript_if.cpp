@@ -26,18 +26,21 @@ namespace {
 // The line with only its command word and condition evaluated, and where the unevaluated rest begins.
 struct EvaluatedHead {
     std::wstring text;
+    // The tokens of text: the command word, the condition, and whatever follows.
+    std::vector<std::wstring> tokens;
     // The blank in the line that ends the condition.
     size_t conditionEnd = 0;
     // "; unknown variable 'plan'" for each variable the condition read that does not exist.
     std::wstring unknown;
 };
 
-// Nothing when the line ends at the condition or the condition cannot be evaluated (reported: the
-// expression's own error is logged, so the line needs none more); the rest of the line stays
-// unevaluated, so a branch that is not taken has no side effects.
-std::optional<EvaluatedHead> EvaluateHead(const std::wstring& line, bool& reported)
+// Nothing when the line ends at the condition or the condition cannot be evaluated; failure is then
+// the line's result (failure_error_handled when the expression's own error is logged, so the line
+// needs none more). The rest of the line stays unevaluated, so a branch that is not taken has no
+// side effects.
+std::optional<EvaluatedHead> EvaluateHead(const std::wstring& line, CommandResult& failure)
 {
-    reported = false;
+    failure = CommandResult::error_invalid_input;
     if (!CVarParserMgr::Exists())
         return std::nullopt;
     CVarParserMgr& varParser = CVarParserMgr::GetInstance();
@@ -54,22 +57,30 @@ std::optional<EvaluatedHead> EvaluateHead(const std::wstring& line, bool& report
     // A failed expression leaves its invalid value in the text (its error logged); only the parser
     // tells. A condition that holds yet read a variable that does not exist keeps the parser's note.
     if (parser && parser->FailedParses() != failedBefore) {
-        reported = true;
+        failure = CommandResult::failure_error_handled;
         return std::nullopt;
     }
     if (parser)
         for (const std::wstring& note : parser->GetErrors())
             if (!note.empty())
                 head.unknown += L"; " + note;
+    head.tokens = ParseHandler::Line2ZavTokens(head.text);
     return head;
 }
 
-// A condition that is undefined because its variable does not exist names the variable.
-std::wstring NotABoolean(const std::wstring& condition, const EvaluatedHead& head)
+// Whether the condition (the head's second token, which must be there) holds; nothing when it is no
+// boolean, with the error for the handler to log. One undefined because its variable does not exist
+// names the variable.
+std::optional<bool> ConditionHolds(const EvaluatedHead& head, std::wstring& error)
 {
+    const std::wstring& condition = head.tokens[1];
+    if (NHelper::checkTokenIsBool(condition))
+        return NHelper::isTrueToken(condition);
     if (head.unknown.empty())
-        return fmt::format(L"condition expression: '{}' is not a boolean.", condition);
-    return fmt::format(L"condition expression: '{}' is not a boolean{}", condition, head.unknown);
+        error = fmt::format(L"condition expression: '{}' is not a boolean.", condition);
+    else
+        error = fmt::format(L"condition expression: '{}' is not a boolean{}", condition, head.unknown);
+    return std::nullopt;
 }
 
 bool IsElseWord(const std::wstring& word)
@@ -153,12 +164,11 @@ std::optional<CommandResult> ChainClosed(const ParseInfo& info)
 CommandResult Execute_vif(const ParseInfo& info)
 {
     const std::wstring& line = info.line;
-    bool reported = false;
-    const std::optional<EvaluatedHead> head = EvaluateHead(line, reported);
+    CommandResult failure{};
+    const std::optional<EvaluatedHead> head = EvaluateHead(line, failure);
     if (!head)
-        return reported ? CommandResult::failure_error_handled : CommandResult::error_invalid_input;
-    const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(head->text);
-    if (tokens.size() < 2)
+        return failure;
+    if (head->tokens.size() < 2)
         return CommandResult::error_invalid_input;
 
     const size_t partsStart = head->conditionEnd + 1;
@@ -174,13 +184,13 @@ CommandResult Execute_vif(const ParseInfo& info)
         elsePart = TrimAndUnquote(std::wstring_view(line).substr(afterElse + 1));
     }
 
-    const std::wstring& condition = tokens[1];
-    if (!NHelper::checkTokenIsBool(condition)) {
-        ZAV_LOG_ERROR(L"{}", NotABoolean(condition, *head));
+    std::wstring error;
+    const std::optional<bool> holds = ConditionHolds(*head, error);
+    if (!holds) {
+        ZAV_LOG_ERROR(L"{}", error);
         return CommandResult::failure_error_handled;
     }
-
-    if (NHelper::isTrueToken(condition)) {
+    if (*holds) {
         if (thenPart.empty())
             return CommandResult::success;
         RunBranch(thenPart, info);
@@ -200,22 +210,21 @@ CommandResult Execute_velseif(const ParseInfo& info)
 
     // Only the condition is evaluated: the command is evaluated when it runs as the branch.
     const std::wstring& line = info.line;
-    bool reported = false;
-    const std::optional<EvaluatedHead> head = EvaluateHead(line, reported);
+    CommandResult failure{};
+    const std::optional<EvaluatedHead> head = EvaluateHead(line, failure);
     if (!head)
-        return reported ? CommandResult::failure_error_handled : CommandResult::error_invalid_input;
-    const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(head->text);
+        return failure;
     const std::vector<std::wstring> commandTokens = ParseHandler::Line2ZavTokens(line.substr(head->conditionEnd + 1));
-    if (tokens.size() < 3 || commandTokens.empty())
+    if (head->tokens.size() < 3 || commandTokens.empty())
         return CommandResult::error_invalid_input;
 
-    const std::wstring& condition = tokens[1];
-    if (!NHelper::checkTokenIsBool(condition)) {
-        ZAV_LOG_ERROR(L"{}", NotABoolean(condition, *head));
+    std::wstring error;
+    const std::optional<bool> holds = ConditionHolds(*head, error);
+    if (!holds) {
+        ZAV_LOG_ERROR(L"{}", error);
         return CommandResult::failure_error_handled;
     }
-
-    if (!NHelper::isTrueToken(condition))
+    if (!*holds)
         return CommandResult::success_evaluate_elseif_next_if_exists;
     RunBranch(CommandFromTokens(commandTokens, 0), info);
     return CommandResult::success_if_true;

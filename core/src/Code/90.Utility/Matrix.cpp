@@ -5,20 +5,33 @@
 
 namespace zav::CoreMath {
 
-namespace Matrix4 {
+namespace {
 
-glm::mat4 translation(const glm::vec3& offset)
+// The homogeneous N x N matrices of a space of N - 1 dimensions.
+template <glm::length_t N>
+glm::mat<N, N, float> Translation(const glm::vec<N - 1, float>& offset)
 {
-    glm::mat4 result(1.0f);
-    result[3] = glm::vec4(offset, 1.0f);
+    glm::mat<N, N, float> result(1.0f);
+    result[N - 1] = glm::vec<N, float>(offset, 1.0f);
     return result;
 }
 
-glm::mat4 scaling(const glm::vec3& factors)
+template <glm::length_t N>
+glm::mat<N, N, float> Scaling(const glm::vec<N - 1, float>& factors)
 {
-    return glm::mat4(glm::vec4(factors.x, 0, 0, 0), glm::vec4(0, factors.y, 0, 0),
-                     glm::vec4(0, 0, factors.z, 0), glm::vec4(0, 0, 0, 1));
+    glm::mat<N, N, float> result(1.0f);
+    for (glm::length_t i = 0; i + 1 < N; ++i)
+        result[i][i] = factors[i];
+    return result;
 }
+
+}  // namespace
+
+namespace Matrix4 {
+
+glm::mat4 translation(const glm::vec3& offset) { return Translation<4>(offset); }
+
+glm::mat4 scaling(const glm::vec3& factors) { return Scaling<4>(factors); }
 
 glm::mat4 rotationX(float angle)
 {
@@ -89,17 +102,9 @@ glm::mat3 normalMatrix(const glm::mat4& transformation)
 
 namespace Matrix3 {
 
-glm::mat3 translation(const glm::vec2& offset)
-{
-    glm::mat3 result(1.0f);
-    result[2] = glm::vec3(offset, 1.0f);
-    return result;
-}
+glm::mat3 translation(const glm::vec2& offset) { return Translation<3>(offset); }
 
-glm::mat3 scaling(const glm::vec2& factors)
-{
-    return glm::mat3(glm::vec3(factors.x, 0, 0), glm::vec3(0, factors.y, 0), glm::vec3(0, 0, 1));
-}
+glm::mat3 scaling(const glm::vec2& factors) { return Scaling<3>(factors); }
 
 }  // namespace Matrix3
 

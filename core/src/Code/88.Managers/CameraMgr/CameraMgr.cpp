@@ -102,30 +102,30 @@ void CCameraMgr::RecomputeMatrices()
     const float H = static_cast<float>(_backbuffer_size.y());
     using namespace CoreMath;
 
-    _view_on_camera = glm::inverse(Matrix4::lookAt({W / 2, H / 2, 0.0f}, {W / 2, H / 2, -1.0f}, {0.0f, 1.0f, 0.0f}));
-    _projection_on_camera = Matrix4::orthographicProjection(
-        {W, -H}, CTransform::get_layer_to_z_multiplier() * -3000.0f, f);
-    _view_projection_on_camera = _projection_on_camera * _view_on_camera;
+    _on_camera.Set(glm::inverse(Matrix4::lookAt({W / 2, H / 2, 0.0f}, {W / 2, H / 2, -1.0f}, {0.0f, 1.0f, 0.0f})),
+                   Matrix4::orthographicProjection({W, -H}, CTransform::get_layer_to_z_multiplier() * -3000.0f, f));
 
     const glm::vec3 eye(xy.x() + W / 2, xy.y() + H / 2, r * CTransform::get_layer_to_z_multiplier());
     const glm::mat4 pitch_yaw = Matrix4::rotationY(-Radians(rotation.y())) * Matrix4::rotationX(-Radians(rotation.x()));
     const glm::vec3 target = eye + glm::vec3(pitch_yaw * glm::vec4(0.0f, 0.0f, -1000.0f, 0.0f));
     const glm::vec3 up(Matrix4::rotationZ(Radians(rotation.z())) * glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
     const glm::mat4 view = glm::inverse(Matrix4::lookAt(eye, target, up));
-    _view_sky = view;
-    _view_sky[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    glm::mat4 view_sky = view;
+    view_sky[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
 
     const glm::vec2 zoomed(W * 100.0f / sx, -H * 100.0f / sy);
-    _projection_2d = Matrix4::orthographicProjection(zoomed, n, f);
-    _view_2d = view;
-    _view_projection_2d = _projection_2d * _view_2d;
+    _2d.Set(view, Matrix4::orthographicProjection(zoomed, n, f));
 
     const float fov = -45.0f * kPi / 180.0f * 100.0f / sz;
-    _projection_3d = Matrix4::perspectiveProjection(fov, zoomed, n, f);
-    _projection_sky = Matrix4::perspectiveProjection(fov, zoomed, 0.01f, f);
-    _view_3d = view;
-    _view_projection_3d = _projection_3d * _view_3d;
-    _view_projection_sky = _projection_sky * _view_sky;
+    _3d.Set(view, Matrix4::perspectiveProjection(fov, zoomed, n, f));
+    _sky.Set(view_sky, Matrix4::perspectiveProjection(fov, zoomed, 0.01f, f));
+}
+
+void CCameraMgr::Space::Set(const glm::mat4& view_matrix, const glm::mat4& projection_matrix)
+{
+    view = view_matrix;
+    projection = projection_matrix;
+    view_projection = projection * view;
 }
 
 bool CCameraMgr::IsMode2D()
@@ -141,46 +141,40 @@ bool CCameraMgr::IsMode2D()
 // view_3d               by mode       3D             by mode
 // lock_y, lock_xy       by mode       by mode        by mode
 // sky_box               sky           sky            sky
-const glm::mat4& CCameraMgr::GetViewProjectionMatrix(CameraRelationship relationship) const
+const CCameraMgr::Space& CCameraMgr::SpaceFor(CameraRelationship relationship, bool pin_2d, bool pin_3d) const
 {
     switch (relationship) {
     case CameraRelationship::on_camera:
-        return _view_projection_on_camera;
+        return _on_camera;
     case CameraRelationship::sky_box:
-        return _view_projection_sky;
+        return _sky;
+    case CameraRelationship::view_2d:
+        if (pin_2d)
+            return _2d;
+        break;
+    case CameraRelationship::view_3d:
+        if (pin_3d)
+            return _3d;
+        break;
     default:
-        return IsMode2D() ? _view_projection_2d : _view_projection_3d;
+        break;
     }
+    return IsMode2D() ? _2d : _3d;
+}
+
+const glm::mat4& CCameraMgr::GetViewProjectionMatrix(CameraRelationship relationship) const
+{
+    return SpaceFor(relationship, false, false).view_projection;
 }
 
 const glm::mat4& CCameraMgr::GetProjectionMatrix(CameraRelationship relationship) const
 {
-    switch (relationship) {
-    case CameraRelationship::on_camera:
-        return _projection_on_camera;
-    case CameraRelationship::view_2d:
-        return _projection_2d;
-    case CameraRelationship::view_3d:
-        return _projection_3d;
-    case CameraRelationship::sky_box:
-        return _projection_sky;
-    default:
-        return IsMode2D() ? _projection_2d : _projection_3d;
-    }
+    return SpaceFor(relationship, true, true).projection;
 }
 
 const glm::mat4& CCameraMgr::GetViewMatrix(CameraRelationship relationship) const
 {
-    switch (relationship) {
-    case CameraRelationship::on_camera:
-        return _view_on_camera;
-    case CameraRelationship::view_2d:
-        return _view_2d;
-    case CameraRelationship::sky_box:
-        return _view_sky;
-    default:
-        return IsMode2D() ? _view_2d : _view_3d;
-    }
+    return SpaceFor(relationship, true, false).view;
 }
 
 glm::mat4 CCameraMgr::GetTransformationMatrix(CTransform& transform, CameraRelationship relationship) const

@@ -56,22 +56,26 @@ public:
     bool _recompute_pending = false;
 
 private:
+    // The three matrices of one way of seeing the scene.
+    struct Space {
+        glm::mat4 view{1.0f};
+        glm::mat4 projection{1.0f};
+        glm::mat4 view_projection{1.0f};
+
+        void Set(const glm::mat4& view_matrix, const glm::mat4& projection_matrix);
+    };
+
     // The camera's projection mode is 2D (or there is no camera).
     static bool IsMode2D();
+    // The space a relationship takes a matrix from; pin_2d and pin_3d: view_2d and view_3d choose
+    // their own space for that matrix instead of the mode's.
+    const Space& SpaceFor(CameraRelationship relationship, bool pin_2d, bool pin_3d) const;
 
     CoreMath::Vector2i _backbuffer_size;
-    glm::mat4 _view_projection_2d{1.0f};
-    glm::mat4 _view_projection_on_camera{1.0f};
-    glm::mat4 _view_projection_3d{1.0f};
-    glm::mat4 _view_projection_sky{1.0f};
-    glm::mat4 _view_2d{1.0f};
-    glm::mat4 _view_on_camera{1.0f};
-    glm::mat4 _view_3d{1.0f};
-    glm::mat4 _view_sky{1.0f};
-    glm::mat4 _projection_2d{1.0f};
-    glm::mat4 _projection_on_camera{1.0f};
-    glm::mat4 _projection_3d{1.0f};
-    glm::mat4 _projection_sky{1.0f};
+    Space _2d;
+    Space _on_camera;
+    Space _3d;
+    Space _sky;
     int32_t _free_camera_mode = 0;
     CTransform _editor_transform;
     float _keyboard_speed = 15.0f;

@@ -36,6 +36,17 @@ std::vector<std::shared_ptr<NObj>> PassObjects(bool withBacklogAndCursor)
     return objects;
 }
 
+// One update pass over the pass's objects, under the location's lock; none while the lock is taken.
+template <typename Step>
+void RunPass(const std::wstring& location, bool withBacklogAndCursor, Step step)
+{
+    const auto lock = LocationLock::Create(location);
+    if (!lock)
+        return;
+    for (const auto& obj : PassObjects(withBacklogAndCursor))
+        step(*obj);
+}
+
 // Children first, then this object's own sweep; true when anything went anywhere below.
 bool ClearDeadChildren(NObj& obj)
 {
@@ -82,40 +93,24 @@ bool ClearDeadChildren(NObj& obj)
 
 void CObjMgr::Update_First()
 {
-    const auto lock = LocationLock::Create(L"CObjMgr::Update_First");
-    if (!lock)
-        return;
-    for (const auto& obj : PassObjects(false))
-        obj->UpdateObj_First();
+    RunPass(L"CObjMgr::Update_First", false, [](NObj& obj) { obj.UpdateObj_First(); });
 }
 
 void CObjMgr::Update(double delta)
 {
     if (!LineTrackHelper::IsGameplayMode())
         _random_obj_prefix_min_index.clear();
-    const auto lock = LocationLock::Create(L"CObjMgr::Update");
-    if (!lock)
-        return;
-    for (const auto& obj : PassObjects(true))
-        obj->UpdateObj(delta);
+    RunPass(L"CObjMgr::Update", true, [delta](NObj& obj) { obj.UpdateObj(delta); });
 }
 
 void CObjMgr::Update_Last()
 {
-    const auto lock = LocationLock::Create(L"CObjMgr::Update_Last");
-    if (!lock)
-        return;
-    for (const auto& obj : PassObjects(false))
-        obj->UpdateObj_Last();
+    RunPass(L"CObjMgr::Update_Last", false, [](NObj& obj) { obj.UpdateObj_Last(); });
 }
 
 void CObjMgr::Update_Fixed(double delta)
 {
-    const auto lock = LocationLock::Create(L"CObjMgr::Update_Fixed");
-    if (!lock)
-        return;
-    for (const auto& obj : PassObjects(false))
-        obj->UpdateObj_Fixed(delta);
+    RunPass(L"CObjMgr::Update_Fixed", false, [delta](NObj& obj) { obj.UpdateObj_Fixed(delta); });
 }
 
 bool CObjMgr::RemoveDead()

@@ -44,6 +44,14 @@ ComponentType* TargetWithValues(const TweenInfo& tweenInfo, size_t count)
     return component;
 }
 
+// The axis of a three-part value that the tween's type names (first: the type of its x) follows
+// the tween.
+void FollowAxis(CoreMath::Vector3f& value, const TweenInfo& tweenInfo, double t, TweenType first)
+{
+    float& axis = TweenApply::Component(value, TweenApply::AxisOf(tweenInfo.tweenType, first));
+    axis = TweenApply::ChannelValue(tweenInfo, t, axis, 0);
+}
+
 }  // namespace
 
 uint8_t CTweenMgr::applyTween_Colour(TweenInfo& tweenInfo, double t, double /*dt*/)
@@ -85,8 +93,7 @@ uint8_t CTweenMgr::applyTween_Rotate(TweenInfo& tweenInfo, double t, double /*dt
         return running;
     }
     CoreMath::Vector3f rotation = transform->GetRotation();
-    float& angle = TweenApply::Component(rotation, TweenApply::AxisOf(tweenInfo.tweenType, TweenType::RotateX));
-    angle = TweenApply::ChannelValue(tweenInfo, t, angle, 0);
+    FollowAxis(rotation, tweenInfo, t, TweenType::RotateX);
     transform->SetRotation(rotation.x(), rotation.y(), rotation.z());
     return running;
 }
@@ -99,8 +106,7 @@ uint8_t CTweenMgr::applyTween_Zoom(TweenInfo& tweenInfo, double t, double /*dt*/
     if (tweenInfo.tweenType < TweenType::ZoomX || tweenInfo.tweenType > TweenType::ZoomZ)
         return running;
     CoreMath::Vector3f scale = transform->GetScale();
-    float& axis = TweenApply::Component(scale, TweenApply::AxisOf(tweenInfo.tweenType, TweenType::ZoomX));
-    axis = TweenApply::ChannelValue(tweenInfo, t, axis, 0);
+    FollowAxis(scale, tweenInfo, t, TweenType::ZoomX);
     transform->SetScale(scale.x(), scale.y(), scale.z());
     return running;
 }

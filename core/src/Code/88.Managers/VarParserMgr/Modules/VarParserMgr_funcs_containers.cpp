@@ -54,6 +54,27 @@ TokenPtr RefuseIndex(VarParser& parser, int32_t index, const ListToken& list)
     return Failed(parser, fmt::format(L"index: '{}' out of range: [0, {}]", index, size - 1));
 }
 
+// A list and an element's position in it, the first two of a function's count arguments.
+struct ListPosition {
+    ListToken* list = nullptr;
+    int32_t index = 0;
+    // The function's answer when the arguments are unusable or the position is outside the list.
+    TokenPtr refused;
+};
+
+ListPosition PositionIn(const Args& args, size_t count, VarParser& parser)
+{
+    ListPosition at;
+    at.list = AsList(args, 0);
+    if (args.size() != count || !at.list || !IsNumber(args, 1)) {
+        at.refused = InvalidInput(parser);
+        return at;
+    }
+    at.index = ToInt32(*args[1]);
+    at.refused = RefuseIndex(parser, at.index, *at.list);
+    return at;
+}
+
 // Whether one more element fits and a copy of the value may be made; null when both hold.
 TokenPtr RefusePush(VarParser& parser, const ListToken& list, const Token& value)
 {
@@ -103,25 +124,19 @@ TokenPtr process_zeCreateVarList(const Args& args, VarParser& parser)
     return list;
 }
 
-TokenPtr process_zeListPushFront(const Args& args, VarParser& parser)
+// A copy of the value goes to the list's front or back.
+template <bool Front>
+TokenPtr process_zeListPush(const Args& args, VarParser& parser)
 {
     ListToken* list = AsList(args, 0);
     if (args.size() != 2 || !list)
         return InvalidInput(parser);
     if (TokenPtr refused = RefusePush(parser, *list, *args[1]))
         return refused;
-    list->_content.push_front(Copy(*args[1]));
-    return args[0];
-}
-
-TokenPtr process_zeListPushBack(const Args& args, VarParser& parser)
-{
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 2 || !list)
-        return InvalidInput(parser);
-    if (TokenPtr refused = RefusePush(parser, *list, *args[1]))
-        return refused;
-    list->_content.push_back(Copy(*args[1]));
+    if constexpr (Front)
+        list->_content.push_front(Copy(*args[1]));
+    else
+        list->_content.push_back(Copy(*args[1]));
     return args[0];
 }
 
@@ -141,52 +156,40 @@ TokenPtr process_zeListAppendBack(const Args& args, VarParser& parser)
     return args[0];
 }
 
-TokenPtr process_zeListPopFront(const Args& args, VarParser& parser)
+// The list's front or back element goes. Bad arguments to the back's fail without a message, unlike
+// the other list functions; scripts see that.
+template <bool Front>
+TokenPtr process_zeListPop(const Args& args, VarParser& parser)
 {
     ListToken* list = AsList(args, 0);
     if (args.size() != 1 || !list)
-        return InvalidInput(parser);
+        return Front ? InvalidInput(parser) : Invalid();
     if (list->_content.empty())
         return Failed(parser, L"list is empty");
-    list->_content.pop_front();
-    return args[0];
-}
-
-// Bad arguments fail without a message here, unlike the other list functions; scripts see that.
-TokenPtr process_zeListPopBack(const Args& args, VarParser& parser)
-{
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 1 || !list)
-        return Invalid();
-    if (list->_content.empty())
-        return Failed(parser, L"list is empty");
-    list->_content.pop_back();
+    if constexpr (Front)
+        list->_content.pop_front();
+    else
+        list->_content.pop_back();
     return args[0];
 }
 
 TokenPtr process_zeListPushAt(const Args& args, VarParser& parser)
 {
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 3 || !list || !IsNumber(args, 1))
-        return InvalidInput(parser);
-    const int32_t index = ToInt32(*args[1]);
-    if (TokenPtr refused = RefuseIndex(parser, index, *list))
+    const ListPosition at = PositionIn(args, 3, parser);
+    if (at.refused)
+        return at.refused;
+    if (TokenPtr refused = RefusePush(parser, *at.list, *args[2]))
         return refused;
-    if (TokenPtr refused = RefusePush(parser, *list, *args[2]))
-        return refused;
-    list->_content.insert(list->_content.begin() + index, Copy(*args[2]));
+    at.list->_content.insert(at.list->_content.begin() + at.index, Copy(*args[2]));
     return args[0];
 }
 
 TokenPtr process_zeListPopAt(const Args& args, VarParser& parser)
 {
-    ListToken* list = AsList(args, 0);
-    if (args.size() != 2 || !list || !IsNumber(args, 1))
-        return InvalidInput(parser);
-    const int32_t index = ToInt32(*args[1]);
-    if (TokenPtr refused = RefuseIndex(parser, index, *list))
-        return refused;
-    list->_content.erase(list->_content.begin() + index);
+    const ListPosition at = PositionIn(args, 2, parser);
+    if (at.refused)
+        return at.refused;
+    at.list->_content.erase(at.list->_content.begin() + at.index);
     return args[0];
 }
 
@@ -534,11 +537,11 @@ void CVarParserMgr::InitFuncs_Containers()
     RegisterFunction(L"zeVarFromString", &process_zeVarFromString);
     RegisterFunction(L"zeCopyDeep", &process_zeCopyDeep);
     RegisterFunction(L"zeCreateVarList", &process_zeCreateVarList);
-    RegisterFunction(L"zeListPushFront", &process_zeListPushFront);
-    RegisterFunction(L"zeListPushBack", &process_zeListPushBack);
+    RegisterFunction(L"zeListPushFront", &process_zeListPush<true>);
+    RegisterFunction(L"zeListPushBack", &process_zeListPush<false>);
     RegisterFunction(L"zeListAppendBack", &process_zeListAppendBack);
-    RegisterFunction(L"zeListPopFront", &process_zeListPopFront);
-    RegisterFunction(L"zeListPopBack", &process_zeListPopBack);
+    RegisterFunction(L"zeListPopFront", &process_zeListPop<true>);
+    RegisterFunction(L"zeListPopBack", &process_zeListPop<false>);
     RegisterFunction(L"zeListPushAt", &process_zeListPushAt);
     RegisterFunction(L"zeListPopAt", &process_zeListPopAt);
     RegisterFunction(L"zeListIndexWithHashKeyValue", &process_zeListIndexWithHashKeyValue);

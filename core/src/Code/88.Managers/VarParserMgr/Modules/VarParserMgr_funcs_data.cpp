@@ -34,6 +34,14 @@ std::optional<std::wstring> SlotText(const Calc::Token& token)
 
 std::wstring SlotDocumentPath(const std::wstring& slot) { return CGameStateMgr::SlotBaseName(slot) + L".xml"; }
 
+// A lone slot number: its text, or nothing when the arguments are unusable.
+std::optional<std::wstring> SlotOnly(const Args& args)
+{
+    if (args.size() != 1 || !args[0]->IsNumber())
+        return std::nullopt;
+    return SlotText(*args[0]);
+}
+
 // A slot number and a STRING: the slot text, or nothing when the arguments are unusable.
 std::optional<std::wstring> SlotAndName(const Args& args, size_t count)
 {
@@ -53,11 +61,27 @@ bool LoadSlot(pugi::xml_document& doc, const std::wstring& slot)
     return NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(SlotDocumentPath(slot)));
 }
 
+// What a function of a slot and a name does with the slot's document, once it is loaded.
+using SlotDocumentUse = std::shared_ptr<Calc::Token> (*)(pugi::xml_document& doc, const std::wstring& slot,
+                                                          const Args& args);
+
+// A function of a slot, a name and count - 2 more arguments: use answers from the slot's document,
+// missing when the slot has none that can be read.
+std::shared_ptr<Calc::Token> WithSlotDocument(const Args& args, size_t count, Calc::VarParser& parser,
+                                              std::shared_ptr<Calc::Token> missing, SlotDocumentUse use)
+{
+    const auto slot = SlotAndName(args, count);
+    if (!slot)
+        return InvalidInput(parser);
+    pugi::xml_document doc;
+    if (!LoadSlot(doc, *slot))
+        return missing;
+    return use(doc, *slot, args);
+}
+
 std::shared_ptr<Calc::Token> process_zeSaveExists(const Args& args, Calc::VarParser& parser)
 {
-    if (args.size() != 1 || !args[0]->IsNumber())
-        return InvalidInput(parser);
-    const auto slot = SlotText(*args[0]);
+    const auto slot = SlotOnly(args);
     if (!slot)
         return InvalidInput(parser);
     return MakeBool(CGameStateMgr::does_save_file_exist(*slot));
@@ -65,9 +89,7 @@ std::shared_ptr<Calc::Token> process_zeSaveExists(const Args& args, Calc::VarPar
 
 std::shared_ptr<Calc::Token> process_zeSaveImagePath(const Args& args, Calc::VarParser& parser)
 {
-    if (args.size() != 1 || !args[0]->IsNumber())
-        return InvalidInput(parser);
-    const auto slot = SlotText(*args[0]);
+    const auto slot = SlotOnly(args);
     if (!slot)
         return InvalidInput(parser);
     const std::wstring path = CGameStateMgr::SlotBaseName(*slot) + L".png";
@@ -79,31 +101,24 @@ std::shared_ptr<Calc::Token> process_zeSaveImagePath(const Args& args, Calc::Var
     return MakeString(stream ? L"/" + path : L"");
 }
 
-std::shared_ptr<Calc::Token> process_zeSaveInfo(const Args& args, Calc::VarParser& parser)
+std::shared_ptr<Calc::Token> SaveInfo(pugi::xml_document& doc, const std::wstring&, const Args& args)
 {
-    const auto slot = SlotAndName(args, 2);
-    if (!slot)
-        return InvalidInput(parser);
-    pugi::xml_document doc;
-    if (!LoadSlot(doc, *slot))
-        return MakeString(L"");
     return MakeString(NHelperXML::attributeText(NHelperXML::childNamed(doc, L"Info"), args[1]->GetDebugString()));
 }
 
-std::shared_ptr<Calc::Token> process_zeSaveGetDataVar(const Args& args, Calc::VarParser& parser)
+std::shared_ptr<Calc::Token> process_zeSaveInfo(const Args& args, Calc::VarParser& parser)
 {
-    const auto slot = SlotAndName(args, 2);
-    if (!slot)
-        return InvalidInput(parser);
-    pugi::xml_document doc;
-    if (!LoadSlot(doc, *slot))
-        return MakeString(L"");
+    return WithSlotDocument(args, 2, parser, MakeString(L""), &SaveInfo);
+}
+
+std::shared_ptr<Calc::Token> GetDataVar(pugi::xml_document& doc, const std::wstring& slot, const Args& args)
+{
     const std::wstring name = args[1]->GetDebugString();
     const pugi::xml_node variables = NHelperXML::childNamed(NHelperXML::childNamed(doc, L"SysVars"), L"Variables");
     for (const pugi::xml_node& child : variables.children()) {
         if (!IsVariableNamed(child, name))
             continue;
-        VNVar var = VNVar::CreateFromData(child, SlotDocumentPath(*slot));
+        VNVar var = VNVar::CreateFromData(child, SlotDocumentPath(slot));
         if (!var.value)
             return Invalid();
         return var.value;
@@ -111,15 +126,15 @@ std::shared_ptr<Calc::Token> process_zeSaveGetDataVar(const Args& args, Calc::Va
     return MakeString(L"");
 }
 
-std::shared_ptr<Calc::Token> process_zeSaveSetDataVar(const Args& args, Calc::VarParser& parser)
+std::shared_ptr<Calc::Token> process_zeSaveGetDataVar(const Args& args, Calc::VarParser& parser)
 {
-    const auto slot = SlotAndName(args, 3);
-    if (!slot)
-        return InvalidInput(parser);
-    pugi::xml_document doc;
-    if (!LoadSlot(doc, *slot))
-        return std::make_shared<Calc::Token>(Calc::Token::UndefinedToken());
-    const std::wstring path = SlotDocumentPath(*slot);
+    return WithSlotDocument(args, 2, parser, MakeString(L""), &GetDataVar);
+}
+
+// Sets the data variable the second argument names in the slot document and writes the slot back.
+std::shared_ptr<Calc::Token> SetDataVar(pugi::xml_document& doc, const std::wstring& slot, const Args& args)
+{
+    const std::wstring path = SlotDocumentPath(slot);
     const std::wstring name = args[1]->GetDebugString();
 
     VNVar var;
@@ -153,6 +168,12 @@ std::shared_ptr<Calc::Token> process_zeSaveSetDataVar(const Args& args, Calc::Va
         return MakeBool(false);
     }
     return MakeBool(true);
+}
+
+std::shared_ptr<Calc::Token> process_zeSaveSetDataVar(const Args& args, Calc::VarParser& parser)
+{
+    return WithSlotDocument(args, 3, parser, std::make_shared<Calc::Token>(Calc::Token::UndefinedToken()),
+                            &SetDataVar);
 }
 
 }  // namespace

@@ -83,6 +83,19 @@ T* NamedComponent(const Calc::Token& name)
     return ComponentOf<T>(CObjHelper::getObjWithName(name.GetDebugString()));
 }
 
+// A function of one STRING, an object's name: read answers from the object's component; unusable
+// arguments and an object without the component fail the function.
+template <typename T, typename Read>
+std::shared_ptr<Calc::Token> FromNamedComponent(const Args& args, Calc::VarParser& parser, Read read)
+{
+    if (!OneString(args))
+        return InvalidInput(parser);
+    const T* component = NamedComponent<T>(*args[0]);
+    if (!component)
+        return NoObject(parser);
+    return read(*component);
+}
+
 float Axis(const CoreMath::Vector3f& v, int axis) { return axis == 0 ? v.x() : axis == 1 ? v.y() : v.z(); }
 
 std::shared_ptr<Calc::Token> Vector(const CoreMath::Vector3f& v)
@@ -235,6 +248,7 @@ std::shared_ptr<Calc::Token> process_zePositionDelta(const Args& args, Calc::Var
     const CTweenCtrl* tweens = NamedComponent<CTweenCtrl>(*args[0]);
     if (!tweens)
         return NoObject(parser);
+    // The failed check names this function, so it stays out of a shared reader.
     const TweenInfo* tween = FirstMove(*tweens, World, Local);
     if (tween && tween->destVals.size() != 1) {
         CHECK_FAILED("tween.destVals.size() == 1");
@@ -246,23 +260,16 @@ std::shared_ptr<Calc::Token> process_zePositionDelta(const Args& args, Calc::Var
 template <int Index>
 std::shared_ptr<Calc::Token> process_zeRotation(const Args& args, Calc::VarParser& parser)
 {
-    if (!OneString(args))
-        return InvalidInput(parser);
-    const CTransform* transform = NamedComponent<CTransform>(*args[0]);
-    if (!transform)
-        return NoObject(parser);
-    return MakeFloat(Axis(transform->GetRotation(), Index));
+    return FromNamedComponent<CTransform>(
+        args, parser, [](const CTransform& transform) { return MakeFloat(Axis(transform.GetRotation(), Index)); });
 }
 
 template <bool Column>
 std::shared_ptr<Calc::Token> process_zeTile(const Args& args, Calc::VarParser& parser)
 {
-    if (!OneString(args))
-        return InvalidInput(parser);
-    const CTileConfiguration* tile = NamedComponent<CTileConfiguration>(*args[0]);
-    if (!tile)
-        return NoObject(parser);
-    return MakeInteger(Column ? tile->GetCurrentTile().x() : tile->GetCurrentTile().y());
+    return FromNamedComponent<CTileConfiguration>(args, parser, [](const CTileConfiguration& tile) {
+        return MakeInteger(Column ? tile.GetCurrentTile().x() : tile.GetCurrentTile().y());
+    });
 }
 
 // The speed the first running speed tween of the type reaches; 0 without one, or for one that names
@@ -270,15 +277,12 @@ std::shared_ptr<Calc::Token> process_zeTile(const Args& args, Calc::VarParser& p
 template <TweenType Type>
 std::shared_ptr<Calc::Token> process_zeSpeed(const Args& args, Calc::VarParser& parser)
 {
-    if (!OneString(args))
-        return InvalidInput(parser);
-    const CTweenCtrl* tweens = NamedComponent<CTweenCtrl>(*args[0]);
-    if (!tweens)
-        return NoObject(parser);
-    const std::optional<TweenInfo> tween = tweens->GetTweenOfType(Type);
-    if (!tween || tween->destVals.empty())
-        return MakeFloat(0.0);
-    return MakeFloat(tween->destVals.front());
+    return FromNamedComponent<CTweenCtrl>(args, parser, [](const CTweenCtrl& tweens) {
+        const std::optional<TweenInfo> tween = tweens.GetTweenOfType(Type);
+        if (!tween || tween->destVals.empty())
+            return MakeFloat(0.0);
+        return MakeFloat(tween->destVals.front());
+    });
 }
 
 // ---- Points and directions into the world ----
@@ -395,12 +399,9 @@ std::shared_ptr<Calc::Token> process_zeMediaOffset(const Args& args, Calc::VarPa
 
 std::shared_ptr<Calc::Token> process_zeAnimationIsPlaying(const Args& args, Calc::VarParser& parser)
 {
-    if (!OneString(args))
-        return InvalidInput(parser);
-    const CSpriteAnimationCtrl* animation = NamedComponent<CSpriteAnimationCtrl>(*args[0]);
-    if (!animation)
-        return NoObject(parser);
-    return MakeBool(animation->GetData().play_animation);
+    return FromNamedComponent<CSpriteAnimationCtrl>(args, parser, [](const CSpriteAnimationCtrl& animation) {
+        return MakeBool(animation.GetData().play_animation);
+    });
 }
 
 // The first direct child that is a state loop, whatever its run state.

@@ -110,68 +110,61 @@ std::unique_ptr<Token> VarParser::NextToken(const std::wstring& text, int32_t& p
     const wchar_t next = pos + 1 < length ? text[static_cast<size_t>(pos) + 1] : L'\0';
     ++pos;
 
-    // An operator of one character, or of two when `second` follows directly.
-    auto op = [&](TokenType single, wchar_t second, TokenType pair) {
-        if (second != L'\0' && next == second) {
-            ++pos;
-            return MakeToken(pair, std::wstring{c, second});
-        }
-        return MakeToken(single, std::wstring(1, c));
+    // An operator of one character, or of two when the row's second character follows directly;
+    // '<' and '>' have two such rows. A row without a second character is a lone mark.
+    struct OperatorRow {
+        wchar_t first;
+        TokenType single;
+        wchar_t second;
+        TokenType pair;
     };
-
-    switch (c) {
-    case L'!':
-        return op(TokenType::NOT, L'=', TokenType::NOT_EQUAL);
-    case L'%':
-        return MakeToken(TokenType::MODULO, L"%");
-    case L'&':
-        return op(TokenType::BITAND, L'&', TokenType::AND);
-    case L'(':
-        return MakeToken(TokenType::PAREN_OPEN, L"(");
-    case L')':
-        return MakeToken(TokenType::PAREN_CLOSE, L")");
-    case L'*':
-        return op(TokenType::MULTIPLY, L'*', TokenType::POWER);
-    case L'+':
-        return MakeToken(TokenType::PLUS, L"+");
-    case L',':
-        return MakeToken(TokenType::COMMA, L",");
-    case L'-':
-        return MakeToken(TokenType::MINUS, L"-");
-    case L'/':
-        return MakeToken(TokenType::DIVIDE, L"/");
-    case L'<':
-        if (next == L'<')
-            return op(TokenType::LESS, L'<', TokenType::SHIFT_LEFT);
-        return op(TokenType::LESS, L'=', TokenType::LESS_EQUAL);
-    case L'=':
-        return op(TokenType::ASSIGN, L'=', TokenType::EQUAL);
-    case L'>':
-        if (next == L'>')
-            return op(TokenType::GREATER, L'>', TokenType::SHIFT_RIGHT);
-        return op(TokenType::GREATER, L'=', TokenType::GREATER_EQUAL);
-    case L'[':
-        return MakeToken(TokenType::BRACKET_OPEN, L"[");
-    case L']':
-        return MakeToken(TokenType::BRACKET_CLOSE, L"]");
-    case L'|':
-        return op(TokenType::BITOR, L'|', TokenType::OR);
-    case L'~':
-        return MakeToken(TokenType::BITNOT, L"~");
-    default:
-        break;
+    static constexpr OperatorRow operators[] = {
+        {L'!', TokenType::NOT, L'=', TokenType::NOT_EQUAL},
+        {L'%', TokenType::MODULO, L'\0', TokenType::MODULO},
+        {L'&', TokenType::BITAND, L'&', TokenType::AND},
+        {L'(', TokenType::PAREN_OPEN, L'\0', TokenType::PAREN_OPEN},
+        {L')', TokenType::PAREN_CLOSE, L'\0', TokenType::PAREN_CLOSE},
+        {L'*', TokenType::MULTIPLY, L'*', TokenType::POWER},
+        {L'+', TokenType::PLUS, L'\0', TokenType::PLUS},
+        {L',', TokenType::COMMA, L'\0', TokenType::COMMA},
+        {L'-', TokenType::MINUS, L'\0', TokenType::MINUS},
+        {L'/', TokenType::DIVIDE, L'\0', TokenType::DIVIDE},
+        {L'<', TokenType::LESS, L'<', TokenType::SHIFT_LEFT},
+        {L'<', TokenType::LESS, L'=', TokenType::LESS_EQUAL},
+        {L'=', TokenType::ASSIGN, L'=', TokenType::EQUAL},
+        {L'>', TokenType::GREATER, L'>', TokenType::SHIFT_RIGHT},
+        {L'>', TokenType::GREATER, L'=', TokenType::GREATER_EQUAL},
+        {L'[', TokenType::BRACKET_OPEN, L'\0', TokenType::BRACKET_OPEN},
+        {L']', TokenType::BRACKET_CLOSE, L'\0', TokenType::BRACKET_CLOSE},
+        {L'|', TokenType::BITOR, L'|', TokenType::OR},
+        {L'~', TokenType::BITNOT, L'\0', TokenType::BITNOT},
+    };
+    const OperatorRow* single = nullptr;
+    for (const OperatorRow& row : operators) {
+        if (row.first != c)
+            continue;
+        if (row.second != L'\0' && next == row.second) {
+            ++pos;
+            return MakeToken(row.pair, std::wstring{c, row.second});
+        }
+        if (!single)
+            single = &row;
     }
+    if (single)
+        return MakeToken(single->single, std::wstring(1, c));
 
     if (IsDecimalChar(c)) {
         std::wstring lexeme(1, c);
-        while (pos < length && IsDecimalChar(text[static_cast<size_t>(pos)]))
-            lexeme += text[static_cast<size_t>(pos++)];
+        auto takeDigits = [&] {
+            while (pos < length && IsDecimalChar(text[static_cast<size_t>(pos)]))
+                lexeme += text[static_cast<size_t>(pos++)];
+        };
+        takeDigits();
         bool isFloat = false;
         if (pos < length && text[static_cast<size_t>(pos)] == L'.') {
             isFloat = true;
             lexeme += text[static_cast<size_t>(pos++)];
-            while (pos < length && IsDecimalChar(text[static_cast<size_t>(pos)]))
-                lexeme += text[static_cast<size_t>(pos++)];
+            takeDigits();
         }
         return MakeNumberToken(lexeme, isFloat);
     }

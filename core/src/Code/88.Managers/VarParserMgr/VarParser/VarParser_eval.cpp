@@ -46,12 +46,31 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
         ops.clear();
         values.clear();
     };
+    // A closing mark with no group open fails the expression.
     auto closeGroup = [&] {
+        if (opStack.empty() || valueStack.empty()) {
+            res = NewInvalid();
+            return false;
+        }
         ops = std::move(opStack.back());
         values = std::move(valueStack.back());
         opStack.pop_back();
         valueStack.pop_back();
         values.push_back(res);
+        return true;
+    };
+    // The outcome of one evaluation step into res: a failed step leaves an invalid result, and one
+    // that claims success must have left a value.
+    auto settled = [&](bool ok) {
+        if (!ok) {
+            res = NewInvalid();
+            return false;
+        }
+        if (!res) {
+            CHECK(res);
+            return false;
+        }
+        return true;
     };
 
     res = std::make_shared<Token>(Token::BlankToken());
@@ -82,19 +101,8 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
             break;
 
         case TokenType::PAREN_CLOSE:
-            if (!EvalOp(res, ops, values)) {
-                res = NewInvalid();
+            if (!settled(EvalOp(res, ops, values)) || !closeGroup())
                 return false;
-            }
-            if (!res) {
-                CHECK(res);
-                return false;
-            }
-            if (opStack.empty() || valueStack.empty()) {
-                res = NewInvalid();
-                return false;
-            }
-            closeGroup();
             break;
 
         case TokenType::BRACKET_OPEN: {
@@ -117,19 +125,8 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
 
         case TokenType::BRACKET_CLOSE:
             // The inside of the brackets is one operand: its operators are dropped unevaluated.
-            if (!EvalIndexOp(res, values)) {
-                res = NewInvalid();
+            if (!settled(EvalIndexOp(res, values)) || !closeGroup())
                 return false;
-            }
-            if (!res) {
-                CHECK(res);
-                return false;
-            }
-            if (opStack.empty() || valueStack.empty()) {
-                res = NewInvalid();
-                return false;
-            }
-            closeGroup();
             break;
 
         default:
@@ -142,14 +139,8 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
             } else if (token.type == TokenType::AND) {
                 // Everything pending in this group is settled first; false ends the whole expression,
                 // enclosing groups included. Scripts rely on that.
-                if (!EvalOp(res, ops, values)) {
-                    res = NewInvalid();
+                if (!settled(EvalOp(res, ops, values)))
                     return false;
-                }
-                if (!res) {
-                    CHECK(res);
-                    return false;
-                }
                 if (res->type == TokenType::BTRUE) {
                     values.push_back(res);
                     ops.push_back(token);
@@ -171,15 +162,7 @@ bool VarParser::Eval(std::shared_ptr<Token>& res, TokenList&& tokensIn)
 
     // Groups still open are dropped: the innermost one is the result.
     _stoppedAt = n;
-    if (!EvalOp(res, ops, values)) {
-        res = NewInvalid();
-        return false;
-    }
-    if (!res) {
-        CHECK(res);
-        return false;
-    }
-    return true;
+    return settled(EvalOp(res, ops, values));
 }
 
 bool VarParser::EvalOp(std::shared_ptr<Token>& res, OpQueue& opsIn, ValueQueue& valuesIn)

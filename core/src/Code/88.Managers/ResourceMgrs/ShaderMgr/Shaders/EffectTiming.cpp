@@ -1,7 +1,10 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectTiming.h"
 
+#include <algorithm>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectParserSync.h"
 #include "Code/89.Misc/XmlAttributes.h"
 
 namespace zav {
@@ -25,6 +28,24 @@ void EffectTiming::Load(const pugi::xml_node& element, bool wholeMs)
     }
     sync_cmd = NHelperXML::attributeBool(element, L"sync_cmd");
     src_script_idx = NHelperXML::attributeInt(element, L"src_script_idx");
+}
+
+float EffectTiming::Fraction() const { return EffectParserSync::Fraction(passed_ms, duration_ms); }
+
+double EffectTiming::StepMs(double delta_ms) const { return passed_ms == 0.0 ? std::min(delta_ms, 1.0) : delta_ms; }
+
+bool EffectTiming::CanHoldScript() const { return !sync_cmd || EffectParserSync::CanHold(); }
+
+void EffectTiming::HoldScript()
+{
+    if (sync_cmd)
+        src_script_idx = EffectParserSync::Hold();
+}
+
+void EffectTiming::ReleaseScript() const
+{
+    if (sync_cmd)
+        EffectParserSync::Release(src_script_idx);
 }
 
 bool EffectTiming::InPlay() { return CoreHelper::CoreVars().gameplaymode; }

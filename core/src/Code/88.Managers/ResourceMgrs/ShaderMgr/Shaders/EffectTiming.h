@@ -20,6 +20,17 @@ struct EffectTiming {
     // wholeMs: the two times are read as whole milliseconds.
     void Load(const pugi::xml_node& element, bool wholeMs);
 
+    // Progress passed / duration, at most 1 (see EffectParserSync::Fraction).
+    float Fraction() const;
+    // The time one update adds: the first never jumps ahead by more than a millisecond.
+    double StepMs(double delta_ms) const;
+    // With sync_cmd set: false when the current script cannot wait for the effect now.
+    bool CanHoldScript() const;
+    // With sync_cmd set: the current script waits for the effect.
+    void HoldScript();
+    // Lets the script that waits for the effect go on, when it holds one.
+    void ReleaseScript() const;
+
     // Play mode is on: timed effects run their time.
     static bool InPlay();
     // The reader skips text.

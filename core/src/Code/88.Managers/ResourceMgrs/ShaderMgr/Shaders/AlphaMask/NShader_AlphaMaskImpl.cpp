@@ -1,17 +1,10 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/AlphaMask/NShader_AlphaMaskImpl.h"
 
-#include <cstdlib>
-
-#include "Platform/Gfx/Texture2D.h"
-
 namespace zav {
 
 NShader_AlphaMaskImpl::NShader_AlphaMaskImpl(std::wstring name, const std::string& fragment)
-    : NShader_SpriteImpl(std::move(name))
+    : NShader_EffectPassImpl(std::move(name), fragment, {"texture_original"}, __FILE__, __LINE__)
 {
-    if (!Build(FlatVertexSource(), fragment, __FILE__, __LINE__))
-        std::abort();
-    setUniform(uniformLocation("texture_original"), 0);
     _sourceRegion = uniformLocation("source_region");
     setSourceRegion({0.0f, 0.0f, 1.0f, 1.0f});
     _mask.LookUp(*this, 1);
@@ -22,8 +15,6 @@ bool NShader_AlphaMaskImpl::setSourceRegion(const glm::vec4& region)
     setUniform(_sourceRegion, region);
     return true;
 }
-
-void NShader_AlphaMaskImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
 
 void NShader_AlphaMaskImpl::setMask(const ShaderMaskUniforms::Values& values, Gfx::Texture2D& mask)
 {

@@ -4,17 +4,16 @@
 
 #include <string>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_EffectPassImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ShaderMaskUniforms.h"
 
 namespace zav {
 
-class NShader_AlphaMaskImpl : public NShader_SpriteImpl {
+class NShader_AlphaMaskImpl : public NShader_EffectPassImpl {
 public:
     // Aborts when the engine's own source does not build.
     NShader_AlphaMaskImpl(std::wstring name, const std::string& fragment);
 
-    void bindTexture(Gfx::Texture2D& texture) override;
     bool setSourceRegion(const glm::vec4& region) override;
     // mode 1 multiply, 2 inverse.
     void setMask(const ShaderMaskUniforms::Values& values, Gfx::Texture2D& mask);

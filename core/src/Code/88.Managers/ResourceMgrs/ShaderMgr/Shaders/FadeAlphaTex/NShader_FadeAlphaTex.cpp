@@ -10,7 +10,6 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/RenderMgr/FrameSignature.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectImage.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectParserSync.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTexImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/90.Utility/Check.h"
@@ -65,7 +64,7 @@ void main()
 
 }  // namespace
 
-NShader_FadeAlphaTex::NShader_FadeAlphaTex(std::wstring name) : NShader(std::move(name)) {}
+NShader_FadeAlphaTex::NShader_FadeAlphaTex(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::string NShader_FadeAlphaTex::GetShaderFile(const std::wstring& name)
 {
@@ -121,15 +120,14 @@ bool NShader_FadeAlphaTex::Init(const std::shared_ptr<NObj>& target, const std::
     _timing.duration_ms = EffectTiming::InPlay() ? duration_ms : 0;
     _timing.passed_ms = 0;
     _timing.sync_cmd = sync;
-    if (sync && !EffectParserSync::CanHold())
+    if (!_timing.CanHoldScript())
         return false;
     if (!_alpha_texture_name.empty()) {
         _texture_alpha = EffectImage::Fetch(_alpha_texture_name);
         if (!_texture_alpha)
             return false;
     }
-    if (sync)
-        _timing.src_script_idx = EffectParserSync::Hold();
+    _timing.HoldScript();
     return true;
 }
 
@@ -137,11 +135,10 @@ bool NShader_FadeAlphaTex::Update(double delta_ms)
 {
     NShader::Update(delta_ms);
     // The first step of a fade never jumps ahead.
-    const double step = _timing.passed_ms == 0.0 ? std::min(delta_ms, 1.0) : delta_ms;
-    _timing.passed_ms = std::max(0.0, _timing.passed_ms + step);
+    _timing.passed_ms = std::max(0.0, _timing.passed_ms + _timing.StepMs(delta_ms));
     UpdateShaderVars();
 
-    const float t = EffectParserSync::Fraction(_timing.passed_ms, _timing.duration_ms);
+    const float t = _timing.Fraction();
     const float one = 1.0f + _vague;
     const bool finished =
         t * one >= one || !EffectTiming::InPlay() || (EffectTiming::Skipping() && getTargetObj() != nullptr);
@@ -153,7 +150,7 @@ bool NShader_FadeAlphaTex::Update(double delta_ms)
 
 void NShader_FadeAlphaTex::UpdateShaderVars()
 {
-    const float t = EffectParserSync::Fraction(_timing.passed_ms, _timing.duration_ms);
+    const float t = _timing.Fraction();
     const float g_max = t * (1.0f + _vague);
     auto* program = dynamic_cast<NShader_FadeAlphaTexImpl*>(_shaderfile.get());
     if (program)
@@ -184,8 +181,7 @@ void NShader_FadeAlphaTex::AddDrawState(FrameSignature& signature) const
 
 void NShader_FadeAlphaTex::OnFinish()
 {
-    if (_timing.sync_cmd)
-        EffectParserSync::Release(_timing.src_script_idx);
+    NShader_Timed::OnFinish();
     const std::shared_ptr<NObj> target = getTargetObj();
     if (!target || _name != kFadeout)
         return;

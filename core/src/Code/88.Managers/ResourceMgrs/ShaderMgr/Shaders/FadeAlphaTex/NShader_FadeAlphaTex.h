@@ -7,15 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectTiming.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_Timed.h"
 
 namespace zav {
 
 class NObj;
 class Texture;
 
-class NShader_FadeAlphaTex : public NShader {
+class NShader_FadeAlphaTex : public NShader_Timed {
 public:
     explicit NShader_FadeAlphaTex(std::wstring name);
 
@@ -38,9 +37,6 @@ public:
     void AddDrawState(FrameSignature& signature) const override;
     void OnFinish() override;
 
-    double GetPassedMs() const { return _timing.passed_ms; }
-    double GetDurationMs() const { return _timing.duration_ms; }
-
 private:
     // The effect of that variant, or none after logging that the creator failed.
     static std::shared_ptr<NShader> CreateVariant(const std::wstring& name, const wchar_t* creator,
@@ -53,7 +49,6 @@ private:
 
     std::wstring _alpha_texture_name;
     float _vague = 0.0f;
-    EffectTiming _timing;
     std::shared_ptr<Texture> _texture_alpha;
     // One error per effect while the rule image stays missing, not one per step.
     bool _reported_missing_rule = false;

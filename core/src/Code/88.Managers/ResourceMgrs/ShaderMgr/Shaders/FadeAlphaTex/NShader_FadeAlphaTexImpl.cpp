@@ -1,23 +1,15 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTexImpl.h"
 
-#include <cstdlib>
-
 #include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
 
 NShader_FadeAlphaTexImpl::NShader_FadeAlphaTexImpl(std::wstring name, const std::string& fragment)
-    : NShader_SpriteImpl(std::move(name))
+    : NShader_EffectPassImpl(std::move(name), fragment, {"texture_original", "var0"}, __FILE__, __LINE__)
 {
-    if (!Build(FlatVertexSource(), fragment, __FILE__, __LINE__))
-        std::abort();
-    setUniform(uniformLocation("texture_original"), 0);
-    setUniform(uniformLocation("var0"), 1);
     _gMin = uniformLocation("g_min");
     _gMax = uniformLocation("g_max");
 }
-
-void NShader_FadeAlphaTexImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
 
 void NShader_FadeAlphaTexImpl::bindRule(Gfx::Texture2D& texture) { texture.bind(1); }
 

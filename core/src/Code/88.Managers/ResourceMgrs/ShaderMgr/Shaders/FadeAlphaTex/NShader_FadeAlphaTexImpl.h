@@ -4,16 +4,15 @@
 
 #include <string>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_EffectPassImpl.h"
 
 namespace zav {
 
-class NShader_FadeAlphaTexImpl : public NShader_SpriteImpl {
+class NShader_FadeAlphaTexImpl : public NShader_EffectPassImpl {
 public:
     // Aborts when the engine's own source does not build.
     NShader_FadeAlphaTexImpl(std::wstring name, const std::string& fragment);
 
-    void bindTexture(Gfx::Texture2D& texture) override;
     void bindRule(Gfx::Texture2D& texture);
     void setEdges(float g_min, float g_max);
 

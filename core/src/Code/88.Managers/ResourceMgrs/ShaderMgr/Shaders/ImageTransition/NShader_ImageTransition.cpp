@@ -1,7 +1,5 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ImageTransition/NShader_ImageTransition.h"
 
-#include <algorithm>
-
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
 #include "Code/81.Components/Colour.h"
@@ -10,7 +8,6 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/RenderMgr/FrameSignature.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectImage.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectParserSync.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ImageTransition/NShader_ImageTransitionImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -71,7 +68,7 @@ void main()
 
 }  // namespace
 
-NShader_ImageTransition::NShader_ImageTransition(std::wstring name) : NShader(std::move(name)) {}
+NShader_ImageTransition::NShader_ImageTransition(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::string NShader_ImageTransition::GetShaderFile(const std::wstring& name)
 {
@@ -101,11 +98,9 @@ std::shared_ptr<NShader> NShader_ImageTransition::Create(const std::shared_ptr<N
     if (!effect->Init())
         return nullptr;
     effect->_timing.sync_cmd = sync;
-    if (sync) {
-        if (!EffectParserSync::CanHold())
-            return nullptr;
-        effect->_timing.src_script_idx = EffectParserSync::Hold();
-    }
+    if (!effect->_timing.CanHoldScript())
+        return nullptr;
+    effect->_timing.HoldScript();
     return effect;
 }
 
@@ -150,7 +145,7 @@ bool NShader_ImageTransition::Update(double delta_ms)
     // Nothing moves while the named target cannot be found.
     if (!NShader::Update(delta_ms))
         return false;
-    _timing.passed_ms += _timing.passed_ms == 0.0 ? std::min(delta_ms, 1.0) : delta_ms;
+    _timing.passed_ms += _timing.StepMs(delta_ms);
     if (EffectTiming::Held())
         _timing.passed_ms = _timing.duration_ms + 1;
     if (_timing.duration_ms <= _timing.passed_ms) {
@@ -171,7 +166,7 @@ void NShader_ImageTransition::UpdateShaderVars()
     auto* program = dynamic_cast<NShader_ImageTransitionImpl*>(_shaderfile.get());
     if (!program)
         return;
-    program->setTimePassedFraction(EffectParserSync::Fraction(_timing.passed_ms, _timing.duration_ms));
+    program->setTimePassedFraction(_timing.Fraction());
     NState_Abstract& state = target->GetAbstractState(NStateGetMethod::GET);
     if (const CColour* colour = state.TryGetComponent<CColour>()) {
         const CoreMath::Colour c = colour->GetVal();
@@ -222,8 +217,7 @@ void NShader_ImageTransition::OnFinish()
     _shaderfile.reset();
     _destination.reset();
     _rule.reset();
-    if (_timing.sync_cmd)
-        EffectParserSync::Release(_timing.src_script_idx);
+    NShader_Timed::OnFinish();
 }
 
 }  // namespace zav

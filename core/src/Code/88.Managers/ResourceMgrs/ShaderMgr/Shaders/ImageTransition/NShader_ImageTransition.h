@@ -7,15 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectTiming.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_Timed.h"
 
 namespace zav {
 
 class NObj;
 class Texture;
 
-class NShader_ImageTransition : public NShader {
+class NShader_ImageTransition : public NShader_Timed {
 public:
     explicit NShader_ImageTransition(std::wstring name);
 
@@ -34,15 +33,12 @@ public:
     void AddDrawState(FrameSignature& signature) const override;
     void OnFinish() override;
 
-    double GetPassedMs() const { return _timing.passed_ms; }
-
 private:
     bool Init();
     std::shared_ptr<Texture> FetchDestination() const;
 
     std::wstring _dest_texture_name;
     std::wstring _alpha_texture_name;
-    EffectTiming _timing;
     // The destination and rule pictures, found once (after Init) rather than every frame.
     std::shared_ptr<Texture> _destination;
     std::shared_ptr<Texture> _rule;

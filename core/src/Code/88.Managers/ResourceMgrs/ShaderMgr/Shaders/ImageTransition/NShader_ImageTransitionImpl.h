@@ -4,16 +4,15 @@
 
 #include <string>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_EffectPassImpl.h"
 
 namespace zav {
 
-class NShader_ImageTransitionImpl : public NShader_SpriteImpl {
+class NShader_ImageTransitionImpl : public NShader_EffectPassImpl {
 public:
     // Aborts when the engine's own source does not build.
     NShader_ImageTransitionImpl(std::wstring name, const std::string& fragment);
 
-    void bindTexture(Gfx::Texture2D& texture) override;
     void bindDestination(Gfx::Texture2D& texture);
     void bindRule(Gfx::Texture2D& texture);
     void setTimePassedFraction(float t);

@@ -90,12 +90,9 @@ void main()
 
 }  // namespace
 
-NShader_NineCGImpl::NShader_NineCGImpl() : NShader_SpriteImpl(L"NShader_NineCGImpl")
+NShader_NineCGImpl::NShader_NineCGImpl()
+    : NShader_MaskedImageImpl(L"NShader_NineCGImpl", nineFragmentHead, nineFragmentMain, __FILE__, __LINE__)
 {
-    const std::string fragment = std::string(nineFragmentHead) +
-                                 ShaderMaskUniforms::Glsl(ShaderMaskUniforms::Variant::Sprite) + nineFragmentMain;
-    Build(FlatVertexSource(), fragment, __FILE__, __LINE__);
-
     _stretchType = uniformLocation("stretch_type");
     _xCuts = uniformLocation("x_cuts_u");
     _yCuts = uniformLocation("y_cuts_v");
@@ -103,8 +100,6 @@ NShader_NineCGImpl::NShader_NineCGImpl() : NShader_SpriteImpl(L"NShader_NineCGIm
     _yCutsExtended = uniformLocation("y_cuts_v_in_extended");
     _timesU = uniformLocation("original_times_in_extended_u");
     _timesV = uniformLocation("original_times_in_extended_v");
-    setUniform(uniformLocation("target_tex"), 0);
-    _mask.LookUp(*this, 1);
     setStretchType(0);
     setOriginalTimesInExtended(1.0f, 1.0f);
 }
@@ -115,14 +110,6 @@ NShader_NineCGImpl& NShader_NineCGImpl::bindTargetTexture(Gfx::Texture2D& textur
     return *this;
 }
 
-void NShader_NineCGImpl::bindTexture(Gfx::Texture2D& texture) { texture.bind(0); }
-
-void NShader_NineCGImpl::bindMaskTexture(Gfx::Texture2D& mask) { _mask.BindMask(mask); }
-
-bool NShader_NineCGImpl::set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask)
-{
-    return _mask.SetForTarget(*this, target, frame_width, frame_height, mask);
-}
 
 NShader_NineCGImpl& NShader_NineCGImpl::setStretchType(int type)
 {

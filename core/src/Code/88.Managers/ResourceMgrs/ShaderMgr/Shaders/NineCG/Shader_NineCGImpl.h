@@ -4,23 +4,16 @@
 
 #include <glm/vec2.hpp>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ShaderMaskUniforms.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_MaskedImageImpl.h"
 
 namespace zav {
 
-class CMask;
-class NObj;
-
-class NShader_NineCGImpl : public NShader_SpriteImpl {
+class NShader_NineCGImpl : public NShader_MaskedImageImpl {
 public:
     // Compiles and links; after a failure, reported on the error channel, it draws nothing.
     NShader_NineCGImpl();
 
     NShader_NineCGImpl& bindTargetTexture(Gfx::Texture2D& texture);
-    // The image, on unit 0, as the sprite buffer hands it.
-    void bindTexture(Gfx::Texture2D& texture) override;
-    void bindMaskTexture(Gfx::Texture2D& mask) override;
     // 0 stretches the middle, 1 and 2 repeat it.
     NShader_NineCGImpl& setStretchType(int type);
     // Cut lines in the image's coordinates (x: left, right; y: bottom, top) and in the drawn quad's.
@@ -28,12 +21,6 @@ public:
     NShader_NineCGImpl& setCutsInExtended(const glm::vec2& x_cuts_u, const glm::vec2& y_cuts_v);
     // How many copies of the middle fit in the drawn middle, each way.
     NShader_NineCGImpl& setOriginalTimesInExtended(float times_u, float times_v);
-
-    // The mask of the component over the target drawn at frame size (the nine-slice size); false
-    // when nothing is to be drawn (see ShaderMaskUniforms::SetForTarget).
-    bool set_mask_variables(NObj& target, int frame_width, int frame_height, CMask& mask);
-
-    const ShaderMaskUniforms& GetMaskUniforms() const { return _mask; }
 
 private:
     GLint _stretchType = -1;
@@ -43,7 +30,6 @@ private:
     GLint _yCutsExtended = -1;
     GLint _timesU = -1;
     GLint _timesV = -1;
-    ShaderMaskUniforms _mask;
 };
 
 }  // namespace zav

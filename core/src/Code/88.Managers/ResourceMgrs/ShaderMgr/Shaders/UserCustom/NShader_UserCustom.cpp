@@ -1,7 +1,5 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 
-#include <algorithm>
-
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
@@ -14,7 +12,6 @@
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectImage.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectParserSync.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustomImpl.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/89.Misc/Helper.h"
@@ -22,7 +19,7 @@
 
 namespace zav {
 
-NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader(std::move(name)) {}
+NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader_Timed(std::move(name)) {}
 
 std::shared_ptr<NShader> NShader_UserCustom::Create(const std::shared_ptr<NObj>& target, const std::wstring& filename,
                                                     const std::vector<std::wstring>& vars, int32_t duration_ms,
@@ -36,12 +33,11 @@ std::shared_ptr<NShader> NShader_UserCustom::Create(const std::shared_ptr<NObj>&
     effect->_timing.duration_ms = duration_ms;
     effect->_timing.passed_ms = 0;
     effect->_timing.sync_cmd = sync;
-    if (sync && !EffectParserSync::CanHold())
+    if (!effect->_timing.CanHoldScript())
         return nullptr;
     if (!effect->Init())
         return nullptr;
-    if (sync)
-        effect->_timing.src_script_idx = EffectParserSync::Hold();
+    effect->_timing.HoldScript();
     return effect;
 }
 
@@ -102,7 +98,7 @@ std::optional<std::wstring> NShader_UserCustom::ImageOf(const std::wstring& name
 bool NShader_UserCustom::Update(double delta_ms)
 {
     NShader::Update(delta_ms);
-    const double step = _timing.passed_ms == 0.0 ? std::min(delta_ms, 1.0) : delta_ms;
+    const double step = _timing.StepMs(delta_ms);
     _timing.passed_ms += step;
     _delta_ms = step;
     // A held time is at its end: the script that waits is let go now, not after skipping ends.
@@ -116,18 +112,12 @@ bool NShader_UserCustom::Update(double delta_ms)
     return false;
 }
 
-void NShader_UserCustom::OnFinish()
-{
-    if (_timing.sync_cmd)
-        EffectParserSync::Release(_timing.src_script_idx);
-}
-
 void NShader_UserCustom::UpdateShaderVars()
 {
     auto* program = dynamic_cast<NShader_UserCustomImpl*>(_shaderfile.get());
     if (!program)
         return;
-    program->setTimes(EffectParserSync::Fraction(_timing.passed_ms, _timing.duration_ms), static_cast<float>(_timing.passed_ms),
+    program->setTimes(_timing.Fraction(), static_cast<float>(_timing.passed_ms),
                       static_cast<float>(_delta_ms));
 
     bool smooth = false;

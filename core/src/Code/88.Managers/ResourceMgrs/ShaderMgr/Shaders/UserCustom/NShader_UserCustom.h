@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectTiming.h"
-#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_Timed.h"
 
 namespace zav {
 
 class NObj;
 class Texture;
 
-class NShader_UserCustom : public NShader {
+class NShader_UserCustom : public NShader_Timed {
 public:
     explicit NShader_UserCustom(std::wstring name);
 
@@ -37,10 +36,7 @@ public:
     bool Update(double delta_ms) override;
     void UpdateShaderVars() override;
     void AddDrawState(FrameSignature& signature) const override;
-    void OnFinish() override;
 
-    double GetPassedMs() const { return _timing.passed_ms; }
-    double GetDurationMs() const { return _timing.duration_ms; }
     const std::vector<std::wstring>& GetVars() const { return _shader_vars; }
 
 private:
@@ -48,7 +44,6 @@ private:
 
     std::wstring _shader_filename;
     std::vector<std::wstring> _shader_vars;
-    EffectTiming _timing;
     double _delta_ms = 0.0;
     // The waiting script is let go once.
     bool _finished_once = false;
