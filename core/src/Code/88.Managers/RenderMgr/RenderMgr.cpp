@@ -194,6 +194,17 @@ bool CRenderMgr::RenderFrame(CollectedScene* collected)
     return allow_render;
 }
 
+bool CRenderMgr::PrepareWindowCopy()
+{
+    if (!Gfx::Context::hasCurrent() || !_flat_quad || !_buffer_main)
+        return false;
+    Gfx::defaultFramebuffer.bind();
+    ApplyBlendMode(BlendMode::BlendNone());
+    const bool warmed = _flat_quad->WarmUp_To_Window(_buffer_main->GetColourTexture());
+    BindCurrentTarget();
+    return warmed;
+}
+
 bool CRenderMgr::CanDrawIntoWindow(const CoreMath::Range2Di& viewport)
 {
     // Hosts other than the player read the main target back or show it themselves, and a save's

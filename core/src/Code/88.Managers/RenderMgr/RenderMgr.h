@@ -84,6 +84,10 @@ public:
     void UpdateAutoShader();
     // Clears the current target to "clear"; false after a failed check on an empty stack.
     bool ClearRender();
+    // Copies into the window once where nothing of the copy shows, so that the first frame that
+    // copies its picture does not pay for building that draw (see BufferImpl::WarmUp_To_Window).
+    // Needs a current context and an Init; false when that copy was warmed before or cannot be.
+    bool PrepareWindowCopy();
 
     // ---- The target stack; its back is the current target.
     void BindForRendering();
@@ -347,6 +351,11 @@ public:
     // colour with the square, when one is given.
     void Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl* square, Gfx::Texture2D& texture,
                           const CoreMath::Range2Di& viewport);
+    // The copy of a render-size picture into a window of that size, drawn once past the edge of
+    // clip space, so that nothing is written: a software driver makes a draw's machine code for its
+    // program, target and texture state at the first draw, and the first frame would pay for it.
+    // Once for this quad: false when it had been done, or cannot be.
+    bool WarmUp_To_Window(Gfx::Texture2D& texture);
     // Without a depth the camera manager's on_camera view-projection. With one the quad is placed at
     // that layer, never nearer than the camera; empty, after the failed check "camera", without a
     // camera object.
@@ -358,8 +367,12 @@ private:
     // The flat textured program, built on the first draw; empty when it failed to build, which it
     // reported then.
     Gfx::FlatProgram* Program();
+    // Render_To_Window with the quad moved by clip_shift after its projection.
+    void CopyToWindow(const CoreMath::Colour& colour, CSquareColouredImpl* square, Gfx::Texture2D& texture,
+                      const CoreMath::Range2Di& viewport, const glm::mat4& clip_shift);
 
     CoreMath::Vector2i _render_size;
+    bool _window_copy_warmed = false;
     std::shared_ptr<Gfx::Mesh> _mesh;
     std::unique_ptr<Gfx::FlatProgram> _shader;
 };
