@@ -84,10 +84,11 @@ public:
     void UpdateAutoShader();
     // Clears the current target to "clear"; false after a failed check on an empty stack.
     bool ClearRender();
-    // Copies into the window once where nothing of the copy shows, so that the first frame that
-    // copies its picture does not pay for building that draw (see BufferImpl::WarmUp_To_Window).
-    // Needs a current context and an Init; false when that copy was warmed before or cannot be.
-    bool PrepareWindowCopy();
+    // Makes what a frame drawn through the main target with a depth-tested layer needs, so that the
+    // first such frame does not pay for it: the layers' depth buffer, and the copy into the window
+    // drawn once where nothing of it shows (BufferImpl::WarmUp_To_Window). Needs a current context
+    // and an Init; false when the copy was warmed before or cannot be.
+    bool PrepareCopiedFrame();
 
     // ---- The target stack; its back is the current target.
     void BindForRendering();
@@ -272,6 +273,8 @@ private:
     bool DrawsMainIntoWindow() const;
     // The main target, cleared and drawn from the scene, without time passing.
     void DrawMainAgain();
+    // _layer_depth, made at the render size when first asked for.
+    const std::shared_ptr<Gfx::Renderbuffer>& LayerDepth();
     // Draws the sorted list into the current target: render parents through a target of their own,
     // the automatic shader around the objects whose layers lie in its range.
     void Render_SortedList(const std::vector<NObj*>& list, double delta_ms);

@@ -535,8 +535,8 @@ TEST_F(RenderObjectsTest, WarmingTheWindowsCopyLeavesTheWindowAsItWas)
     EXPECT_FALSE(scene.Frame());
     ASSERT_TRUE(render.KeptWindowPicture());
 
-    EXPECT_TRUE(render.PrepareWindowCopy());
-    EXPECT_FALSE(render.PrepareWindowCopy());
+    EXPECT_TRUE(render.PrepareCopiedFrame());
+    EXPECT_FALSE(render.PrepareCopiedFrame());
     ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {255, 0, 0, 255});
     ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {0, 0, 0, 255});
 

@@ -153,7 +153,7 @@ bool VideoBufferAbstract::PrepareDrawing()
     const bool drew = luma && cb && cr && VideoBufferImpl::WarmUp(*luma, *cb, *cr);
     // A movie is no plain sprite quad: a depth-tested layer that holds one goes through the main
     // target, which the frame then copies into the window.
-    const bool copied = CRenderMgr::Exists() && CRenderMgr::GetInstance().PrepareWindowCopy();
+    const bool copied = CRenderMgr::Exists() && CRenderMgr::GetInstance().PrepareCopiedFrame();
     return drew || copied;
 }
 
