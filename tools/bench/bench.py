@@ -301,6 +301,7 @@ def run_movie(cwd, exe):
     Every frame until the clip's first picture shows nothing new and is not presented, so the gap
     before that picture is the time the clip took to open."""
     err = open(os.path.join(cwd, "bench-stderr.txt"), "w")
+    start = time.monotonic()
     proc = subprocess.Popen([exe], cwd=cwd, stdout=subprocess.PIPE, stderr=err, stdin=subprocess.DEVNULL)
     stamps = []
 
@@ -323,8 +324,10 @@ def run_movie(cwd, exe):
         fail("fewer than two presented frames before the clip ended: it needs ZAVREN_REPORT_FRAMES support", cwd)
     gaps = [b - a for a, b in zip(shown, shown[1:])]
     longest = max(range(len(gaps)), key=gaps.__getitem__)
+    # What the player does before its first frame (a game with movies prepares their drawing then)
+    # is start-up, not a gap.
     print(f"longest_gap_ms={1000.0 * gaps[longest]:.1f} opening_gap_ms={1000.0 * gaps[0]:.1f} "
-          f"longest_after_frame={longest + 1} frames={len(shown)}")
+          f"first_frame_ms={1000.0 * (shown[0] - start):.1f} longest_after_frame={longest + 1} frames={len(shown)}")
 
 
 def run_floor_sprites(argv):
@@ -380,8 +383,10 @@ def summary(path):
         ("rest", "fps"): "sample scene at rest, Xvfb: frames presented per second",
         ("movie", "cold_longest_gap_ms"): "sample's opening clip, Xvfb, no shader cache: longest ms between presented frames",
         ("movie", "cold_opening_gap_ms"): "sample's opening clip, Xvfb, no shader cache: ms from the first frame to its first picture",
+        ("movie", "cold_first_frame_ms"): "sample's opening clip, Xvfb, no shader cache: ms from the start to the first frame",
         ("movie", "warm_longest_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: longest ms between presented frames",
         ("movie", "warm_opening_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the first frame to its first picture",
+        ("movie", "warm_first_frame_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the start to the first frame",
         ("startup", "ms"): "start-up game (wait 1, endGame), offscreen: whole process ms",
         ("startup", "rss_mb"): "start-up game, offscreen: peak resident MB",
     }
