@@ -8,6 +8,8 @@
                                                them while the player is stopped
   bench.py skip DIR EXE LINES                  ms per line while the player skips read text
   bench.py startup DIR CMD...                  whole-process wall time and peak RSS of a command
+  bench.py movie DIR EXE                       the longest time between presented frames from the
+                                               first one until the sample's opening clip has ended
   bench.py floor-sprites CMD...                the CPU per frame that sprites_floor prints
   bench.py summary FILE                        min / median / max of the figures run.sh collected
 
@@ -24,6 +26,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -34,6 +37,8 @@ SKIP_LINES = 2000
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 SPRITES_MARKER = "bench: sprites moving"
 STILL_MARKER = "bench: still sprites"
+# The sample logs this on the line after its opening clip's "wait movieFin".
+MOVIE_END_MARKER = "the sample game has started"
 
 SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<BrindleNovel>\n'
             '  <Settings InitialScript="start.txt" CommandFile="commands.xml" lang="eng" Width="{w}" Height="{h}" />\n'
@@ -291,6 +296,40 @@ def run_startup(cwd, argv):
     print(f"ms={1000.0 * seconds:.1f} rss_mb={usage.ru_maxrss / 1024.0:.1f}")
 
 
+def run_movie(cwd, exe):
+    """Times each presented frame as its line arrives on a pipe: the frame report carries no clock.
+    Every frame until the clip's first picture shows nothing new and is not presented, so the gap
+    before that picture is the time the clip took to open."""
+    err = open(os.path.join(cwd, "bench-stderr.txt"), "w")
+    start = time.monotonic()
+    proc = subprocess.Popen([exe], cwd=cwd, stdout=subprocess.PIPE, stderr=err, stdin=subprocess.DEVNULL)
+    stamps = []
+
+    def read_frames():
+        with open(os.path.join(cwd, "bench-stdout.txt"), "wb") as out:
+            for line in proc.stdout:
+                if line.startswith(b"presented frame "):
+                    stamps.append(time.monotonic())
+                out.write(line)
+
+    reader = threading.Thread(target=read_frames, daemon=True)
+    reader.start()
+    try:
+        end = wait_for_log(proc, cwd, MOVIE_END_MARKER, 120)
+    finally:
+        stop(proc)
+        reader.join(10)
+    shown = [t for t in stamps if t <= end]
+    if len(shown) < 2:
+        fail("fewer than two presented frames before the clip ended: it needs ZAVREN_REPORT_FRAMES support", cwd)
+    gaps = [b - a for a, b in zip(shown, shown[1:])]
+    longest = max(range(len(gaps)), key=gaps.__getitem__)
+    # What the player does before its first frame (a game with movies prepares their drawing then)
+    # is start-up, not a gap.
+    print(f"longest_gap_ms={1000.0 * gaps[longest]:.1f} opening_gap_ms={1000.0 * gaps[0]:.1f} "
+          f"first_frame_ms={1000.0 * (shown[0] - start):.1f} longest_after_frame={longest + 1} frames={len(shown)}")
+
+
 def run_floor_sprites(argv):
     out = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
     found = re.search(r"cpu_ms_per_frame=([\d.]+)", out)
@@ -342,6 +381,12 @@ def summary(path):
         ("skip", "ms_per_line"): f"skipping {SKIP_LINES} read lines, Xvfb: ms per line",
         ("rest", "cores"): "sample scene at rest, Xvfb: CPU cores over 10 s",
         ("rest", "fps"): "sample scene at rest, Xvfb: frames presented per second",
+        ("movie", "cold_longest_gap_ms"): "sample's opening clip, Xvfb, no shader cache: longest ms between presented frames",
+        ("movie", "cold_opening_gap_ms"): "sample's opening clip, Xvfb, no shader cache: ms from the first frame to its first picture",
+        ("movie", "cold_first_frame_ms"): "sample's opening clip, Xvfb, no shader cache: ms from the start to the first frame",
+        ("movie", "warm_longest_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: longest ms between presented frames",
+        ("movie", "warm_opening_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the first frame to its first picture",
+        ("movie", "warm_first_frame_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the start to the first frame",
         ("startup", "ms"): "start-up game (wait 1, endGame), offscreen: whole process ms",
         ("startup", "rss_mb"): "start-up game, offscreen: peak resident MB",
     }
@@ -380,6 +425,8 @@ def main():
         run_skip(args[0], args[1], int(args[2]))
     elif command == "startup":
         run_startup(args[0], args[1:])
+    elif command == "movie":
+        run_movie(args[0], args[1])
     elif command == "floor-sprites":
         run_floor_sprites(args)
     elif command == "summary":

@@ -9,13 +9,14 @@
 # too. Figures: CPU per presented frame of 1000 moving 64 x 64 sprites at 1280 x 720 against
 # `sprites_floor 1000 10 batch`; the same for 10,000 sprites of which 10 move, against
 # `sprites_floor 10000 10 batch`; ms per line while 2,000 read text lines are skipped; CPU cores of
-# the sample scene at rest over 10 s; whole-process time and peak memory of a `wait 1` / `endGame`
-# game against `floor`. Frame figures run in a real X window (Xvfb): SDL's offscreen driver skips
+# the sample scene at rest over 10 s; the longest time between presented frames while the sample's
+# opening clip opens and plays, with Mesa's shader cache off and warm; whole-process time and peak
+# memory of a `wait 1` / `endGame` game against `floor`. Frame figures run in a real X window (Xvfb): SDL's offscreen driver skips
 # most drawing of a program that draws only into its window. Start-up runs offscreen.
 # Needs Xvfb (package xvfb), python3, a C compiler and the SDL2 and GLES development files. The
 # reference programs are looked for in ../shared/bench beside the repository, or BENCH_FLOORS.
 # Round counts: BENCH_ROUNDS (frames and skip, 3), BENCH_STARTUP_PAIRS (15, after 2 warm-ups).
-# BENCH_ONLY="sprites startup" runs just those figures (sprites, still, skip, rest, startup).
+# BENCH_ONLY="sprites startup" runs just those figures (sprites, still, skip, rest, movie, startup).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,7 +41,7 @@ command -v Xvfb >/dev/null || { echo "missing Xvfb (package xvfb)" >&2; exit 2; 
 rounds=${BENCH_ROUNDS:-3}
 pairs=${BENCH_STARTUP_PAIRS:-15}
 warmups=2
-only=${BENCH_ONLY:-sprites still skip rest startup}
+only=${BENCH_ONLY:-sprites still skip rest movie startup}
 wanted() { [[ " $only " == *" $1 "* ]]; }
 players=(new ${old:+old})
 
@@ -132,6 +133,27 @@ wanted rest && for round in $(seq "$rounds"); do
     run=$(fresh rest "$who")
     record rest "$round" "$who" "$("${x11[@]}" python3 "$here/bench.py" frames "$run" "$run/ZavrenApp" \
       "the sample game has started" 4 10)"
+  done
+done
+
+# The first picture of a movie costs most where the driver builds its draws afresh: each round runs
+# without Mesa's shader cache, then with a cache of the run's own that a first run of each player filled.
+movie_run() {
+  local who=$1 run
+  shift
+  run=$(fresh rest "$who")
+  "${x11[@]}" "$@" python3 "$here/bench.py" movie "$run" "$run/ZavrenApp"
+}
+wanted movie && echo "movie: $rounds interleaved rounds, shader cache off and warm" >&2
+wanted movie && for who in "${players[@]}"; do
+  movie_run "$who" MESA_SHADER_CACHE_DIR="$work/mesa-cache" >/dev/null
+done
+wanted movie && for round in $(seq "$rounds"); do
+  for who in "${players[@]}"; do
+    cold=$(movie_run "$who" MESA_SHADER_CACHE_DISABLE=true)
+    warm=$(movie_run "$who" MESA_SHADER_CACHE_DIR="$work/mesa-cache")
+    record movie "$round" "$who" "$(echo "$cold" | sed 's/\([a-z_]*\)=/cold_\1=/g')" \
+      "$(echo "$warm" | sed 's/\([a-z_]*\)=/warm_\1=/g')"
   done
 done
 

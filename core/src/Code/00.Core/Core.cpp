@@ -7,6 +7,7 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/00.Core/VNState.h"
 #include "Code/80.Obj/Camera/NCamera.h"
+#include "Code/80.Obj/Media/NMovie.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/81.Components/Buffers/BufferMgr.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -77,12 +78,16 @@ bool CoreMgr::Init()
     if (appType != kHeadlessAppType && !CVNLayerMgr::GetInstance().Init())
         return StartFailed("zav::CVNLayerMgr::GetInstance().Init()", __LINE__, __func__);
 
-    // A game that ships movies loads FFmpeg with the engine, as part of starting, so that no frame
-    // waits for it; one without never loads it.
+    // A game that ships movies loads FFmpeg with the engine, as part of starting, and makes what a
+    // movie draws with, so that no frame waits for either: a software driver's first build of those
+    // draws takes hundreds of milliseconds without its disk cache. A game without does neither.
     if (core.gameplaymode && CStreamLoadMgr::Exists()) {
         const std::string game = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetReadDirectory());
-        if (Fs::IsFolder(game, "Data/Movies") && !FFmpeg::Library::Load())
-            ZAV_LOG_ERROR(L"movies cannot play without FFmpeg: {}", NHelper::s2ws(FFmpeg::Library::Error()));
+        if (Fs::IsFolder(game, "Data/Movies")) {
+            if (!FFmpeg::Library::Load())
+                ZAV_LOG_ERROR(L"movies cannot play without FFmpeg: {}", NHelper::s2ws(FFmpeg::Library::Error()));
+            NMovie::PrepareDrawing();
+        }
     }
 
     ZAV_LOG("CoreMgr::Init complete");

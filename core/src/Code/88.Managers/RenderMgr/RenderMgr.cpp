@@ -194,6 +194,27 @@ bool CRenderMgr::RenderFrame(CollectedScene* collected)
     return allow_render;
 }
 
+const std::shared_ptr<Gfx::Renderbuffer>& CRenderMgr::LayerDepth()
+{
+    if (!_layer_depth) {
+        _layer_depth = std::make_shared<Gfx::Renderbuffer>();
+        _layer_depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, {_render_size.x(), _render_size.y()});
+    }
+    return _layer_depth;
+}
+
+bool CRenderMgr::PrepareCopiedFrame()
+{
+    if (!Gfx::Context::hasCurrent() || !_flat_quad || !_buffer_main)
+        return false;
+    LayerDepth();
+    Gfx::defaultFramebuffer.bind();
+    ApplyBlendMode(BlendMode::BlendNone());
+    const bool warmed = _flat_quad->WarmUp_To_Window(_buffer_main->GetColourTexture());
+    BindCurrentTarget();
+    return warmed;
+}
+
 bool CRenderMgr::CanDrawIntoWindow(const CoreMath::Range2Di& viewport)
 {
     // Hosts other than the player read the main target back or show it themselves, and a save's
@@ -378,12 +399,8 @@ void CRenderMgr::BeginStraightLayer(bool with_depth)
     ApplyBlendMode(BlendMode::BlendNone());
     if (!with_depth || _bound_buffers.empty() || !_bound_buffers.back() || _bound_buffers.back()->HasDepth())
         return;
-    if (!_layer_depth) {
-        _layer_depth = std::make_shared<Gfx::Renderbuffer>();
-        _layer_depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, {_render_size.x(), _render_size.y()});
-    }
     _depth_borrower = _bound_buffers.back();
-    _depth_borrower->LendDepth(_layer_depth);
+    _depth_borrower->LendDepth(LayerDepth());
     ++_depth_tested_layers;
     ApplyDepthMode(2);
 }

@@ -84,6 +84,11 @@ public:
     void UpdateAutoShader();
     // Clears the current target to "clear"; false after a failed check on an empty stack.
     bool ClearRender();
+    // Makes what a frame drawn through the main target with a depth-tested layer needs, so that the
+    // first such frame does not pay for it: the layers' depth buffer, and the copy into the window
+    // drawn once where nothing of it shows (BufferImpl::WarmUp_To_Window). Needs a current context
+    // and an Init; false when the copy was warmed before or cannot be.
+    bool PrepareCopiedFrame();
 
     // ---- The target stack; its back is the current target.
     void BindForRendering();
@@ -268,6 +273,8 @@ private:
     bool DrawsMainIntoWindow() const;
     // The main target, cleared and drawn from the scene, without time passing.
     void DrawMainAgain();
+    // _layer_depth, made at the render size when first asked for.
+    const std::shared_ptr<Gfx::Renderbuffer>& LayerDepth();
     // Draws the sorted list into the current target: render parents through a target of their own,
     // the automatic shader around the objects whose layers lie in its range.
     void Render_SortedList(const std::vector<NObj*>& list, double delta_ms);
@@ -347,6 +354,11 @@ public:
     // colour with the square, when one is given.
     void Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl* square, Gfx::Texture2D& texture,
                           const CoreMath::Range2Di& viewport);
+    // The copy of a render-size picture into a window of that size, drawn once past the edge of
+    // clip space, so that nothing is written: a software driver makes a draw's machine code for its
+    // program, target and texture state at the first draw, and the first frame would pay for it.
+    // Once for this quad: false when it had been done, or cannot be.
+    bool WarmUp_To_Window(Gfx::Texture2D& texture);
     // Without a depth the camera manager's on_camera view-projection. With one the quad is placed at
     // that layer, never nearer than the camera; empty, after the failed check "camera", without a
     // camera object.
@@ -358,8 +370,12 @@ private:
     // The flat textured program, built on the first draw; empty when it failed to build, which it
     // reported then.
     Gfx::FlatProgram* Program();
+    // Render_To_Window with the quad moved by clip_shift after its projection.
+    void CopyToWindow(const CoreMath::Colour& colour, CSquareColouredImpl* square, Gfx::Texture2D& texture,
+                      const CoreMath::Range2Di& viewport, const glm::mat4& clip_shift);
 
     CoreMath::Vector2i _render_size;
+    bool _window_copy_warmed = false;
     std::shared_ptr<Gfx::Mesh> _mesh;
     std::unique_ptr<Gfx::FlatProgram> _shader;
 };

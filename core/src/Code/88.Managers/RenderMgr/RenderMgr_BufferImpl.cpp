@@ -2,6 +2,8 @@
 #include <array>
 #include <span>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
@@ -109,6 +111,26 @@ bool CRenderMgr::BufferImpl::UsesLinearFilter(float scale, bool smooth_quality)
 void CRenderMgr::BufferImpl::Render_To_Window(const CoreMath::Colour& colour, CSquareColouredImpl* square,
                                               Gfx::Texture2D& texture, const CoreMath::Range2Di& viewport)
 {
+    CopyToWindow(colour, square, texture, viewport, glm::mat4(1.0f));
+}
+
+bool CRenderMgr::BufferImpl::WarmUp_To_Window(Gfx::Texture2D& texture)
+{
+    if (_window_copy_warmed || !Program())
+        return false;
+    _window_copy_warmed = true;
+    // A window of the render size takes the picture unscaled, as most frames copy it.
+    const CoreMath::Range2Di viewport({0, 0}, {_render_size.x(), _render_size.y()});
+    // Past the right edge of clip space: the quad is cut away whole.
+    CopyToWindow(CoreMath::Colour::Black, nullptr, texture, viewport,
+                 glm::translate(glm::mat4(1.0f), glm::vec3(8.0f, 0.0f, 0.0f)));
+    return true;
+}
+
+void CRenderMgr::BufferImpl::CopyToWindow(const CoreMath::Colour& colour, CSquareColouredImpl* square,
+                                          Gfx::Texture2D& texture, const CoreMath::Range2Di& viewport,
+                                          const glm::mat4& clip_shift)
+{
     CheckRendererStatus(__FILE__, __LINE__);
     const CoreMath::Vector2i window(viewport.sizeX(), viewport.sizeY());
     // A minimised window has no area to draw into.
@@ -130,7 +152,7 @@ void CRenderMgr::BufferImpl::Render_To_Window(const CoreMath::Colour& colour, CS
     }
 
     using namespace CoreMath;
-    const glm::mat4 area = window_projection *
+    const glm::mat4 area = clip_shift * window_projection *
                            Matrix4::translation({static_cast<float>(box->offset_x), static_cast<float>(box->offset_y), 0.0f}) *
                            Matrix4::scaling({s, s, 1.0f});
     if (square)

@@ -217,6 +217,27 @@ int ThreadCount()
     return count;
 }
 
+// The player builds what a movie draws with while it starts, for a game that has a Movies folder
+// only: the first clip's frames do not wait for it, and a game without movies does not pay for it.
+TEST(NMovie, ThePlayerPreparesMovieDrawingAtStartOnlyForAGameWithMovies)
+{
+    for (const bool movies : {true, false}) {
+        SCOPED_TRACE(movies ? "with Data/Movies" : "without");
+        ScriptHost::Options options;
+        options.appType = 1;
+        ScriptHost host(options);
+        if (movies)
+            host.WriteFile("Data/Movies/intro.webm", Testing::MovieBytes(RedThenBlue()));
+        ASSERT_TRUE(host.Start("// lines come from the test\n"));
+        bool built_later = false;
+        CShaderMgr::GetInstance().GetEffectProgram(VideoBufferImpl::kProgramName, [&] {
+            built_later = true;
+            return std::shared_ptr<NShader_SpriteImpl>();
+        });
+        EXPECT_EQ(built_later, !movies);
+    }
+}
+
 TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
 {
     struct Row {

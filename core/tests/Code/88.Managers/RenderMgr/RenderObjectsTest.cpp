@@ -518,5 +518,34 @@ TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightInt
     EXPECT_TRUE(render.FrameOnlyInWindow());
 }
 
+// Warming the copy into the window writes nothing there: the window keeps the frame drawn straight
+// into it, which it is showing, and the next frame copied from the main target shows that frame's
+// picture. The copy is warmed once per quad.
+TEST_F(RenderObjectsTest, WarmingTheWindowsCopyLeavesTheWindowAsItWas)
+{
+    RenderScene scene({64, 64});
+    CoreHelper::CoreVars().app_type = 1;
+    auto sprite = scene.Add(L"red");
+    sprite->Place(4, 4, 10).Size(8, 8).Tint(kRedColour);
+    CRenderMgr& render = scene.host.Render();
+    ASSERT_TRUE(scene.Frame());
+    ASSERT_TRUE(render.FrameOnlyInWindow());
+    scene.host.Vars().allow_render.setCurVal(false);
+    sprite->Place(40, 40, 10);
+    EXPECT_FALSE(scene.Frame());
+    ASSERT_TRUE(render.KeptWindowPicture());
+
+    EXPECT_TRUE(render.PrepareCopiedFrame());
+    EXPECT_FALSE(render.PrepareCopiedFrame());
+    ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {255, 0, 0, 255});
+    ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {0, 0, 0, 255});
+
+    render.RedrawNextFrame();
+    EXPECT_FALSE(scene.Frame());
+    EXPECT_FALSE(render.FrameOnlyInWindow());
+    ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {0, 0, 0, 255});
+    ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {255, 0, 0, 255});
+}
+
 }  // namespace
 }  // namespace zav

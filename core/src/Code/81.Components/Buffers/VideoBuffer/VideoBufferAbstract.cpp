@@ -11,6 +11,7 @@
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -149,7 +150,11 @@ bool VideoBufferAbstract::PrepareDrawing()
     const std::shared_ptr<Texture> luma = MakePlane({6, 6}, kBlackLuma);
     const std::shared_ptr<Texture> cb = MakePlane({3, 3}, kNeutralChroma);
     const std::shared_ptr<Texture> cr = MakePlane({3, 3}, kNeutralChroma);
-    return luma && cb && cr && VideoBufferImpl::WarmUp(*luma, *cb, *cr);
+    const bool drew = luma && cb && cr && VideoBufferImpl::WarmUp(*luma, *cb, *cr);
+    // A movie is no plain sprite quad: a depth-tested layer that holds one goes through the main
+    // target, which the frame then copies into the window.
+    const bool copied = CRenderMgr::Exists() && CRenderMgr::GetInstance().PrepareCopiedFrame();
+    return drew || copied;
 }
 
 int32_t VideoBufferAbstract::MaxPictureSide()

@@ -71,9 +71,10 @@ public:
     const NFilepath& getFilepath() const;
     // The plane textures and the drawing for a picture of this size; false for a zero side.
     bool Init(CoreMath::Vector2i size);
-    // Builds the movie program and draws it once where nothing shows (VideoBufferImpl::WarmUp), with
-    // a current context: what the first picture's frame would otherwise pay. Needs the GL thread.
-    // True when it drew; false when that was done before, or cannot be.
+    // Builds the movie program and draws it once where nothing shows (VideoBufferImpl::WarmUp), and
+    // warms the frame's copy into the window, with a current context: what the first picture's
+    // frame would otherwise pay. Needs the GL thread. True when it drew; false when that was done
+    // before, or cannot be.
     static bool PrepareDrawing();
     // The largest picture side a movie may have: the context's texture limit, and 8192 at most.
     static int32_t MaxPictureSide();
