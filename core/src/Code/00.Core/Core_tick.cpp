@@ -341,8 +341,7 @@ void CoreMgr::Draw(bool force)
     _presented = false;
     _draw_stamp_ns = TickNowNs();
     CoreVariables& core = CoreHelper::CoreVars();
-    const bool minimised = core.app_type != 3 && !(_app && _app->isWindowNotMinimized());
-    if (minimised || !core.draw_enabled || core.background_throttle)
+    if (!DrawsFrames())
         return;
     ++core.core_render_frame_id;
     CCameraMgr* camera = CCameraMgr::Exists() ? &CCameraMgr::GetInstance() : nullptr;
@@ -384,6 +383,13 @@ void CoreMgr::Draw(bool force)
         _app->swapBuffers();
     _presented = true;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+}
+
+bool CoreMgr::DrawsFrames() const
+{
+    const CoreVariables& core = CoreHelper::CoreVars();
+    const bool minimised = core.app_type != 3 && !(_app && _app->isWindowNotMinimized());
+    return !minimised && core.draw_enabled && !core.background_throttle;
 }
 
 std::int64_t CoreMgr::IdleWaitNs() const

@@ -1,12 +1,15 @@
 // The reading mode commands in the script host: skip and auto under both rule versions, skipping
-// over read and unread text, forcing normal reading, the skip method in the player's settings, the
-// fade of read text and restoring normal reading on continueRead.
+// over read and unread text (a line a step, without frames between them), forcing normal reading,
+// the skip method in the player's settings, the fade of read text and restoring normal reading on
+// continueRead.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
@@ -43,6 +46,27 @@ protected:
         return var && var->GetBool();
     }
     ParserState State() const { return host->Main()->getParserState(); }
+    std::wstring Text() const { return msg->GetState().getString(); }
+    bool Skipping() const { return host->Sys().sysTextReadMethod == TextReadMethod::read_skip; }
+
+    // The script of lines "Line 1" to "Line <count>", each waiting for the reader, then an unread
+    // one, stopped at its first line before skipping, with every line but the last marked read.
+    void StartSkipping(int count)
+    {
+        std::string script = "SystemLog \"start\"\n";
+        for (int n = 1; n <= count; ++n)
+            script += "\"Line " + std::to_string(n) + "\\w\n";
+        script += "\"Unread\\w\n";
+        StartWith(script);
+        host->Sys().sysTextSkipMethod = 1;
+        ASSERT_TRUE(host->StepUntil([this] { return State() == ParserState::PARSE_FIN; })) << host->Log();
+        ASSERT_EQ(Text(), L"Line 1");
+        // No frame was drawn: the first line is still flowing in.
+        ASSERT_TRUE(msg->getTextCurrentlyFlowing());
+        host->Main()->read_ranges = {{1, count + 2}};
+        ASSERT_EQ(host->Run(L"textReadSkip true"), CommandResult::success);
+        ASSERT_TRUE(Skipping());
+    }
 
     std::optional<Testing::ScriptHost> host;
     std::shared_ptr<NTextbox> msg;
@@ -105,6 +129,43 @@ TEST_F(TextReadCommandTest, SkippingReleasesReadTextAndEndsAtUnreadText)
     EXPECT_EQ(host->VarText(L"after"), "<missing>");
     host->Step();
     EXPECT_EQ(host->VarText(L"after"), "1") << host->Log();
+}
+
+// Skipped text shows whole at once, as the box's next frame would show it: each step passes a line
+// without a frame between them. Whatever keeps that frame from drawing the box keeps its line waiting.
+TEST_F(TextReadCommandTest, SkippedLinesPassOneAStepWithoutFramesUnlessTheBoxWouldNotDraw)
+{
+    StartSkipping(4);
+    struct Hold {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Hold holds[] = {
+        {"drawing held by the script", [this](bool on) { host->Sys().allow_render.setCurVal(!on); }},
+        {"drawing off in the engine", [this](bool on) { host->Core().draw_enabled = !on; }},
+        {"the player throttled in the background", [this](bool on) { host->Core().background_throttle = on; }},
+        {"the box's own drawing off", [this](bool on) { msg->SetDrawEnabled(!on); }},
+    };
+    int shown = 1;
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.name);
+        const std::wstring waiting = shown <= 4 ? L"Line " + std::to_wstring(shown) : L"Unread";
+        hold.set(true);
+        host->Steps(3);
+        EXPECT_EQ(Text(), waiting);
+        EXPECT_TRUE(msg->getTextCurrentlyFlowing());
+        hold.set(false);
+        host->Step();
+        ++shown;
+        EXPECT_EQ(Text(), shown <= 4 ? L"Line " + std::to_wstring(shown) : L"Unread") << host->Log();
+    }
+    // The first unread line ends skipping there, once, and flows in as any unread text.
+    EXPECT_FALSE(Skipping());
+    EXPECT_EQ(host->LogCount("...skip fin. out of range (skipmode:1"), 1) << host->Log();
+    host->Steps(3);
+    EXPECT_EQ(State(), ParserState::PARSE_FIN);
+    EXPECT_EQ(Text(), L"Unread");
+    EXPECT_TRUE(msg->getTextCurrentlyFlowing());
 }
 
 TEST_F(TextReadCommandTest, NormalForceSkipMethodAlphaAndRestoreOnContinue)
