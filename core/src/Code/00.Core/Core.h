@@ -130,6 +130,8 @@ private:
 
     // The vsync pacing of a mode-0 tick; justApplied: the vsync value was set on this tick.
     bool TickVSync(int mode, bool justApplied);
+    // After a paced step without vsync: while read text is skipped, further steps follow at once.
+    void RunSkipSteps(int mode);
 
     // The tick's state, kept between ticks for the whole process.
     static inline bool s_lastVSync = false;

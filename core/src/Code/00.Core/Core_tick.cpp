@@ -18,6 +18,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
@@ -148,7 +149,34 @@ bool CoreMgr::Tick(int mode)
     if (delta <= 1000.0)
         s_longFrameSkips = 0;
     Update(mode);
+    RunSkipSteps(mode);
     return true;
+}
+
+void CoreMgr::RunSkipSteps(int mode)
+{
+    // Each skipped text line takes a step of its own, as a paced one would: only the wait for the
+    // update period goes. The steps stop once the script stands still (it waits for something
+    // skipping does not pass), skipping ends, or a render period is spent, so frames and input go on.
+    CTimeMgr& time = CTimeMgr::GetInstance();
+    const CoreVariables& core = CoreHelper::CoreVars();
+    const auto skipping = [&core] {
+        return core.gameplaymode.load() && !core.gameover.load() && core.engineState == EngineState::normal &&
+               CoreHelper::SysVars_Exists() && CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip;
+    };
+    const auto position = []() -> std::pair<int32_t, int32_t> {
+        const Parser* top = CParserMgr::Exists() ? CParserMgr::GetInstance().TopMostParser() : nullptr;
+        return top ? std::pair{top->unique_id, top->readlineno} : std::pair{-1, -1};
+    };
+    const std::int64_t start = TickNowNs();
+    const double budgetMs = time.GetRenderLapseMs();
+    while (skipping() && TickMsSince(start) < budgetMs) {
+        const std::pair<int32_t, int32_t> before = position();
+        time.AddUpdateFrame();
+        Update(mode);
+        if (position() == before)
+            break;
+    }
 }
 
 bool CoreMgr::TickVSync(int mode, bool justApplied)

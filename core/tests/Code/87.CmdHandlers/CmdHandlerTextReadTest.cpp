@@ -1,21 +1,25 @@
 // The reading mode commands in the script host: skip and auto under both rule versions, skipping
-// over read and unread text (a line a step, without frames between them), forcing normal reading,
-// the skip method in the player's settings, the fade of read text and restoring normal reading on
-// continueRead.
+// over read and unread text (a line a step, without frames between them, and many lines within a
+// render period in a paced tick), forcing normal reading, the skip method in the player's settings,
+// the fade of read text and restoring normal reading on continueRead.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ObjMgr/SceneFixture.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserState.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
+#include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/FontGame.h"
 #include "Support/ScriptHost.h"
@@ -166,6 +170,49 @@ TEST_F(TextReadCommandTest, SkippedLinesPassOneAStepWithoutFramesUnlessTheBoxWou
     EXPECT_EQ(State(), ParserState::PARSE_FIN);
     EXPECT_EQ(Text(), L"Unread");
     EXPECT_TRUE(msg->getTextCurrentlyFlowing());
+}
+
+// Without vsync a paced tick does not wait the update period between the steps of skipped lines: it
+// runs them one after another until skipping ends or a render period is spent.
+TEST_F(TextReadCommandTest, APacedTickRunsTheStepsOfSkippedLinesWithinARenderPeriod)
+{
+    StartSkipping(30);
+    host->Sys().vsync.setCurVal(false);
+    CTimeMgr& time = CTimeMgr::GetInstance();
+    // Each step takes 2 ms of the fake clock.
+    auto probe = std::make_shared<Testing::Probe>(L"probe");
+    probe->onUpdate = [this](Testing::Probe&) { host->Clock().AdvanceMs(2.0); };
+    ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(probe));
+    // The unread line counts as line 31.
+    const auto lineShown = [this] { return Text() == L"Unread" ? 31 : std::stoi(NHelper::ws2s(Text().substr(5))); };
+
+    // The paced step, then as many more as fit in the render period.
+    const int perTick = 1 + static_cast<int>(std::ceil(time.GetRenderLapseMs() / 2.0));
+    ASSERT_LT(1 + 2 * perTick, 30);
+    int expected = 1;
+    for (int tick = 0; tick < 2; ++tick) {
+        host->Clock().AdvanceMs(time.GetRenderLapseMs());
+        host->engine.Core().Tick(0);
+        expected += perTick;
+        EXPECT_EQ(lineShown(), expected) << "tick " << tick;
+    }
+    // A script that stands still (its box is not drawn) ends the steps after the one that found it so.
+    host->Sys().allow_render.setCurVal(false);
+    probe->updates = 0;
+    host->Clock().AdvanceMs(time.GetRenderLapseMs());
+    host->engine.Core().Tick(0);
+    EXPECT_EQ(probe->updates, 2);
+    EXPECT_EQ(lineShown(), expected);
+    host->Sys().allow_render.setCurVal(true);
+
+    // With the clock standing still, one tick skips up to the unread line and stops there.
+    probe->onUpdate = nullptr;
+    host->Clock().AdvanceMs(time.GetRenderLapseMs());
+    host->engine.Core().Tick(0);
+    EXPECT_EQ(Text(), L"Unread");
+    EXPECT_FALSE(Skipping());
+    EXPECT_EQ(State(), ParserState::PARSE_FIN);
+    EXPECT_EQ(host->LogCount("...skip fin. out of range (skipmode:1"), 1) << host->Log();
 }
 
 TEST_F(TextReadCommandTest, NormalForceSkipMethodAlphaAndRestoreOnContinue)
