@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -53,6 +54,13 @@ double DisplayLapseMs()
 }
 
 bool IsPlayMode() { return CoreHelper::CoreVars().gameplaymode.load(); }
+
+// Where the script that reads now stands: its parser's id and line.
+std::pair<int32_t, int32_t> ScriptPosition()
+{
+    const Parser* top = CParserMgr::Exists() ? CParserMgr::GetInstance().TopMostParser() : nullptr;
+    return top ? std::pair{top->unique_id, top->readlineno} : std::pair{-1, -1};
+}
 
 // Zero-delta steps keep running until the budget ends.
 bool IsUpdateRateMaxMode()
@@ -148,8 +156,10 @@ bool CoreMgr::Tick(int mode)
     }
     if (delta <= 1000.0)
         s_longFrameSkips = 0;
+    const std::pair<int32_t, int32_t> before = ScriptPosition();
     Update(mode);
-    RunSkipSteps(mode);
+    if (ScriptPosition() != before)
+        RunSkipSteps(mode);
     return true;
 }
 
@@ -158,23 +168,20 @@ void CoreMgr::RunSkipSteps(int mode)
     // Each skipped text line takes a step of its own, as a paced one would: only the wait for the
     // update period goes. The steps stop once the script stands still (it waits for something
     // skipping does not pass), skipping ends, or a render period is spent, so frames and input go on.
+    // A paced step that left the script where it was runs none.
     CTimeMgr& time = CTimeMgr::GetInstance();
     const CoreVariables& core = CoreHelper::CoreVars();
     const auto skipping = [&core] {
         return core.gameplaymode.load() && !core.gameover.load() && core.engineState == EngineState::normal &&
                CoreHelper::SysVars_Exists() && CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip;
     };
-    const auto position = []() -> std::pair<int32_t, int32_t> {
-        const Parser* top = CParserMgr::Exists() ? CParserMgr::GetInstance().TopMostParser() : nullptr;
-        return top ? std::pair{top->unique_id, top->readlineno} : std::pair{-1, -1};
-    };
     const std::int64_t start = TickNowNs();
     const double budgetMs = time.GetRenderLapseMs();
     while (skipping() && TickMsSince(start) < budgetMs) {
-        const std::pair<int32_t, int32_t> before = position();
+        const std::pair<int32_t, int32_t> before = ScriptPosition();
         time.AddUpdateFrame();
         Update(mode);
-        if (position() == before)
+        if (ScriptPosition() == before)
             break;
     }
 }

@@ -176,19 +176,19 @@ TEST_F(TextReadCommandTest, SkippedLinesPassOneAStepWithoutFramesUnlessTheBoxWou
 // runs them one after another until skipping ends or a render period is spent.
 TEST_F(TextReadCommandTest, APacedTickRunsTheStepsOfSkippedLinesWithinARenderPeriod)
 {
-    StartSkipping(30);
+    StartSkipping(40);
     host->Sys().vsync.setCurVal(false);
     CTimeMgr& time = CTimeMgr::GetInstance();
     // Each step takes 2 ms of the fake clock.
     auto probe = std::make_shared<Testing::Probe>(L"probe");
     probe->onUpdate = [this](Testing::Probe&) { host->Clock().AdvanceMs(2.0); };
     ASSERT_TRUE(CObjMgr::GetInstance().AddToEntities(probe));
-    // The unread line counts as line 31.
-    const auto lineShown = [this] { return Text() == L"Unread" ? 31 : std::stoi(NHelper::ws2s(Text().substr(5))); };
+    // The unread line counts as line 41.
+    const auto lineShown = [this] { return Text() == L"Unread" ? 41 : std::stoi(NHelper::ws2s(Text().substr(5))); };
 
     // The paced step, then as many more as fit in the render period.
     const int perTick = 1 + static_cast<int>(std::ceil(time.GetRenderLapseMs() / 2.0));
-    ASSERT_LT(1 + 2 * perTick, 30);
+    ASSERT_LT(1 + 3 * perTick, 40);
     int expected = 1;
     for (int tick = 0; tick < 2; ++tick) {
         host->Clock().AdvanceMs(time.GetRenderLapseMs());
@@ -196,14 +196,21 @@ TEST_F(TextReadCommandTest, APacedTickRunsTheStepsOfSkippedLinesWithinARenderPer
         expected += perTick;
         EXPECT_EQ(lineShown(), expected) << "tick " << tick;
     }
-    // A script that stands still (its box is not drawn) ends the steps after the one that found it so.
+    // A script that stands still (its box is not drawn) gets no steps beyond the paced one.
     host->Sys().allow_render.setCurVal(false);
     probe->updates = 0;
     host->Clock().AdvanceMs(time.GetRenderLapseMs());
     host->engine.Core().Tick(0);
-    EXPECT_EQ(probe->updates, 2);
+    EXPECT_EQ(probe->updates, 1);
     EXPECT_EQ(lineShown(), expected);
+    // Once it moves again, the steps go on after the line where it stood still.
     host->Sys().allow_render.setCurVal(true);
+    probe->updates = 0;
+    host->Clock().AdvanceMs(time.GetRenderLapseMs());
+    host->engine.Core().Tick(0);
+    expected += perTick;
+    EXPECT_EQ(lineShown(), expected);
+    EXPECT_EQ(probe->updates, perTick);
 
     // With the clock standing still, one tick skips up to the unread line and stops there.
     probe->onUpdate = nullptr;
