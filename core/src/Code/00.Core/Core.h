@@ -47,6 +47,9 @@ public:
     // Draws and presents one frame when one is due and it would differ from the last one drawn
     // (the render manager's frame signature); force draws regardless (save screenshots).
     void Draw(bool force);
+    // Draw draws at all: the window is not minimised, drawing is on and the player is not throttled
+    // in the background.
+    bool DrawsFrames() const;
     // How long the shell's loop may wait for input before the core has work again, in nanoseconds:
     // without vsync until the next update or frame is due; with vsync, when the last draw presented
     // nothing, until a display period after it (a presented frame waited for the display itself).
@@ -127,6 +130,8 @@ private:
 
     // The vsync pacing of a mode-0 tick; justApplied: the vsync value was set on this tick.
     bool TickVSync(int mode, bool justApplied);
+    // After a paced step without vsync: while read text is skipped, further steps follow at once.
+    void RunSkipSteps(int mode);
 
     // The tick's state, kept between ticks for the whole process.
     static inline bool s_lastVSync = false;

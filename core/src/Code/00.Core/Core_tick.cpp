@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/PickingMgr/PickingMgr.h"
@@ -52,6 +54,13 @@ double DisplayLapseMs()
 }
 
 bool IsPlayMode() { return CoreHelper::CoreVars().gameplaymode.load(); }
+
+// Where the script that reads now stands: its parser's id and line.
+std::pair<int32_t, int32_t> ScriptPosition()
+{
+    const Parser* top = CParserMgr::Exists() ? CParserMgr::GetInstance().TopMostParser() : nullptr;
+    return top ? std::pair{top->unique_id, top->readlineno} : std::pair{-1, -1};
+}
 
 // Zero-delta steps keep running until the budget ends.
 bool IsUpdateRateMaxMode()
@@ -147,8 +156,34 @@ bool CoreMgr::Tick(int mode)
     }
     if (delta <= 1000.0)
         s_longFrameSkips = 0;
+    const std::pair<int32_t, int32_t> before = ScriptPosition();
     Update(mode);
+    if (ScriptPosition() != before)
+        RunSkipSteps(mode);
     return true;
+}
+
+void CoreMgr::RunSkipSteps(int mode)
+{
+    // Each skipped text line takes a step of its own, as a paced one would: only the wait for the
+    // update period goes. The steps stop once the script stands still (it waits for something
+    // skipping does not pass), skipping ends, or a render period is spent, so frames and input go on.
+    // A paced step that left the script where it was runs none.
+    CTimeMgr& time = CTimeMgr::GetInstance();
+    const CoreVariables& core = CoreHelper::CoreVars();
+    const auto skipping = [&core] {
+        return core.gameplaymode.load() && !core.gameover.load() && core.engineState == EngineState::normal &&
+               CoreHelper::SysVars_Exists() && CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip;
+    };
+    const std::int64_t start = TickNowNs();
+    const double budgetMs = time.GetRenderLapseMs();
+    while (skipping() && TickMsSince(start) < budgetMs) {
+        const std::pair<int32_t, int32_t> before = ScriptPosition();
+        time.AddUpdateFrame();
+        Update(mode);
+        if (ScriptPosition() == before)
+            break;
+    }
 }
 
 bool CoreMgr::TickVSync(int mode, bool justApplied)
@@ -341,8 +376,7 @@ void CoreMgr::Draw(bool force)
     _presented = false;
     _draw_stamp_ns = TickNowNs();
     CoreVariables& core = CoreHelper::CoreVars();
-    const bool minimised = core.app_type != 3 && !(_app && _app->isWindowNotMinimized());
-    if (minimised || !core.draw_enabled || core.background_throttle)
+    if (!DrawsFrames())
         return;
     ++core.core_render_frame_id;
     CCameraMgr* camera = CCameraMgr::Exists() ? &CCameraMgr::GetInstance() : nullptr;
@@ -384,6 +418,13 @@ void CoreMgr::Draw(bool force)
         _app->swapBuffers();
     _presented = true;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+}
+
+bool CoreMgr::DrawsFrames() const
+{
+    const CoreVariables& core = CoreHelper::CoreVars();
+    const bool minimised = core.app_type != 3 && !(_app && _app->isWindowNotMinimized());
+    return !minimised && core.draw_enabled && !core.background_throttle;
 }
 
 std::int64_t CoreMgr::IdleWaitNs() const

@@ -34,6 +34,8 @@ public:
     int GetRenderFPS() const;
     double GetUpdateDeltaMs() const { return _delta_update_ms; }
     void SetUpdateDeltaMs(double ms) { _delta_update_ms = ms; }
+    // The render period: 1000 / the render rate.
+    double GetRenderLapseMs() const { return _render_lapse_ai_ms; }
     // Milliseconds between the last two render frames.
     double GetFrameDeltaMs() const { return _render_delta_ms; }
     double GetFixedUpdateLapseMs() const { return _fixed_update_lapse_ai_ms; }

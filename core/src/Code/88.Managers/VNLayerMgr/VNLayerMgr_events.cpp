@@ -97,6 +97,9 @@ void ApplyTextreadMethod()
     case TextReadMethod::normal_force:
         return;
     case TextReadMethod::read_skip:
+        // The text shows whole now rather than in the next frame: several lines may pass in a frame.
+        if (auto* box = dynamic_cast<NTextbox*>(textbox.get()))
+            box->ShowSkippedText();
         if (!textbox || !TextboxIsWaiting(*textbox))
             ReleaseIfStopped(top);
         return;

@@ -47,6 +47,9 @@ public:
     int32_t ClearWait();
     // The whole text flows again from its first character.
     void RestartFlow();
+    // While text is skipped a drawn box's draw shows its text whole at once. This does it ahead of
+    // that draw, so the script need not wait for a frame; nothing for a box that would not draw.
+    void ShowSkippedText();
     // Without a history entry (the backlog switches it with its visibility).
     void SetDrawEnabled(bool enabled);
     // In play mode, gives every face the read fade of the settings; it starts with the next text.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
@@ -231,6 +232,20 @@ void NTextbox::Draw(double ms)
         }
     }
     DrawRubyText(ms);
+}
+
+void NTextbox::ShowSkippedText()
+{
+    if (!getTextCurrentlyFlowing() || GetRunState() != NRunState::running ||
+        DrawReadMethod() != TextReadMethod::read_skip)
+        return;
+    const sTextbox& state = GetState();
+    if (!state.getCurFaceInfo().getFont() || !state.drawEnabled)
+        return;
+    // Nothing is drawn while drawing is held or the player draws no frames.
+    if (!CoreHelper::SysVars().allow_render.getCurVal() || !CoreMgr::Exists() || !CoreMgr::GetInstance().DrawsFrames())
+        return;
+    ClearWait();
 }
 
 void NTextbox::AdvanceFlow(double ms)
