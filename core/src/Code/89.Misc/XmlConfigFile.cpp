@@ -32,7 +32,8 @@ std::unordered_map<std::wstring, NFilepath> s_configPaths;
 std::atomic<int> s_devMode{0};
 std::atomic<bool> s_writeDirectoryLoadLogged{false};
 
-// Saves of the settings file held back, and the latest of them. Guarded like the paths.
+// Open holds, and the latest settings save they held back. Guarded: the loader's worker may load
+// the settings while the core thread saves them.
 std::mutex s_heldMutex;
 int s_holds = 0;
 std::unique_ptr<pugi::xml_document> s_held;
