@@ -436,6 +436,22 @@ bool WriteFileAtomic(std::string_view base, std::string_view relative, std::stri
     return true;
 }
 
+bool WriteScratchFile(std::string_view base, std::string_view relative, std::string_view data)
+{
+    auto cleaned = Contain(relative);
+    if (!cleaned || cleaned->empty())
+        return false;
+    const std::string target = ResolveContained(base, *cleaned);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, data);
+    const bool closed = ::close(fd) == 0;
+    const auto [folder, name] = SplitLast(target);
+    Cache().NoteCreated(folder, name);
+    return written && closed;
+}
+
 bool Remove(std::string_view base, std::string_view relative)
 {
     auto cleaned = Contain(relative);

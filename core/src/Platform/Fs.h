@@ -34,6 +34,10 @@ bool WriteFileAtomic(std::string_view base, std::string_view relative, std::stri
 // write cut short by a kill leaves behind.
 bool IsAbandonedWriteTemp(std::string_view name);
 
+// Writes the file in place, without a temporary file or a sync: for a file that is worth nothing
+// once written, such as a probe removed at once. A link there is not followed.
+bool WriteScratchFile(std::string_view base, std::string_view relative, std::string_view data);
+
 // Deletes a file, a link or an empty folder; never the base itself.
 bool Remove(std::string_view base, std::string_view relative);
 

@@ -128,6 +128,31 @@ TEST(FsTest, AtomicWriteLeavesNoTemporaryFile)
     EXPECT_TRUE(dir.List("Folder/Target").empty());
 }
 
+TEST(FsTest, AScratchFileIsWrittenInPlaceAndNeverThroughALink)
+{
+    TempGameDir dir;
+    dir.Write("Folder/old.txt", "a longer old text");
+    dir.Write("outside.txt", "kept");
+    const std::string base = dir.Path();
+    ASSERT_EQ(::symlink((base + "outside.txt").c_str(), (base + "Folder/link.txt").c_str()), 0);
+
+    ASSERT_TRUE(Fs::WriteScratchFile(base, "folder/new.txt", "probe"));
+    EXPECT_EQ(dir.Read("Folder/new.txt"), "probe");
+    // The listing cache knows it at once, so a removal finds it.
+    ASSERT_TRUE(Fs::Remove(base, "folder/new.txt"));
+    EXPECT_FALSE(dir.Exists("Folder/new.txt"));
+
+    ASSERT_TRUE(Fs::WriteScratchFile(base, "FOLDER/OLD.TXT", "short"));
+    EXPECT_EQ(dir.Read("Folder/old.txt"), "short");
+
+    EXPECT_FALSE(Fs::WriteScratchFile(base, "folder/link.txt", "x"));
+    EXPECT_EQ(dir.Read("outside.txt"), "kept");
+    EXPECT_FALSE(Fs::WriteScratchFile(base, "", "x"));
+    EXPECT_FALSE(Fs::WriteScratchFile(base, "a/../../x", "x"));
+    EXPECT_FALSE(Fs::WriteScratchFile(base, "nowhere/a.txt", "x"));
+    EXPECT_EQ(dir.List("Folder"), (std::vector<std::string>{"link.txt", "old.txt"}));
+}
+
 // The same bytes leave the file itself in place; other bytes, or a link, are replaced by a new file.
 TEST(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
 {

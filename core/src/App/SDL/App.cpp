@@ -16,6 +16,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
+#include "Code/89.Misc/ConfigSavesHold.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -95,6 +96,8 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         }
     }
     CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    // Start-up adds each missing settings key by itself: the file is written once, at the end.
+    const NHelperXML::ConfigSavesHold settingsWrittenOnce;
     Os::SetCrashReportFolder(NHelper::ws2s(loader.GetWriteDirectory()));
     if (!CLogMgr::Exists())
         CLogMgr::Create(loader);

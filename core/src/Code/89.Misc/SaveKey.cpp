@@ -3,7 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
+
+#include <sys/random.h>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -72,8 +73,10 @@ std::optional<SaveKey::Mac> SaveKey::Load()
     if (std::optional<Mac> key = FromHex(line))
         return key;
 
+    // Straight from the kernel's generator: the crypto library's own would be set up for these 32
+    // bytes alone, which costs a player's first start more than the signing does.
     Mac key{};
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+    if (::getentropy(key.data(), key.size()) != 0) {
         ZAV_LOG_ERROR(L"no random key could be made to sign saves");
         return std::nullopt;
     }

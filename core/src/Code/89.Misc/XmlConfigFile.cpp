@@ -32,6 +32,29 @@ std::unordered_map<std::wstring, NFilepath> s_configPaths;
 std::atomic<int> s_devMode{0};
 std::atomic<bool> s_writeDirectoryLoadLogged{false};
 
+// Open holds, and the latest settings save they held back. Guarded: the loader's worker may load
+// the settings while the core thread saves them.
+std::mutex s_heldMutex;
+int s_holds = 0;
+std::unique_ptr<pugi::xml_document> s_held;
+
+void LogWriteDirectoryLoadOnce()
+{
+    if (!s_writeDirectoryLoadLogged.exchange(true))
+        ZAV_LOG(L"LoadConfigFile from write directory success. path: '{}'",
+                CStreamLoadMgr::GetInstance().GetWriteDirectory() + getConfigFile_filepath().relative_path_from_zav_top());
+}
+
+// The held save, written; the caller holds s_heldMutex.
+void WriteHeldLocked()
+{
+    if (!s_held)
+        return;
+    const std::unique_ptr<pugi::xml_document> held = std::move(s_held);
+    if (!SaveFile(*held, getConfigFile_filepath()))
+        ZAV_LOG_WARNING(L"{} update failed. potential write-failure to read-only directory", L"settings.xml");
+}
+
 }  // namespace
 
 bool IsDevMode()
@@ -155,18 +178,62 @@ NFilepath getConfigDevFile_filepath() { return getConfigFile_filepath_actual(NFi
 bool LoadConfigFile(pugi::xml_document& doc)
 {
     const NFilepath filepath = getConfigFile_filepath();
+    {
+        std::lock_guard<std::mutex> lock(s_heldMutex);
+        if (s_held) {
+            // Through the written text, so the document is the one a load of the file would give.
+            if (ParseDocument(doc, SerialiseDocument(*s_held)).empty()) {
+                LogWriteDirectoryLoadOnce();
+                return true;
+            }
+            // The file then answers, with its own error.
+            WriteHeldLocked();
+        }
+    }
     if (LoadFile_FromWriteDirectory(doc, filepath)) {
-        if (!s_writeDirectoryLoadLogged.exchange(true))
-            ZAV_LOG(L"LoadConfigFile from write directory success. path: '{}'",
-                    CStreamLoadMgr::GetInstance().GetWriteDirectory() + filepath.relative_path_from_zav_top());
+        LogWriteDirectoryLoadOnce();
         return true;
     }
     return LoadConfigFile_FromReadDirectory(doc);
 }
 
-bool LoadConfigFile_FromReadDirectory(pugi::xml_document& doc) { return LoadFile(doc, getConfigFile_filepath()); }
+bool LoadConfigFile_FromReadDirectory(pugi::xml_document& doc)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_heldMutex);
+        WriteHeldLocked();
+    }
+    return LoadFile(doc, getConfigFile_filepath());
+}
 
-bool SaveConfigFile(const pugi::xml_document& doc) { return SaveFile(doc, getConfigFile_filepath()); }
+bool SaveConfigFile(const pugi::xml_document& doc)
+{
+    const NFilepath filepath = getConfigFile_filepath();
+    {
+        std::lock_guard<std::mutex> lock(s_heldMutex);
+        if (s_holds > 0) {
+            if (!s_held)
+                s_held = std::make_unique<pugi::xml_document>();
+            s_held->reset(doc);
+            return true;
+        }
+    }
+    return SaveFile(doc, filepath);
+}
+
+void HoldConfigSaves()
+{
+    std::lock_guard<std::mutex> lock(s_heldMutex);
+    ++s_holds;
+}
+
+void EndConfigSavesHold()
+{
+    std::lock_guard<std::mutex> lock(s_heldMutex);
+    if (s_holds == 0 || --s_holds > 0)
+        return;
+    WriteHeldLocked();
+}
 
 bool LoadConfigDevFile(pugi::xml_document& doc) { return LoadFile(doc, getConfigDevFile_filepath()); }
 

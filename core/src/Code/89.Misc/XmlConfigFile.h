@@ -47,11 +47,18 @@ NFilepath getConfigFile_filepath_actual(const NFilepath& name);
 NFilepath getConfigFile_filepath();
 NFilepath getConfigDevFile_filepath();
 
-// The player's copy in the write directory first, the game's copy as the fallback.
+// The player's copy in the write directory first, the game's copy as the fallback. A save held back
+// (see HoldConfigSaves) is what the player's copy holds.
 bool LoadConfigFile(pugi::xml_document& doc);
+// Writes a held save first: the read directory may be the write directory.
 bool LoadConfigFile_FromReadDirectory(pugi::xml_document& doc);
-// Always to the write directory.
+// Always to the write directory; while saves are held, kept in memory until the last hold ends.
 bool SaveConfigFile(const pugi::xml_document& doc);
+// Holds saves of the settings file while at least one hold is open, so that a run of changes (start-up
+// adds each missing key by itself) is written once, not once per key. Ending the last hold writes the
+// latest held save, and says so in the log when that fails.
+void HoldConfigSaves();
+void EndConfigSavesHold();
 bool LoadConfigDevFile(pugi::xml_document& doc);
 bool SaveConfigDevFile(const pugi::xml_document& doc);
 

@@ -27,13 +27,6 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
-std::string Serialise(const pugi::xml_document& doc)
-{
-    StringWriter writer;
-    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-    return std::move(writer.text);
-}
-
 // The deepest element nesting the engine accepts in a document of its own. Values nest at most 128
 // containers (two elements each) and scene trees far less; a deeper file is damaged or hostile, and
 // writing it back costs time and memory by the square of its depth.
@@ -67,6 +60,13 @@ int ElementDepth(const pugi::xml_document& doc)
 }
 
 }  // namespace
+
+std::string SerialiseDocument(const pugi::xml_document& doc)
+{
+    StringWriter writer;
+    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+    return std::move(writer.text);
+}
 
 std::wstring ParseDocument(pugi::xml_document& doc, const std::string& bytes)
 {
@@ -137,7 +137,7 @@ bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, C
         ZAV_LOG_ERROR(L"NHelperXML requires CStreamLoadMgr");
         return false;
     }
-    std::string bytes = Serialise(doc);
+    std::string bytes = SerialiseDocument(doc);
     if (!SignSaveData(bytes, filepath))
         return false;
 

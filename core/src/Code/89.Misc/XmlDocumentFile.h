@@ -25,6 +25,8 @@ bool LoadFile_FromWriteDirectory(pugi::xml_document& doc, const NFilepath& filep
 bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where);
 // To the write directory.
 bool SaveFile(const pugi::xml_document& doc, const NFilepath& filepath);
+// The text SaveFile writes for the document, before signing and scrambling.
+std::string SerialiseDocument(const pugi::xml_document& doc);
 
 // Why the bytes are no usable document (empty when they are): the parser's reason and offset, or a
 // nesting beyond the limit (the document is then emptied).

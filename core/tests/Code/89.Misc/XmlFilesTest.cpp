@@ -14,6 +14,7 @@
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
+#include "Code/89.Misc/ConfigSavesHold.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Fnv1a.h"
@@ -264,6 +265,54 @@ TEST_F(XmlFileTest, TheAutoSaveHolderSavesTheSettingsWhenReleased)
     const pugi::xml_node root = childNamed(doc, L"BrindleNovel");
     EXPECT_EQ(attributeInt(childNamed(root, L"Settings"), L"Volume"), 5);
     EXPECT_EQ(attributeInt(childNamed(root, L"GameSettings"), L"vn_sysWindowMode"), 2);
+}
+
+TEST_F(XmlFileTest, HeldSettingsSavesAreSeenByLoadsAndWrittenOnceTheLastHoldEnds)
+{
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    {
+        const ConfigSavesHold outer;
+        {
+            const ConfigSavesHold inner;
+            EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
+            {
+                auto holder = getConfigSettings_autoSave();
+                ASSERT_TRUE(holder);
+                setAttribute(holder->gameSettings, L"vn_sysWindowMode", 2);
+            }
+            EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Bar"), L"");
+        }
+        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+        // Each change is built on the ones before it.
+        const XmlSection settings = getConfigSettings();
+        EXPECT_TRUE(settings.node.attribute("Foo"));
+        EXPECT_TRUE(settings.node.attribute("Bar"));
+        EXPECT_EQ(attributeInt(getConfigGameSettings().node, L"vn_sysWindowMode"), 2);
+        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+    }
+    const std::string saved = user.Read("Config/settings.xml").value_or("");
+    EXPECT_NE(saved.find("<Settings Source=\"game\" InitialScript=\"main.txt\" Foo=\"\" Bar=\"\" />"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<GameSettings vn_sysWindowMode=\"2\" />"), std::string::npos) << saved;
+
+    // With no hold open a save is written at once again.
+    EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Baz"), L"");
+    EXPECT_NE(user.Read("Config/settings.xml").value_or("").find("Baz=\"\""), std::string::npos);
+}
+
+TEST_F(XmlFileTest, AReadOfTheGamesSettingsWritesAHeldSaveFirst)
+{
+    // The game folder is also the write folder: the game's copy is the player's.
+    game.Write("Config/settings.xml", SettingsFile("game"));
+    loader.emplace(game.WPath(), game.WPath());
+    ASSERT_TRUE(loader->Initialised());
+    const ConfigSavesHold hold;
+    EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
+    EXPECT_EQ(game.Read("Config/settings.xml"), SettingsFile("game"));
+    EXPECT_TRUE(getConfigSettings_FromReadDirectory().node.attribute("Foo"));
+    EXPECT_NE(game.Read("Config/settings.xml").value_or("").find("Foo=\"\""), std::string::npos);
 }
 
 TEST_F(XmlFileTest, SaveDataGetsTheScrambledNameOutsideDeveloperMode)

@@ -77,8 +77,9 @@ bool CStreamLoadMgr::Init(const std::wstring& readDirectory, const std::wstring&
         }
     }
 
+    // Only whether files can be made there: the probe is removed at once, so it is not synced.
     const NFilepath check(kWriteCheckFile);
-    if (!write_string(check, GetPath::write_dir, "test string")) {
+    if (!Fs::WriteScratchFile(writeFolder, NHelper::ws2s(kWriteCheckFile), "test string")) {
         ZAV_LOG_ERROR(L"CStreamLoadMgr init. write test failed");
         return false;
     }
