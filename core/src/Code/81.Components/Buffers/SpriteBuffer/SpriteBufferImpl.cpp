@@ -104,13 +104,20 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                            next.uv_rect == current.uv_rect;
         // The manager keeps the programs for the whole draw; the names are made once, not per draw.
         static const std::wstring plain_name = L"vn_NShader_SpritePlainImpl";
+        static const std::wstring settled_name = L"vn_NShader_SpritePlainImpl_settled";
+        static const std::wstring settled_white_name = L"vn_NShader_SpritePlainImpl_settledWhite";
         static const std::wstring sprite_name = L"vn_NShader_SpriteAnimationImpl";
         NShader_SpriteAnimationImpl* program = nullptr;
         NShader_SpritePlainImpl* plain_program = nullptr;
         bool draw_now = false;
         if (mask_use != MaskUse::missing && plain) {
+            using Form = NShader_SpritePlainImpl::Form;
+            const Form form = NShader_SpritePlainImpl::FormFor(progress, unit_colour);
+            const std::wstring& name = form == Form::settledWhite ? settled_white_name
+                                       : form == Form::settled    ? settled_name
+                                                                  : plain_name;
             plain_program =
-                dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(plain_name).get());
+                dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(name).get());
             draw_now = plain_program != nullptr;
         } else if (mask_use != MaskUse::missing) {
             program =

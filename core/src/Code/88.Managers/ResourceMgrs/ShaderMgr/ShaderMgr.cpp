@@ -18,6 +18,8 @@ const std::wstring kFlatColourName = L"vn_magnum_flat3d";
 const std::wstring kFlatTexturedName = L"vn_magnum_FlatGL3D_tex";
 const std::wstring kSpriteName = L"vn_NShader_SpriteAnimationImpl";
 const std::wstring kSpritePlainName = L"vn_NShader_SpritePlainImpl";
+const std::wstring kSpriteSettledName = L"vn_NShader_SpritePlainImpl_settled";
+const std::wstring kSpriteSettledWhiteName = L"vn_NShader_SpritePlainImpl_settledWhite";
 const std::wstring kGlyphName = L"vn_NShader_GlyphImpl";
 const std::wstring kSkeletonName = L"vn_NShader_SkeletonImpl";
 
@@ -28,6 +30,10 @@ std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& na
         program = std::make_shared<NShader_SpriteAnimationImpl>();
     else if (name == kSpritePlainName)
         program = std::make_shared<NShader_SpritePlainImpl>();
+    else if (name == kSpriteSettledName)
+        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settled);
+    else if (name == kSpriteSettledWhiteName)
+        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledWhite);
     else if (name == kGlyphName)
         program = std::make_shared<NShader_GlyphImpl>();
     else if (name == kSkeletonName)
@@ -54,7 +60,8 @@ CShaderMgr::~CShaderMgr() = default;
 const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
     static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName,
-                                                         kSpritePlainName, kGlyphName, kSkeletonName};
+                                                         kSpritePlainName, kSpriteSettledName, kSpriteSettledWhiteName,
+                                                         kGlyphName, kSkeletonName};
     return names;
 }
 

@@ -35,7 +35,9 @@ public:
     std::shared_ptr<Gfx::AbstractShaderProgram>& loadShader(const std::wstring& name);
 
     // "vn_magnum_flat3d", "vn_magnum_FlatGL3D_tex", "vn_NShader_SpriteAnimationImpl",
-    // "vn_NShader_SpritePlainImpl", "vn_NShader_GlyphImpl", "vn_NShader_SkeletonImpl"; compared exactly.
+    // "vn_NShader_SpritePlainImpl" with its settled forms "vn_NShader_SpritePlainImpl_settled" and
+    // "vn_NShader_SpritePlainImpl_settledWhite", "vn_NShader_GlyphImpl", "vn_NShader_SkeletonImpl";
+    // compared exactly.
     static const std::unordered_set<std::wstring>& BuiltInNames();
 
     // Programs cached so far; those that failed to build are not counted.

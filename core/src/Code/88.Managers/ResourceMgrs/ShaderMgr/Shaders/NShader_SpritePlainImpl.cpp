@@ -1,5 +1,7 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 
+#include <string>
+
 #include "Platform/Gfx/Texture2D.h"
 
 namespace zav {
@@ -45,16 +47,48 @@ void main()
 }
 )";
 
+// At progress 0 the fade's alpha is 0 + a * 1 * (1 - 0), at 1 it is a + 0 * (1 - a): exactly the
+// frame's alpha in floating point, so the same pixels are dropped. A colour of 1.0 in every
+// channel multiplies nothing away either.
+std::string SettledFragmentSource(bool white)
+{
+    std::string source = R"(//#version 100
+precision mediump float;
+uniform sampler2D texture_first;
+in highp vec2 v_texCoords_texture_first;
+in mediump vec4 v_colour;
+out vec4 FragColor;
+
+void main()
+{
+    vec4 first = texture(texture_first, v_texCoords_texture_first);
+    if (first.a <= 0.01)
+        discard;
+)";
+    source += white ? "    FragColor = first;\n}\n" : "    FragColor = first * v_colour;\n}\n";
+    return source;
+}
+
 }  // namespace
 
-NShader_SpritePlainImpl::NShader_SpritePlainImpl() : NShader_SpriteImpl(L"NShader_SpritePlainImpl")
+// Every form answers to the one name: they are the same program to everything outside.
+NShader_SpritePlainImpl::NShader_SpritePlainImpl(Form form) : NShader_SpriteImpl(L"NShader_SpritePlainImpl")
 {
-    Build(plainVertexSource, plainFragmentSource, __FILE__, __LINE__);
+    Build(plainVertexSource,
+          form == Form::anyProgress ? std::string(plainFragmentSource) : SettledFragmentSource(form == Form::settledWhite),
+          __FILE__, __LINE__);
     _textureMatrixFirst = uniformLocation("textureMatrix_texture_first");
     _timePassedFraction = uniformLocation("time_passed_fraction");
     setUniform(uniformLocation("texture_first"), 0);
     setTextureMatrixFirst(glm::mat3(1.0f));
     setTimePassedFraction(0.0f);
+}
+
+NShader_SpritePlainImpl::Form NShader_SpritePlainImpl::FormFor(float progress, const glm::vec4& colour)
+{
+    if (progress != 0.0f && progress != 1.0f)
+        return Form::anyProgress;
+    return colour == glm::vec4(1.0f) ? Form::settledWhite : Form::settled;
 }
 
 NShader_SpritePlainImpl& NShader_SpritePlainImpl::bindTextureFirst(Gfx::Texture2D& texture)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <glm/mat3x3.hpp>
+#include <glm/vec4.hpp>
 
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 
@@ -11,14 +12,23 @@ namespace zav {
 
 class NShader_SpritePlainImpl : public NShader_SpriteImpl {
 public:
+    // Which draws the program takes. At progress 0 and 1 the fade of a frame into itself is the
+    // frame's own alpha, and times opaque white the frame keeps its colour: the settled forms leave
+    // those steps out, each of which a software renderer pays for on every pixel. Most sprites sit
+    // at progress 1 in white.
+    enum class Form { anyProgress, settled, settledWhite };
+
     // Compiles and links; after a failure, reported on the error channel, it draws nothing.
-    NShader_SpritePlainImpl();
+    explicit NShader_SpritePlainImpl(Form form = Form::anyProgress);
+    // The form that draws a frame at this progress in this colour (channels 0 to 1).
+    static Form FormFor(float progress, const glm::vec4& colour);
 
     NShader_SpritePlainImpl& bindTextureFirst(Gfx::Texture2D& texture);
     // Where the frame lies inside its texture.
     NShader_SpritePlainImpl& setTextureMatrixFirst(const glm::mat3& matrix);
     // The frame's progress, 0 to 1: the sprite program cross-fades a frame into itself by it, which
-    // leaves the picture as it is but decides which nearly transparent pixels are dropped.
+    // leaves the picture as it is but decides which nearly transparent pixels are dropped. Only 0
+    // and 1 for a settled form, whose colour is only white when it is the white one.
     NShader_SpritePlainImpl& setTimePassedFraction(float fraction);
 
 private:

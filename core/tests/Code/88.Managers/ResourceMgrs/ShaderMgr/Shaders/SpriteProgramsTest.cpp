@@ -186,6 +186,65 @@ TEST_F(SpritePrograms, ThePlainProgramDrawsWhatTheSpriteProgramDrawsForAnUnchang
     Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
 }
 
+// At progress 0 and 1 the settled forms of the plain program leave out the fade's arithmetic, and
+// in opaque white the colour too: they must drop and blend exactly the pixels the full form does.
+// The frame is magnified with linear filtering, so alphas between 0 and 3 of 255 reach the test
+// for nearly transparent pixels.
+TEST_F(SpritePrograms, TheSettledPlainFormsDrawExactlyWhatTheFullFormDraws)
+{
+    using Form = NShader_SpritePlainImpl::Form;
+    NShader_SpritePlainImpl full(Form::anyProgress);
+    NShader_SpritePlainImpl settled(Form::settled);
+    NShader_SpritePlainImpl white(Form::settledWhite);
+    ASSERT_TRUE(full.isLinked() && settled.isLinked() && white.isLinked());
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    const std::vector<Rgba> texels{
+        {200, 100, 50, 0}, {200, 100, 50, 3},  {200, 100, 50, 2}, {20, 200, 90, 255},
+        {255, 255, 255, 128}, {90, 90, 90, 0}, {0, 0, 255, 64},   {64, 32, 0, 1},
+    };
+    Gfx::Texture2D frame = zav::Test::MakeRgbaTexture({4, 2}, texels);
+    frame.setMagnificationFilter(Gfx::SamplerFilter::Linear).setMinificationFilter(Gfx::SamplerFilter::Linear);
+    const Rgba beneath{40, 120, 200, 255};
+    Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
+    struct Case {
+        float t;
+        glm::vec4 colour;
+        Form form;
+    } cases[] = {
+        {0.0f, glm::vec4(1.0f), Form::settledWhite},
+        {1.0f, glm::vec4(1.0f), Form::settledWhite},
+        {0.0f, {1.0f, 0.5f, 0.25f, 1.0f}, Form::settled},
+        {1.0f, {0.3f, 0.9f, 1.0f, 0.5f}, Form::settled},
+        {1.0f, {1.0f, 1.0f, 1.0f, 0.02f}, Form::settled},
+        {0.5f, glm::vec4(1.0f), Form::anyProgress},
+        {1e-6f, glm::vec4(1.0f), Form::anyProgress},
+    };
+    for (const BlendPreset& preset : BlendPresets()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << preset.name.data() << " t " << c.t << " colour " << c.colour.r << ","
+                                            << c.colour.g << "," << c.colour.b << "," << c.colour.a);
+            const Form form = NShader_SpritePlainImpl::FormFor(c.t, c.colour);
+            EXPECT_EQ(form, c.form);
+            if (form == Form::anyProgress)
+                continue;
+            CRenderMgr::InvalidateBlendCache();
+            CRenderMgr::ApplyBlendMode(preset.mode);
+            zav::Test::RenderTarget expected_target({32, 8});
+            zav::Test::Fill(expected_target, beneath);
+            full.bindTextureFirst(frame).setTimePassedFraction(c.t).setColour(c.colour);
+            full.draw(quad);
+            zav::Test::RenderTarget actual_target({32, 8});
+            zav::Test::Fill(actual_target, beneath);
+            NShader_SpritePlainImpl& program = form == Form::settledWhite ? white : settled;
+            program.bindTextureFirst(frame).setTimePassedFraction(c.t).setColour(c.colour);
+            program.draw(quad);
+            EXPECT_EQ(zav::Test::Pixels(actual_target), zav::Test::Pixels(expected_target));
+        }
+    }
+    CRenderMgr::InvalidateBlendCache();
+    Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
+}
+
 TEST_F(SpritePrograms, GlyphGradientRunsAlongV)
 {
     NShader_GlyphImpl program;
