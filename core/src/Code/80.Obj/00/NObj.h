@@ -103,11 +103,23 @@ public:
     template <typename T>
     static std::shared_ptr<T> NewFromData(const pugi::xml_node& obj_node)
     {
+        return MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node&) {
+            return std::make_shared<T>(name);
+        });
+    }
+    // The object make(name, properties) builds from the element's "name" and "properties", restored
+    // as Restored does; null after the failed check for an empty element, which make never sees.
+    template <typename Make>
+    static auto MadeFromData(const pugi::xml_node& obj_node, Make&& make)
+        -> decltype(make(std::wstring(), pugi::xml_node()))
+    {
         if (!obj_node) {
             CHECK_FAILED("obj_node");
             return nullptr;
         }
-        return Restored(std::make_shared<T>(NHelperXML::attributeText(obj_node, L"name")), obj_node);
+        return Restored(make(NHelperXML::attributeText(obj_node, L"name"),
+                             NHelperXML::childNamed(obj_node, L"properties")),
+                        obj_node);
     }
     // The object a class made for its element, restored by InitFromData; null after the failed check
     // for no object or one InitFromData refuses.

@@ -3,7 +3,6 @@
 #include "Code/80.Obj/Particle/NParticleMaker.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -75,15 +74,9 @@ bool NParticleMaker::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NParticleMaker> NParticleMaker::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NParticleMaker> maker = NewFromData<NParticleMaker>(obj_node);
+    if (!maker)
         return nullptr;
-    }
-    auto maker = std::make_shared<NParticleMaker>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*maker, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     sParticleMaker& record = maker->GetState();
     record.filepath_or_anim_name = NHelperXML::attributeText(properties, L"filepath_or_anim_name");

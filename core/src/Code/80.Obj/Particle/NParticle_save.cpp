@@ -3,7 +3,6 @@
 #include "Code/80.Obj/Particle/NParticle.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -37,15 +36,10 @@ bool NParticle::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NParticle> NParticle::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NParticle> particle = MadeFromData(
+        obj_node, [](const std::wstring&, const pugi::xml_node&) { return std::make_shared<NParticle>(); });
+    if (!particle)
         return nullptr;
-    }
-    auto particle = std::make_shared<NParticle>();
-    if (!NObj::InitFromData(*particle, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     particle->SetOwnerObj(particle.get());
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     particle->time_passed_ms = NHelperXML::attributeDouble(properties, L"time_passed_ms");
