@@ -11,6 +11,8 @@
 #include "Code/81.Components/State_Animation.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Volume.h"
+#include "Code/89.Misc/TextEdit.h"
+#include "Code/89.Misc/XmlAttributes.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -66,6 +68,17 @@ const CComponentReaderRegistry::Reader* CComponentReaderRegistry::Find(std::wstr
     const ReaderTable& table = ReaderTableInstance();
     const auto found = table.find(element_name);
     return found == table.end() ? nullptr : &found->second;
+}
+
+bool CComponentReaderRegistry::IsElement(const pugi::xml_node& component_node, std::wstring_view element_name,
+                                         const char* file, int line, const char* function)
+{
+    if (NHelperXML::name(component_node) == element_name)
+        return true;
+    ReportFailedCheck("tstring(component_node.name()) == L\"" + NHelper::ws2s(element_name) + "\"", file, line,
+                      function, "");
+    Os::BreakIfDebuggerPresent(false);
+    return false;
 }
 
 }  // namespace zav

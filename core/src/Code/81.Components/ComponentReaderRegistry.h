@@ -37,6 +37,19 @@ public:
         Register(std::move(element_name),
                  [](const pugi::xml_node& node) -> std::unique_ptr<CComponent> { return T::CreateFromData(node); });
     }
+
+    // Registers T::CreateFromData as the program starts: a component file of a later subsystem keeps
+    // one at namespace scope, so saves of any object may hold its element before the first load.
+    template <typename T>
+    struct StartupReader {
+        explicit StartupReader(std::wstring element_name) { RegisterReader<T>(std::move(element_name)); }
+    };
+
+    // Whether a reader was handed its own element; otherwise a failed check, reported at the caller's
+    // place, names the element expected.
+    static bool IsElement(const pugi::xml_node& component_node, std::wstring_view element_name,
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                          const char* function = __builtin_FUNCTION());
 };
 
 }  // namespace zav

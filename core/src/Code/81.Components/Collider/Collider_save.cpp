@@ -8,10 +8,7 @@ namespace zav {
 
 namespace {
 
-[[maybe_unused]] const bool g_colliderReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CCollider>(L"CCollider");
-    return true;
-}();
+const CComponentReaderRegistry::StartupReader<CCollider> g_colliderReader{L"CCollider"};
 
 }  // namespace
 

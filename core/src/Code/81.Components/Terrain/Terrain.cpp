@@ -11,10 +11,7 @@ namespace zav {
 namespace {
 
 // A loaded object still stands on the terrain.
-[[maybe_unused]] const bool g_terrainReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTerrain>(L"CTerrain");
-    return true;
-}();
+const CComponentReaderRegistry::StartupReader<CTerrain> g_terrainReader{L"CTerrain"};
 
 }  // namespace
 

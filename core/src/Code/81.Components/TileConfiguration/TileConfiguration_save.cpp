@@ -8,10 +8,7 @@ namespace zav {
 
 namespace {
 
-[[maybe_unused]] const bool g_tileConfigurationReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTileConfiguration>(L"CTileConfiguration");
-    return true;
-}();
+const CComponentReaderRegistry::StartupReader<CTileConfiguration> g_tileConfigurationReader{L"CTileConfiguration"};
 
 }  // namespace
 

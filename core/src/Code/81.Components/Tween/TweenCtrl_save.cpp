@@ -8,10 +8,7 @@ namespace zav {
 namespace {
 
 // Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_tweenCtrlReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTweenCtrl>(L"CTweenCtrl");
-    return true;
-}();
+const CComponentReaderRegistry::StartupReader<CTweenCtrl> g_tweenCtrlReader{L"CTweenCtrl"};
 
 }  // namespace
 
