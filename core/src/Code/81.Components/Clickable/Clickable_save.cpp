@@ -7,9 +7,6 @@ namespace zav {
 
 namespace {
 
-// Saves of any object may hold the element, so the reader is known before the first load.
-const CComponentReaderRegistry::StartupReader<CClickable> g_clickableReader{L"CClickable"};
-
 // A damaged save must not force a state that does not exist: the value is refused with an error.
 std::optional<CClickable::State> ReadState(const pugi::xml_node& node, const wchar_t* attribute)
 {

@@ -1,16 +1,9 @@
 // The collider in saves: the element "CCollider" with its shape, switches, group and sizes.
 #include "Code/81.Components/Collider/Collider.h"
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-const CComponentReaderRegistry::StartupReader<CCollider> g_colliderReader{L"CCollider"};
-
-}  // namespace
 
 void CCollider::SaveToData(pugi::xml_node& components) const
 {

@@ -5,13 +5,6 @@
 
 namespace zav {
 
-namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-const CComponentReaderRegistry::StartupReader<CShaderCtrl> g_shaderCtrlReader{L"CShaderCtrl"};
-
-}  // namespace
-
 void CShaderCtrl::SaveToData(pugi::xml_node& components) const
 {
     pugi::xml_node node = NHelperXML::appendChild(components, L"CShaderCtrl");

@@ -4,13 +4,6 @@
 
 namespace zav {
 
-namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-const CComponentReaderRegistry::StartupReader<CSpriteAnimationCtrl> g_spriteAnimationReader{L"CSpriteAnimationCtrl"};
-
-}  // namespace
-
 void CSpriteAnimationCtrl::SaveToData(pugi::xml_node& components) const
 {
     pugi::xml_node node = NHelperXML::appendChild(components, L"CSpriteAnimationCtrl");
