@@ -1,5 +1,6 @@
-// A plain field of an object or its record as an attribute of the object's "properties" element: a
-// class lists its fields once, and the same list writes and reads them.
+// A plain field of an object or its record as an attribute of the object's "properties" element,
+// and a vector or colour as a child element of it: a class lists its fields once, and the same list
+// writes and reads them.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,33 @@ void LoadFields(const pugi::xml_node& properties, Owner& owner, std::span<const 
                     owner.*member = NHelperXML::attributeText(properties, field.attribute);
             },
             field.member);
+}
+
+// A field written by its own SaveToData into a child element of that name.
+template <typename Owner, typename Value>
+struct SavedElement {
+    const wchar_t* element;
+    Value Owner::*member;
+};
+
+// Appends one element per field, in the list's order.
+template <typename Owner, typename Value>
+void SaveElements(pugi::xml_node properties, const Owner& owner,
+                  std::span<const SavedElement<Owner, Value>> elements)
+{
+    for (const SavedElement<Owner, Value>& field : elements)
+        (owner.*field.member).SaveToData(NHelperXML::appendChild(properties, field.element));
+}
+
+// Reads every field back; a missing element reads as `missing`.
+template <typename Owner, typename Value>
+void LoadElements(const pugi::xml_node& properties, Owner& owner,
+                  std::span<const SavedElement<Owner, Value>> elements, const Value& missing)
+{
+    for (const SavedElement<Owner, Value>& field : elements) {
+        const pugi::xml_node node = NHelperXML::childNamed(properties, field.element);
+        owner.*field.member = node ? Value(node) : missing;
+    }
 }
 
 }  // namespace zav
