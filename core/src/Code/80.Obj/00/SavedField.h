@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "Code/80.Obj/00/NObj.h"
 #include "Code/89.Misc/XmlAttributes.h"
 
 namespace zav {
@@ -50,6 +52,30 @@ void LoadFields(const pugi::xml_node& properties, Owner& owner, std::span<const 
                     owner.*member = NHelperXML::attributeText(properties, field.attribute);
             },
             field.member);
+}
+
+// The object element as NObj writes it, with "properties" holding the listed fields of owner (the
+// object itself or its record): the whole save of a class whose fields are all plain.
+template <typename Owner>
+bool SaveObjWithFields(NObj& obj, pugi::xml_node obj_node, const Owner& owner,
+                       std::span<const SavedField<Owner>> fields)
+{
+    if (!obj.NObj::SaveObjToData(obj_node))
+        return false;
+    SaveFields(NHelperXML::appendChild(obj_node, L"properties"), owner, fields);
+    return true;
+}
+
+// A new T from its element (NObj::NewFromData) with the listed fields of ownerOf(object) read back:
+// the whole load of such a class.
+template <typename T, typename Owner, typename OwnerOf>
+std::shared_ptr<T> NewObjWithFields(const pugi::xml_node& obj_node, OwnerOf ownerOf,
+                                    std::span<const SavedField<Owner>> fields)
+{
+    std::shared_ptr<T> obj = NObj::NewFromData<T>(obj_node);
+    if (obj)
+        LoadFields(NHelperXML::childNamed(obj_node, L"properties"), ownerOf(*obj), fields);
+    return obj;
 }
 
 // A field written by its own SaveToData into a child element of that name.
