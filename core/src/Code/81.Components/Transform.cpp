@@ -326,6 +326,11 @@ void CTransform::SetBoundsCentered(float w, float h)
     SetOrigin(0.5f, 0.5f);
 }
 
+void CTransform::SetBoundsCentered(const CoreMath::Vector2i& size)
+{
+    SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+}
+
 glm::mat3 CTransform::OwnRotation(const CoreMath::Vector3f& degrees) const
 {
     CoreMath::Vector3f angles = degrees;

@@ -102,7 +102,7 @@ bool NMovie::loadMovieFromFile(const NFilepath& path, bool repeat)
     _repeat = repeat;
     _movie->SetVolume(0);
     const CoreMath::Vector2i size = _movie->_size;
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(size);
     FollowPictureSize();
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
@@ -147,8 +147,7 @@ void NMovie::FollowPictureSize()
 {
     // Pictures decoded at another size than the file declared take the bounds with them.
     _movie->SetSizeListener([this](CoreMath::Vector2i size) {
-        GetState().GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()),
-                                                               static_cast<float>(size.y()));
+        GetState().GetComponent<CTransform>().SetBoundsCentered(size);
     });
 }
 
