@@ -197,6 +197,14 @@ protected:
 private:
     template <typename Fn>
     void ForEachChild(Fn&& fn);
+    // The end of every pass: the run state brought up to date, then, while running, the object's own
+    // step and each child's pass.
+    template <typename Own, typename Child>
+    void RunPass(Own&& own, Child&& child);
+    // Takes the pass's frame id; false, after the failed check whose text names the pass, when frame
+    // checks are on and the object already ran in this frame.
+    bool TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, const wchar_t* check_text, int line,
+                     const char* function);
 };
 
 }  // namespace zav
