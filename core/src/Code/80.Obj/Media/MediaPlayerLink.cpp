@@ -28,9 +28,12 @@ std::shared_ptr<AudioData> CMediaPlayerLink::LoadAudio(const NFilepath& path, St
     return CAudioMgr::GetInstance().GetResource(path, lifetime);
 }
 
-bool CMediaPlayerLink::StartSilent(CSoundPlayer& component, CPlayable& playable, std::shared_ptr<AudioData> audio,
-                                   bool repeat)
+bool CMediaPlayerLink::StartSilent(CSoundPlayer& component, CPlayable& playable, const NFilepath& path,
+                                   StreamLifetime lifetime, bool repeat)
 {
+    std::shared_ptr<AudioData> audio = LoadAudio(path, lifetime);
+    if (!audio)
+        return false;
     std::shared_ptr<SoundPlayer> player = SoundPlayer::Create(std::move(audio));
     component.SetPlayer(player);
     if (!player)

@@ -28,10 +28,11 @@ public:
     static void AddSoundComponents(NState_Abstract& record);
     // The audio of the file from the audio manager; null without one or when it cannot be loaded.
     static std::shared_ptr<AudioData> LoadAudio(const NFilepath& path, StreamLifetime lifetime);
-    // A new player for the audio, silent, once or looping; the record's play state becomes playing.
-    // False when no player can be made (the old one is dropped all the same).
-    static bool StartSilent(CSoundPlayer& component, CPlayable& playable, std::shared_ptr<AudioData> audio,
-                            bool repeat);
+    // A new player for the file's audio, silent, once or looping; the record's play state becomes
+    // playing. False when the file cannot be loaded, or when no player can be made (the old one is
+    // dropped all the same).
+    static bool StartSilent(CSoundPlayer& component, CPlayable& playable, const NFilepath& path,
+                            StreamLifetime lifetime, bool repeat);
     // `player` finds the player of the owner's current record. Without one the state reads stopped.
     static void Connect(const NObj& owner, CPlayable& playable, std::function<SoundPlayer*()> player);
     // What the record reads from its player's state: that state once the player has started, or while

@@ -59,10 +59,7 @@ bool NSound::loadSoundFromFile(const NFilepath& path, bool repeat, StreamLifetim
     }
     if (CCommandHelper::tokenIsCmdOption(path.relative_path_from_zav_top(), L"none"))
         return true;
-    std::shared_ptr<AudioData> audio = CMediaPlayerLink::LoadAudio(path, lifetime);
-    if (!audio)
-        return false;
-    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, std::move(audio), repeat);
+    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, path, lifetime, repeat);
 }
 
 bool NSound::loadScriptFile(std::wstring_view folder, const std::wstring& file, bool repeat, StreamLifetime lifetime)
