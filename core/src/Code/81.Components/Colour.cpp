@@ -2,11 +2,10 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Node.h"
 #include "Code/81.Components/Renderable.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -18,9 +17,7 @@ void CColour::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CColour> CColour::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CColour");
-    if (tstring(component_node.name()) != L"CColour")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CColour"))
         return nullptr;
 
     auto colour = std::make_unique<CColour>();

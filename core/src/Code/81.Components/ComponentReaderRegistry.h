@@ -1,11 +1,11 @@
-// Rebuilds saved components: maps a component element's name ("CTransform", "CRenderable" …) to the
-// reader of that component class. The components of the scene core are known from the start; the
-// components of later subsystems ("CShaderCtrl", "CClickable" …) register their reader themselves.
+// Rebuilds saved components: maps a component element's name ("CTransform", "CShaderCtrl" …) to the
+// reader of that component class. Every saved component is known from the start, so saves of any
+// object may hold its element before the first load.
 //
 // A reader takes the component's own element and returns a new component, or null after a failed
 // check. Component classes keep the usual form
 //     static std::unique_ptr<CFoo> CreateFromData(const pugi::xml_node& component_node);
-// and register it wrapped as a Reader (see RegisterReader below).
+// and the registry's table wraps it as a Reader.
 #pragma once
 
 #include <functional>
@@ -27,16 +27,14 @@ public:
     static void Register(std::wstring element_name, Reader reader);
     // Drops the reader of that name (tests restore the table with it).
     static void Unregister(std::wstring_view element_name);
-    // The reader of that element name, or null when none is known ("CTerrain" registers its own).
+    // The reader of that element name, or null when none is known.
     static const Reader* Find(std::wstring_view element_name);
 
-    // Registers T::CreateFromData under that element name.
-    template <typename T>
-    static void RegisterReader(std::wstring element_name)
-    {
-        Register(std::move(element_name),
-                 [](const pugi::xml_node& node) -> std::unique_ptr<CComponent> { return T::CreateFromData(node); });
-    }
+    // Whether a reader was handed its own element; otherwise a failed check, reported at the caller's
+    // place, names the element expected.
+    static bool IsElement(const pugi::xml_node& component_node, std::wstring_view element_name,
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                          const char* function = __builtin_FUNCTION());
 };
 
 }  // namespace zav

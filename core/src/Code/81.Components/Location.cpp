@@ -8,11 +8,10 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -96,9 +95,7 @@ void CLocation::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CLocation> CLocation::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CLocation");
-    if (tstring(component_node.name()) != L"CLocation")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CLocation"))
         return nullptr;
 
     auto location = std::make_unique<CLocation>();

@@ -1,9 +1,8 @@
 #include "Code/81.Components/Mask.h"
 
 #include "Code/80.Obj/00/NObj.h"
-#include "Code/89.Misc/Helper.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -16,9 +15,7 @@ void CMask::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CMask> CMask::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CMask");
-    if (tstring(component_node.name()) != L"CMask")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CMask"))
         return nullptr;
 
     auto mask = std::make_unique<CMask>();

@@ -2,8 +2,8 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Node.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -90,9 +90,7 @@ void CPlayable::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CPlayable> CPlayable::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CPlayable");
-    if (tstring(component_node.name()) != L"CPlayable")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CPlayable"))
         return nullptr;
 
     auto playable = std::make_unique<CPlayable>(PlayState::not_started);

@@ -7,6 +7,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Node.h"
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -62,9 +63,7 @@ void CRenderable::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CRenderable> CRenderable::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CRenderable");
-    if (tstring(component_node.name()) != L"CRenderable")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CRenderable"))
         return nullptr;
 
     auto renderable = std::make_unique<CRenderable>();

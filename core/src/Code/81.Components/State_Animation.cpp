@@ -1,8 +1,7 @@
 #include "Code/81.Components/State_Animation.h"
 
-#include "Code/89.Misc/Helper.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -16,9 +15,7 @@ void CState_Animation::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CState_Animation> CState_Animation::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CState_Animation");
-    if (tstring(component_node.name()) != L"CState_Animation")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CState_Animation"))
         return nullptr;
 
     auto animation = std::make_unique<CState_Animation>();

@@ -4,9 +4,9 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Node.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 #include "Code/90.Utility/Matrix.h"
@@ -326,6 +326,11 @@ void CTransform::SetBoundsCentered(float w, float h)
     SetOrigin(0.5f, 0.5f);
 }
 
+void CTransform::SetBoundsCentered(const CoreMath::Vector2i& size)
+{
+    SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+}
+
 glm::mat3 CTransform::OwnRotation(const CoreMath::Vector3f& degrees) const
 {
     CoreMath::Vector3f angles = degrees;
@@ -370,9 +375,7 @@ void CTransform::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CTransform> CTransform::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CTransform");
-    if (tstring(component_node.name()) != L"CTransform")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CTransform"))
         return nullptr;
 
     auto transform = std::make_unique<CTransform>();

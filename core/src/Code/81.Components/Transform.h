@@ -113,6 +113,8 @@ public:
     void SetOrigin(float x, float y);
     // Bounds (w, h, 0) with the pivot at their centre.
     void SetBoundsCentered(float w, float h);
+    // The same for a size in whole pixels (an image's, a frame's).
+    void SetBoundsCentered(const CoreMath::Vector2i& size);
     // The next GetTransformWorld recomputes even after the frame's last pass.
     void InvalidateWorld() { _world_fixed = false; }
 

@@ -1,8 +1,7 @@
 #include "Code/81.Components/Volume.h"
 
-#include "Code/89.Misc/Helper.h"
+#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -14,9 +13,7 @@ void CVolume::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CVolume> CVolume::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CVolume");
-    if (tstring(component_node.name()) != L"CVolume")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CVolume"))
         return nullptr;
 
     auto volume = std::make_unique<CVolume>();

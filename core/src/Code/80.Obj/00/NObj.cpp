@@ -203,55 +203,56 @@ void NObj::ForEachChild(Fn&& fn)
             fn(*child);
 }
 
-void NObj::UpdateObj_First()
+template <typename Own, typename Child>
+void NObj::RunPass(Own&& own, Child&& child)
 {
     RefreshRunState();
     if (GetRunState() != NRunState::running)
         return;
-    Update_First();
-    ForEachChild([](NObj& child) { child.UpdateObj_First(); });
+    own();
+    ForEachChild(child);
+}
+
+bool NObj::TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, const wchar_t* check_text, int line,
+                       const char* function)
+{
+    const bool fresh = last_id != frame_id;
+    if (CoreHelper::CoreVars().check_frame_ids && !fresh) {
+        ReportFrameCheck(check_text, getName(), line, function);
+        return false;
+    }
+    new_frame = fresh;
+    last_id = frame_id;
+    return true;
+}
+
+void NObj::UpdateObj_First()
+{
+    RunPass([this] { Update_First(); }, [](NObj& child) { child.UpdateObj_First(); });
 }
 
 void NObj::UpdateObj(double ms)
 {
     if (getName().empty())
         CHECK(!getName().empty());
-    const CoreVariables& corevars = CoreHelper::CoreVars();
     if (ms > 0) {
-        const bool fresh = _core_update_delta_frame_id != corevars.core_update_frame_id;
-        if (corevars.check_frame_ids && !fresh) {
-            ReportFrameCheck(L"_core_update_delta_frame_id != corevars.core_update_frame_id. name: '{}'", getName(),
-                             __LINE__, __func__);
+        if (!TakeFrameId(_core_update_delta_frame_id, CoreHelper::CoreVars().core_update_frame_id,
+                         _core_update_new_frame,
+                         L"_core_update_delta_frame_id != corevars.core_update_frame_id. name: '{}'", __LINE__,
+                         __func__))
             return;
-        }
-        _core_update_new_frame = fresh;
-        _core_update_delta_frame_id = corevars.core_update_frame_id;
     } else {
         _core_update_new_frame = false;
     }
-    RefreshRunState();
-    if (GetRunState() != NRunState::running)
-        return;
-    Update(ms);
-    ForEachChild([ms](NObj& child) { child.UpdateObj(ms); });
+    RunPass([this, ms] { Update(ms); }, [ms](NObj& child) { child.UpdateObj(ms); });
 }
 
 void NObj::UpdateObj_Last()
 {
-    const CoreVariables& corevars = CoreHelper::CoreVars();
-    const bool fresh = _core_render_frame_id != corevars.core_render_frame_id;
-    if (corevars.check_frame_ids && !fresh) {
-        ReportFrameCheck(L"_core_render_frame_id != corevars.core_render_frame_id. name: '{}'", getName(), __LINE__,
-                         __func__);
+    if (!TakeFrameId(_core_render_frame_id, CoreHelper::CoreVars().core_render_frame_id, _core_render_new_frame,
+                     L"_core_render_frame_id != corevars.core_render_frame_id. name: '{}'", __LINE__, __func__))
         return;
-    }
-    _core_render_new_frame = fresh;
-    _core_render_frame_id = corevars.core_render_frame_id;
-    RefreshRunState();
-    if (GetRunState() != NRunState::running)
-        return;
-    Update_Last();
-    ForEachChild([](NObj& child) { child.UpdateObj_Last(); });
+    RunPass([this] { Update_Last(); }, [](NObj& child) { child.UpdateObj_Last(); });
 }
 
 void NObj::UpdateObj_Fixed(double ms)
@@ -271,11 +272,7 @@ void NObj::UpdateObj_Fixed(double ms)
     }
     _core_fixedupdate_new_frame = id != _core_fixedupdate_frame_id;
     _core_fixedupdate_frame_id = id;
-    RefreshRunState();
-    if (GetRunState() != NRunState::running)
-        return;
-    Update_Fixed(ms);
-    ForEachChild([ms](NObj& child) { child.UpdateObj_Fixed(ms); });
+    RunPass([this, ms] { Update_Fixed(ms); }, [ms](NObj& child) { child.UpdateObj_Fixed(ms); });
 }
 
 void NObj::DrawObj(double ms)

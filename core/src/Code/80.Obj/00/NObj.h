@@ -103,11 +103,23 @@ public:
     template <typename T>
     static std::shared_ptr<T> NewFromData(const pugi::xml_node& obj_node)
     {
+        return MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node&) {
+            return std::make_shared<T>(name);
+        });
+    }
+    // The object make(name, properties) builds from the element's "name" and "properties", restored
+    // as Restored does; null after the failed check for an empty element, which make never sees.
+    template <typename Make>
+    static auto MadeFromData(const pugi::xml_node& obj_node, Make&& make)
+        -> decltype(make(std::wstring(), pugi::xml_node()))
+    {
         if (!obj_node) {
             CHECK_FAILED("obj_node");
             return nullptr;
         }
-        return Restored(std::make_shared<T>(NHelperXML::attributeText(obj_node, L"name")), obj_node);
+        return Restored(make(NHelperXML::attributeText(obj_node, L"name"),
+                             NHelperXML::childNamed(obj_node, L"properties")),
+                        obj_node);
     }
     // The object a class made for its element, restored by InitFromData; null after the failed check
     // for no object or one InitFromData refuses.
@@ -185,6 +197,14 @@ protected:
 private:
     template <typename Fn>
     void ForEachChild(Fn&& fn);
+    // The end of every pass: the run state brought up to date, then, while running, the object's own
+    // step and each child's pass.
+    template <typename Own, typename Child>
+    void RunPass(Own&& own, Child&& child);
+    // Takes the pass's frame id; false, after the failed check whose text names the pass, when frame
+    // checks are on and the object already ran in this frame.
+    bool TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, const wchar_t* check_text, int line,
+                     const char* function);
 };
 
 }  // namespace zav

@@ -1,8 +1,10 @@
-// A plain field of an object or its record as an attribute of the object's "properties" element: a
-// class lists its fields once, and the same list writes and reads them.
+// A plain field of an object or its record as an attribute of the object's "properties" element,
+// and a vector or colour as a child element of it: a class lists its fields once, and the same list
+// writes and reads them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -10,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "Code/80.Obj/00/NObj.h"
 #include "Code/89.Misc/XmlAttributes.h"
 
 namespace zav {
@@ -49,6 +52,57 @@ void LoadFields(const pugi::xml_node& properties, Owner& owner, std::span<const 
                     owner.*member = NHelperXML::attributeText(properties, field.attribute);
             },
             field.member);
+}
+
+// The object element as NObj writes it, with "properties" holding the listed fields of owner (the
+// object itself or its record): the whole save of a class whose fields are all plain.
+template <typename Owner>
+bool SaveObjWithFields(NObj& obj, pugi::xml_node obj_node, const Owner& owner,
+                       std::span<const SavedField<Owner>> fields)
+{
+    if (!obj.NObj::SaveObjToData(obj_node))
+        return false;
+    SaveFields(NHelperXML::appendChild(obj_node, L"properties"), owner, fields);
+    return true;
+}
+
+// A new T from its element (NObj::NewFromData) with the listed fields of ownerOf(object) read back:
+// the whole load of such a class.
+template <typename T, typename Owner, typename OwnerOf>
+std::shared_ptr<T> NewObjWithFields(const pugi::xml_node& obj_node, OwnerOf ownerOf,
+                                    std::span<const SavedField<Owner>> fields)
+{
+    std::shared_ptr<T> obj = NObj::NewFromData<T>(obj_node);
+    if (obj)
+        LoadFields(NHelperXML::childNamed(obj_node, L"properties"), ownerOf(*obj), fields);
+    return obj;
+}
+
+// A field written by its own SaveToData into a child element of that name.
+template <typename Owner, typename Value>
+struct SavedElement {
+    const wchar_t* element;
+    Value Owner::*member;
+};
+
+// Appends one element per field, in the list's order.
+template <typename Owner, typename Value>
+void SaveElements(pugi::xml_node properties, const Owner& owner,
+                  std::span<const SavedElement<Owner, Value>> elements)
+{
+    for (const SavedElement<Owner, Value>& field : elements)
+        (owner.*field.member).SaveToData(NHelperXML::appendChild(properties, field.element));
+}
+
+// Reads every field back; a missing element reads as `missing`.
+template <typename Owner, typename Value>
+void LoadElements(const pugi::xml_node& properties, Owner& owner,
+                  std::span<const SavedElement<Owner, Value>> elements, const Value& missing)
+{
+    for (const SavedElement<Owner, Value>& field : elements) {
+        const pugi::xml_node node = NHelperXML::childNamed(properties, field.element);
+        owner.*field.member = node ? Value(node) : missing;
+    }
 }
 
 }  // namespace zav

@@ -53,7 +53,7 @@ bool NCamera::ViewportIsValid()
 void NCamera::PlaceAtViewport(CTransform& transform, float r)
 {
     const CoreMath::Vector2i size = CoreHelper::CoreVars().viewport_size;
-    transform.SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    transform.SetBoundsCentered(size);
     transform.SetXY(0.0f, 0.0f);
     transform.SetRotation(0.0f, 0.0f, 0.0f);
     transform.SetScale(100.0f, 100.0f, 100.0f);

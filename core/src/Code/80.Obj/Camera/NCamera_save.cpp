@@ -2,7 +2,6 @@
 #include "Code/80.Obj/Camera/NCamera.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -64,11 +63,8 @@ bool NCamera::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NCamera> NCamera::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    const std::shared_ptr<NCamera> camera = Restored(Create(), obj_node);
+    const std::shared_ptr<NCamera> camera =
+        MadeFromData(obj_node, [](const std::wstring&, const pugi::xml_node&) { return Create(); });
     if (!camera)
         return nullptr;
     sCamera& record = camera->GetState();

@@ -4,7 +4,6 @@
 #include "Code/80.Obj/Effects/NSkybox.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureCube.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -21,15 +20,12 @@ bool NSkybox::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NSkybox> NSkybox::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    std::array<std::wstring, 6> faces;
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        faces[i] = NHelperXML::attributeText(properties, fmt::format(L"filepath_{}", i));
-    return Restored(Create(NHelperXML::attributeText(obj_node, L"name"), faces), obj_node);
+    return MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node& properties) {
+        std::array<std::wstring, 6> faces;
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            faces[i] = NHelperXML::attributeText(properties, fmt::format(L"filepath_{}", i));
+        return Create(name, faces);
+    });
 }
 
 }  // namespace zav

@@ -7,7 +7,6 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -40,11 +39,7 @@ bool NEmpty::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NEmpty> NEmpty::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    return Restored(Create(NHelperXML::attributeText(obj_node, L"name")), obj_node);
+    return MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node&) { return Create(name); });
 }
 
 }  // namespace zav

@@ -3,7 +3,6 @@
 #include "Code/80.Obj/Lights/NLight.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -16,16 +15,7 @@ bool NLight::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NLight> NLight::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    auto light = std::make_shared<NLight>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*light, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
-    return light;
+    return NewFromData<NLight>(obj_node);
 }
 
 }  // namespace zav

@@ -28,9 +28,12 @@ std::shared_ptr<AudioData> CMediaPlayerLink::LoadAudio(const NFilepath& path, St
     return CAudioMgr::GetInstance().GetResource(path, lifetime);
 }
 
-bool CMediaPlayerLink::StartSilent(CSoundPlayer& component, CPlayable& playable, std::shared_ptr<AudioData> audio,
-                                   bool repeat)
+bool CMediaPlayerLink::StartSilent(CSoundPlayer& component, CPlayable& playable, const NFilepath& path,
+                                   StreamLifetime lifetime, bool repeat)
 {
+    std::shared_ptr<AudioData> audio = LoadAudio(path, lifetime);
+    if (!audio)
+        return false;
     std::shared_ptr<SoundPlayer> player = SoundPlayer::Create(std::move(audio));
     component.SetPlayer(player);
     if (!player)
@@ -45,28 +48,23 @@ void CMediaPlayerLink::Connect(const NObj& owner, CPlayable& playable, std::func
 {
     playable.SetStateSource([&owner, player] {
         SoundPlayer* source = player();
-        if (!source)
-            return PlayState::stopped;
-        const PlayState src_status = source->UpdatePlayState();
-        if (src_status != PlayState::unknown && src_status != PlayState::not_started)
-            return src_status;
-        if (owner.IsRunStateUnchanged())
-            return src_status;
-        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
-        return PlayState::stopped;
+        return source ? FollowedState(owner, source->UpdatePlayState()) : PlayState::stopped;
     });
     playable.SetChangeListener([player](PlayState state, PlayState /*previous*/) {
-        SoundPlayer* source = player();
-        if (!source)
-            return;
-        if (state == PlayState::stopped)
-            source->Stop();
-        else if (state == PlayState::playing)
-            source->Play();
-        else if (state == PlayState::paused)
-            source->Pause();
+        if (SoundPlayer* source = player())
+            DrivePlayer(*source, state);
     });
     playable.SetPlayState(PlayState::stopped);
+}
+
+PlayState CMediaPlayerLink::FollowedState(const NObj& owner, PlayState src_status)
+{
+    if (src_status != PlayState::unknown && src_status != PlayState::not_started)
+        return src_status;
+    if (owner.IsRunStateUnchanged())
+        return src_status;
+    CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
+    return PlayState::stopped;
 }
 
 bool CMediaPlayerLink::KeepRunningTarget(std::shared_ptr<NObj>& target, const std::wstring& target_name)

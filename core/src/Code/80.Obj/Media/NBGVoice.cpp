@@ -7,9 +7,7 @@
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
-#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
-#include "Code/89.Misc/Helper.h"
 
 namespace zav {
 
@@ -17,11 +15,7 @@ NBGVoice::NBGVoice(const std::wstring& name) : NSound(name, NType::sound_bgvoice
 
 std::shared_ptr<NBGVoice> NBGVoice::Create(const std::wstring& name, const std::wstring& file)
 {
-    auto voice = std::make_shared<NBGVoice>(name);
-    const NFilepath path = EvalZavPath(L"Voices/", NHelper::RemoveQuotes(file));
-    if (!voice->loadSoundFromFile(path, true, StreamLifetime::temporary))
-        return nullptr;
-    return voice;
+    return CreateLoaded<NBGVoice>(name, L"Voices/", file, true, StreamLifetime::temporary);
 }
 
 bool NBGVoice::NoMatchingVoicePlays() const

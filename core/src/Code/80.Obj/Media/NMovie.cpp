@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/80.Obj/Media/MediaPlayerLink.h"
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferFactory.h"
@@ -101,7 +102,7 @@ bool NMovie::loadMovieFromFile(const NFilepath& path, bool repeat)
     _repeat = repeat;
     _movie->SetVolume(0);
     const CoreMath::Vector2i size = _movie->_size;
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(size);
     FollowPictureSize();
     playable.SetPlayState(PlayState::playing);
     _movie->Draw(GetState(), 0.0);
@@ -146,8 +147,7 @@ void NMovie::FollowPictureSize()
 {
     // Pictures decoded at another size than the file declared take the bounds with them.
     _movie->SetSizeListener([this](CoreMath::Vector2i size) {
-        GetState().GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()),
-                                                               static_cast<float>(size.y()));
+        GetState().GetComponent<CTransform>().SetBoundsCentered(size);
     });
 }
 
@@ -155,24 +155,11 @@ bool NMovie::InitConnection()
 {
     CPlayable& playable = GetState().GetComponent<CPlayable>();
     playable.SetStateSource([this] {
-        if (!_movie)
-            return PlayState::not_started;
-        const PlayState src_status = _movie->_playState;
-        if (src_status == PlayState::stopped || src_status == PlayState::ended || src_status == PlayState::paused ||
-            src_status == PlayState::playing || IsRunStateUnchanged())
-            return src_status;
-        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
-        return PlayState::stopped;
+        return _movie ? CMediaPlayerLink::FollowedState(*this, _movie->_playState) : PlayState::not_started;
     });
     playable.SetChangeListener([this](PlayState state, PlayState /*previous*/) {
-        if (!_movie)
-            return;
-        if (state == PlayState::stopped)
-            _movie->Stop();
-        else if (state == PlayState::paused)
-            _movie->Pause();
-        else if (state == PlayState::playing)
-            _movie->Play();
+        if (_movie)
+            CMediaPlayerLink::DrivePlayer(*_movie, state);
     });
     playable.SetPlayState(PlayState::not_started);
     return true;

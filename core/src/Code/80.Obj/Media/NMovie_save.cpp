@@ -5,7 +5,6 @@
 #include "Code/81.Components/Playable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -37,19 +36,10 @@ bool NMovie::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NMovie> NMovie::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NMovie> obj =
+        MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node&) { return Create(name); });
+    if (!obj)
         return nullptr;
-    }
-    std::shared_ptr<NMovie> obj = Create(NHelperXML::attributeText(obj_node, L"name"));
-    if (!obj) {
-        CHECK_FAILED("obj");
-        return nullptr;
-    }
-    if (!NObj::InitFromData(*obj, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     const PlayState saved = obj->GetState().GetComponent<CPlayable>().GetPlayState();
     // The restored play state has no tie to a back end yet; the connection makes it not_started.

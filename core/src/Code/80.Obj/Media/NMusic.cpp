@@ -93,26 +93,11 @@ bool NMusic::InitConnection()
     CPlayable& playable = GetState().GetComponent<CPlayable>();
     playable.SetStateSource([this] {
         SoundPlayer* player = GetState().GetComponent<CSoundPlayer>().GetPlayer();
-        if (!player)
-            return PlayState::not_started;
-        const PlayState src_status = player->UpdatePlayState();
-        if (src_status != PlayState::unknown && src_status != PlayState::not_started)
-            return src_status;
-        if (IsRunStateUnchanged())
-            return src_status;
-        CHECK(src_status != PlayState::unknown && src_status != PlayState::not_started);
-        return PlayState::stopped;
+        return player ? CMediaPlayerLink::FollowedState(*this, player->UpdatePlayState()) : PlayState::not_started;
     });
     playable.SetChangeListener([this](PlayState state, PlayState /*previous*/) {
-        SoundPlayer* player = GetState().GetComponent<CSoundPlayer>().GetPlayer();
-        if (!player)
-            return;
-        if (state == PlayState::stopped)
-            player->Stop();
-        else if (state == PlayState::playing)
-            player->Play();
-        else if (state == PlayState::paused)
-            player->Pause();
+        if (SoundPlayer* player = GetState().GetComponent<CSoundPlayer>().GetPlayer())
+            CMediaPlayerLink::DrivePlayer(*player, state);
     });
     playable.SetPlayState(PlayState::stopped);
     return true;

@@ -24,15 +24,9 @@ bool NMusic::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NMusic> NMusic::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        ReportFailedCheck("obj_node", __FILE__, __LINE__, __func__, "");
+    const std::shared_ptr<NMusic> music = NewFromData<NMusic>(obj_node);
+    if (!music)
         return nullptr;
-    }
-    auto music = std::make_shared<NMusic>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*music, obj_node)) {
-        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
-        return nullptr;
-    }
     const PlayState saved = music->GetState().GetComponent<CPlayable>().GetPlayState();
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     if (!music->loadBgmStreamFromFile(NFilepath(NHelperXML::attributeText(properties, L"playFilename")),

@@ -39,9 +39,8 @@ NSound::NSound(const std::wstring& name, NType type) : StateObj<sSound>(type, na
 
 std::shared_ptr<NSound> NSound::Create(const std::wstring& name, const std::wstring& file, bool repeat, float volume)
 {
-    auto sound = std::make_shared<NSound>(name);
-    const NFilepath path = EvalZavPath(L"SFX/", NHelper::RemoveQuotes(file));
-    if (!sound->loadSoundFromFile(path, repeat, StreamLifetime::temporary))
+    const std::shared_ptr<NSound> sound = CreateLoaded<NSound>(name, L"SFX/", file, repeat, StreamLifetime::temporary);
+    if (!sound)
         return nullptr;
     sound->GetState().GetComponent<CVolume>().val = volume;
     sound->UpdateObj(0);
@@ -60,10 +59,12 @@ bool NSound::loadSoundFromFile(const NFilepath& path, bool repeat, StreamLifetim
     }
     if (CCommandHelper::tokenIsCmdOption(path.relative_path_from_zav_top(), L"none"))
         return true;
-    std::shared_ptr<AudioData> audio = CMediaPlayerLink::LoadAudio(path, lifetime);
-    if (!audio)
-        return false;
-    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, std::move(audio), repeat);
+    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, path, lifetime, repeat);
+}
+
+bool NSound::loadScriptFile(std::wstring_view folder, const std::wstring& file, bool repeat, StreamLifetime lifetime)
+{
+    return loadSoundFromFile(EvalZavPath(folder, NHelper::RemoveQuotes(file)), repeat, lifetime);
 }
 
 bool NSound::InitConnection()

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -77,6 +78,16 @@ protected:
     }
     static bool SavedLooping(const pugi::xml_node& obj_node);
     static std::wstring SavedName(const pugi::xml_node& obj_node);
+    // A new sound of the kind T playing the script's file (quotes removed) under that folder, loaded
+    // and started silent; null when it cannot be loaded.
+    template <typename T>
+    static std::shared_ptr<T> CreateLoaded(const std::wstring& name, std::wstring_view folder,
+                                           const std::wstring& file, bool repeat, StreamLifetime lifetime)
+    {
+        auto sound = std::make_shared<T>(name);
+        return sound->loadScriptFile(folder, file, repeat, lifetime) ? sound : nullptr;
+    }
+    bool loadScriptFile(std::wstring_view folder, const std::wstring& file, bool repeat, StreamLifetime lifetime);
 
 private:
     void SetKindVolume(const wchar_t* kindName, float volume, const char* function);

@@ -17,19 +17,13 @@ std::span<const SavedField<NSoundChecker>> NSoundChecker::SavedFields()
 
 bool NSoundChecker::SaveObjToData(pugi::xml_node obj_node)
 {
-    if (!NObj::SaveObjToData(obj_node))
-        return false;
-    SaveFields(NHelperXML::appendChild(obj_node, L"properties"), *this, SavedFields());
-    return true;
+    return SaveObjWithFields(*this, obj_node, *this, SavedFields());
 }
 
 std::shared_ptr<NSoundChecker> NSoundChecker::CreateFromData(const pugi::xml_node& obj_node)
 {
-    auto checker = NewFromData<NSoundChecker>(obj_node);
-    if (!checker)
-        return nullptr;
-    LoadFields(NHelperXML::childNamed(obj_node, L"properties"), *checker, SavedFields());
-    return checker;
+    return NewObjWithFields<NSoundChecker>(
+        obj_node, [](NSoundChecker& checker) -> NSoundChecker& { return checker; }, SavedFields());
 }
 
 }  // namespace zav

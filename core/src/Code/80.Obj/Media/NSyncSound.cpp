@@ -57,10 +57,8 @@ bool NSyncSound::loadSoundFromFile(const NFilepath& path, bool repeat)
         CHECK(playable.GetPlayState() == PlayState::stopped);
         return false;
     }
-    std::shared_ptr<AudioData> audio = CMediaPlayerLink::LoadAudio(path, StreamLifetime::temporary);
-    if (!audio)
-        return false;
-    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, std::move(audio), repeat);
+    return CMediaPlayerLink::StartSilent(record.GetComponent<CSoundPlayer>(), playable, path,
+                                         StreamLifetime::temporary, repeat);
 }
 
 bool NSyncSound::InitConnection()

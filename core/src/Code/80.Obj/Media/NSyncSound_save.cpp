@@ -33,11 +33,10 @@ std::shared_ptr<NSyncSound> NSyncSound::CreateFromData(const pugi::xml_node& obj
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     if (!NHelperXML::attributeBool(properties, L"repeat"))
         return nullptr;
-    auto sync = std::make_shared<NSyncSound>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*sync, obj_node)) {
-        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
+    const std::shared_ptr<NSyncSound> sync =
+        Restored(std::make_shared<NSyncSound>(NHelperXML::attributeText(obj_node, L"name")), obj_node);
+    if (!sync)
         return nullptr;
-    }
     CPlayable& playable = sync->GetState().GetComponent<CPlayable>();
     const PlayState saved = playable.GetPlayState();
     playable.SetPlayState(PlayState::stopped);

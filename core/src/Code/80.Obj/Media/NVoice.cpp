@@ -6,9 +6,7 @@
 #include "Code/80.Obj/Media/MediaVolumeHelper.h"
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Volume.h"
-#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
-#include "Code/89.Misc/Helper.h"
 
 namespace zav {
 
@@ -16,11 +14,7 @@ NVoice::NVoice(const std::wstring& name) : NSound(name, NType::sound_voice) {}
 
 std::shared_ptr<NVoice> NVoice::Create(const std::wstring& name, const std::wstring& file)
 {
-    auto voice = std::make_shared<NVoice>(name);
-    const NFilepath path = EvalZavPath(L"Voices/", NHelper::RemoveQuotes(file));
-    if (!voice->loadSoundFromFile(path, false, StreamLifetime::dont_cache))
-        return nullptr;
-    return voice;
+    return CreateLoaded<NVoice>(name, L"Voices/", file, false, StreamLifetime::dont_cache);
 }
 
 void NVoice::Update(double ms)

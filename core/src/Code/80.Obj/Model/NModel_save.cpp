@@ -4,7 +4,6 @@
 #include "Code/81.Components/Buffers/ModelBuffer.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -20,23 +19,15 @@ bool NModel::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NModel> NModel::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NModel> model =
+        MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node& properties) {
+            return Create(name, NHelperXML::attributeText(properties, L"filepath"));
+        });
+    if (!model)
         return nullptr;
-    }
-    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    std::shared_ptr<NModel> model =
-        Create(NHelperXML::attributeText(obj_node, L"name"), NHelperXML::attributeText(properties, L"filepath"));
-    if (!model) {
-        CHECK_FAILED("obj");
-        return nullptr;
-    }
-    if (!NObj::InitFromData(*model, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     // Saves from before the switch existed load unlit.
-    model->GetState()._light_apply = NHelperXML::attributeBool(properties, L"_light_apply");
+    model->GetState()._light_apply =
+        NHelperXML::attributeBool(NHelperXML::childNamed(obj_node, L"properties"), L"_light_apply");
     return model;
 }
 

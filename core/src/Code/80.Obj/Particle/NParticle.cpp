@@ -41,8 +41,7 @@ std::shared_ptr<NParticle> NParticle::Create(const std::wstring& image)
     if (!animation.loadTextureFromFile(image))
         return nullptr;
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    particle->GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                           static_cast<float>(info.render_size.y()));
+    particle->GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     return particle;
 }
 

@@ -1,6 +1,8 @@
 #include "Code/80.Obj/Particle/NParticleMaker.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "Code/80.Obj/Media/PlayState.h"
 #include "Code/80.Obj/Particle/NParticle.h"
@@ -50,6 +52,18 @@ CoreMath::Vector3f RandomZoom(const CoreMath::Vector3f& min, const CoreMath::Vec
         return {xy, xy, Random(min.z(), max.z())};
     }
     return RandomVector(min, max);
+}
+
+// A value drawn at the start and one for the end. An end range equal to the start's draws nothing
+// more: the particle keeps its start value throughout.
+template <typename Value, typename Draw>
+std::pair<Value, Value> RandomStartAndEnd(const Value& start_min, const Value& start_max, const Value& end_min,
+                                          const Value& end_max, Draw draw)
+{
+    const Value start = draw(start_min, start_max);
+    if (end_min == start_min && end_max == start_max)
+        return {start, start};
+    return {start, draw(end_min, end_max)};
 }
 
 }  // namespace
@@ -161,23 +175,15 @@ bool NParticleMaker::SpawnParticle()
     particle->lifetime_ms = Random(record.lifetime_min_ms, record.lifetime_max_ms);
     particle->velocity = RandomVector(record.velocity_range_min, record.velocity_range_max);
     particle->acceleration = record.acceleration;
-    particle->colour_start = RandomColour(record.colour_range_start_min, record.colour_range_start_max);
-    const bool sameColourRange = record.colour_range_end_min == record.colour_range_start_min &&
-                                 record.colour_range_end_max == record.colour_range_start_max;
-    particle->colour_end = sameColourRange
-                               ? particle->colour_start
-                               : RandomColour(record.colour_range_end_min, record.colour_range_end_max);
-    particle->rotation_start = RandomVector(record.rotation_range_min, record.rotation_range_max);
-    const bool sameRotationRange = record.rotation_range_end_min == record.rotation_range_min &&
-                                   record.rotation_range_end_max == record.rotation_range_max;
-    particle->rotation_end = sameRotationRange
-                                 ? particle->rotation_start
-                                 : RandomVector(record.rotation_range_end_min, record.rotation_range_end_max);
-    particle->zoom_start = RandomZoom(record.zoom_range_min, record.zoom_range_max);
-    const bool sameZoomRange =
-        record.zoom_range_end_min == record.zoom_range_min && record.zoom_range_end_max == record.zoom_range_max;
-    particle->zoom_end =
-        sameZoomRange ? particle->zoom_start : RandomZoom(record.zoom_range_end_min, record.zoom_range_end_max);
+    std::tie(particle->colour_start, particle->colour_end) =
+        RandomStartAndEnd(record.colour_range_start_min, record.colour_range_start_max, record.colour_range_end_min,
+                          record.colour_range_end_max, RandomColour);
+    std::tie(particle->rotation_start, particle->rotation_end) =
+        RandomStartAndEnd(record.rotation_range_min, record.rotation_range_max, record.rotation_range_end_min,
+                          record.rotation_range_end_max, RandomVector);
+    std::tie(particle->zoom_start, particle->zoom_end) =
+        RandomStartAndEnd(record.zoom_range_min, record.zoom_range_max, record.zoom_range_end_min,
+                          record.zoom_range_end_max, RandomZoom);
 
     CTransform& transform = particle->GetComponent<CTransform>();
     transform.SetCreateOriginXY(Random(record.pos_range_min.x(), record.pos_range_max.x()),

@@ -2,21 +2,25 @@
 // scene load hangs it under its maker again.
 #include "Code/80.Obj/Particle/NParticle.h"
 
+#include "Code/80.Obj/00/SavedField.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 namespace {
 
-struct ParticleVectorField {
-    const wchar_t* name;
-    CoreMath::Vector3f NParticle::*member;
+constexpr SavedField<NParticle> kParticleTimes[] = {
+    {L"time_passed_ms", &NParticle::time_passed_ms},
+    {L"lifetime_ms", &NParticle::lifetime_ms},
 };
-constexpr ParticleVectorField kParticleVectors[] = {
+constexpr SavedElement<NParticle, CoreMath::Vector3f> kParticleVectors[] = {
     {L"velocity", &NParticle::velocity},         {L"acceleration", &NParticle::acceleration},
     {L"rotation_start", &NParticle::rotation_start}, {L"rotation_end", &NParticle::rotation_end},
     {L"zoom_start", &NParticle::zoom_start},     {L"zoom_end", &NParticle::zoom_end},
+};
+constexpr SavedElement<NParticle, CoreMath::Colour> kParticleColours[] = {
+    {L"colour_start", &NParticle::colour_start},
+    {L"colour_end", &NParticle::colour_end},
 };
 
 }  // namespace
@@ -26,42 +30,23 @@ bool NParticle::SaveObjToData(pugi::xml_node obj_node)
     if (!NObj::SaveObjToData(obj_node))
         return false;
     pugi::xml_node properties = NHelperXML::appendChild(obj_node, L"properties");
-    NHelperXML::appendAttribute(properties, L"time_passed_ms", time_passed_ms);
-    NHelperXML::appendAttribute(properties, L"lifetime_ms", lifetime_ms);
-    for (const ParticleVectorField& vector : kParticleVectors)
-        (this->*vector.member).SaveToData(NHelperXML::appendChild(properties, vector.name));
-    colour_start.SaveToData(NHelperXML::appendChild(properties, L"colour_start"));
-    colour_end.SaveToData(NHelperXML::appendChild(properties, L"colour_end"));
+    SaveFields<NParticle>(properties, *this, kParticleTimes);
+    SaveElements<NParticle, CoreMath::Vector3f>(properties, *this, kParticleVectors);
+    SaveElements<NParticle, CoreMath::Colour>(properties, *this, kParticleColours);
     return true;
 }
 
 std::shared_ptr<NParticle> NParticle::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NParticle> particle = MadeFromData(
+        obj_node, [](const std::wstring&, const pugi::xml_node&) { return std::make_shared<NParticle>(); });
+    if (!particle)
         return nullptr;
-    }
-    auto particle = std::make_shared<NParticle>();
-    if (!NObj::InitFromData(*particle, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     particle->SetOwnerObj(particle.get());
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    particle->time_passed_ms = NHelperXML::attributeDouble(properties, L"time_passed_ms");
-    particle->lifetime_ms = NHelperXML::attributeDouble(properties, L"lifetime_ms");
-    for (const ParticleVectorField& vector : kParticleVectors) {
-        CoreMath::Vector3f value;
-        if (const pugi::xml_node node = NHelperXML::childNamed(properties, vector.name))
-            value.LoadFromData(node);
-        (*particle).*vector.member = value;
-    }
-    const auto colour = [&properties](const wchar_t* name) {
-        const pugi::xml_node node = NHelperXML::childNamed(properties, name);
-        return node ? CoreMath::Colour(node) : CoreMath::Colour::White;
-    };
-    particle->colour_start = colour(L"colour_start");
-    particle->colour_end = colour(L"colour_end");
+    LoadFields<NParticle>(properties, *particle, kParticleTimes);
+    LoadElements<NParticle, CoreMath::Vector3f>(properties, *particle, kParticleVectors, {});
+    LoadElements<NParticle, CoreMath::Colour>(properties, *particle, kParticleColours, CoreMath::Colour::White);
     return particle;
 }
 

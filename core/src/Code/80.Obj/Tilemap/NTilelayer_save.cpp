@@ -4,7 +4,6 @@
 
 #include "Code/81.Components/Buffers/TilemapBuffer.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -21,23 +20,10 @@ bool NTilelayer::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NTilelayer> NTilelayer::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    std::shared_ptr<NTilelayer> layer =
-        Create(NHelperXML::attributeText(obj_node, L"name"), NHelperXML::attributeText(properties, L"filepathFromZavTop"),
-               NHelperXML::attributeText(properties, L"_layer_name"));
-    if (!layer) {
-        CHECK_FAILED("obj");
-        return nullptr;
-    }
-    if (!NObj::InitFromData(*layer, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
-    return layer;
+    return MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node& properties) {
+        return Create(name, NHelperXML::attributeText(properties, L"filepathFromZavTop"),
+                      NHelperXML::attributeText(properties, L"_layer_name"));
+    });
 }
 
 }  // namespace zav

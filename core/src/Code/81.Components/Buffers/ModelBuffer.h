@@ -87,8 +87,7 @@ public:
     bool hasSkinnedPrograms() const { return _p_coloredShader_skinned != nullptr; }
 
 private:
-    friend class ColoredDrawable;
-    friend class TexturedDrawable;
+    friend class MeshPartDrawable;
 
     bool load_scene(const Gfx::GltfImporter& importer,
                     const std::vector<std::optional<Gfx::GltfImporter::PhongMaterial>>& materials);

@@ -261,16 +261,16 @@ bool CModelBuffer::load_scene(const Gfx::GltfImporter& importer,
             const std::optional<Gfx::GltfImporter::PhongMaterial>* material =
                 assignment.material >= 0 ? &materials[static_cast<std::size_t>(assignment.material)] : nullptr;
             const auto colored = [&](const glm::vec4& colour, bool double_sided) {
-                info.node->addFeature<ColoredDrawable>(_drawables, *this, *mesh.mesh, colour, info.skin,
-                                                       mesh.perVertexJointCount, mesh.secondaryPerVertexJointCount,
-                                                       double_sided);
+                info.node->addFeature<MeshPartDrawable>(_drawables, *this, *mesh.mesh, colour, info.skin,
+                                                        mesh.perVertexJointCount, mesh.secondaryPerVertexJointCount,
+                                                        double_sided);
             };
             if (!material || !*material) {
                 colored(glm::vec4(1.0f), false);
             } else if (const Gfx::GltfImporter::PhongMaterial& phong = **material; phong.diffuseTexture) {
                 std::optional<Gfx::Texture2D>& texture = _textures[*phong.diffuseTexture];
                 if (texture)
-                    info.node->addFeature<TexturedDrawable>(_drawables, *this, *mesh.mesh, *texture, info.skin,
+                    info.node->addFeature<MeshPartDrawable>(_drawables, *this, *mesh.mesh, *texture, info.skin,
                                                             mesh.perVertexJointCount,
                                                             mesh.secondaryPerVertexJointCount, phong.doubleSided);
                 else
@@ -284,8 +284,8 @@ bool CModelBuffer::load_scene(const Gfx::GltfImporter& importer,
     if (!any_mesh && !_meshes.empty() && _meshes[0].mesh) {
         Console::Debug() << "No scene, loading the first mesh";
         MeshInfo& mesh = _meshes[0];
-        _root->addFeature<ColoredDrawable>(_drawables, *this, *mesh.mesh, glm::vec4(1.0f), SkinSlice{}, 0u, 0u,
-                                           false);
+        _root->addFeature<MeshPartDrawable>(_drawables, *this, *mesh.mesh, glm::vec4(1.0f), SkinSlice{}, 0u, 0u,
+                                            false);
         _parts.push_back({_root, 0u, false});
     }
     for (std::size_t s = 0; s < skins.size(); ++s) {

@@ -37,77 +37,58 @@ void drawableCountedDraw(CModelBuffer::PhongShader& program, Gfx::Mesh& mesh)
 
 }  // namespace
 
-ColoredDrawable::ColoredDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group,
-                                 CModelBuffer& buffer, Gfx::Mesh& mesh, const glm::vec4& colour,
-                                 CModelBuffer::SkinSlice skin, unsigned perVertexJointCount,
-                                 unsigned secondaryPerVertexJointCount, bool doubleSided)
-    : Drawable(node, &group), _model_buffer(buffer), _mesh(mesh), _colour(colour), _skin(skin),
+MeshPartDrawable::MeshPartDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group,
+                                   CModelBuffer& buffer, Gfx::Mesh& mesh, const glm::vec4& colour,
+                                   CModelBuffer::SkinSlice skin, unsigned perVertexJointCount,
+                                   unsigned secondaryPerVertexJointCount, bool doubleSided)
+    : Drawable(node, &group), _model_buffer(buffer), _mesh(mesh), _texture(nullptr), _colour(colour), _skin(skin),
       _perVertexJointCount(perVertexJointCount), _secondaryPerVertexJointCount(secondaryPerVertexJointCount),
       _doubleSided(doubleSided)
 {
 }
 
-ColoredDrawable::~ColoredDrawable() = default;
-
-void ColoredDrawable::draw(const glm::mat4& transformationMatrix, Gfx::SceneGraph::Camera& camera)
-{
-    const bool lit = _model_buffer.isLit();
-    CModelBuffer::PhongShader* program = _model_buffer.getColoredShader(!_skin.empty());
-    if (!program) {
-        if (lit)
-            CHECK_FAILED("_model_buffer._p_coloredShader_skinned");
-        else
-            CHECK_FAILED("_model_buffer._p_coloredShader_flat_skinned");
-        return;
-    }
-    const glm::mat4 matrix = drawablePartMatrix(_skin, transformationMatrix, _model_buffer._root->transformation());
-    program->setTransformationMatrix(matrix).setProjectionMatrix(camera.projectionMatrix());
-    if (lit) {
-        program->setNormalMatrix(glm::transpose(glm::inverse(glm::mat3(matrix))))
-            .setDiffuseColor(_colour)
-            .setAmbientColor(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f))
-            .setDoubleSided(_doubleSided);
-    } else {
-        program->setAmbientColor(_colour);
-    }
-    drawableSetSkin(*program, _skin, _perVertexJointCount, _secondaryPerVertexJointCount);
-    drawableCountedDraw(*program, _mesh);
-}
-
-TexturedDrawable::TexturedDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group,
+MeshPartDrawable::MeshPartDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group,
                                    CModelBuffer& buffer, Gfx::Mesh& mesh, Gfx::Texture2D& texture,
                                    CModelBuffer::SkinSlice skin, unsigned perVertexJointCount,
                                    unsigned secondaryPerVertexJointCount, bool doubleSided)
-    : Drawable(node, &group), _model_buffer(buffer), _mesh(mesh), _texture(texture), _skin(skin),
+    : Drawable(node, &group), _model_buffer(buffer), _mesh(mesh), _texture(&texture), _colour(1.0f), _skin(skin),
       _perVertexJointCount(perVertexJointCount), _secondaryPerVertexJointCount(secondaryPerVertexJointCount),
       _doubleSided(doubleSided)
 {
 }
 
-TexturedDrawable::~TexturedDrawable() = default;
+MeshPartDrawable::~MeshPartDrawable() = default;
 
-void TexturedDrawable::draw(const glm::mat4& transformationMatrix, Gfx::SceneGraph::Camera& camera)
+std::string_view MeshPartDrawable::MissingProgramText(bool lit) const
+{
+    if (_texture)
+        return lit ? "_model_buffer._p_texturedShader_skinned" : "_model_buffer._p_texturedShader_flat_skinned";
+    return lit ? "_model_buffer._p_coloredShader_skinned" : "_model_buffer._p_coloredShader_flat_skinned";
+}
+
+void MeshPartDrawable::draw(const glm::mat4& transformationMatrix, Gfx::SceneGraph::Camera& camera)
 {
     const bool lit = _model_buffer.isLit();
-    CModelBuffer::PhongShader* program = _model_buffer.getTexturedShader(!_skin.empty());
+    CModelBuffer::PhongShader* program = _texture ? _model_buffer.getTexturedShader(!_skin.empty())
+                                                  : _model_buffer.getColoredShader(!_skin.empty());
     if (!program) {
-        if (lit)
-            CHECK_FAILED("_model_buffer._p_texturedShader_skinned");
-        else
-            CHECK_FAILED("_model_buffer._p_texturedShader_flat_skinned");
+        CHECK_FAILED(MissingProgramText(lit));
         return;
     }
     const glm::mat4 matrix = drawablePartMatrix(_skin, transformationMatrix, _model_buffer._root->transformation());
     program->setTransformationMatrix(matrix).setProjectionMatrix(camera.projectionMatrix());
     if (lit) {
-        program->setNormalMatrix(glm::transpose(glm::inverse(glm::mat3(matrix))))
-            .bindDiffuseTexture(_texture)
-            .setDiffuseColor(glm::vec4(1.0f))
-            .setAmbientColor(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f))
-            .setDoubleSided(_doubleSided);
-    } else {
+        program->setNormalMatrix(glm::transpose(glm::inverse(glm::mat3(matrix))));
+        if (_texture)
+            program->bindDiffuseTexture(*_texture).setDiffuseColor(glm::vec4(1.0f));
+        else
+            program->setDiffuseColor(_colour);
+        program->setAmbientColor(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)).setDoubleSided(_doubleSided);
+    } else if (_texture) {
         // White: the program applies the model colour itself, once.
-        program->bindAmbientTexture(_texture).setAmbientColor(glm::vec4(1.0f));
+        program->bindAmbientTexture(*_texture).setAmbientColor(glm::vec4(1.0f));
+    } else {
+        program->setAmbientColor(_colour);
     }
     drawableSetSkin(*program, _skin, _perVertexJointCount, _secondaryPerVertexJointCount);
     drawableCountedDraw(*program, _mesh);

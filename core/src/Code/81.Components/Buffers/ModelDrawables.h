@@ -2,6 +2,8 @@
 // joints that write their skin matrices before the mesh pass.
 #pragma once
 
+#include <string_view>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
@@ -9,38 +11,28 @@
 
 namespace zav {
 
-class ColoredDrawable : public Gfx::SceneGraph::Drawable {
+// One mesh part, drawn in one colour or with its texture by the matching program of the buffer.
+class MeshPartDrawable : public Gfx::SceneGraph::Drawable {
 public:
-    ColoredDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group, CModelBuffer& buffer,
-                    Gfx::Mesh& mesh, const glm::vec4& colour, CModelBuffer::SkinSlice skin,
-                    unsigned perVertexJointCount, unsigned secondaryPerVertexJointCount, bool doubleSided);
-    ~ColoredDrawable() override;
-
-    void draw(const glm::mat4& transformationMatrix, Gfx::SceneGraph::Camera& camera) override;
-
-private:
-    CModelBuffer& _model_buffer;
-    Gfx::Mesh& _mesh;
-    glm::vec4 _colour;
-    CModelBuffer::SkinSlice _skin;
-    unsigned _perVertexJointCount;
-    unsigned _secondaryPerVertexJointCount;
-    bool _doubleSided;
-};
-
-class TexturedDrawable : public Gfx::SceneGraph::Drawable {
-public:
-    TexturedDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group, CModelBuffer& buffer,
+    MeshPartDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group, CModelBuffer& buffer,
+                     Gfx::Mesh& mesh, const glm::vec4& colour, CModelBuffer::SkinSlice skin,
+                     unsigned perVertexJointCount, unsigned secondaryPerVertexJointCount, bool doubleSided);
+    MeshPartDrawable(Gfx::SceneGraph::Object& node, Gfx::SceneGraph::DrawableGroup& group, CModelBuffer& buffer,
                      Gfx::Mesh& mesh, Gfx::Texture2D& texture, CModelBuffer::SkinSlice skin,
                      unsigned perVertexJointCount, unsigned secondaryPerVertexJointCount, bool doubleSided);
-    ~TexturedDrawable() override;
+    ~MeshPartDrawable() override;
 
     void draw(const glm::mat4& transformationMatrix, Gfx::SceneGraph::Camera& camera) override;
 
 private:
+    // The failed check's text when the program the part needs is missing.
+    std::string_view MissingProgramText(bool lit) const;
+
     CModelBuffer& _model_buffer;
     Gfx::Mesh& _mesh;
-    Gfx::Texture2D& _texture;
+    // Null for a part in one colour.
+    Gfx::Texture2D* _texture;
+    glm::vec4 _colour;
     CModelBuffer::SkinSlice _skin;
     unsigned _perVertexJointCount;
     unsigned _secondaryPerVertexJointCount;

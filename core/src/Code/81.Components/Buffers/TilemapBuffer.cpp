@@ -101,6 +101,16 @@ std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::get_tiles_to_render(const 
     return CollectTiles(gids, transformation_projection, &draw_infos);
 }
 
+int32_t CTilemapBuffer::CollectedTile(int32_t tileset_index, int32_t local_id, TilesetDrawInfos* draw_infos) const
+{
+    const TilesetInfo& info = _tileset_infos[tileset_index];
+    if (const auto animation = info.animations.find(local_id); animation != info.animations.end())
+        local_id = AnimatedTile(animation->second, local_id);
+    if (draw_infos && !draw_infos->contains(tileset_index))
+        draw_infos->emplace(tileset_index, MakeTilesetDrawInfo(info));
+    return local_id;
+}
+
 std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::CollectTilesFullScan(const std::vector<int32_t>& gids,
                                                                            const glm::mat4& transformation_projection,
                                                                            TilesetDrawInfos* draw_infos) const
@@ -116,11 +126,7 @@ std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::CollectTilesFullScan(const
         int32_t index = 0, local = 0;
         if (!ResolveGid(gids[i], index, local))
             continue;
-        const TilesetInfo& info = _tileset_infos[index];
-        if (const auto animation = info.animations.find(local); animation != info.animations.end())
-            local = AnimatedTile(animation->second, local);
-        if (draw_infos && !draw_infos->contains(index))
-            draw_infos->emplace(index, MakeTilesetDrawInfo(info));
+        local = CollectedTile(index, local, draw_infos);
         const glm::mat4 c = transformation_projection * tile_matrices[static_cast<size_t>(index)];
         const float threshold = 1.0f + glm::length(ProjectTileCorner(c, 1.0f, 1.0f) - ProjectTileCorner(c, 0.0f, 0.0f));
         const int32_t column = static_cast<int32_t>(i % static_cast<size_t>(_map_width));
@@ -190,11 +196,7 @@ std::vector<CTilemapBuffer::TileInfo> CTilemapBuffer::CollectTiles(const std::ve
             if (!(centre.x >= -threshold_f && centre.x <= threshold_f && centre.y >= -threshold_f &&
                   centre.y <= threshold_f))
                 continue;
-            const TilesetInfo& info = _tileset_infos[index];
-            if (const auto animation = info.animations.find(local); animation != info.animations.end())
-                local = AnimatedTile(animation->second, local);
-            if (draw_infos && !draw_infos->contains(index))
-                draw_infos->emplace(index, MakeTilesetDrawInfo(info));
+            local = CollectedTile(index, local, draw_infos);
             tiles.push_back({static_cast<int32_t>(i), local, index});
         }
     return tiles;

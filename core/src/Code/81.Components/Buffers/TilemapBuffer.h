@@ -159,6 +159,9 @@ private:
     void RefreshDrawCaches();
     // The tile set of a gid as (index, local id); none for an empty cell or one outside every set.
     bool ResolveGid(int32_t gid, int32_t& tileset_index, int32_t& local_id) const;
+    // The tile a cell of that set shows now (its animation frame), with the set's draw info added to
+    // draw_infos, when given, the first time the set is met.
+    int32_t CollectedTile(int32_t tileset_index, int32_t local_id, TilesetDrawInfos* draw_infos) const;
     // Reports, once per layer, the cells whose gids no tile set holds.
     void ReportUnknownGids();
 

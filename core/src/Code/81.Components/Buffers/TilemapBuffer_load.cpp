@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -258,25 +259,18 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
             ZAV_LOG_ERROR(L"relative_filepath: '{}' does not start with './'", relative);
             return false;
         }
+        // Read in this order: the first one missing or out of range refuses the load.
+        constexpr std::pair<const char*, int32_t TilesetInfo::*> kTilesetNumbers[] = {
+            {"firstgid", &TilesetInfo::firstgid},       {"tilewidth", &TilesetInfo::tile_width},
+            {"tileheight", &TilesetInfo::tile_height},  {"imagewidth", &TilesetInfo::image_width},
+            {"imageheight", &TilesetInfo::image_height}, {"margin", &TilesetInfo::margin},
+            {"spacing", &TilesetInfo::spacing},         {"columns", &TilesetInfo::columns},
+            {"tilecount", &TilesetInfo::tile_count},
+        };
         TilesetInfo info;
-        if (!number(tileset, "firstgid", info.firstgid))
-            return number_refusal("firstgid");
-        if (!number(tileset, "tilewidth", info.tile_width))
-            return number_refusal("tilewidth");
-        if (!number(tileset, "tileheight", info.tile_height))
-            return number_refusal("tileheight");
-        if (!number(tileset, "imagewidth", info.image_width))
-            return number_refusal("imagewidth");
-        if (!number(tileset, "imageheight", info.image_height))
-            return number_refusal("imageheight");
-        if (!number(tileset, "margin", info.margin))
-            return number_refusal("margin");
-        if (!number(tileset, "spacing", info.spacing))
-            return number_refusal("spacing");
-        if (!number(tileset, "columns", info.columns))
-            return number_refusal("columns");
-        if (!number(tileset, "tilecount", info.tile_count))
-            return number_refusal("tilecount");
+        for (const auto& [key, member] : kTilesetNumbers)
+            if (!number(tileset, key, info.*member))
+                return number_refusal(key);
         if (info.tile_width < 1 || info.tile_height < 1 || info.image_width < 1 || info.image_height < 1 ||
             info.columns < 1)
             return refuse(fmt::format(L"tile set '{}' has tile size {} x {}, image size {} x {} and {} columns; "

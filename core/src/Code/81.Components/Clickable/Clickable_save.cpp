@@ -1,19 +1,11 @@
 #include "Code/81.Components/Clickable/Clickable.h"
 #include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_clickableReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CClickable>(L"CClickable");
-    return true;
-}();
 
 // A damaged save must not force a state that does not exist: the value is refused with an error.
 std::optional<CClickable::State> ReadState(const pugi::xml_node& node, const wchar_t* attribute)
@@ -45,9 +37,7 @@ void CClickable::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CClickable> CClickable::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CClickable");
-    if (tstring(component_node.name()) != L"CClickable")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CClickable"))
         return nullptr;
 
     auto clickable = std::make_unique<CClickable>();

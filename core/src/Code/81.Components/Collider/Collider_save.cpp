@@ -1,19 +1,9 @@
 // The collider in saves: the element "CCollider" with its shape, switches, group and sizes.
 #include "Code/81.Components/Collider/Collider.h"
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-[[maybe_unused]] const bool g_colliderReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CCollider>(L"CCollider");
-    return true;
-}();
-
-}  // namespace
 
 void CCollider::SaveToData(pugi::xml_node& components) const
 {

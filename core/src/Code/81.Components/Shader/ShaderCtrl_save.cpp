@@ -1,21 +1,9 @@
 #include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Shader/ShaderCtrl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_shaderCtrlReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CShaderCtrl>(L"CShaderCtrl");
-    return true;
-}();
-
-}  // namespace
 
 void CShaderCtrl::SaveToData(pugi::xml_node& components) const
 {
@@ -26,9 +14,7 @@ void CShaderCtrl::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CShaderCtrl> CShaderCtrl::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    CHECK(tstring(component_node.name()) == L"CShaderCtrl");
-    if (tstring(component_node.name()) != L"CShaderCtrl")
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CShaderCtrl"))
         return nullptr;
 
     auto ctrl = std::make_unique<CShaderCtrl>();

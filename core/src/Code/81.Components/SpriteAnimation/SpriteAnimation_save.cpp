@@ -1,20 +1,8 @@
 #include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
-#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_spriteAnimationReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CSpriteAnimationCtrl>(L"CSpriteAnimationCtrl");
-    return true;
-}();
-
-}  // namespace
 
 void CSpriteAnimationCtrl::SaveToData(pugi::xml_node& components) const
 {
@@ -45,11 +33,8 @@ void CSpriteAnimationCtrl::SaveToData(pugi::xml_node& components) const
 
 std::unique_ptr<CSpriteAnimationCtrl> CSpriteAnimationCtrl::CreateFromData(const pugi::xml_node& component_node)
 {
-    const auto tstring = [](const char* text) { return NHelper::s2ws(text); };
-    if (tstring(component_node.name()) != L"CSpriteAnimationCtrl") {
-        ReportCheck("tstring(component_node.name()) == L\"CSpriteAnimationCtrl\"", __FILE__, __LINE__, __func__);
+    if (!CComponentReaderRegistry::IsElement(component_node, L"CSpriteAnimationCtrl"))
         return nullptr;
-    }
     auto component = std::make_unique<CSpriteAnimationCtrl>();
     const std::wstring name = NHelperXML::attributeText(component_node, L"anim_name");
     if (!name.empty() && !component->loadTextureFromFile(name)) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -73,12 +74,18 @@ bool SpriteAnimRecordError(const std::wstring& name, std::wstring_view reason)
     return false;
 }
 
-bool SpriteAnimAreNumbers(const std::vector<std::wstring>& tokens, std::initializer_list<size_t> indices)
+// The number tokens at those places, in their order; none when one is missing or not a number.
+template <size_t N>
+std::optional<std::array<int32_t, N>> SpriteAnimNumbers(const std::vector<std::wstring>& tokens,
+                                                        const std::array<size_t, N>& indices)
 {
-    for (const size_t index : indices)
-        if (index >= tokens.size() || !NHelper::checkStringIsNumber(tokens[index]))
-            return false;
-    return true;
+    std::array<int32_t, N> numbers{};
+    for (size_t i = 0; i < N; ++i) {
+        if (indices[i] >= tokens.size() || !NHelper::checkStringIsNumber(tokens[indices[i]]))
+            return std::nullopt;
+        numbers[i] = SpriteAnimTokenToInt(tokens[indices[i]]);
+    }
+    return numbers;
 }
 
 }  // namespace
@@ -120,10 +127,11 @@ bool CSpriteAnimationCtrl::loadTextureFromFile(const std::wstring& name)
         scratch._data = _data;
         SpriteAnimationData& data = scratch._data;
         const std::vector<std::wstring>& tokens = record->tokens;
-        if (!SpriteAnimAreNumbers(tokens, {0}))
+        const std::optional<std::array<int32_t, 1>> loop_type = SpriteAnimNumbers<1>(tokens, {0});
+        if (!loop_type)
             return SpriteAnimRecordError(name, L"the loop type is not a number");
         data.anim_name = name;
-        data.anim_type = SpriteAnimTokenToInt(tokens[0]);
+        data.anim_type = (*loop_type)[0];
         data.anim_dir = FORWARD;
         int32_t start = 1;
         if (tokens.size() > 1 && tokens[1].starts_with(L'x') &&
@@ -247,13 +255,10 @@ bool CSpriteAnimationCtrl::loadAnimationFromInfoEx(const std::vector<std::wstrin
         }
         time_token = fmt::format(L"{:f}", 1000.0f / static_cast<float>(SpriteAnimTokenToInt(rate)));
     }
-    if (!SpriteAnimAreNumbers(tokens, {s + 1, s + 2, s + 3, s + 4, s + 5}))
+    const auto numbers = SpriteAnimNumbers<5>(tokens, {s + 1, s + 2, s + 3, s + 4, s + 5});
+    if (!numbers)
         return SpriteAnimRecordError(_data.anim_name, L"the numbers of the numbered files are not numbers");
-    const int32_t lowest = SpriteAnimTokenToInt(tokens[s + 1]);
-    const int32_t highest = SpriteAnimTokenToInt(tokens[s + 2]);
-    const int32_t first = SpriteAnimTokenToInt(tokens[s + 3]);
-    const int32_t last = SpriteAnimTokenToInt(tokens[s + 4]);
-    const int32_t step = SpriteAnimTokenToInt(tokens[s + 5]);
+    const auto [lowest, highest, first, last, step] = *numbers;
     if (!EvaluateFrameTime(time_token))
         return false;
     if (tokens.size() > s + 7 && NHelper::checkStringIsNumber(tokens[s + 7]))
@@ -306,13 +311,10 @@ bool CSpriteAnimationCtrl::loadAnimationFromSheet(const std::vector<std::wstring
     const auto s = static_cast<size_t>(start);
     if (tokens.size() > s + 8 && NHelper::checkStringIsNumber(tokens[s + 8]))
         _data.transition_type = SpriteAnimTokenToInt(tokens[s + 8]);
-    if (!SpriteAnimAreNumbers(tokens, {s + 1, s + 2, s + 3, s + 4, s + 6}))
+    const auto numbers = SpriteAnimNumbers<5>(tokens, {s + 1, s + 2, s + 3, s + 4, s + 6});
+    if (!numbers)
         return SpriteAnimRecordError(_data.anim_name, L"the numbers of the sheet are not numbers");
-    const int32_t width = SpriteAnimTokenToInt(tokens[s + 1]);
-    const int32_t height = SpriteAnimTokenToInt(tokens[s + 2]);
-    const int32_t column = SpriteAnimTokenToInt(tokens[s + 3]);
-    const int32_t row = SpriteAnimTokenToInt(tokens[s + 4]);
-    const int32_t count = SpriteAnimTokenToInt(tokens[s + 6]);
+    const auto [width, height, column, row, count] = *numbers;
     const bool horizontal = CCommandHelper::tokenIsCmdOption(std::span<const std::wstring>(tokens),
                                                              static_cast<int32_t>(s + 5), L"horizontal");
     const std::wstring& time_token = tokens[s + 7];

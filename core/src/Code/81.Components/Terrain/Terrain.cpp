@@ -1,22 +1,11 @@
 #include "Code/81.Components/Terrain/Terrain.h"
 
 #include "Code/81.Components/ComponentContainer.h"
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-// A loaded object still stands on the terrain.
-[[maybe_unused]] const bool g_terrainReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTerrain>(L"CTerrain");
-    return true;
-}();
-
-}  // namespace
 
 void CTerrain::SaveToData(pugi::xml_node& components) const
 {

@@ -1,19 +1,9 @@
 // The tile configuration in saves: route, facing, offset, current cell and the command after a walk.
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-[[maybe_unused]] const bool g_tileConfigurationReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTileConfiguration>(L"CTileConfiguration");
-    return true;
-}();
-
-}  // namespace
 
 void CTileConfiguration::SaveToData(pugi::xml_node& components) const
 {

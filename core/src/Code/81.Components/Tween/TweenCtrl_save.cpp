@@ -1,19 +1,8 @@
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
-
-namespace {
-
-// Saves of any object may hold the element, so the reader is known before the first load.
-[[maybe_unused]] const bool g_tweenCtrlReaderRegistered = [] {
-    CComponentReaderRegistry::RegisterReader<CTweenCtrl>(L"CTweenCtrl");
-    return true;
-}();
-
-}  // namespace
 
 void CTweenCtrl::SaveToData(pugi::xml_node& components) const
 {

@@ -55,8 +55,7 @@ std::shared_ptr<NFlowCG> NFlowCG::Create(const std::wstring& name, const std::ws
     if (!animation.loadTextureFromFile(NHelper::RemoveQuotes(image)))
         return nullptr;
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                        static_cast<float>(info.render_size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     obj->Update(0.0);
     return obj;
 }

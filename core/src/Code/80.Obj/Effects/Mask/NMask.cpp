@@ -48,8 +48,7 @@ std::shared_ptr<NMask> NMask::Create(const std::wstring& name, const std::wstrin
     obj->mask_filepath_or_anim_name = animation.getAnimationName();
     record.GetComponent<CRenderable>()._camera_relationship = CameraRelationship::view_2d;
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                        static_cast<float>(info.render_size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     return obj;
 }
 

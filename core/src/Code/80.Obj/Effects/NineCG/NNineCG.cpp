@@ -97,7 +97,7 @@ std::shared_ptr<NNineCG> NNineCG::Create(const std::wstring& name, int32_t stret
     record.cut_x = cut_x;
     record.cut_y = cut_y;
     animation.GetData().texture_render_size_override = size;
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(size.x()), static_cast<float>(size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(size);
     obj->CreateShader();
     obj->Update(0.0);
     return obj;

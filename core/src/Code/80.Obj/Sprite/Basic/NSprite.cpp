@@ -39,8 +39,7 @@ std::shared_ptr<NSprite> NSprite::Create(NType type, const std::wstring& name, c
 
     // One frame's size, so that a sheet gives one frame and rotation and scale go about the centre.
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                        static_cast<float>(info.render_size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     // Transform matrix and animation state ready before the first frame.
     sprite->Update(0.0);
     return sprite;

@@ -9,19 +9,19 @@ namespace zav {
 
 std::shared_ptr<NSprite> NSprite::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
     const auto type = static_cast<NType>(NHelperXML::attributeInt(obj_node, L"nType"));
-    auto sprite = std::make_shared<NSprite>(type, NHelperXML::attributeText(obj_node, L"name"));
+    const std::shared_ptr<NSprite> sprite =
+        MadeFromData(obj_node, [type](const std::wstring& name, const pugi::xml_node&) {
+            return std::make_shared<NSprite>(type, name);
+        });
+    if (!sprite)
+        return nullptr;
     // The animation component reloads its image by name. One that cannot leaves the record's empty
     // component in place, which the object load takes as valid: a sprite without its image is not
     // restored either.
     const std::wstring saved_image = NHelperXML::attributeText(
         NHelperXML::childNamed(NHelperXML::childNamed(obj_node, L"components"), L"CSpriteAnimationCtrl"), L"anim_name");
-    if (!NObj::InitFromData(*sprite, obj_node) ||
-        sprite->GetState().GetComponent<CSpriteAnimationCtrl>().getAnimationName() != saved_image) {
+    if (sprite->GetState().GetComponent<CSpriteAnimationCtrl>().getAnimationName() != saved_image) {
         CHECK_FAILED("obj->InitFromData(obj_node)");
         return nullptr;
     }

@@ -55,9 +55,12 @@ private:
     std::unordered_map<std::wstring, std::shared_ptr<Texture>> _textures;
 };
 
-// The file's stream, or null after "filepath: … does not exist".
-std::shared_ptr<NStream> ReadFile(const NFilepath& path)
+// The file a script names under Images/, its resolved name kept in `resolved`: a save read back in
+// another script's folder still names the file. Null, after an error, when it does not exist.
+std::shared_ptr<NStream> ReadFile(const std::wstring& script_path, std::wstring& resolved)
 {
+    const NFilepath path = EvalZavPath(L"Images/", script_path);
+    resolved = path.GetFilepathFromTop();
     std::shared_ptr<NStream> stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
         path, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
     if (!stream)
@@ -98,13 +101,10 @@ std::shared_ptr<NSprite_Spine> NSprite_Spine::Create(const std::wstring& name, c
     auto spine = std::make_shared<NSprite_Spine>(name);
     spine->GetState();
 
-    // Kept resolved: a save read back in another script's folder still names these files.
-    const NFilepath atlas_file = EvalZavPath(L"Images/", atlas_path);
-    const std::wstring& atlas_text = atlas_file.GetFilepathFromTop();
-    spine->_atlas_path = atlas_text;
-    const std::shared_ptr<NStream> atlas_stream = ReadFile(atlas_file);
+    const std::shared_ptr<NStream> atlas_stream = ReadFile(atlas_path, spine->_atlas_path);
     if (!atlas_stream)
         return nullptr;
+    const std::wstring& atlas_text = spine->_atlas_path;
     const std::size_t slash = atlas_text.rfind(L'/');
     const std::wstring folder = slash == std::wstring::npos ? atlas_text : atlas_text.substr(0, slash);
     spine->_texture_loader = std::make_shared<MyTextureLoader>();
@@ -116,12 +116,10 @@ std::shared_ptr<NSprite_Spine> NSprite_Spine::Create(const std::wstring& name, c
         return nullptr;
     }
 
-    const NFilepath skeleton_file = EvalZavPath(L"Images/", skeleton_path);
-    const std::wstring& skeleton_text = skeleton_file.GetFilepathFromTop();
-    spine->_skeleton_path = skeleton_text;
-    const std::shared_ptr<NStream> skeleton_stream = ReadFile(skeleton_file);
+    const std::shared_ptr<NStream> skeleton_stream = ReadFile(skeleton_path, spine->_skeleton_path);
     if (!skeleton_stream)
         return nullptr;
+    const std::wstring& skeleton_text = spine->_skeleton_path;
     const std::string& skeleton_bytes = skeleton_stream->GetData();
     std::string reason;
     if (skeleton_text.find(L"json") != std::wstring::npos) {

@@ -56,8 +56,7 @@ std::shared_ptr<NSoundSprite> NSoundSprite::Create(const std::wstring& name, con
         return nullptr;
     sSoundSprite& record = obj->GetState();
     const TextureInfo info = record.GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo();
-    record.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                        static_cast<float>(info.render_size.y()));
+    record.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     obj->Update(0.0);
     return obj;
 }

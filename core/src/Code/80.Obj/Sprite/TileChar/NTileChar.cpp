@@ -77,8 +77,7 @@ std::shared_ptr<NTileChar> NTileChar::Create(const std::wstring& name, const std
     animation.GetData().frames_total_duration_ms_override = TileObjParts::DefaultWalkSpeedMs();
     tile._offset_from_tile_center = offset_from_tile_center;
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    state.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                       static_cast<float>(info.render_size.y()));
+    state.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     character->Update(0.0);
     return character;
 }

@@ -6,7 +6,6 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -34,23 +33,14 @@ bool NTileChar::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NTileChar> NTileChar::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NTileChar> character =
+        MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node& properties) {
+            const CoreMath::Vector2i frame_size(NHelperXML::childNamed(properties, L"frame_size_px"));
+            return Create(name, NHelperXML::attributeText(properties, L"filepath"), frame_size, {0, 0}, 0);
+        });
+    if (!character)
         return nullptr;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
-    const CoreMath::Vector2i frame_size(NHelperXML::childNamed(properties, L"frame_size_px"));
-    std::shared_ptr<NTileChar> character = Create(NHelperXML::attributeText(obj_node, L"name"),
-                                                  NHelperXML::attributeText(properties, L"filepath"), frame_size,
-                                                  {0, 0}, 0);
-    if (!character) {
-        CHECK_FAILED("obj");
-        return nullptr;
-    }
-    if (!NObj::InitFromData(*character, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     sTileChar& state = character->GetState();
     state._state_name = NHelperXML::attributeText(properties, L"_state_name");
     character->frame_time_passed_ms = NHelperXML::attributeFloat(properties, L"frame_time_passed_ms");

@@ -27,8 +27,7 @@ std::shared_ptr<NTileSprite> NTileSprite::Create(const std::wstring& name, const
         return nullptr;
     state.GetComponent<CTileConfiguration>()._offset_from_tile_center = offset_from_tile_center;
     const TextureInfo info = animation.GetCurrentTextureInfo();
-    state.GetComponent<CTransform>().SetBoundsCentered(static_cast<float>(info.render_size.x()),
-                                                       static_cast<float>(info.render_size.y()));
+    state.GetComponent<CTransform>().SetBoundsCentered(info.render_size);
     if (!CPathfinderMgr::Exists() || !CPathfinderMgr::GetInstance().HasWalkAreaObj()) {
         CHECK_FAILED("CPathfinderMgr::GetInstance().HasWalkAreaObj()");
         return nullptr;

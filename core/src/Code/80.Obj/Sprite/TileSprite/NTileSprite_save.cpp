@@ -3,7 +3,6 @@
 #include "Code/80.Obj/Sprite/TileSprite/NTileSprite.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -17,16 +16,7 @@ bool NTileSprite::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NTileSprite> NTileSprite::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    auto sprite = std::make_shared<NTileSprite>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*sprite, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
-    return sprite;
+    return NewFromData<NTileSprite>(obj_node);
 }
 
 }  // namespace zav

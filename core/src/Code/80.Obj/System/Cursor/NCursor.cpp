@@ -118,7 +118,7 @@ bool NCursor::loadTextureFromFile(const std::wstring& name)
         return false;
     const TextureInfo info = animation.GetCurrentTextureInfo();
     CTransform& transform = record.GetComponent<CTransform>();
-    transform.SetBoundsCentered(static_cast<float>(info.render_size.x()), static_cast<float>(info.render_size.y()));
+    transform.SetBoundsCentered(info.render_size);
     transform._create_origin = CoreMath::Vector3f{0.5f, 0.5f, 0.0f};
     return true;
 }

@@ -2,17 +2,12 @@
 // image in the animation component; NCursor::CreateFromData.
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 std::shared_ptr<NCursor> NCursor::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    return Restored(CreateSpriteBuffer(), obj_node);
+    return MadeFromData(obj_node, [](const std::wstring&, const pugi::xml_node&) { return CreateSpriteBuffer(); });
 }
 
 }  // namespace zav

@@ -19,19 +19,13 @@ constexpr SavedField<sStateLoop> kStateLoopFields[] = {
 
 bool NStateLoop::SaveObjToData(pugi::xml_node obj_node)
 {
-    if (!NObj::SaveObjToData(obj_node))
-        return false;
-    SaveFields<sStateLoop>(NHelperXML::appendChild(obj_node, L"properties"), GetState(), kStateLoopFields);
-    return true;
+    return SaveObjWithFields<sStateLoop>(*this, obj_node, GetState(), kStateLoopFields);
 }
 
 std::shared_ptr<NStateLoop> NStateLoop::CreateFromData(const pugi::xml_node& obj_node)
 {
-    auto loop = NewFromData<NStateLoop>(obj_node);
-    if (!loop)
-        return nullptr;
-    LoadFields<sStateLoop>(NHelperXML::childNamed(obj_node, L"properties"), loop->GetState(), kStateLoopFields);
-    return loop;
+    return NewObjWithFields<NStateLoop, sStateLoop>(
+        obj_node, [](NStateLoop& loop) -> sStateLoop& { return loop.GetState(); }, kStateLoopFields);
 }
 
 }  // namespace zav

@@ -20,21 +20,15 @@ constexpr SavedField<sTimer> kTimerFields[] = {
 
 bool NTimer::SaveObjToData(pugi::xml_node obj_node)
 {
-    if (!NObj::SaveObjToData(obj_node))
-        return false;
-    SaveFields<sTimer>(NHelperXML::appendChild(obj_node, L"properties"), GetState(), kTimerFields);
-    return true;
+    return SaveObjWithFields<sTimer>(*this, obj_node, GetState(), kTimerFields);
 }
 
 std::shared_ptr<NTimer> NTimer::CreateFromData(const pugi::xml_node& obj_node)
 {
     // Evaluating the expression again here would drop a timer whose variable belonged to a script
     // that has ended; unquoting the command again would change it at every load.
-    auto timer = NewFromData<NTimer>(obj_node);
-    if (!timer)
-        return nullptr;
-    LoadFields<sTimer>(NHelperXML::childNamed(obj_node, L"properties"), timer->GetState(), kTimerFields);
-    return timer;
+    return NewObjWithFields<NTimer, sTimer>(
+        obj_node, [](NTimer& timer) -> sTimer& { return timer.GetState(); }, kTimerFields);
 }
 
 }  // namespace zav

@@ -18,10 +18,7 @@ std::span<const SavedField<NVarChecker>> NVarChecker::SavedFields()
 
 bool NVarChecker::SaveObjToData(pugi::xml_node obj_node)
 {
-    if (!NObj::SaveObjToData(obj_node))
-        return false;
-    SaveFields(NHelperXML::appendChild(obj_node, L"properties"), *this, SavedFields());
-    return true;
+    return SaveObjWithFields(*this, obj_node, *this, SavedFields());
 }
 
 std::shared_ptr<NVarChecker> NVarChecker::CreateFromData(const pugi::xml_node& obj_node)

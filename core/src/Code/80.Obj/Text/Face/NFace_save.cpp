@@ -54,11 +54,8 @@ bool NFace::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NFace> NFace::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (obj_node.empty()) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
-    const std::shared_ptr<NFace> face = Restored(std::make_shared<NFace>(), obj_node);
+    const std::shared_ptr<NFace> face =
+        MadeFromData(obj_node, [](const std::wstring&, const pugi::xml_node&) { return std::make_shared<NFace>(); });
     if (!face)
         return nullptr;
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");

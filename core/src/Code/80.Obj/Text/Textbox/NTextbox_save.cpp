@@ -160,13 +160,10 @@ bool NTextbox::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NTextbox> NTextbox::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (obj_node.empty()) {
-        CHECK_FAILED("obj_node");
-        return nullptr;
-    }
     const std::shared_ptr<NTextbox> box =
-        Restored(std::make_shared<NTextbox>(NType::undefined, NHelperXML::attributeText(obj_node, L"name"), -1, -1),
-                 obj_node);
+        MadeFromData(obj_node, [](const std::wstring& name, const pugi::xml_node&) {
+            return std::make_shared<NTextbox>(NType::undefined, name, -1, -1);
+        });
     if (!box)
         return nullptr;
 

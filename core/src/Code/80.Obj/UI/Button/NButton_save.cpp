@@ -62,15 +62,10 @@ std::shared_ptr<NButton> NButton::CreateFromData(const pugi::xml_node& obj_node)
         CHECK_FAILED("resources");
         return nullptr;
     }
-    std::shared_ptr<NButton> obj = LoadImages(NHelperXML::attributeText(obj_node, L"name"), *resources);
-    if (!obj) {
-        CHECK_FAILED("obj");
+    const std::shared_ptr<NButton> obj =
+        Restored(LoadImages(NHelperXML::attributeText(obj_node, L"name"), *resources), obj_node);
+    if (!obj)
         return nullptr;
-    }
-    if (!NObj::InitFromData(*obj, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     obj->triggerType = static_cast<BtnTriggerType>(NHelperXML::attributeInt(properties, L"triggerType"));
     obj->_ignore_trans = NHelperXML::attributeBool(properties, L"_ignore_trans");
     if (HasAttribute(properties, L"_backlog_id"))

@@ -2,7 +2,6 @@
 #include "Code/80.Obj/UI/LayoutBox/NLayoutBox.h"
 
 #include "Code/89.Misc/Helper_xml.h"
-#include "Code/90.Utility/Check.h"
 
 namespace zav {
 
@@ -20,15 +19,9 @@ bool NLayoutBox::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NLayoutBox> NLayoutBox::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NLayoutBox> box = NewFromData<NLayoutBox>(obj_node);
+    if (!box)
         return nullptr;
-    }
-    auto box = std::make_shared<NLayoutBox>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*box, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     sLayoutBox& record = box->GetState();
     record.direction = static_cast<uint8_t>(NHelperXML::attributeInt(properties, L"direction"));

@@ -45,15 +45,9 @@ bool NTrackbar::SaveObjToData(pugi::xml_node obj_node)
 
 std::shared_ptr<NTrackbar> NTrackbar::CreateFromData(const pugi::xml_node& obj_node)
 {
-    if (!obj_node) {
-        CHECK_FAILED("obj_node");
+    const std::shared_ptr<NTrackbar> trackbar = NewFromData<NTrackbar>(obj_node);
+    if (!trackbar)
         return nullptr;
-    }
-    auto trackbar = std::make_shared<NTrackbar>(NHelperXML::attributeText(obj_node, L"name"));
-    if (!NObj::InitFromData(*trackbar, obj_node)) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
-        return nullptr;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     const std::optional<UIBasicRes> resources = UIBasicRes::LoadFromData(properties);
     if (!resources) {
