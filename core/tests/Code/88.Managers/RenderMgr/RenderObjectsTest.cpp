@@ -482,11 +482,10 @@ TEST_F(RenderObjectsTest, APictureCopiedUnchangedIsDrawnStraightIntoThePlayersWi
     }
 }
 
-// Turning rendering off keeps the last picture: after a frame drawn into the window the window
-// keeps it and nothing is presented; once the window lost it, the scene as it stands is drawn.
-TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightIntoIt)
+// A red square drawn straight into the window at (4, 4), then moved to (40, 40) with rendering off:
+// the window keeps the first frame.
+void DrawIntoTheWindowThenHoldRendering(RenderScene& scene)
 {
-    RenderScene scene({64, 64});
     CoreHelper::CoreVars().app_type = 1;
     auto sprite = scene.Add(L"red");
     sprite->Place(4, 4, 10).Size(8, 8).Tint(kRedColour);
@@ -498,7 +497,16 @@ TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightInt
     sprite->Place(40, 40, 10);
     scene.host.Vars().allow_render.setCurVal(false);
     EXPECT_FALSE(scene.Frame());
-    EXPECT_TRUE(render.KeptWindowPicture());
+    ASSERT_TRUE(render.KeptWindowPicture());
+}
+
+// Turning rendering off keeps the last picture: after a frame drawn into the window the window
+// keeps it and nothing is presented; once the window lost it, the scene as it stands is drawn.
+TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightIntoIt)
+{
+    RenderScene scene({64, 64});
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTheWindowThenHoldRendering(scene));
+    CRenderMgr& render = scene.host.Render();
     ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {255, 0, 0, 255});
     ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {0, 0, 0, 255});
 
@@ -524,16 +532,8 @@ TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightInt
 TEST_F(RenderObjectsTest, WarmingTheWindowsCopyLeavesTheWindowAsItWas)
 {
     RenderScene scene({64, 64});
-    CoreHelper::CoreVars().app_type = 1;
-    auto sprite = scene.Add(L"red");
-    sprite->Place(4, 4, 10).Size(8, 8).Tint(kRedColour);
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTheWindowThenHoldRendering(scene));
     CRenderMgr& render = scene.host.Render();
-    ASSERT_TRUE(scene.Frame());
-    ASSERT_TRUE(render.FrameOnlyInWindow());
-    scene.host.Vars().allow_render.setCurVal(false);
-    sprite->Place(40, 40, 10);
-    EXPECT_FALSE(scene.Frame());
-    ASSERT_TRUE(render.KeptWindowPicture());
 
     EXPECT_TRUE(render.PrepareCopiedFrame());
     EXPECT_FALSE(render.PrepareCopiedFrame());
