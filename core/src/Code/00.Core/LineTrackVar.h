@@ -18,18 +18,48 @@ class LineTrackVar {
 public:
     LineTrackVar() = default;
     explicit LineTrackVar(T defaultVal) : _defaultVal(std::move(defaultVal)) {}
-    // Copies take the whole history, the default and the callback as they are.
-    LineTrackVar(const LineTrackVar&) = default;
-    LineTrackVar(LineTrackVar&&) = default;
-    LineTrackVar& operator=(const LineTrackVar&) = default;
-    LineTrackVar& operator=(LineTrackVar&&) = default;
+    // Copies take the whole history, the default and the callback as they are. The newest-entry
+    // pointer is found again in the copy's own history.
+    LineTrackVar(const LineTrackVar& other)
+        : _history(other._history), _defaultVal(other._defaultVal), _onChange(other._onChange)
+    {
+        findNewest();
+    }
+    LineTrackVar(LineTrackVar&& other)
+        : _history(std::move(other._history)), _defaultVal(std::move(other._defaultVal)),
+          _onChange(std::move(other._onChange))
+    {
+        findNewest();
+        other.findNewest();
+    }
+    LineTrackVar& operator=(const LineTrackVar& other)
+    {
+        if (this != &other) {
+            _history = other._history;
+            _defaultVal = other._defaultVal;
+            _onChange = other._onChange;
+            findNewest();
+        }
+        return *this;
+    }
+    LineTrackVar& operator=(LineTrackVar&& other)
+    {
+        if (this != &other) {
+            _history = std::move(other._history);
+            _defaultVal = std::move(other._defaultVal);
+            _onChange = std::move(other._onChange);
+            findNewest();
+            other.findNewest();
+        }
+        return *this;
+    }
     virtual ~LineTrackVar() = default;
 
     // Trims first, so a read can notify the owner.
     const T& getCurVal()
     {
         trim();
-        return _history.empty() ? _defaultVal : _history.rbegin()->second;
+        return _newest ? _newest->second : _defaultVal;
     }
 
     // Stores under the write key (no trim) and always notifies, even when the value is unchanged.
@@ -45,12 +75,13 @@ public:
             // In play mode reads give the last entry, so changes go there. Outside it, entries above
             // the line are stale after a move back: a change must land in the line's own entry,
             // or the next trim would drop it.
-            return LineTrackHelper::IsGameplayMode() ? _history.rbegin()->second : found->second;
+            return LineTrackHelper::IsGameplayMode() ? _newest->second : found->second;
         }
         trim();
-        const T& current = _history.empty() ? _defaultVal : _history.rbegin()->second;
+        const T& current = _newest ? _newest->second : _defaultVal;
         // Map nodes never move, so copying from another entry while inserting is safe.
         T& entry = _history.try_emplace(key, current).first->second;
+        findNewest();
         notify();
         return entry;
     }
@@ -60,7 +91,7 @@ public:
     T& getCurValInPlace()
     {
         trim();
-        return _history.empty() ? _defaultVal : _history.rbegin()->second;
+        return _newest ? _newest->second : _defaultVal;
     }
 
     // Drops the entries above the current line; true when any went. Play mode keeps everything.
@@ -68,12 +99,13 @@ public:
     {
         if (LineTrackHelper::IsGameplayMode())
             return false;
-        const bool hadEntries = !_history.empty();
-        const auto above = _history.upper_bound(LineTrackHelper::GetCurScriptLine());
-        if (above == _history.end())
+        // Nearly every read finds nothing above the line: the newest key alone tells.
+        const int32_t line = LineTrackHelper::GetCurScriptLine();
+        if (!_newest || _newest->first <= line)
             return false;
-        _history.erase(above, _history.end());
-        if (hadEntries && _history.empty())
+        _history.erase(_history.upper_bound(line), _history.end());
+        findNewest();
+        if (_history.empty())
             LineTrackHelper::DebugTrace(L"linetrackvar empty\n");
         notify();
         return true;
@@ -86,6 +118,7 @@ public:
         if (!clearHistory)
             return _defaultVal;
         _history.clear();
+        _newest = nullptr;
         notify();
         return _defaultVal;
     }
@@ -94,8 +127,13 @@ public:
     const T& getDefaultVal() const { return _defaultVal; }
 
 private:
+    void findNewest() { _newest = _history.empty() ? nullptr : &*_history.rbegin(); }
+
     std::map<int32_t, T> _history;
     T _defaultVal{};
+    // The entry with the highest key, or null while the history is empty; map nodes never move, so
+    // it stays valid until an insert or erase, each of which finds it again.
+    std::pair<const int32_t, T>* _newest = nullptr;
 
 public:
     // Installed by the owner when it wants to hear of writes and trims.
@@ -106,6 +144,7 @@ private:
     T& store(U&& value)
     {
         T& entry = _history.insert_or_assign(LineTrackHelper::GetWriteKey(), std::forward<U>(value)).first->second;
+        findNewest();
         notify();
         return entry;
     }

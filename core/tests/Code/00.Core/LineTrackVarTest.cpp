@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/LineTrackFixture.h"
@@ -243,6 +244,47 @@ TEST_F(LineTrackVarTest, ACopyTrimsWithoutTouchingItsSource)
     EXPECT_EQ(copy.getMap(), (History{{2, 20}}));
     EXPECT_EQ(t.var.getMap(), (History{{2, 20}, {5, 50}}));
     EXPECT_EQ(t.changes, 1);  // the copied callback still reaches what it captured
+}
+
+// Each way of copying or moving leaves a value that reads and trims its own history: later writes
+// to the source's entries never show through.
+TEST_F(LineTrackVarTest, CopiesAndMovesReadTheirOwnNewestEntry)
+{
+    using Make = LineTrackVar<int> (*)(LineTrackVar<int>&);
+    const struct {
+        const char* name;
+        Make make;
+    } cases[] = {
+        {"copy", [](LineTrackVar<int>& src) { return LineTrackVar<int>(src); }},
+        {"copy assign",
+         [](LineTrackVar<int>& src) {
+             LineTrackVar<int> to(kDefault);
+             to = src;
+             return to;
+         }},
+        {"move", [](LineTrackVar<int>& src) { return LineTrackVar<int>(std::move(src)); }},
+        {"move assign",
+         [](LineTrackVar<int>& src) {
+             LineTrackVar<int> to(kDefault);
+             to = std::move(src);
+             return to;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tracked t(fixture, {2, 5});
+        fixture.SetLine(5);
+        LineTrackVar<int> made = c.make(t.var);
+        t.var.setCurVal(555);  // onto the source's own line-5 entry, or a fresh one after a move
+
+        EXPECT_EQ(made.getCurVal(), 50);
+        fixture.SetLine(3);
+        EXPECT_EQ(made.getCurVal(), 20);
+        EXPECT_EQ(made.getMap(), (History{{2, 20}}));
+        fixture.SetLine(5);
+        made.setCurVal(51);
+        EXPECT_EQ(made.getCurVal(), 51);
+    }
 }
 
 }  // namespace
