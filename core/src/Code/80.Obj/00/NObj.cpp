@@ -1,5 +1,8 @@
 #include "Code/80.Obj/00/NObj.h"
 
+#include <array>
+#include <atomic>
+
 #include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -35,8 +38,20 @@ bool NameInRange(const std::wstring& name, LineTrackVar<std::wstring>& range)
 
 }  // namespace
 
+namespace {
+
+// Objects are made on the loader thread too.
+std::array<std::atomic<int32_t>, 256>& CountsByNType()
+{
+    static std::array<std::atomic<int32_t>, 256> counts{};
+    return counts;
+}
+
+}  // namespace
+
 NObj::NObj(NType type, const std::wstring& name) : _nType(type)
 {
+    ++CountsByNType()[static_cast<uint8_t>(type)];
     _name.reset(name);
     ObjNameIndex::Add(*this);
     _name._onChange = [this] { ObjNameIndex::Renamed(*this); };
@@ -48,7 +63,17 @@ NObj::~NObj()
     _runState._onChange = nullptr;
     _name._onChange = nullptr;
     ObjNameIndex::Remove(*this);
+    --CountsByNType()[static_cast<uint8_t>(_nType)];
 }
+
+void NObj::setNType(NType type)
+{
+    --CountsByNType()[static_cast<uint8_t>(_nType)];
+    ++CountsByNType()[static_cast<uint8_t>(type)];
+    _nType = type;
+}
+
+int32_t NObj::CountOfNType(NType type) { return CountsByNType()[static_cast<uint8_t>(type)].load(); }
 
 void NObj::Update(double /*ms*/)
 {

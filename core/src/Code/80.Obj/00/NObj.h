@@ -73,7 +73,10 @@ public:
     void setName(const std::wstring& name) { _name.setCurVal(name); }
     NType getNType() const { return _nType; }
     // A kind change without history (the backlog makes its text box a sysBacklogTextbox).
-    void setNType(NType type) { _nType = type; }
+    void setNType(NType type);
+    // How many objects of the kind exist, ended ones included: a search for a kind with none has
+    // nothing to find.
+    static int32_t CountOfNType(NType type);
 
     void setRunState(NRunState state);
     // After a cut-back that erased entries, records the now current run state again.

@@ -30,7 +30,7 @@ bool NObj::InitFromData(NObj& obj, const pugi::xml_node& obj_node)
 
     // The saved kind wins over the class's own: one class serves cg and bg, or text and textbox.
     const int type = NHelperXML::attributeInt(obj_node, L"nType");
-    obj._nType = type >= 0 && type <= static_cast<int>(NType::screen) ? static_cast<NType>(type) : NType::undefined;
+    obj.setNType(type >= 0 && type <= static_cast<int>(NType::screen) ? static_cast<NType>(type) : NType::undefined);
     // Written empty; nothing in it is read.
     (void)NHelperXML::childNamed(obj_node, L"obj_properties");
 

@@ -60,8 +60,16 @@ void CColliderMgr::CollectColliders()
             CHECK_FAILED("state.HasComponent<CTransform>()", filter_obj->getName());
     }
 
-    _collider_objs_cur_frame =
-        CObjHelper::getObjsWithNTypes({NType::tilemap_cg, NType::tilemap_char, NType::collider_rect});
+    // In play mode the walk's reads change nothing, so with no object of these kinds at all it can
+    // be left out: most scenes have no colliders, and the walk visits every object every frame.
+    const bool none_exist = NObj::CountOfNType(NType::tilemap_cg) == 0 &&
+                            NObj::CountOfNType(NType::tilemap_char) == 0 &&
+                            NObj::CountOfNType(NType::collider_rect) == 0;
+    if (none_exist && LineTrackHelper::IsGameplayMode())
+        _collider_objs_cur_frame.clear();
+    else
+        _collider_objs_cur_frame =
+            CObjHelper::getObjsWithNTypes({NType::tilemap_cg, NType::tilemap_char, NType::collider_rect});
     const auto limit = static_cast<double>(filter.distance_squared);
     std::erase_if(_collider_objs_cur_frame, [&](const std::shared_ptr<NObj>& obj) {
         if (!obj || obj->IsTerminatedOrEnding())

@@ -162,6 +162,25 @@ TEST(NObjRunState, GameplayTerminationIsFinal)
     EXPECT_EQ(capture.Checks(), 1);
 }
 
+// The per-kind count lets a search for a kind with no objects be left out, so it must follow every
+// way an object gets or loses its kind.
+TEST(NObjKindCount, FollowsMakingKindChangesAndEnds)
+{
+    LineTrackFixture lines;
+    const int32_t rects = NObj::CountOfNType(NType::collider_rect);
+    const int32_t chars = NObj::CountOfNType(NType::tilemap_char);
+    {
+        NObj a(NType::collider_rect, L"a");
+        NObj b(NType::collider_rect, L"b");
+        EXPECT_EQ(NObj::CountOfNType(NType::collider_rect), rects + 2);
+        b.setNType(NType::tilemap_char);
+        EXPECT_EQ(NObj::CountOfNType(NType::collider_rect), rects + 1);
+        EXPECT_EQ(NObj::CountOfNType(NType::tilemap_char), chars + 1);
+    }
+    EXPECT_EQ(NObj::CountOfNType(NType::collider_rect), rects);
+    EXPECT_EQ(NObj::CountOfNType(NType::tilemap_char), chars);
+}
+
 TEST(StateObjRecords, PushGetAndClearFollowTheLines)
 {
     LineTrackFixture lines;
