@@ -174,8 +174,10 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     // A display without a rate (offscreen) reports 0; the time manager takes that as 60 Hz.
     CTimeMgr::GetInstance().SetDisplayRefreshRate(mode.refresh_rate);
 
+    // A driver without swap control (Xvfb, some remote desktops) still plays, paced by the engine:
+    // a warning, not a box the player must close at every start.
     if (!setSwapInterval(coreVars.vsync) && coreVars.vsync) {
-        CLogMgr::LogAt(CLogMgr::error, std::string_view("vsync cannot be set"), __FILE__, __LINE__, "Init");
+        CLogMgr::LogAt(CLogMgr::warning, std::string_view("vsync cannot be set"), __FILE__, __LINE__, "Init");
         coreVars.vsync = false;
     }
     setMinimalLoopPeriod(std::chrono::milliseconds(0));
