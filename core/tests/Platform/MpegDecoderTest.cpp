@@ -16,12 +16,8 @@ using Testing::WithMovingMark;
 // One second of 64 x 48 at 25 pictures a second, red for the first half, then blue, with a tone.
 MovieRecipe RedThenBlue()
 {
-    MovieRecipe movie;
-    movie.format = "mpeg";
-    movie.video_codec = "mpeg1video";
-    movie.audio_codec = "mp2";
-    movie.pixel = WithMovingMark(Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}}), movie.fps);
-    movie.tones = {{0.0, 1.0, 440.0, 0.5}};
+    MovieRecipe movie = Testing::RedThenBlueAs("mpeg");
+    movie.pixel = WithMovingMark(movie.pixel, movie.fps);
     return movie;
 }
 

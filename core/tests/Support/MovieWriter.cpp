@@ -228,6 +228,20 @@ MovieRecipe RedThenBlue()
     return recipe;
 }
 
+MovieRecipe RedThenBlueAs(std::string_view format)
+{
+    MovieRecipe recipe = RedThenBlue();
+    recipe.format = std::string(format);
+    if (format == "mpeg") {
+        recipe.video_codec = "mpeg1video";
+        recipe.audio_codec = "mp2";
+    } else if (format == "ogg") {
+        recipe.video_codec = "libtheora";
+        recipe.audio_codec = "libvorbis";
+    }
+    return recipe;
+}
+
 bool WriteMovie(const MovieRecipe& recipe, const std::string& path)
 {
     AVFormatContext* output = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zav::Testing {
@@ -52,6 +53,9 @@ std::function<std::array<uint8_t, 3>(double t, int x, int y)> WithMovingMark(
 
 // 1 s of 64x48 at 25 fps, VP8 with 44.1 kHz stereo Vorbis: red for 0.5 s, then blue; a 440 Hz tone.
 MovieRecipe RedThenBlue();
+// The same clip in another container with its usual codecs: "mpeg" MPEG-1 with MP2, "ogg" Theora
+// with Vorbis, "webm" as RedThenBlue.
+MovieRecipe RedThenBlueAs(std::string_view format);
 
 // Writes the file; false, with the reason on standard error, when FFmpeg refuses something.
 bool WriteMovie(const MovieRecipe& recipe, const std::string& path);

@@ -174,24 +174,13 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
     EXPECT_EQ(host.LogCount("filepath: /movies/a\n"), 1);
 }
 
-// The same red, then blue, clip as an MPEG-1 program stream or an Ogg Theora file. Theora's
+// The same red, then blue, clip as an MPEG-1 program stream, an Ogg Theora file or WebM. Theora's
 // encoder leaves out a picture that repeats the one before, so a small mark in a corner moves.
-MovieRecipe RedThenBlueAs(const std::string& format)
+MovieRecipe MovieAs(const std::string& format)
 {
-    MovieRecipe recipe = RedThenBlue();
-    recipe.format = format;
-    if (format == "mpeg") {
-        recipe.video_codec = "mpeg1video";
-        recipe.audio_codec = "mp2";
-    } else {
-        recipe.video_codec = "libtheora";
-        recipe.audio_codec = "libvorbis";
-        recipe.pixel = [](double t, int x, int y) {
-            if (y < 2 && x / 2 == static_cast<int>(t * 25 + 0.5) % 16)
-                return std::array<uint8_t, 3>{255, 255, 255};
-            return t < 0.5 ? kRed : kBlue;
-        };
-    }
+    MovieRecipe recipe = Testing::RedThenBlueAs(format);
+    if (format == "ogg")
+        recipe.pixel = Testing::WithMovingMark(recipe.pixel, recipe.fps);
     return recipe;
 }
 
@@ -255,7 +244,7 @@ TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
         SCOPED_TRACE(row.file);
         ScriptHost host;
         ASSERT_TRUE(StartMovieGame(host));
-        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(RedThenBlueAs(row.format)));
+        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(MovieAs(row.format)));
         const Testing::HostRenderers renderers({640, 360});
         ASSERT_TRUE(renderers.valid());
         host.ClearLog();
@@ -298,7 +287,7 @@ TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
 // engine closes.
 TEST(NMovie, ClearAndClosingTheEngineEndATheoraMoviesThread)
 {
-    MovieRecipe recipe = RedThenBlueAs("ogg");
+    MovieRecipe recipe = MovieAs("ogg");
     recipe.seconds = 3.0;
     recipe.tones = {{0.0, 3.0, 440.0, 0.5}};
     const std::string bytes = Testing::MovieBytes(recipe);
@@ -569,8 +558,7 @@ TEST(NMovie, ALoadedMovieResumesAtItsSavedPositionWhereItsFormatCanSeek)
         SCOPED_TRACE(row.file);
         ScriptHost host;
         ASSERT_TRUE(StartMovieGame(host));
-        host.WriteFile(std::string("Data/Movies/") + row.file,
-                       Testing::MovieBytes(std::string(row.format) == "webm" ? RedThenBlue() : RedThenBlueAs(row.format)));
+        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(MovieAs(row.format)));
         const Testing::HostRenderers renderers({640, 360});
         ASSERT_TRUE(renderers.valid());
         const std::wstring file(row.file, row.file + std::strlen(row.file));

@@ -35,12 +35,9 @@ std::string WriteMovie(const MovieRecipe& movie)
 // 64 x 48 at 25 pictures a second, red for the first half second, then blue, with a tone.
 MovieRecipe TheoraMovie(double seconds = 1.0)
 {
-    MovieRecipe movie;
-    movie.format = "ogg";
-    movie.video_codec = "libtheora";
-    movie.audio_codec = "libvorbis";
+    MovieRecipe movie = Testing::RedThenBlueAs("ogg");
     movie.seconds = seconds;
-    movie.pixel = WithMovingMark(Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}}), movie.fps);
+    movie.pixel = WithMovingMark(movie.pixel, movie.fps);
     movie.tones = {{0.0, seconds, 440.0, 0.5}};
     return movie;
 }

@@ -27,16 +27,7 @@ namespace {
 using Testing::MovieRecipe;
 
 // 1 s of 64x48 at 25 fps, MPEG-1 with 44.1 kHz stereo MP2: red for 0.5 s, then blue; a tone.
-MovieRecipe RedThenBlue()
-{
-    MovieRecipe recipe;
-    recipe.format = "mpeg";
-    recipe.video_codec = "mpeg1video";
-    recipe.audio_codec = "mp2";
-    recipe.pixel = Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}});
-    recipe.tones = {{0.0, 1.0, 440.0, 0.5}};
-    return recipe;
-}
+MovieRecipe RedThenBlue() { return Testing::RedThenBlueAs("mpeg"); }
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.mpg")
 {

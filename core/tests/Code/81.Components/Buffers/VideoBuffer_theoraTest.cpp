@@ -29,27 +29,15 @@ using Testing::MovieRecipe;
 using MovieTest::WaitFor;
 using namespace std::chrono_literals;
 
-// A small white mark moves on each picture, so no two are alike: the encoder leaves out a picture
-// that repeats the one before.
-std::function<std::array<uint8_t, 3>(double, int, int)> RedThenBlueWithMark(int fps)
-{
-    return [fps](double t, int x, int y) {
-        if (y < 2 && x / 2 == static_cast<int>(t * fps + 0.5) % 16)
-            return std::array<uint8_t, 3>{255, 255, 255};
-        return t < 0.5 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{0, 0, 255};
-    };
-}
 
 // 1 s of 64x48 at 25 fps, Theora with 44.1 kHz stereo Vorbis: red for 0.5 s, then blue; a tone.
+// A small white mark moves on each picture, so no two are alike: the encoder leaves out a picture
+// that repeats the one before.
 MovieRecipe RedThenBlue(int fps = 25)
 {
-    MovieRecipe recipe;
-    recipe.format = "ogg";
-    recipe.video_codec = "libtheora";
-    recipe.audio_codec = "libvorbis";
+    MovieRecipe recipe = Testing::RedThenBlueAs("ogg");
     recipe.fps = fps;
-    recipe.pixel = RedThenBlueWithMark(fps);
-    recipe.tones = {{0.0, 1.0, 440.0, 0.5}};
+    recipe.pixel = Testing::WithMovingMark(recipe.pixel, fps);
     return recipe;
 }
 
