@@ -69,10 +69,8 @@ bool IsBlue(const Delivered::Picture& p)
 
 TEST(MpegDecoder, ReportsTheStreamOnlyForMpeg1Video)
 {
-    MovieRecipe webm = RedThenBlue();
-    webm.format = "webm";
-    webm.video_codec = "libvpx";
-    webm.audio_codec = "libvorbis";
+    MovieRecipe webm = Testing::RedThenBlueAs("webm");
+    webm.pixel = WithMovingMark(webm.pixel, webm.fps);
     MovieRecipe mpeg2 = RedThenBlue();
     mpeg2.format = "vob";
     mpeg2.video_codec = "mpeg2video";

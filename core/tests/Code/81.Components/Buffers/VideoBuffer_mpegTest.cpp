@@ -83,10 +83,7 @@ TEST_F(MpegBackEndTest, OtherFilesFailToOpenAndTheUnopenedBackEndDoesNothing)
     std::mt19937 random(7);
     for (char& byte : noise)
         byte = static_cast<char>(random());
-    MovieRecipe webm = RedThenBlue();
-    webm.format = "webm";
-    webm.video_codec = "libvpx";
-    webm.audio_codec = "libvorbis";
+    const MovieRecipe webm = Testing::RedThenBlueAs("webm");
     MovieRecipe mpeg2 = RedThenBlue();
     mpeg2.format = "vob";
     mpeg2.video_codec = "mpeg2video";
