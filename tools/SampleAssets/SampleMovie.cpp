@@ -11,38 +11,38 @@ namespace {
 
 // A soft chime: two bell tones a major third apart, each dying away in small steps (the writer takes
 // one steady tone per stretch, so staggered ends make the decay).
-void AddChime(zav::Testing::MovieSpec& spec)
+void AddChime(zav::Testing::MovieRecipe& recipe)
 {
     for (int i = 0; i < 10; ++i) {
-        spec.tones.push_back({0.1, 0.25 + 0.08 * i, 659.26, 0.025});
-        spec.tones.push_back({0.7, 0.85 + 0.1 * i, 830.61, 0.02});
+        recipe.tones.push_back({0.1, 0.25 + 0.08 * i, 659.26, 0.025});
+        recipe.tones.push_back({0.7, 0.85 + 0.1 * i, 830.61, 0.02});
     }
 }
 
 // 2 s of 320x180 at 25 fps in this container and video codec, with the chime in stereo Vorbis.
-zav::Testing::MovieSpec ChimedSpec(const char* format, const char* video_codec)
+zav::Testing::MovieRecipe ChimedRecipe(const char* format, const char* video_codec)
 {
-    zav::Testing::MovieSpec spec;
-    spec.format = format;
-    spec.video_codec = video_codec;
-    spec.audio_codec = "libvorbis";
-    spec.width = 320;
-    spec.height = 180;
-    spec.fps = 25;
-    spec.seconds = 2.0;
-    spec.video_bit_rate = 200000;
-    spec.sample_rate = 22050;
-    spec.channels = 2;
-    AddChime(spec);
-    return spec;
+    zav::Testing::MovieRecipe recipe;
+    recipe.format = format;
+    recipe.video_codec = video_codec;
+    recipe.audio_codec = "libvorbis";
+    recipe.width = 320;
+    recipe.height = 180;
+    recipe.fps = 25;
+    recipe.seconds = 2.0;
+    recipe.video_bit_rate = 200000;
+    recipe.sample_rate = 22050;
+    recipe.channels = 2;
+    AddChime(recipe);
+    return recipe;
 }
 
 }  // namespace
 
 bool WriteSampleClip(const std::filesystem::path& path)
 {
-    zav::Testing::MovieSpec spec = ChimedSpec("webm", "libvpx");
-    spec.pixel = [](double t, int x, int /*y*/) -> std::array<uint8_t, 3> {
+    zav::Testing::MovieRecipe recipe = ChimedRecipe("webm", "libvpx");
+    recipe.pixel = [](double t, int x, int /*y*/) -> std::array<uint8_t, 3> {
         const double f = std::clamp(t / 2.0, 0.0, 1.0);
         // A 24-pixel bar crosses the picture once in the two seconds.
         const int bar = static_cast<int>(f * (320 + 24)) - 24;
@@ -54,7 +54,7 @@ bool WriteSampleClip(const std::filesystem::path& path)
         const double blue = std::max(0.0, 1.0 - 2.0 * f);
         return {channel(red), channel(green), channel(blue)};
     };
-    return zav::Testing::WriteMovie(spec, path.string());
+    return zav::Testing::WriteMovie(recipe, path.string());
 }
 
 bool WriteSampleSky(const std::filesystem::path& path)
@@ -62,16 +62,16 @@ bool WriteSampleSky(const std::filesystem::path& path)
     constexpr int kWidth = 240;
     constexpr int kHeight = 208;
     constexpr double kSeconds = 2.0;
-    zav::Testing::MovieSpec spec;
-    spec.format = "mpeg";
-    spec.video_codec = "mpeg1video";
-    spec.audio_codec.clear();
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.fps = 25;
-    spec.seconds = kSeconds;
-    spec.video_bit_rate = 150000;
-    spec.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
+    zav::Testing::MovieRecipe recipe;
+    recipe.format = "mpeg";
+    recipe.video_codec = "mpeg1video";
+    recipe.audio_codec.clear();
+    recipe.width = kWidth;
+    recipe.height = kHeight;
+    recipe.fps = 25;
+    recipe.seconds = kSeconds;
+    recipe.video_bit_rate = 150000;
+    recipe.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
         // The clouds move one picture width in the loop, so the loop has no seam.
         const double shift = t / kSeconds * kWidth;
         struct Cloud {
@@ -97,13 +97,13 @@ bool WriteSampleSky(const std::filesystem::path& path)
             out[static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(sky[c] + (245.0 - sky[c]) * cover));
         return out;
     };
-    return zav::Testing::WriteMovie(spec, path.string());
+    return zav::Testing::WriteMovie(recipe, path.string());
 }
 
 bool WriteSampleOutro(const std::filesystem::path& path)
 {
-    zav::Testing::MovieSpec spec = ChimedSpec("ogg", "libtheora");
-    spec.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
+    zav::Testing::MovieRecipe recipe = ChimedRecipe("ogg", "libtheora");
+    recipe.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
         const double f = std::clamp(t / 2.0, 0.0, 1.0);
         constexpr int kHorizon = 130;
         if (y >= kHorizon)
@@ -119,5 +119,5 @@ bool WriteSampleOutro(const std::filesystem::path& path)
         const auto mix = [f](double warm, double night) { return static_cast<uint8_t>(std::lround(warm + (night - warm) * f)); };
         return {mix(120 + 120 * v, 20 + 30 * v), mix(70 + 80 * v, 20 + 20 * v), mix(110 - 40 * v, 70 + 10 * v)};
     };
-    return zav::Testing::WriteMovie(spec, path.string());
+    return zav::Testing::WriteMovie(recipe, path.string());
 }

@@ -11,17 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/ImageTransition/NShader_ImageTransition.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
-#include "Support/GlContext.h"
-#include "Support/HostRenderers.h"
+#include "Support/DrawingHost.h"
 #include "Support/PngFiles.h"
-#include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
@@ -42,26 +39,20 @@ void main()
 )";
 
 // A drawing host with a 64 x 64 sprite and the pictures the effects name.
-struct EffectScene {
+struct EffectScene : Testing::DrawingHost {
     EffectScene()
     {
         for (const char* name : {"a.png", "b.png", "rule.png"})
             host.WriteFile(std::string("Data/Images/") + name, Testing::SolidPngBytes(64, 64, {200, 100, 50, 255}));
         host.WriteFile("Data/Shaders/two.frag", kTwoPictures);
-        if (!gl.valid() || !host.Start("// the benchmark's lines come from the code\n"))
+        if (!Start())
             return;
-        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
-        renderers = std::make_unique<Testing::HostRenderers>(CoreHelper::CoreVars().viewport_size);
-        host.Step();
         if (host.RunFetched(L"cg s a.png 0 0 0") != CommandResult::success)
             return;
         sprite = CObjHelper::getObjWithName(L"s");
         ok = sprite != nullptr && renderers->valid();
     }
 
-    Test::GlContext gl;
-    Testing::ScriptHost host;
-    std::unique_ptr<Testing::HostRenderers> renderers;
     std::shared_ptr<NObj> sprite;
     bool ok = false;
 };

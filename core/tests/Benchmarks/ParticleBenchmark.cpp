@@ -33,28 +33,23 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Platform/Gfx/Framebuffer.h"
 #include "Platform/Gfx/Mesh.h"
-#include "Support/GlContext.h"
-#include "Support/HostRenderers.h"
+#include "Support/DrawingHost.h"
 #include "Support/PngFiles.h"
-#include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
 
 // A drawing host with one maker that holds `count` particles spread over the view, which live
 // for the whole run; with `masked`, the maker carries an alpha-mask effect that each particle copies.
-struct ParticleScene {
+struct ParticleScene : Testing::DrawingHost {
     ParticleScene(int count, bool masked)
     {
         host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(8, 8, {255, 255, 255, 255}));
         host.WriteFile("Data/Images/hole.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
-        if (!gl.valid() || !host.Start("// the benchmark's lines come from the code\n")) {
+        if (!Start()) {
             failure = "no GL context or no start";
             return;
         }
-        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
-        renderers = std::make_unique<Testing::HostRenderers>(CoreHelper::CoreVars().viewport_size);
-        host.Step();
         const std::wstring line = L"particleMaker p dot.png 640 360 0 1000000 1000000 " + std::to_wstring(count);
         if (host.RunFetched(line) != CommandResult::success ||
             host.Run(L"positionRange p -600 -340 0 600 340 0") != CommandResult::success ||
@@ -78,14 +73,11 @@ struct ParticleScene {
             if (!maker->SpawnParticle())
                 return;
         host.Step();
-        ok = renderers->valid() && renderers->Render();
+        ok = DrawFrame();
         if (!ok)
             failure = "no frame drawn";
     }
 
-    Test::GlContext gl;
-    Testing::ScriptHost host;
-    std::unique_ptr<Testing::HostRenderers> renderers;
     std::shared_ptr<NParticleMaker> maker;
     bool ok = false;
     std::string failure = "the maker or its particles were not made";

@@ -6,25 +6,21 @@
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./build-rel/core/tests/bench_skeleton_draw
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include <GLES3/gl3.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Code/00.Core/CoreHelper.h"
 #include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
-#include "Support/GlContext.h"
-#include "Support/HostRenderers.h"
+#include "Support/DrawingHost.h"
 #include "Support/PngFiles.h"
-#include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
 
-struct SkeletonScene {
+struct SkeletonScene : Testing::DrawingHost {
     SkeletonScene(int slots, bool alternate)
     {
         host.WriteFile("Data/Images/a.png", Testing::SolidPngBytes(16, 16, {255, 0, 0, 255}));
@@ -43,13 +39,10 @@ struct SkeletonScene {
                 {"x", (i % 20) * 20 - 200}, {"y", (i / 20) * 20 - 200}, {"width", 16}, {"height", 16}};
         }
         host.WriteFile("Data/Images/many.json", json.dump());
-        if (!gl.valid() || !host.Start("// the benchmark's lines come from the code\n")) {
+        if (!Start()) {
             failure = "no GL context or no start";
             return;
         }
-        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
-        renderers = std::make_unique<Testing::HostRenderers>(CoreHelper::CoreVars().viewport_size);
-        host.Step();
         if (host.RunFetched(L"spine_cg many many.json many.atlas 640 360 5 spin repeat") != CommandResult::success) {
             failure = "the skeleton was not made: " + host.Log();
             return;
@@ -59,14 +52,11 @@ struct SkeletonScene {
             failure = "no skeleton object";
             return;
         }
-        ok = renderers->valid() && renderers->Render();
+        ok = DrawFrame();
         if (!ok)
             failure = "no frame drawn";
     }
 
-    Test::GlContext gl;
-    Testing::ScriptHost host;
-    std::unique_ptr<Testing::HostRenderers> renderers;
     bool ok = false;
     std::string failure;
 };

@@ -66,17 +66,6 @@ struct BenchMaps {
         return buffer.loadFromStream(stream);
     }
 
-    // The gids of a 2048-cell map of one layer, loaded into buffer; none, the run skipped, when it
-    // does not load.
-    static const std::vector<int32_t>* LoadOneLayer2048(CTilemapBuffer& buffer, benchmark::State& state)
-    {
-        if (!Load(buffer, Map(2048, 1))) {
-            state.SkipWithError("the map did not load");
-            return nullptr;
-        }
-        return &buffer.GetLayerInfo(L"layer0")->gids;
-    }
-
     std::ostringstream notes, errors;
     Console::Redirect debug{Console::Channel::debug, notes};
     Console::Redirect error{Console::Channel::error, errors};
@@ -99,22 +88,34 @@ void BM_Load512Map(benchmark::State& state)
 }
 BENCHMARK(BM_Load512Map)->Unit(benchmark::kMillisecond);
 
-void BM_VisibleTiles2048(benchmark::State& state)
+// Runs `pass` over the layer of a 2048-cell map of one layer, seen by the middle view, once per
+// iteration; the tiles counter is what its last run returned. The run is skipped when the map does
+// not load.
+template <typename Pass>
+void OverLayer2048(benchmark::State& state, Pass pass)
 {
     BenchMaps bench;
     CTilemapBuffer buffer;
-    const std::vector<int32_t>* layer = BenchMaps::LoadOneLayer2048(buffer, state);
-    if (!layer)
+    if (!BenchMaps::Load(buffer, BenchMaps::Map(2048, 1))) {
+        state.SkipWithError("the map did not load");
         return;
-    const std::vector<int32_t>& gids = *layer;
+    }
+    const std::vector<int32_t>& gids = buffer.GetLayerInfo(L"layer0")->gids;
     const glm::mat4 view = BenchMaps::MiddleView();
     size_t count = 0;
-    for (auto _ : state) {
-        CTilemapBuffer::TilesetDrawInfos infos;
-        count = buffer.get_tiles_to_render(gids, view, infos).size();
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state)
+        count = pass(buffer, gids, view);
     state.counters["tiles"] = static_cast<double>(count);
+}
+
+void BM_VisibleTiles2048(benchmark::State& state)
+{
+    OverLayer2048(state, [](CTilemapBuffer& buffer, const std::vector<int32_t>& gids, const glm::mat4& view) {
+        CTilemapBuffer::TilesetDrawInfos infos;
+        const size_t count = buffer.get_tiles_to_render(gids, view, infos).size();
+        benchmark::DoNotOptimize(count);
+        return count;
+    });
 }
 BENCHMARK(BM_VisibleTiles2048)->Unit(benchmark::kMicrosecond);
 
@@ -122,23 +123,14 @@ BENCHMARK(BM_VisibleTiles2048)->Unit(benchmark::kMicrosecond);
 // tile matrices.
 void BM_LayerDrawList2048(benchmark::State& state)
 {
-    BenchMaps bench;
-    CTilemapBuffer buffer;
-    const std::vector<int32_t>* layer = BenchMaps::LoadOneLayer2048(buffer, state);
-    if (!layer)
-        return;
-    const std::vector<int32_t>& gids = *layer;
-    const glm::mat4 view = BenchMaps::MiddleView();
-    size_t count = 0;
-    for (auto _ : state) {
+    OverLayer2048(state, [](CTilemapBuffer& buffer, const std::vector<int32_t>& gids, const glm::mat4& view) {
         const std::vector<CTilemapBuffer::TileDraw> tiles = buffer.get_tile_draws(gids, view);
         float sum = 0.0f;
         for (const CTilemapBuffer::TileDraw& tile : tiles)
             sum += tile.texture_matrix[2][0] + (*tile.tile_matrix)[0][0];
-        count = tiles.size();
         benchmark::DoNotOptimize(sum);
-    }
-    state.counters["tiles"] = static_cast<double>(count);
+        return tiles.size();
+    });
 }
 BENCHMARK(BM_LayerDrawList2048)->Unit(benchmark::kMicrosecond);
 

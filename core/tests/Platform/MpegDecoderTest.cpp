@@ -10,22 +10,18 @@
 namespace zav {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 using Testing::WithMovingMark;
 
 // One second of 64 x 48 at 25 pictures a second, red for the first half, then blue, with a tone.
-MovieSpec RedThenBlue()
+MovieRecipe RedThenBlue()
 {
-    MovieSpec movie;
-    movie.format = "mpeg";
-    movie.video_codec = "mpeg1video";
-    movie.audio_codec = "mp2";
-    movie.pixel = WithMovingMark(Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}}), movie.fps);
-    movie.tones = {{0.0, 1.0, 440.0, 0.5}};
+    MovieRecipe movie = Testing::RedThenBlueAs("mpeg");
+    movie.pixel = WithMovingMark(movie.pixel, movie.fps);
     return movie;
 }
 
-std::string Bytes(const MovieSpec& movie)
+std::string Bytes(const MovieRecipe& movie)
 {
     std::string bytes = Testing::MovieBytes(movie);
     EXPECT_FALSE(bytes.empty());
@@ -73,16 +69,14 @@ bool IsBlue(const Delivered::Picture& p)
 
 TEST(MpegDecoder, ReportsTheStreamOnlyForMpeg1Video)
 {
-    MovieSpec webm = RedThenBlue();
-    webm.format = "webm";
-    webm.video_codec = "libvpx";
-    webm.audio_codec = "libvorbis";
-    MovieSpec mpeg2 = RedThenBlue();
+    MovieRecipe webm = Testing::RedThenBlueAs("webm");
+    webm.pixel = WithMovingMark(webm.pixel, webm.fps);
+    MovieRecipe mpeg2 = RedThenBlue();
     mpeg2.format = "vob";
     mpeg2.video_codec = "mpeg2video";
     const struct {
         const char* name;
-        MovieSpec movie;
+        MovieRecipe movie;
         int width, height;
         double fps;
         int rate;
@@ -173,7 +167,7 @@ TEST(MpegDecoder, StepsHandOutWhatFallsDueAndLoopOrEnd)
 
 TEST(MpegDecoder, MonoSoundIsDuplicatedIntoBothChannels)
 {
-    MovieSpec mono = RedThenBlue();
+    MovieRecipe mono = RedThenBlue();
     mono.channels = 1;
     const std::string bytes = Bytes(mono);
     const auto decoder = Open(bytes);

@@ -74,21 +74,21 @@ bool Encode(AVFormatContext* output, Encoder& encoder, AVFrame* frame)
     return true;
 }
 
-bool OpenVideo(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder)
+bool OpenVideo(const MovieRecipe& recipe, AVFormatContext* output, Encoder& encoder)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.video_codec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.video_codec.c_str());
     if (!codec)
         return Fail("no video encoder");
     encoder.stream = avformat_new_stream(output, nullptr);
     encoder.ctx = avcodec_alloc_context3(codec);
-    encoder.ctx->width = spec.width;
-    encoder.ctx->height = spec.height;
-    encoder.ctx->time_base = AVRational{1, spec.fps};
-    encoder.ctx->framerate = AVRational{spec.fps, 1};
+    encoder.ctx->width = recipe.width;
+    encoder.ctx->height = recipe.height;
+    encoder.ctx->time_base = AVRational{1, recipe.fps};
+    encoder.ctx->framerate = AVRational{recipe.fps, 1};
     encoder.ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder.ctx->gop_size = spec.fps;
-    encoder.ctx->bit_rate = spec.video_bit_rate;
-    if (spec.video_codec == "mpeg1video")
+    encoder.ctx->gop_size = recipe.fps;
+    encoder.ctx->bit_rate = recipe.video_bit_rate;
+    if (recipe.video_codec == "mpeg1video")
         encoder.ctx->max_b_frames = 0;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         encoder.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -100,24 +100,24 @@ bool OpenVideo(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder)
     encoder.stream->avg_frame_rate = encoder.ctx->framerate;
     encoder.frame = av_frame_alloc();
     encoder.frame->format = AV_PIX_FMT_YUV420P;
-    encoder.frame->width = spec.width;
-    encoder.frame->height = spec.height;
+    encoder.frame->width = recipe.width;
+    encoder.frame->height = recipe.height;
     result = av_frame_get_buffer(encoder.frame, 0);
     return result >= 0 || Fail("video frame", result);
 }
 
-bool OpenAudio(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder)
+bool OpenAudio(const MovieRecipe& recipe, AVFormatContext* output, Encoder& encoder)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.audio_codec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audio_codec.c_str());
     if (!codec)
         return Fail("no audio encoder");
     encoder.stream = avformat_new_stream(output, nullptr);
     encoder.ctx = avcodec_alloc_context3(codec);
     encoder.ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    encoder.ctx->sample_rate = spec.sample_rate;
-    av_channel_layout_default(&encoder.ctx->ch_layout, spec.channels);
-    encoder.ctx->bit_rate = spec.channels > 2 ? 320000 : 96000;
-    encoder.ctx->time_base = AVRational{1, spec.sample_rate};
+    encoder.ctx->sample_rate = recipe.sample_rate;
+    av_channel_layout_default(&encoder.ctx->ch_layout, recipe.channels);
+    encoder.ctx->bit_rate = recipe.channels > 2 ? 320000 : 96000;
+    encoder.ctx->time_base = AVRational{1, recipe.sample_rate};
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         encoder.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int result = avcodec_open2(encoder.ctx, codec, nullptr);
@@ -127,41 +127,42 @@ bool OpenAudio(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder)
     encoder.stream->time_base = encoder.ctx->time_base;
     encoder.frame = av_frame_alloc();
     encoder.frame->format = encoder.ctx->sample_fmt;
-    encoder.frame->sample_rate = spec.sample_rate;
+    encoder.frame->sample_rate = recipe.sample_rate;
     av_channel_layout_copy(&encoder.frame->ch_layout, &encoder.ctx->ch_layout);
     encoder.frame->nb_samples = encoder.ctx->frame_size > 0 ? encoder.ctx->frame_size : 1024;
     result = av_frame_get_buffer(encoder.frame, 0);
     return result >= 0 || Fail("audio frame", result);
 }
 
-double ToneAt(const MovieSpec& spec, double t)
+double ToneAt(const MovieRecipe& recipe, double t)
 {
     double value = 0.0;
-    for (const MovieTone& tone : spec.tones)
+    for (const MovieTone& tone : recipe.tones)
         if (t >= tone.start && t < tone.end)
             value += tone.level * std::sin(2.0 * kPi * tone.hz * t);
     return value;
 }
 
-bool WriteVideoFrame(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder, SwsContext* scaler)
+bool WriteVideoFrame(const MovieRecipe& recipe, AVFormatContext* output, Encoder& encoder, SwsContext* scaler)
 {
-    const double t = static_cast<double>(encoder.next_pts) / spec.fps;
-    std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
-            const std::array<uint8_t, 3> colour = spec.pixel ? spec.pixel(t, x, y) : std::array<uint8_t, 3>{0, 0, 0};
-            std::copy(colour.begin(), colour.end(), rgb.begin() + (static_cast<size_t>(y) * spec.width + x) * 3);
+    const double t = static_cast<double>(encoder.next_pts) / recipe.fps;
+    std::vector<uint8_t> rgb(static_cast<size_t>(recipe.width) * recipe.height * 3);
+    for (int y = 0; y < recipe.height; ++y)
+        for (int x = 0; x < recipe.width; ++x) {
+            const std::array<uint8_t, 3> colour =
+                recipe.pixel ? recipe.pixel(t, x, y) : std::array<uint8_t, 3>{0, 0, 0};
+            std::copy(colour.begin(), colour.end(), rgb.begin() + (static_cast<size_t>(y) * recipe.width + x) * 3);
         }
     if (av_frame_make_writable(encoder.frame) < 0)
         return Fail("video frame writable");
     const uint8_t* planes[1] = {rgb.data()};
-    const int strides[1] = {spec.width * 3};
-    sws_scale(scaler, planes, strides, 0, spec.height, encoder.frame->data, encoder.frame->linesize);
+    const int strides[1] = {recipe.width * 3};
+    sws_scale(scaler, planes, strides, 0, recipe.height, encoder.frame->data, encoder.frame->linesize);
     encoder.frame->pts = encoder.next_pts++;
     return Encode(output, encoder, encoder.frame);
 }
 
-bool WriteAudioFrame(const MovieSpec& spec, AVFormatContext* output, Encoder& encoder)
+bool WriteAudioFrame(const MovieRecipe& recipe, AVFormatContext* output, Encoder& encoder)
 {
     if (av_frame_make_writable(encoder.frame) < 0)
         return Fail("audio frame writable");
@@ -170,8 +171,8 @@ bool WriteAudioFrame(const MovieSpec& spec, AVFormatContext* output, Encoder& en
     const auto format = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(format);
     for (int i = 0; i < frame->nb_samples; ++i) {
-        const double t = static_cast<double>(encoder.next_pts + i) / spec.sample_rate;
-        const double value = ToneAt(spec, t);
+        const double t = static_cast<double>(encoder.next_pts + i) / recipe.sample_rate;
+        const double value = ToneAt(recipe, t);
         for (int c = 0; c < channels; ++c) {
             const int plane = planar ? c : 0;
             const int index = planar ? i : i * channels + c;
@@ -219,32 +220,46 @@ std::function<std::array<uint8_t, 3>(double, int, int)> WithMovingMark(
     };
 }
 
-MovieSpec RedThenBlue()
+MovieRecipe RedThenBlue()
 {
-    MovieSpec spec;
-    spec.pixel = SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}});
-    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
-    return spec;
+    MovieRecipe recipe;
+    recipe.pixel = SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}});
+    recipe.tones = {{0.0, 1.0, 440.0, 0.5}};
+    return recipe;
 }
 
-bool WriteMovie(const MovieSpec& spec, const std::string& path)
+MovieRecipe RedThenBlueAs(std::string_view format)
+{
+    MovieRecipe recipe = RedThenBlue();
+    recipe.format = std::string(format);
+    if (format == "mpeg") {
+        recipe.video_codec = "mpeg1video";
+        recipe.audio_codec = "mp2";
+    } else if (format == "ogg") {
+        recipe.video_codec = "libtheora";
+        recipe.audio_codec = "libvorbis";
+    }
+    return recipe;
+}
+
+bool WriteMovie(const MovieRecipe& recipe, const std::string& path)
 {
     AVFormatContext* output = nullptr;
-    int result = avformat_alloc_output_context2(&output, nullptr, spec.format.c_str(), path.c_str());
+    int result = avformat_alloc_output_context2(&output, nullptr, recipe.format.c_str(), path.c_str());
     if (result < 0 || !output)
         return Fail("output context", result);
     Encoder video;
     Encoder audio;
     SwsContext* scaler = nullptr;
     bool ok = true;
-    if (!spec.video_codec.empty()) {
-        ok = OpenVideo(spec, output, video);
+    if (!recipe.video_codec.empty()) {
+        ok = OpenVideo(recipe, output, video);
         if (ok)
-            scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
+            scaler = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB24, recipe.width, recipe.height,
                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     }
-    if (ok && !spec.audio_codec.empty())
-        ok = OpenAudio(spec, output, audio);
+    if (ok && !recipe.audio_codec.empty())
+        ok = OpenAudio(recipe, output, audio);
     if (ok) {
         result = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE);
         ok = result >= 0 || Fail("open file", result);
@@ -253,27 +268,27 @@ bool WriteMovie(const MovieSpec& spec, const std::string& path)
         result = avformat_write_header(output, nullptr);
         ok = result >= 0 || Fail("header", result);
     }
-    const auto video_frames = static_cast<int64_t>(std::llround(spec.seconds * spec.fps));
-    const double audio_seconds = spec.audio_seconds < 0 ? spec.seconds : spec.audio_seconds;
-    const auto audio_samples = static_cast<int64_t>(std::llround(audio_seconds * spec.sample_rate));
+    const auto video_frames = static_cast<int64_t>(std::llround(recipe.seconds * recipe.fps));
+    const double audio_seconds = recipe.audio_seconds < 0 ? recipe.seconds : recipe.audio_seconds;
+    const auto audio_samples = static_cast<int64_t>(std::llround(audio_seconds * recipe.sample_rate));
     video.done = !video.ctx;
     audio.done = !audio.ctx;
     while (ok && (!video.done || !audio.done)) {
-        const double video_t = video.done ? 1e9 : static_cast<double>(video.next_pts) / spec.fps;
-        const double audio_t = audio.done ? 1e9 : static_cast<double>(audio.next_pts) / spec.sample_rate;
+        const double video_t = video.done ? 1e9 : static_cast<double>(video.next_pts) / recipe.fps;
+        const double audio_t = audio.done ? 1e9 : static_cast<double>(audio.next_pts) / recipe.sample_rate;
         if (video_t <= audio_t) {
             if (video.next_pts >= video_frames) {
                 ok = Encode(output, video, nullptr);
                 video.done = true;
             } else {
-                ok = WriteVideoFrame(spec, output, video, scaler);
+                ok = WriteVideoFrame(recipe, output, video, scaler);
             }
         } else {
             if (audio.next_pts >= audio_samples) {
                 ok = Encode(output, audio, nullptr);
                 audio.done = true;
             } else {
-                ok = WriteAudioFrame(spec, output, audio);
+                ok = WriteAudioFrame(recipe, output, audio);
             }
         }
     }
@@ -289,14 +304,14 @@ bool WriteMovie(const MovieSpec& spec, const std::string& path)
     return ok;
 }
 
-std::string MovieBytes(const MovieSpec& spec)
+std::string MovieBytes(const MovieRecipe& recipe)
 {
     static std::atomic<int> counter{0};
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("zavren_movie_" + std::to_string(getpid()) + "_" +
-                                        std::to_string(counter.fetch_add(1)) + "." + spec.format);
+                                        std::to_string(counter.fetch_add(1)) + "." + recipe.format);
     std::string bytes;
-    if (WriteMovie(spec, path.string())) {
+    if (WriteMovie(recipe, path.string())) {
         std::ifstream file(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }

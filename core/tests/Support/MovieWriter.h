@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zav::Testing {
@@ -19,7 +20,8 @@ struct MovieTone {
     double level = 0.5;
 };
 
-struct MovieSpec {
+// How one generated movie is made: container, codecs, size, length, picture and sound.
+struct MovieRecipe {
     // Muxer name: "webm", "ogg", "mpeg".
     std::string format = "webm";
     // Encoder names; an empty one leaves that stream out.
@@ -50,11 +52,14 @@ std::function<std::array<uint8_t, 3>(double t, int x, int y)> WithMovingMark(
     std::function<std::array<uint8_t, 3>(double t, int x, int y)> base, int fps);
 
 // 1 s of 64x48 at 25 fps, VP8 with 44.1 kHz stereo Vorbis: red for 0.5 s, then blue; a 440 Hz tone.
-MovieSpec RedThenBlue();
+MovieRecipe RedThenBlue();
+// The same clip in another container with its usual codecs: "mpeg" MPEG-1 with MP2, "ogg" Theora
+// with Vorbis, "webm" as RedThenBlue.
+MovieRecipe RedThenBlueAs(std::string_view format);
 
 // Writes the file; false, with the reason on standard error, when FFmpeg refuses something.
-bool WriteMovie(const MovieSpec& spec, const std::string& path);
+bool WriteMovie(const MovieRecipe& recipe, const std::string& path);
 // The file's bytes; empty on failure.
-std::string MovieBytes(const MovieSpec& spec);
+std::string MovieBytes(const MovieRecipe& recipe);
 
 }  // namespace zav::Testing

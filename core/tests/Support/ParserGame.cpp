@@ -16,6 +16,7 @@
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Support/CheckCapture.h"
 #include "Support/SampleGameFiles.h"
 
 namespace zav::Testing {
@@ -198,6 +199,17 @@ void ParserGame::AddCommand(const std::wstring& word, CommandFunction handler, i
     auto command = std::make_shared<NCommand>(word, std::move(handler), std::vector<std::wstring>{}, minTokens,
                                               maxTokens, 0);
     _registrations.push_back(CCommandMgr::GetInstance().RegisterCommandForTest(std::move(command)));
+}
+
+bool ParserGame::CheckReported(const CheckCapture& capture, const std::string& expression) const
+{
+    const std::string report = "FAILED CHECK: " + expression + " \n";
+    if (capture.Text().find(report) != std::string::npos)
+        return true;
+    for (const auto& box : app.Boxes())
+        if (box.text.find(report) != std::string::npos)
+            return true;
+    return false;
 }
 
 }  // namespace zav::Testing

@@ -31,6 +31,8 @@ class Parser;
 
 namespace zav::Testing {
 
+class CheckCapture;
+
 // Answers IsFrameWorkDue from a flag the test sets.
 class FrameWorkTimeMgr : public CTimeMgr {
 public:
@@ -65,6 +67,10 @@ public:
     void SwapHandler(const std::shared_ptr<NCommand>& command, CommandFunction handler);
     // A test-made command filed under its word (removed when the game goes).
     void AddCommand(const std::wstring& word, CommandFunction handler, int32_t minTokens = 1, int32_t maxTokens = -1);
+
+    // Whether the failed check with this expression text was reported: the first failure at a
+    // check's place raises the shell's box, later ones only reach the log.
+    bool CheckReported(const CheckCapture& capture, const std::string& expression) const;
 
     // What the log double recorded, in order.
     std::vector<std::wstring> logged;

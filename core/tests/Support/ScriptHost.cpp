@@ -136,6 +136,15 @@ bool ScriptHost::Start(std::string_view mainScript)
     return true;
 }
 
+bool ScriptHost::StartEmpty()
+{
+    if (!Start("// lines come from the test\n"))
+        return false;
+    CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
+    Step();
+    return true;
+}
+
 void ScriptHost::Step(double ms)
 {
     engine.clock.AdvanceMs(ms);

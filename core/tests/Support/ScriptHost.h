@@ -62,6 +62,9 @@ public:
     // Writes main.txt with the text, then starts the engine; false (with the test failed) when a
     // start step fails. The main script has read nothing yet: the first Step reads it.
     bool Start(std::string_view mainScript);
+    // Start with a main script of no commands (a test's lines come from its code), the view at
+    // 1280 x 720, then one Step.
+    bool StartEmpty();
 
     // One update step of ms milliseconds: the fake clock moves, the time manager measures the step,
     // the frame id moves on, then CoreMgr::Tick(2).

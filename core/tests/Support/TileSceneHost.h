@@ -48,15 +48,6 @@ public:
         WriteFile("Data/Maps/" + name, map.Json());
     }
 
-    bool StartEmpty()
-    {
-        if (!Start("// lines come from the test\n"))
-            return false;
-        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
-        Step();
-        return true;
-    }
-
     // The town map at (x, y), its ground layer bound as the walk area; false, with the test failed,
     // when either line fails.
     bool BindTown(float x = 0.0f, float y = 0.0f)

@@ -37,15 +37,6 @@ public:
         WriteFile("Data/Images/" + name, SolidPngBytes(w, h, colour));
     }
 
-    bool StartEmpty()
-    {
-        if (!Start("// lines come from the test\n"))
-            return false;
-        CoreHelper::CoreVars().viewport_size = CoreMath::Vector2i(1280, 720);
-        Step();
-        return true;
-    }
-
     static std::vector<std::shared_ptr<NObj>> RootChildren()
     {
         std::vector<std::shared_ptr<NObj>> running;

@@ -25,12 +25,12 @@ using R = CommandResult;
 
 std::string Clip(int width, int height, std::array<uint8_t, 3> colour)
 {
-    Testing::MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixel = Testing::SolidColours({0.0}, {colour});
-    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
-    return Testing::MovieBytes(spec);
+    Testing::MovieRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.pixel = Testing::SolidColours({0.0}, {colour});
+    recipe.tones = {{0.0, 1.0, 440.0, 0.5}};
+    return Testing::MovieBytes(recipe);
 }
 
 std::shared_ptr<NMovie> Movie(const wchar_t* name)

@@ -32,16 +32,14 @@ using Testing::CountLightPixels;
 TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
 {
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(Testing::StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     host.Shell().windowSize = {1280, 720};
 
     // As the core's draw step: the backlog's view first, then the frame.
     const auto drawn = [&renderers] {
         CRenderMgr::GetInstance().UpdateAutoShader();
-        return renderers.Frame();
+        return renderers->Frame();
     };
     const auto press = [&host](const wchar_t* key) {
         CInputMgr::GetInstance().UpdateZavKeyState(key, TriggerKeyState::down);
@@ -53,7 +51,7 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
         for (int i = 0; i < 500 && (box.getDisplayedText() != text || box.getTextCurrentlyFlowing()); ++i) {
             host.Step(10.0);
             CTimeMgr::GetInstance().AddRenderFrame();
-            (void)renderers.Render();
+            (void)renderers->Render();
         }
         return box.getDisplayedText() == text;
     };
@@ -114,7 +112,7 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     for (int i = 0; i < 100 && theora->GetClockMs() < 400.0f; ++i) {
         host.Step(40.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Render();
+        (void)renderers->Render();
     }
     const Image::Image2D playing = drawn();
     int changed = 0;
@@ -128,7 +126,7 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     for (int i = 0; i < 200 && theora->_playState != PlayState::ended; ++i) {
         host.Step(40.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Render();
+        (void)renderers->Render();
     }
     EXPECT_EQ(theora->_playState, PlayState::ended);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <glm/vec4.hpp>
@@ -15,6 +16,7 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Platform/Image/Image2D.h"
 #include "Support/FontGame.h"
+#include "Support/HostRenderers.h"
 #include "Support/ScriptHost.h"
 
 namespace zav::Testing {
@@ -57,12 +59,12 @@ inline int CountLightPixels(const Image::Image2D& frame, int x0, int y0, int w, 
     return light;
 }
 
-// The opening clip played through: a movie's clock runs only while it is drawn, so the frames draw
-// it as the render pass would, until the script reads on past its wait.
 // Game time per step while a test waits for the script to reach an object: the script holds a clip
 // and waits of seconds, too many 2 ms steps for a loaded machine to take within the wait's bound.
 inline constexpr double kScriptStepMs = 20.0;
 
+// The opening clip played through: a movie's clock runs only while it is drawn, so the frames draw
+// it as the render pass would, until the script reads on past its wait.
 inline bool PlayOpeningClip(ScriptHost& host)
 {
     if (!host.StepUntil([] { return CObjHelper::getObjWithName(L"clip") != nullptr; }))
@@ -99,6 +101,24 @@ inline bool StartSampleGame(ScriptHost& host)
         host.WriteFile(file, ReadSampleFile(file));
     host.WriteFile("Data/Fonts/DejaVuSans.ttf", FontGame::FontBytes());
     return host.Start(ReadSampleFile("Data/Scripts/start.txt"));
+}
+
+// The sample started, its renderers made at 1280 x 720 and its opening clip played through; null,
+// with the test failed, when a step fails.
+inline std::unique_ptr<HostRenderers> PlaySampleOpening(ScriptHost& host)
+{
+    if (!StartSampleGame(host))
+        return nullptr;
+    auto renderers = std::make_unique<HostRenderers>(CoreMath::Vector2i(1280, 720));
+    if (!renderers->valid()) {
+        ADD_FAILURE() << "no renderers";
+        return nullptr;
+    }
+    if (!PlayOpeningClip(host)) {
+        ADD_FAILURE() << "the opening clip did not play through\n" << host.Log();
+        return nullptr;
+    }
+    return renderers;
 }
 
 }  // namespace zav::Testing

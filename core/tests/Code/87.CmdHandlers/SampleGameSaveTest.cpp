@@ -41,10 +41,8 @@ public:
 
     bool Start()
     {
-        if (!Testing::StartSampleGame(host))
-            return false;
-        renderers = std::make_unique<Testing::HostRenderers>(CoreMath::Vector2i(1280, 720));
-        if (!renderers->valid() || !Testing::PlayOpeningClip(host))
+        renderers = Testing::PlaySampleOpening(host);
+        if (!renderers)
             return false;
         host.Shell().windowSize = {1280, 720};
         return true;

@@ -43,7 +43,6 @@
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
-#include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/FadeAlphaTex/NShader_FadeAlphaTex.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
@@ -62,7 +61,6 @@ namespace {
 using Testing::CountLightPixels;
 using Testing::ImagePixel;
 using Testing::ReadSampleFile;
-using Testing::StartSampleGame;
 
 // Points on the gift box's front face and on its left side in the 1280 x 720 frame.
 constexpr glm::ivec2 kGiftFront{960, 455};
@@ -122,11 +120,8 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
 
     const auto decode = [](const std::string& bytes) {
         return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -155,7 +150,7 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
 
     // Halfway the character's left side shows and its right side still shows the warming room. The
     // character lies at (576, 296), the room is stretched four times.
-    const Image::Image2D halfway = renderers.Frame();
+    const Image::Image2D halfway = renderers->Frame();
     ExpectColourNear(ImagePixel(halfway, 576 + 40, 296 + 80, true), body);
     ExpectColourNear(ImagePixel(halfway, 576 + 100, 296 + 80, true),
                      Warmed(ImagePixel(*room, (576 + 100) / 4, (296 + 80) / 4, true), warmth));
@@ -165,12 +160,12 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     host.Steps(2);
     EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_CMDFIN);
     EXPECT_EQ(host.LogCount("[NShader::OnFinish] releasing unfinished parser state sync"), 1) << host.Log();
-    ExpectColourNear(ImagePixel(renderers.Frame(), 640, 360, true), heroCentre);
+    ExpectColourNear(ImagePixel(renderers->Frame(), 640, 360, true), heroCentre);
 
     // After two seconds the room keeps its full tint: read on the wall and the floor below where the
     // dust falls in its longest life (45 px/s for 9 s) and outside the text box's frame.
     ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
-    const Image::Image2D frame = renderers.Frame();
+    const Image::Image2D frame = renderers->Frame();
     ExpectColourNear(ImagePixel(frame, 200, 440, true), Warmed(ImagePixel(*room, 50, 110, true), 0.6f));
     // Right of the gift box and the text box's frame, below where the dust falls.
     ExpectColourNear(ImagePixel(frame, 1260, 600, true), Warmed(ImagePixel(*room, 315, 150, true), 0.6f));
@@ -180,10 +175,8 @@ TEST(SampleGameScene, TheTextBoxSitsInAFrameAndDustDriftsThroughThePicture)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
 
     const std::string panelBytes = ReadSampleFile("Data/Images/panel.png");
     const auto panel =
@@ -197,7 +190,7 @@ TEST(SampleGameScene, TheTextBoxSitsInAFrameAndDustDriftsThroughThePicture)
 
     // The frame lies around the box at (40, 520), 1200 x 180, its corners the panel's own 16 px: the
     // bottom right one, where no text reaches, shows the border's colour.
-    ExpectColourNear(ImagePixel(renderers.Frame(), 1240 - 8, 700 - 8, true), border);
+    ExpectColourNear(ImagePixel(renderers->Frame(), 1240 - 8, 700 - 8, true), border);
 
     const auto dust = std::dynamic_pointer_cast<NParticleMaker>(CObjHelper::getObjWithName(L"dust"));
     ASSERT_TRUE(dust);
@@ -220,10 +213,8 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"hero") != nullptr; }));
 
     const auto lantern = NSprite_Spine::Create(L"lantern", L"lantern.json", L"lantern.atlas", L"sway", true);
@@ -236,7 +227,7 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
     const auto room =
         Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(room_bytes.data()), room_bytes.size()));
     ASSERT_TRUE(room);
-    const Image::Image2D frame = renderers.Frame();
+    const Image::Image2D frame = renderers->Frame();
     // The lantern's middle hangs 88 below the hook, a few pixels aside as it sways; the room is
     // stretched four times.
     const glm::ivec4 middle = ImagePixel(frame, 1000, 128, true);
@@ -249,14 +240,12 @@ TEST(SampleGameScene, TheLanternHangsInTheRoom)
 TEST(SampleGameScene, TheGiftBoxStandsLitByTheLampBesideTheCharacter)
 {
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"gift") != nullptr; },
                                 Testing::kScriptStepMs)) << host.Log();
     host.Step(10.0);
-    const Image::Image2D frame = renderers.Frame();
+    const Image::Image2D frame = renderers->Frame();
     if (const char* folder = std::getenv("ZAVREN_WRITE_FRAMES")) {
         if (const auto png = Image::encodePng(frame.view()))
             std::ofstream(std::string(folder) + "/sample_gift.png", std::ios::binary)
@@ -286,14 +275,8 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    // The headless host leaves fonts to the text commands; the engine game ends it.
-    if (!CFontMgr::Exists())
-        CFontMgr::Create();
-
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
 
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"speaker") != nullptr; },
                                 Testing::kScriptStepMs)) << host.Log();
@@ -304,16 +287,16 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     EXPECT_EQ(speaker->getDisplayedText(), L"Alice");
 
     // Before the line the box is empty: the floor under it has no light pixels.
-    EXPECT_EQ(CountLightPixels(renderers.Frame(), 40, 520, 1200, 180), 0);
+    EXPECT_EQ(CountLightPixels(renderers->Frame(), 40, 520, 1200, 180), 0);
 
     // The text flows in as frames are drawn.
     for (int i = 0; i < 500 && (msg->getDisplayedText() != L"Hello" || msg->getTextCurrentlyFlowing()); ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Render();
+        (void)renderers->Render();
     }
     ASSERT_EQ(msg->getDisplayedText(), L"Hello");
-    const Image::Image2D frame = renderers.Frame();
+    const Image::Image2D frame = renderers->Frame();
     WriteFrame(frame, "sample_first_line.png");
     // Every line's pen starts at the box's left edge, 56; the "H" keeps its 3 px left side bearing.
     EXPECT_EQ(FirstLightColumn(frame, 40, 536, 200, 48), 59);
@@ -333,7 +316,7 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
 
     // The line after it turns the name gold: its glyph pixels are red and yellow, none white.
     host.Steps(2);
-    const Image::Image2D gold = renderers.Frame();
+    const Image::Image2D gold = renderers->Frame();
     int goldPixels = 0;
     for (int y = 470; y != 510; ++y)
         for (int x = 60; x != 180; ++x) {
@@ -348,12 +331,8 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    if (!CFontMgr::Exists())
-        CFontMgr::Create();
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     host.Shell().windowSize = {1280, 720};
 
     const auto decode = [](const std::string& bytes) {
@@ -375,7 +354,7 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
         for (int i = 0; i < 500 && box.getTextCurrentlyFlowing(); ++i) {
             host.Step(10.0);
             CTimeMgr::GetInstance().AddRenderFrame();
-            (void)renderers.Render();
+            (void)renderers->Render();
         }
     };
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; },
@@ -390,13 +369,13 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
         << host.Log();
 
     // The panels stand at (440, 120) and (440, 210), 400 x 64, their labels in the middle.
-    Image::Image2D frame = renderers.Frame();
+    Image::Image2D frame = renderers->Frame();
     ExpectColourNear(ImagePixel(frame, 460, 140, true), dark);
     ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
 
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 150});
     host.Steps(2);
-    frame = renderers.Frame();
+    frame = renderers->Frame();
     ExpectColourNear(ImagePixel(frame, 460, 140, true), light);
     ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
 
@@ -404,18 +383,18 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     for (int i = 0; i < 500 && msg->getDisplayedText() != L"You stay a while."; ++i) {
         host.Step(10.0);
         CTimeMgr::GetInstance().AddRenderFrame();
-        (void)renderers.Render();
+        (void)renderers->Render();
     }
     EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
-    WriteFrame(renderers.Frame(), "sample_later_line.png");
+    WriteFrame(renderers->Frame(), "sample_later_line.png");
     // A later line's pen starts at the box's edge too; its "Y" has no left side bearing.
-    EXPECT_EQ(FirstLightColumn(renderers.Frame(), 40, 536, 200, 48), 56);
+    EXPECT_EQ(FirstLightColumn(renderers->Frame(), 40, 536, 200, 48), 56);
 
     // The answer faded both panels out: along the rows through them no pixel is a panel's, at rest or
     // lit, even under the pointer.
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 240});
     host.Steps(2);
-    frame = renderers.Frame();
+    frame = renderers->Frame();
     int panelPixels = 0;
     for (const int y : {140, 230})
         for (int x = 440; x != 840; ++x) {
@@ -435,10 +414,8 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     zav::Test::GlContext gl;
     ASSERT_TRUE(gl.valid()) << gl.error();
     Testing::ScriptHost host;
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     host.Shell().windowSize = {1280, 720};
 
     const std::string knobBytes = ReadSampleFile("Data/Images/knob.png");
@@ -464,7 +441,7 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     const float before = gain();
     ASSERT_GT(before, 0.5f);
     EXPECT_EQ(host.VarText(L"vn_sysBgmVolume"), "100");
-    ExpectColourNear(ImagePixel(renderers.Frame(), 1240, 56, true), knobColour);
+    ExpectColourNear(ImagePixel(renderers->Frame(), 1240, 56, true), knobColour);
 
     CInputMgr& input = CInputMgr::GetInstance();
     input.UpdateMouseZavPosition({1240, 56});
@@ -476,7 +453,7 @@ TEST(SampleGameScene, TheKnobOfTheVolumeSliderLowersTheMusic)
     input.UpdateZavKeyState(L"l.click", TriggerKeyState::up);
     host.Steps(2);
     EXPECT_NEAR(std::stod(host.VarText(L"vn_sysBgmVolume")), 50.0, 1.0);
-    const Image::Image2D frame = renderers.Frame();
+    const Image::Image2D frame = renderers->Frame();
     ExpectColourNear(ImagePixel(frame, 1140, 56, true), knobColour);
     EXPECT_NE(ImagePixel(frame, 1240, 56, true), knobColour);
     EXPECT_NEAR(gain(), before * 0.5f, before * 0.02f);
@@ -526,10 +503,8 @@ TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
 TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
 {
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"cat") != nullptr; },
                                 Testing::kScriptStepMs)) << host.Log();
     const glm::ivec4 light{176, 164, 140, 255};
@@ -539,7 +514,7 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     const auto cell = [](int column, int row) { return glm::ivec2(448 + column * 32 + 16, 420 + row * 32 + 16); };
     const auto pixel = [](const Image::Image2D& frame, glm::ivec2 at) { return ImagePixel(frame, at.x, at.y, true); };
 
-    const Image::Image2D start = renderers.Frame();
+    const Image::Image2D start = renderers->Frame();
     ExpectColourNear(pixel(start, cell(0, 0)), light);
     ExpectColourNear(pixel(start, cell(1, 0)), dark);
     ExpectColourNear(pixel(start, cell(0, 1)), cat);
@@ -556,7 +531,7 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     // The floor's colour change lasts 300 ms.
     for (int i = 0; i < 40; ++i)
         host.Step(10.0);
-    const Image::Image2D end = renderers.Frame();
+    const Image::Image2D end = renderers->Frame();
     const auto tinted = [](const glm::ivec4& colour) {
         return glm::ivec4(colour.r, static_cast<int>(std::lround(colour.g * 200.0 / 255.0)),
                           static_cast<int>(std::lround(colour.b * 120.0 / 255.0)), 255);
@@ -571,20 +546,18 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
 TEST(SampleGameScene, CloudsDriftInTheWindowAndKeepLooping)
 {
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    ASSERT_TRUE(StartSampleGame(host));
-    const Testing::HostRenderers renderers({1280, 720});
-    ASSERT_TRUE(renderers.valid());
-    ASSERT_TRUE(Testing::PlayOpeningClip(host));
+    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
+    ASSERT_TRUE(renderers);
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"clouds") != nullptr; },
                                 Testing::kScriptStepMs)) << host.Log();
     const auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
             host.Step(40.0);
             CTimeMgr::GetInstance().AddRenderFrame();
-            renderers.Render();
+            renderers->Render();
         }
         CTimeMgr::GetInstance().AddRenderFrame();
-        return renderers.Frame();
+        return renderers->Frame();
     };
     // Pixels of the window, every fourth one each way, whose colour moved by more than 24.
     const auto differing = [](const Image::Image2D& a, const Image::Image2D& b) {

@@ -18,6 +18,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Support/GameFilesTest.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingApp.h"
 #include "Support/ScopedStreamLoadMgr.h"
@@ -40,36 +41,11 @@ std::wstring SourceOf(const pugi::xml_document& doc)
     return attributeText(childNamed(childNamed(doc, L"BrindleNovel"), L"Settings"), L"Source");
 }
 
-class XmlFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CoreHelper::CoreVars(true);
-        ResetFileCachesForTests();
-    }
-
-    void TearDown() override
-    {
-        loader.reset();
-        ResetFileCachesForTests();
-        CoreHelper::CoreVars(true);
-    }
-
-    // The game folder is read, the user folder written.
-    void StartLoader()
-    {
-        loader.emplace(game.WPath(), user.WPath());
-        ASSERT_TRUE(loader->Initialised());
-    }
-
-    Testing::TempGameDir game;
-    Testing::TempGameDir user;
-    std::optional<Testing::ScopedStreamLoadMgr> loader;
-};
+using XmlFileTest = Testing::GameFilesTest;
 
 TEST_F(XmlFileTest, ThePlayersCopyWinsOnceTheSettingsAreSaved)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     Testing::LogCapture log;
 
@@ -80,7 +56,7 @@ TEST_F(XmlFileTest, ThePlayersCopyWinsOnceTheSettingsAreSaved)
 
     setAttribute(childNamed(childNamed(doc, L"BrindleNovel"), L"Settings"), L"Source", L"player");
     ASSERT_TRUE(SaveConfigFile(doc));
-    EXPECT_TRUE(user.Exists("Config/settings.xml"));
+    EXPECT_TRUE(user->Exists("Config/settings.xml"));
 
     for (int i = 0; i < 2; ++i) {
         pugi::xml_document again;
@@ -88,18 +64,18 @@ TEST_F(XmlFileTest, ThePlayersCopyWinsOnceTheSettingsAreSaved)
         EXPECT_EQ(SourceOf(again), L"player");
     }
     EXPECT_EQ(attributeText(getConfigSettings().node, L"Source"), L"player");
-    EXPECT_EQ(log.Count("LoadConfigFile from write directory success. path: '" + user.Path() +
+    EXPECT_EQ(log.Count("LoadConfigFile from write directory success. path: '" + user->Path() +
                         "config/settings.xml'"),
               1)
         << log.Text();
     // The game's copy is untouched.
-    EXPECT_EQ(game.Read("Config/settings.xml"), SettingsFile("game"));
+    EXPECT_EQ(game->Read("Config/settings.xml"), SettingsFile("game"));
 }
 
 TEST_F(XmlFileTest, SettingsAtTheTopOfTheReadDirectoryArePreferred)
 {
-    game.Write("settings.xml", SettingsFile("top"));
-    game.Write("Config/settings.xml", SettingsFile("config"));
+    game->Write("settings.xml", SettingsFile("top"));
+    game->Write("Config/settings.xml", SettingsFile("config"));
     StartLoader();
 
     EXPECT_EQ(getConfigFile_filepath(), NFilepath(L"settings.xml"));
@@ -108,8 +84,8 @@ TEST_F(XmlFileTest, SettingsAtTheTopOfTheReadDirectoryArePreferred)
     pugi::xml_document doc;
     ASSERT_TRUE(LoadConfigFile(doc));
     ASSERT_TRUE(SaveConfigFile(doc));
-    EXPECT_TRUE(user.Exists("settings.xml"));
-    EXPECT_FALSE(user.Exists("Config/settings.xml"));
+    EXPECT_TRUE(user->Exists("settings.xml"));
+    EXPECT_FALSE(user->Exists("Config/settings.xml"));
 }
 
 std::string Nested(int depth)
@@ -140,11 +116,11 @@ TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
         {"20,000 deep", Nested(20000), "Xml file (/config/settings.xml) nests elements deeper than 1000 levels"},
         {"50,000 deep", Nested(50000), "Xml file (/config/settings.xml) nests elements deeper than 1000 levels"},
     };
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        user.Write("Config/settings.xml", c.bytes);
+        user->Write("Config/settings.xml", c.bytes);
         Testing::LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         pugi::xml_document doc;
@@ -158,7 +134,7 @@ TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
         EXPECT_EQ(log.Count("not found"), 0) << log.Text();
     }
     // As deep as the bound is still a document.
-    user.Write("Config/settings.xml", Nested(1000));
+    user->Write("Config/settings.xml", Nested(1000));
     pugi::xml_document doc;
     ASSERT_TRUE(LoadConfigFile(doc));
     EXPECT_EQ(SourceOf(doc), L"deep");
@@ -193,7 +169,7 @@ TEST_F(XmlFileTest, TheSettingsProblemSaysWhatIsWrongWithTheGamesFile)
             folder.Write("settings.xml", *c.top);
         if (c.config)
             folder.Write("Config/settings.xml", *c.config);
-        loader.emplace(folder.WPath(), user.WPath());
+        loader.emplace(folder.WPath(), user->WPath());
         const std::string problem = NHelper::ws2s(ConfigFileProblem());
         if (*c.problem == '\0') {
             EXPECT_EQ(problem, "");
@@ -209,7 +185,7 @@ TEST_F(XmlFileTest, TheSettingsProblemSaysWhatIsWrongWithTheGamesFile)
 
 TEST_F(XmlFileTest, AMissingFileFailsQuietlyAndWithoutALoaderEveryCallFails)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     {
         Testing::LogCapture log;
@@ -229,36 +205,36 @@ TEST_F(XmlFileTest, AMissingFileFailsQuietlyAndWithoutALoaderEveryCallFails)
 
 TEST_F(XmlFileTest, AMissingKeyIsAddedEmptyAndSavedOnce)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
 
     EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
-    const std::string saved = user.Read("Config/settings.xml").value_or("");
+    const std::string saved = user->Read("Config/settings.xml").value_or("");
     EXPECT_NE(saved.find("<Settings Source=\"game\" InitialScript=\"main.txt\" Foo=\"\" />"), std::string::npos)
         << saved;
 
     // A save would drop the comment (comments are not kept by a load).
     const std::string marked = saved + "<!-- untouched -->\n";
-    user.Write("Config/settings.xml", marked);
+    user->Write("Config/settings.xml", marked);
     EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
     EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"InitialScript"), L"main.txt");
-    EXPECT_EQ(user.Read("Config/settings.xml"), marked);
+    EXPECT_EQ(user->Read("Config/settings.xml"), marked);
 
     EXPECT_EQ(getOrAddAttribute_fromConfigGameSetting(L"vn_win_width"), L"");
-    EXPECT_NE(user.Read("Config/settings.xml").value_or("").find("<GameSettings vn_win_width=\"\" />"),
+    EXPECT_NE(user->Read("Config/settings.xml").value_or("").find("<GameSettings vn_win_width=\"\" />"),
               std::string::npos);
 }
 
 TEST_F(XmlFileTest, TheAutoSaveHolderSavesTheSettingsWhenReleased)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     {
         auto holder = getConfigSettings_autoSave();
         ASSERT_TRUE(holder);
         setAttribute(holder->settings, L"Volume", 5);
         setAttribute(holder->gameSettings, L"vn_sysWindowMode", 2);
-        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+        EXPECT_FALSE(user->Exists("Config/settings.xml"));
     }
     pugi::xml_document doc;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(doc, NFilepath(L"Config/settings.xml")));
@@ -269,7 +245,7 @@ TEST_F(XmlFileTest, TheAutoSaveHolderSavesTheSettingsWhenReleased)
 
 TEST_F(XmlFileTest, HeldSettingsSavesAreSeenByLoadsAndWrittenOnceTheLastHoldEnds)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     {
         const ConfigSavesHold outer;
@@ -283,15 +259,15 @@ TEST_F(XmlFileTest, HeldSettingsSavesAreSeenByLoadsAndWrittenOnceTheLastHoldEnds
             }
             EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Bar"), L"");
         }
-        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+        EXPECT_FALSE(user->Exists("Config/settings.xml"));
         // Each change is built on the ones before it.
         const XmlSection settings = getConfigSettings();
         EXPECT_TRUE(settings.node.attribute("Foo"));
         EXPECT_TRUE(settings.node.attribute("Bar"));
         EXPECT_EQ(attributeInt(getConfigGameSettings().node, L"vn_sysWindowMode"), 2);
-        EXPECT_FALSE(user.Exists("Config/settings.xml"));
+        EXPECT_FALSE(user->Exists("Config/settings.xml"));
     }
-    const std::string saved = user.Read("Config/settings.xml").value_or("");
+    const std::string saved = user->Read("Config/settings.xml").value_or("");
     EXPECT_NE(saved.find("<Settings Source=\"game\" InitialScript=\"main.txt\" Foo=\"\" Bar=\"\" />"),
               std::string::npos)
         << saved;
@@ -299,20 +275,20 @@ TEST_F(XmlFileTest, HeldSettingsSavesAreSeenByLoadsAndWrittenOnceTheLastHoldEnds
 
     // With no hold open a save is written at once again.
     EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Baz"), L"");
-    EXPECT_NE(user.Read("Config/settings.xml").value_or("").find("Baz=\"\""), std::string::npos);
+    EXPECT_NE(user->Read("Config/settings.xml").value_or("").find("Baz=\"\""), std::string::npos);
 }
 
 TEST_F(XmlFileTest, AReadOfTheGamesSettingsWritesAHeldSaveFirst)
 {
     // The game folder is also the write folder: the game's copy is the player's.
-    game.Write("Config/settings.xml", SettingsFile("game"));
-    loader.emplace(game.WPath(), game.WPath());
+    game->Write("Config/settings.xml", SettingsFile("game"));
+    loader.emplace(game->WPath(), game->WPath());
     ASSERT_TRUE(loader->Initialised());
     const ConfigSavesHold hold;
     EXPECT_EQ(getOrAddAttribute_fromConfigSetting(L"Foo"), L"");
-    EXPECT_EQ(game.Read("Config/settings.xml"), SettingsFile("game"));
+    EXPECT_EQ(game->Read("Config/settings.xml"), SettingsFile("game"));
     EXPECT_TRUE(getConfigSettings_FromReadDirectory().node.attribute("Foo"));
-    EXPECT_NE(game.Read("Config/settings.xml").value_or("").find("Foo=\"\""), std::string::npos);
+    EXPECT_NE(game->Read("Config/settings.xml").value_or("").find("Foo=\"\""), std::string::npos);
 }
 
 TEST_F(XmlFileTest, SaveDataGetsTheScrambledNameOutsideDeveloperMode)
@@ -334,14 +310,14 @@ TEST_F(XmlFileTest, SaveDataGetsTheScrambledNameOutsideDeveloperMode)
     for (const char* devFile : {"", "settings_dev.xml", "Config/settings_dev.xml"}) {
         SCOPED_TRACE(devFile);
         if (*devFile)
-            game.Write(devFile, "<BrindleNovel><EditorSettings /></BrindleNovel>");
+            game->Write(devFile, "<BrindleNovel><EditorSettings /></BrindleNovel>");
         StartLoader();
         for (const Case& c : cases)
             EXPECT_EQ(GetSaveFilepath(NFilepath(c.path)).GetFilepathFromTop(),
                       *devFile ? c.onDiskInDeveloperMode : c.onDisk)
                 << NHelper::ws2s(c.path);
         if (*devFile)
-            game.Remove(devFile);
+            game->Remove(devFile);
         TearDown();
         SetUp();
     }
@@ -363,15 +339,15 @@ pugi::xml_document SaveDocument()
 
 TEST_F(XmlFileTest, SaveDataIsStoredScrambledAndLoadsBackEqual)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
 
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-    EXPECT_FALSE(user.Exists("SaveData/save1.xml"));
-    std::string stored = user.Read("SaveData/save1.mcdat").value_or("");
+    EXPECT_FALSE(user->Exists("SaveData/save1.xml"));
+    std::string stored = user->Read("SaveData/save1.mcdat").value_or("");
     EXPECT_EQ(stored.find("<?xml"), std::string::npos);
     ScrambleBuffer(stored, -1, GetScrambleKey());
-    EXPECT_EQ(stored, Testing::SignedSaveText(user, kSaveText));
+    EXPECT_EQ(stored, Testing::SignedSaveText(*user, kSaveText));
 
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
@@ -381,13 +357,13 @@ TEST_F(XmlFileTest, SaveDataIsStoredScrambledAndLoadsBackEqual)
 
 TEST_F(XmlFileTest, InDeveloperModeSaveDataIsPlainUtf8WithTabsAndNoByteOrderMark)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
-    game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+    game->Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
     StartLoader();
 
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-    EXPECT_EQ(user.Read("SaveData/save1.xml"), Testing::SignedSaveText(user, kSaveText));
-    EXPECT_FALSE(user.Exists("SaveData/save1.mcdat"));
+    EXPECT_EQ(user->Read("SaveData/save1.xml"), Testing::SignedSaveText(*user, kSaveText));
+    EXPECT_FALSE(user->Exists("SaveData/save1.mcdat"));
 
     pugi::xml_document loaded;
     ASSERT_TRUE(LoadFile_FromWriteDirectory(loaded, NFilepath(L"SaveData/save1.xml")));
@@ -419,12 +395,12 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
         body + fmt::format("<!--zavren-check {} {}-->", body.size(), CoreUtility::Fnv1a64Hex(body));
     Testing::TempGameDir elsewhere;
     elsewhere.Write(Testing::kSaveKeyFile, "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n");
-    std::string altered = Testing::SignedSaveText(user, body);
+    std::string altered = Testing::SignedSaveText(*user, body);
     altered[altered.find("Index=\"1\"") + 7] = '2';
-    std::string badHex = Testing::SignedSaveText(user, body);
+    std::string badHex = Testing::SignedSaveText(*user, body);
     badHex[badHex.size() - 4] = 'g';
     const std::string notMine = "save was not made by this player: '/savedata/";
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     struct Case {
         const char* what;
         std::string bytes;
@@ -434,7 +410,7 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
         const char* error;
     };
     const Case cases[] = {
-        {"signed here", Testing::SignedSaveText(user, body), false, true, true, nullptr},
+        {"signed here", Testing::SignedSaveText(*user, body), false, true, true, nullptr},
         {"signed in another write folder", Testing::SignedSaveText(elsewhere, body), false, false, false,
          notMine.c_str()},
         {"altered after signing", altered, false, false, false, notMine.c_str()},
@@ -452,9 +428,9 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
         loader.reset();
         ResetFileCachesForTests();
         if (c.developerMode)
-            game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+            game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
         else
-            game.Remove("settings_dev.xml");
+            game->Remove("settings_dev.xml");
         StartLoader();
         for (const char* file : {"saveslot4", "global0"}) {
             SCOPED_TRACE(file);
@@ -462,7 +438,7 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
             std::string stored = c.bytes;
             if (!c.developerMode)
                 ScrambleBuffer(stored, -1, GetScrambleKey());
-            user.Write(fmt::format("SaveData/{}{}", file, c.developerMode ? ".xml" : ".mcdat"), stored);
+            user->Write(fmt::format("SaveData/{}{}", file, c.developerMode ? ".xml" : ".mcdat"), stored);
             Testing::LogCapture log;
             pugi::xml_document doc;
             EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(fmt::format(L"SaveData/{}.xml", NHelper::s2ws(file)))),
@@ -478,21 +454,21 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
 
 TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
 {
-    game.Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("Config/settings.xml", SettingsFile("game"));
     StartLoader();
     Testing::LogCapture log;
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-    const std::string key = user.Read(Testing::kSaveKeyFile).value_or("");
+    const std::string key = user->Read(Testing::kSaveKeyFile).value_or("");
     ASSERT_EQ(key.size(), 65u);
-    EXPECT_EQ(user.List("SaveData"), std::vector<std::string>{"save1.mcdat"});
+    EXPECT_EQ(user->List("SaveData"), std::vector<std::string>{"save1.mcdat"});
     ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save2.xml")));
-    EXPECT_EQ(user.Read(Testing::kSaveKeyFile), key);
+    EXPECT_EQ(user->Read(Testing::kSaveKeyFile), key);
 
     // Another folder makes a key of its own.
     Testing::TempGameDir other;
     {
         loader.reset();
-        Testing::ScopedStreamLoadMgr otherLoader(game.WPath(), other.WPath());
+        Testing::ScopedStreamLoadMgr otherLoader(game->WPath(), other.WPath());
         ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
     }
     EXPECT_NE(other.Read(Testing::kSaveKeyFile), key);
@@ -502,10 +478,10 @@ TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
         SCOPED_TRACE(damage);
         StartLoader();
         ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-        user.Write(Testing::kSaveKeyFile, damage);
+        user->Write(Testing::kSaveKeyFile, damage);
         pugi::xml_document doc;
         EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/save1.xml")));
-        EXPECT_EQ(user.Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
+        EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
         EXPECT_EQ(log.Count("save was not made by this player: '/savedata/save1.xml'"), 1) << log.Text();
         log.Clear();
         loader.reset();
@@ -553,13 +529,13 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
         {"a text between tags", "<SysVars>" + std::string(1000001, 'a') + "</SysVars>",
          "a text of more than 1,000,000 characters"},
     };
-    game.Write("Config/settings.xml", SettingsFile("game"));
-    game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+    game->Write("Config/settings.xml", SettingsFile("game"));
+    game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
     StartLoader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* file : {"saveslot1", "global0"}) {
-            user.Write(fmt::format("SaveData/{}.xml", file), Testing::SignedSaveText(user, c.body));
+            user->Write(fmt::format("SaveData/{}.xml", file), Testing::SignedSaveText(*user, c.body));
             Testing::LogCapture log;
             pugi::xml_document doc;
             EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(fmt::format(L"SaveData/{}.xml", NHelper::s2ws(file)))),

@@ -69,8 +69,19 @@ struct RenderTarget {
     Gfx::Framebuffer framebuffer;
 };
 
-// The clip-space square from (-1, -1) to (1, 1) with texture coordinates (0, 0) to (1, 1), as a
-// four-vertex strip of position + texture coordinates (stride 20).
+// A four-vertex strip of position + texture coordinates (stride 20), one vertex a row of five.
+inline Gfx::Mesh QuadStrip(const float (&vertices)[20])
+{
+    Gfx::Buffer buffer(Gfx::Buffer::TargetHint::Array);
+    buffer.setData(vertices, sizeof(vertices));
+    Gfx::Mesh mesh(Gfx::MeshPrimitive::TriangleStrip);
+    mesh.setCount(4).addVertexBuffer(std::move(buffer), 0,
+                                     {{0, 3, Gfx::VertexAttribute::Type::Float},
+                                      {1, 2, Gfx::VertexAttribute::Type::Float}});
+    return mesh;
+}
+
+// The clip-space square from (-1, -1) to (1, 1) with texture coordinates (0, 0) to (1, 1).
 inline Gfx::Mesh ClipSpaceQuad()
 {
     const float vertices[] = {
@@ -79,13 +90,7 @@ inline Gfx::Mesh ClipSpaceQuad()
         -1, 1,  0, 0, 1,  //
         1,  1,  0, 1, 1,  //
     };
-    Gfx::Buffer buffer(Gfx::Buffer::TargetHint::Array);
-    buffer.setData(vertices, sizeof(vertices));
-    Gfx::Mesh mesh(Gfx::MeshPrimitive::TriangleStrip);
-    mesh.setCount(4).addVertexBuffer(std::move(buffer), 0,
-                                     {{0, 3, Gfx::VertexAttribute::Type::Float},
-                                      {1, 2, Gfx::VertexAttribute::Type::Float}});
-    return mesh;
+    return QuadStrip(vertices);
 }
 
 }  // namespace zav::Test

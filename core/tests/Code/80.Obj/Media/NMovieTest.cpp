@@ -47,7 +47,7 @@
 namespace zav {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 using Testing::RedThenBlue;
 using Testing::ScriptHost;
 
@@ -174,25 +174,14 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
     EXPECT_EQ(host.LogCount("filepath: /movies/a\n"), 1);
 }
 
-// The same red, then blue, clip as an MPEG-1 program stream or an Ogg Theora file. Theora's
+// The same red, then blue, clip as an MPEG-1 program stream, an Ogg Theora file or WebM. Theora's
 // encoder leaves out a picture that repeats the one before, so a small mark in a corner moves.
-MovieSpec RedThenBlueAs(const std::string& format)
+MovieRecipe MovieAs(const std::string& format)
 {
-    MovieSpec spec = RedThenBlue();
-    spec.format = format;
-    if (format == "mpeg") {
-        spec.video_codec = "mpeg1video";
-        spec.audio_codec = "mp2";
-    } else {
-        spec.video_codec = "libtheora";
-        spec.audio_codec = "libvorbis";
-        spec.pixel = [](double t, int x, int y) {
-            if (y < 2 && x / 2 == static_cast<int>(t * 25 + 0.5) % 16)
-                return std::array<uint8_t, 3>{255, 255, 255};
-            return t < 0.5 ? kRed : kBlue;
-        };
-    }
-    return spec;
+    MovieRecipe recipe = Testing::RedThenBlueAs(format);
+    if (format == "ogg")
+        recipe.pixel = Testing::WithMovingMark(recipe.pixel, recipe.fps);
+    return recipe;
 }
 
 // The clock of either back end in milliseconds; -1 for another one.
@@ -255,7 +244,7 @@ TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
         SCOPED_TRACE(row.file);
         ScriptHost host;
         ASSERT_TRUE(StartMovieGame(host));
-        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(RedThenBlueAs(row.format)));
+        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(MovieAs(row.format)));
         const Testing::HostRenderers renderers({640, 360});
         ASSERT_TRUE(renderers.valid());
         host.ClearLog();
@@ -298,10 +287,10 @@ TEST(NMovie, MpegAndTheoraMoviesPlayThroughTheCommandAndReleaseTheWait)
 // engine closes.
 TEST(NMovie, ClearAndClosingTheEngineEndATheoraMoviesThread)
 {
-    MovieSpec spec = RedThenBlueAs("ogg");
-    spec.seconds = 3.0;
-    spec.tones = {{0.0, 3.0, 440.0, 0.5}};
-    const std::string bytes = Testing::MovieBytes(spec);
+    MovieRecipe recipe = MovieAs("ogg");
+    recipe.seconds = 3.0;
+    recipe.tones = {{0.0, 3.0, 440.0, 0.5}};
+    const std::string bytes = Testing::MovieBytes(recipe);
     for (const bool by_clear : {true, false}) {
         SCOPED_TRACE(by_clear ? "clear" : "closing the engine");
         const int before_engine = ThreadCount();
@@ -431,23 +420,23 @@ std::string Patched(std::string bytes, std::string_view from, std::string_view t
 // plays at its decoded size or ends with one error naming it, and a wait for it is released.
 TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
 {
-    MovieSpec webm;
+    MovieRecipe webm;
     webm.width = 320;
     webm.height = 32;
     webm.seconds = 0.2;
     webm.audio_codec.clear();
     webm.pixel = Testing::SolidColours({0.0}, {kRed});
-    MovieSpec mpeg = webm;
+    MovieRecipe mpeg = webm;
     mpeg.format = "mpeg";
     mpeg.video_codec = "mpeg1video";
     mpeg.width = 64;
     mpeg.height = 48;
     mpeg.seconds = 2.0;
-    MovieSpec wide = webm;
+    MovieRecipe wide = webm;
     wide.width = 8200;
     wide.height = 16;
     wide.seconds = 0.08;
-    MovieSpec wide_theora = wide;
+    MovieRecipe wide_theora = wide;
     wide_theora.format = "ogg";
     wide_theora.video_codec = "libtheora";
     // The WebM track's PixelWidth element, 320 in two bytes, and the MPEG-1 sequence header's
@@ -569,8 +558,7 @@ TEST(NMovie, ALoadedMovieResumesAtItsSavedPositionWhereItsFormatCanSeek)
         SCOPED_TRACE(row.file);
         ScriptHost host;
         ASSERT_TRUE(StartMovieGame(host));
-        host.WriteFile(std::string("Data/Movies/") + row.file,
-                       Testing::MovieBytes(std::string(row.format) == "webm" ? RedThenBlue() : RedThenBlueAs(row.format)));
+        host.WriteFile(std::string("Data/Movies/") + row.file, Testing::MovieBytes(MovieAs(row.format)));
         const Testing::HostRenderers renderers({640, 360});
         ASSERT_TRUE(renderers.valid());
         const std::wstring file(row.file, row.file + std::strlen(row.file));

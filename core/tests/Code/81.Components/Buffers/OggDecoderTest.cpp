@@ -20,12 +20,12 @@ namespace zav {
 namespace ogg_decoder {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 using Testing::WithMovingMark;
 using MovieTest::WaitFor;
 using namespace std::chrono_literals;
 
-std::string WriteMovie(const MovieSpec& movie)
+std::string WriteMovie(const MovieRecipe& movie)
 {
     std::string bytes = Testing::MovieBytes(movie);
     EXPECT_FALSE(bytes.empty());
@@ -33,14 +33,11 @@ std::string WriteMovie(const MovieSpec& movie)
 }
 
 // 64 x 48 at 25 pictures a second, red for the first half second, then blue, with a tone.
-MovieSpec TheoraMovie(double seconds = 1.0)
+MovieRecipe TheoraMovie(double seconds = 1.0)
 {
-    MovieSpec movie;
-    movie.format = "ogg";
-    movie.video_codec = "libtheora";
-    movie.audio_codec = "libvorbis";
+    MovieRecipe movie = Testing::RedThenBlueAs("ogg");
     movie.seconds = seconds;
-    movie.pixel = WithMovingMark(Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}}), movie.fps);
+    movie.pixel = WithMovingMark(movie.pixel, movie.fps);
     movie.tones = {{0.0, seconds, 440.0, 0.5}};
     return movie;
 }
@@ -117,7 +114,7 @@ TEST(OggDecoder, DecodesTheoraPicturesAndVorbisSound)
 
 TEST(OggDecoder, SoundWithoutPicturesDecodesItsPackets)
 {
-    MovieSpec movie = TheoraMovie();
+    MovieRecipe movie = TheoraMovie();
     movie.video_codec.clear();
     OggDecoder* decoder = Start(WriteMovie(movie));
     ASSERT_NE(decoder, nullptr);

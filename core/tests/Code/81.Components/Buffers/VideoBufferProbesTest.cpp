@@ -22,7 +22,8 @@ class VideoBufferProbesTest : public ::testing::Test {
 protected:
     Testing::AudioGame audio;
     const NFilepath path{L"movies/intro.webm"};
-    std::shared_ptr<NStream> movie = MovieTest::StreamOf(Testing::MovieBytes(Testing::MovieSpec{}), L"movies/intro.webm");
+    std::shared_ptr<NStream> movie =
+        MovieTest::StreamOf(Testing::MovieBytes(Testing::MovieRecipe{}), L"movies/intro.webm");
 };
 
 TEST_F(VideoBufferProbesTest, TheKeptBackEndGoesOnlyWithItsStreamAndFlag)

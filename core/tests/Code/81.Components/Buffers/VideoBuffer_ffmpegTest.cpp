@@ -25,7 +25,7 @@ extern "C" {
 namespace zav {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 using Testing::RedThenBlue;
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.webm")
@@ -83,7 +83,7 @@ TEST_F(FfmpegBackEndTest, UnopenedOrFailedOpensHoldNothingAndNeverEnd)
     std::mt19937 random(7);
     for (char& byte : noise)
         byte = static_cast<char>(random());
-    MovieSpec soundOnly = RedThenBlue();
+    MovieRecipe soundOnly = RedThenBlue();
     soundOnly.video_codec.clear();
     struct Row {
         const char* what;
@@ -114,7 +114,7 @@ TEST_F(FfmpegBackEndTest, UnopenedOrFailedOpensHoldNothingAndNeverEnd)
 TEST_F(FfmpegBackEndTest, DamagedFilesPlayWhatTheyCanAndEnd)
 {
     // Busy pictures, so that the middle of the file lies well inside its pictures.
-    MovieSpec busy = RedThenBlue();
+    MovieRecipe busy = RedThenBlue();
     busy.pixel = [](double t, int x, int y) -> std::array<uint8_t, 3> {
         const auto v = static_cast<uint8_t>((x * 37 + y * 91 + static_cast<int>(t * 1000) * 13) * 2654435761u >> 24);
         return {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v ^ 0x5A)};
@@ -180,35 +180,35 @@ TEST_F(FfmpegBackEndTest, EverySoundStartsAndEveryClipEnds)
 {
     struct Row {
         const char* what;
-        std::function<void(MovieSpec&)> change;
+        std::function<void(MovieRecipe&)> change;
         Audio::BufferFormat format;
     };
     const Row rows[] = {
-        {"no sound", [](MovieSpec& spec) { spec.audio_codec.clear(); }, Audio::BufferFormat::MonoFloat},
-        {"100 ms of sound", [](MovieSpec& spec) { spec.audio_seconds = 0.1; }, Audio::BufferFormat::StereoFloat},
+        {"no sound", [](MovieRecipe& recipe) { recipe.audio_codec.clear(); }, Audio::BufferFormat::MonoFloat},
+        {"100 ms of sound", [](MovieRecipe& recipe) { recipe.audio_seconds = 0.1; }, Audio::BufferFormat::StereoFloat},
         {"Opus",
-         [](MovieSpec& spec) {
-             spec.audio_codec = "libopus";
-             spec.sample_rate = 48000;
+         [](MovieRecipe& recipe) {
+             recipe.audio_codec = "libopus";
+             recipe.sample_rate = 48000;
          },
          Audio::BufferFormat::StereoFloat},
         // In Opus: libvorbisenc leaks in its set-up for six channels.
         {"six channels, heard downmixed",
-         [](MovieSpec& spec) {
-             spec.channels = 6;
-             spec.audio_codec = "libopus";
-             spec.sample_rate = 48000;
+         [](MovieRecipe& recipe) {
+             recipe.channels = 6;
+             recipe.audio_codec = "libopus";
+             recipe.sample_rate = 48000;
          },
          Audio::BufferFormat::StereoFloat},
-        {"mono", [](MovieSpec& spec) { spec.channels = 1; }, Audio::BufferFormat::MonoFloat},
+        {"mono", [](MovieRecipe& recipe) { recipe.channels = 1; }, Audio::BufferFormat::MonoFloat},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        MovieSpec spec = RedThenBlue();
-        row.change(spec);
+        MovieRecipe recipe = RedThenBlue();
+        row.change(recipe);
         Testing::CheckCapture log;
         VideoBuffer_ffmpeg movie;
-        ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(spec)), false));
+        ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(recipe)), false));
         if (movie.HasAudioStream()) {
             EXPECT_EQ(movie.GetAudio().format, row.format);
         }
@@ -275,16 +275,16 @@ TEST_F(FfmpegBackEndTest, ALoopingMovieRewindsAndNeverEnds)
 
 TEST_F(FfmpegBackEndTest, PaddedPlaneRowsAreNotSheared)
 {
-    MovieSpec spec = RedThenBlue();
-    spec.width = 66;
-    spec.height = 50;
-    spec.audio_codec.clear();
+    MovieRecipe recipe = RedThenBlue();
+    recipe.width = 66;
+    recipe.height = 50;
+    recipe.audio_codec.clear();
     // Vertical stripes 6 pixels wide.
-    spec.pixel = [](double, int x, int) -> std::array<uint8_t, 3> {
+    recipe.pixel = [](double, int x, int) -> std::array<uint8_t, 3> {
         return (x / 6) % 2 ? std::array<uint8_t, 3>{255, 255, 255} : std::array<uint8_t, 3>{0, 0, 0};
     };
     VideoBuffer_ffmpeg movie;
-    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(spec)), false));
+    ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(recipe)), false));
     movie.Play();
     movie.Draw(state, 0.0);
     const std::span<const uint8_t> luma = movie.GetTextureY()->GetImageData()->data();

@@ -24,19 +24,10 @@ namespace zav {
 namespace mpeg_back_end {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 
 // 1 s of 64x48 at 25 fps, MPEG-1 with 44.1 kHz stereo MP2: red for 0.5 s, then blue; a tone.
-MovieSpec RedThenBlue()
-{
-    MovieSpec spec;
-    spec.format = "mpeg";
-    spec.video_codec = "mpeg1video";
-    spec.audio_codec = "mp2";
-    spec.pixel = Testing::SolidColours({0.0, 0.5}, {{255, 0, 0}, {0, 0, 255}});
-    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
-    return spec;
-}
+MovieRecipe RedThenBlue() { return Testing::RedThenBlueAs("mpeg"); }
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.mpg")
 {
@@ -92,14 +83,11 @@ TEST_F(MpegBackEndTest, OtherFilesFailToOpenAndTheUnopenedBackEndDoesNothing)
     std::mt19937 random(7);
     for (char& byte : noise)
         byte = static_cast<char>(random());
-    MovieSpec webm = RedThenBlue();
-    webm.format = "webm";
-    webm.video_codec = "libvpx";
-    webm.audio_codec = "libvorbis";
-    MovieSpec mpeg2 = RedThenBlue();
+    const MovieRecipe webm = Testing::RedThenBlueAs("webm");
+    MovieRecipe mpeg2 = RedThenBlue();
     mpeg2.format = "vob";
     mpeg2.video_codec = "mpeg2video";
-    MovieSpec soundOnly = RedThenBlue();
+    MovieRecipe soundOnly = RedThenBlue();
     soundOnly.video_codec.clear();
     const struct {
         const char* what;

@@ -25,32 +25,20 @@ namespace zav {
 namespace theora_back_end {
 namespace {
 
-using Testing::MovieSpec;
+using Testing::MovieRecipe;
 using MovieTest::WaitFor;
 using namespace std::chrono_literals;
 
-// A small white mark moves on each picture, so no two are alike: the encoder leaves out a picture
-// that repeats the one before.
-std::function<std::array<uint8_t, 3>(double, int, int)> RedThenBlueWithMark(int fps)
-{
-    return [fps](double t, int x, int y) {
-        if (y < 2 && x / 2 == static_cast<int>(t * fps + 0.5) % 16)
-            return std::array<uint8_t, 3>{255, 255, 255};
-        return t < 0.5 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{0, 0, 255};
-    };
-}
 
 // 1 s of 64x48 at 25 fps, Theora with 44.1 kHz stereo Vorbis: red for 0.5 s, then blue; a tone.
-MovieSpec RedThenBlue(int fps = 25)
+// A small white mark moves on each picture, so no two are alike: the encoder leaves out a picture
+// that repeats the one before.
+MovieRecipe RedThenBlue(int fps = 25)
 {
-    MovieSpec spec;
-    spec.format = "ogg";
-    spec.video_codec = "libtheora";
-    spec.audio_codec = "libvorbis";
-    spec.fps = fps;
-    spec.pixel = RedThenBlueWithMark(fps);
-    spec.tones = {{0.0, 1.0, 440.0, 0.5}};
-    return spec;
+    MovieRecipe recipe = Testing::RedThenBlueAs("ogg");
+    recipe.fps = fps;
+    recipe.pixel = Testing::WithMovingMark(recipe.pixel, fps);
+    return recipe;
 }
 
 std::shared_ptr<NStream> Stream(std::string bytes, const wchar_t* path = L"movies/intro.ogv")
@@ -114,10 +102,10 @@ TEST_F(TheoraBackEndTest, FrameChoiceFollowsTheClock)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fps);
-        MovieSpec spec = RedThenBlue(row.fps);
-        spec.audio_codec.clear();
+        MovieRecipe recipe = RedThenBlue(row.fps);
+        recipe.audio_codec.clear();
         VideoBuffer_theora movie;
-        ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(spec)), false));
+        ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(recipe)), false));
         EXPECT_EQ(movie.GetFrameMs(), row.frame_ms);
         EXPECT_EQ(movie.GetCurrentPlayMs(), 0);
         ASSERT_TRUE(WaitFor([&] { return movie.GetQueuedPictures() >= 10; }));
@@ -190,10 +178,10 @@ TEST_F(TheoraBackEndTest, ALoopingMovieStartsOverAndNeverEnds)
 // stops that thread with it: the destructor returns only once the thread has ended.
 TEST_F(TheoraBackEndTest, ReleasingAPlayingMovieEndsItsDecoderThread)
 {
-    MovieSpec spec = RedThenBlue();
-    spec.seconds = 3.0;
-    spec.tones = {{0.0, 3.0, 440.0, 0.5}};
-    const std::string bytes = Testing::MovieBytes(spec);
+    MovieRecipe recipe = RedThenBlue();
+    recipe.seconds = 3.0;
+    recipe.tones = {{0.0, 3.0, 440.0, 0.5}};
+    const std::string bytes = Testing::MovieBytes(recipe);
     for (const bool stop_first : {false, true}) {
         SCOPED_TRACE(stop_first ? "stopped, then released" : "released while playing");
         auto movie = std::make_unique<VideoBuffer_theora>();
@@ -239,7 +227,7 @@ TEST_F(TheoraBackEndTest, OpeningIsBoundedAndSoundAloneStillPlays)
         EXPECT_EQ(movie.GetTextureY(), nullptr);
     }
 
-    MovieSpec sound = RedThenBlue();
+    MovieRecipe sound = RedThenBlue();
     sound.video_codec.clear();
     VideoBuffer_theora movie;
     ASSERT_TRUE(movie.openFromStream(Stream(Testing::MovieBytes(sound)), false));

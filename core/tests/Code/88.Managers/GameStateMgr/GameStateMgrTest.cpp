@@ -17,6 +17,7 @@
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Support/GameFilesTest.h"
 #include "Support/LogCapture.h"
 #include "Support/SignedSave.h"
 #include "Support/ScopedStreamLoadMgr.h"
@@ -27,35 +28,14 @@ namespace {
 
 using namespace NHelperXML;
 
-class GameStateMgrGlobalDataTest : public ::testing::Test {
+class GameStateMgrGlobalDataTest : public Testing::GameFilesTest {
 protected:
-    void SetUp() override
-    {
-        CoreHelper::CoreVars(true);
-        ResetFileCachesForTests();
-    }
-
-    void TearDown() override
-    {
-        loader.reset();
-        ResetFileCachesForTests();
-        CoreHelper::CoreVars(true);
-    }
-
     // Fresh game and player folders, the player's being written.
     void StartLoader(bool developerMode)
     {
-        loader.reset();
-        ResetFileCachesForTests();
-        game.emplace();
-        user.emplace();
-        game->Write("Config/settings.xml",
-                    "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" />\n"
-                    "\t<GameSettings />\n</BrindleNovel>\n");
-        if (developerMode)
-            game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
-        loader.emplace(game->WPath(), user->WPath());
-        ASSERT_TRUE(loader->Initialised());
+        NewFolders();
+        Testing::WriteStartSettings(*game, developerMode);
+        GameFilesTest::StartLoader();
     }
 
     // What the read-line tracker keeps in the document.
@@ -73,10 +53,6 @@ protected:
             names += attributeText(script, L"name") + L";";
         return names;
     }
-
-    std::optional<Testing::TempGameDir> game;
-    std::optional<Testing::TempGameDir> user;
-    std::optional<Testing::ScopedStreamLoadMgr> loader;
 };
 
 TEST_F(GameStateMgrGlobalDataTest, NothingIsWrittenWhileNoDocumentIsHeld)

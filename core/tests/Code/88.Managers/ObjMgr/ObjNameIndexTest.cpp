@@ -48,6 +48,27 @@ void Below(Objects& objects, const std::wstring& parent, const std::wstring& nam
     SceneFixture::Attach(*objects.at(parent), Loose(objects, name));
 }
 
+// The scenes more than one row starts from.
+void EndedOld(SceneFixture& s, Objects& o)
+{
+    Added(s, o, L"old");
+    o.at(L"old")->Destroy();
+}
+
+void Renamed(SceneFixture& s, Objects& o)
+{
+    Added(s, o, L"before");
+    o.at(L"before")->setName(L"after");
+}
+
+// "kid" below "p1", and "p2" beside it.
+void TwoParents(SceneFixture& s, Objects& o)
+{
+    Added(s, o, L"p1");
+    Added(s, o, L"p2");
+    Below(o, L"p1", L"kid");
+}
+
 const Row kRows[] = {
     {"a plain object", [](SceneFixture& s, Objects& o) { Added(s, o, L"a"); }, L"a", L"a"},
     {"a name nobody bears", [](SceneFixture& s, Objects& o) { Added(s, o, L"a"); }, L"b", nullptr},
@@ -76,17 +97,11 @@ const Row kRows[] = {
      L"first", L"first"},
     {"an ended namesake not yet swept, and the new one",
      [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"old");
-         o.at(L"old")->Destroy();
+         EndedOld(s, o);
          o[L"new"] = s.Add(L"old");
      },
      L"old", L"new"},
-    {"an ended namesake alone",
-     [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"old");
-         o.at(L"old")->Destroy();
-     },
-     L"old", nullptr},
+    {"an ended namesake alone", EndedOld, L"old", nullptr},
     {"a child of an ended parent",
      [](SceneFixture& s, Objects& o) {
          Added(s, o, L"p");
@@ -94,16 +109,8 @@ const Row kRows[] = {
          o.at(L"p")->setRunState(NRunState::terminated);
      },
      L"kid", nullptr},
-    {"renamed: the new name", [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"before");
-         o.at(L"before")->setName(L"after");
-     },
-     L"after", L"before"},
-    {"renamed: the old name", [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"before");
-         o.at(L"before")->setName(L"after");
-     },
-     L"before", nullptr},
+    {"renamed: the new name", Renamed, L"after", L"before"},
+    {"renamed: the old name", Renamed, L"before", nullptr},
     {"renamed on a later line, then moved back and updated",
      [](SceneFixture& s, Objects& o) {
          s.lines.SetLine(1);
@@ -123,9 +130,7 @@ const Row kRows[] = {
      L"late", nullptr},
     {"moved to another parent",
      [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"p1");
-         Added(s, o, L"p2");
-         Below(o, L"p1", L"kid");
+         TwoParents(s, o);
          SceneFixture::Attach(*o.at(L"p2"), o.at(L"kid"));
          o.at(L"p1")->setRunState(NRunState::terminated);
      },
@@ -133,9 +138,7 @@ const Row kRows[] = {
     {"moved on a later line, then moved back before it under an ended parent",
      [](SceneFixture& s, Objects& o) {
          s.lines.SetLine(1);
-         Added(s, o, L"p1");
-         Added(s, o, L"p2");
-         Below(o, L"p1", L"kid");
+         TwoParents(s, o);
          s.lines.SetLine(5);
          SceneFixture::Attach(*o.at(L"p2"), o.at(L"kid"));
          s.lines.SetLine(2);
@@ -144,9 +147,7 @@ const Row kRows[] = {
      L"kid", nullptr},
     {"listed by a second parent that its link does not name",
      [](SceneFixture& s, Objects& o) {
-         Added(s, o, L"p1");
-         Added(s, o, L"p2");
-         Below(o, L"p1", L"kid");
+         TwoParents(s, o);
          o.at(L"p2")->Node(NStateGetMethod::PUSH).GetChildrenMod().push_back(o.at(L"kid"));
          o.at(L"p1")->setRunState(NRunState::terminated);
      },

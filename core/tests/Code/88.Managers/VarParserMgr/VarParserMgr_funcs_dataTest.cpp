@@ -8,6 +8,7 @@
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "ScriptFunctionCases.h"
+#include "Support/GameFilesTest.h"
 #include "Support/LogCapture.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
@@ -49,11 +50,7 @@ protected:
     {
         VarParserMgrFixture::SetUp();
         NHelperXML::ResetFileCachesForTests();
-        game.Write("Config/settings.xml",
-                   "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"start.txt\" />\n"
-                   "\t<GameSettings />\n</BrindleNovel>\n");
-        if (DeveloperMode())
-            game.Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
+        WriteStartSettings(game, DeveloperMode());
         loader.emplace(game.WPath(), user.WPath());
         ASSERT_TRUE(loader->Initialised());
         WriteSlot(1, kSlot1);

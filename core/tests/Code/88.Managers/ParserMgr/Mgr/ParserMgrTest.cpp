@@ -24,18 +24,6 @@ std::shared_ptr<Parser> Pushed(const std::wstring& id, ScriptType type = ScriptT
     return parser;
 }
 
-// The first failure at a check's location raises the shell's box; later ones only reach the log.
-bool CheckReported(const Testing::ParserGame& game, const Testing::CheckCapture& capture, const std::string& expression)
-{
-    const std::string report = "FAILED CHECK: " + expression + " \n";
-    if (capture.Text().find(report) != std::string::npos)
-        return true;
-    for (const auto& box : game.app.Boxes())
-        if (box.text.find(report) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool EndsWith(const std::wstring& text, const std::wstring& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -122,7 +110,7 @@ TEST(ParserMgrLookupTest, TopmostPassesOverParallelScriptsWhileTheReadLookupTake
         Testing::CheckCapture failed;
         EXPECT_EQ(mgr.GetParserAtIndex(index), nullptr);
         EXPECT_EQ(failed.Checks(), 1) << index;
-        EXPECT_TRUE(CheckReported(game, failed, "parser")) << index;
+        EXPECT_TRUE(game.CheckReported(failed, "parser")) << index;
     }
 }
 

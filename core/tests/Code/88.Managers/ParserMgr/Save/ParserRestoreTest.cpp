@@ -420,7 +420,7 @@ TEST(ParserRestoreTest, BrokenSlotsFailWithTheirCheck)
         Testing::CheckCapture checks;
         EXPECT_EQ(Testing::LoadSlotText(c.slot), c.loads);
         EXPECT_EQ(checks.Checks(), 1);
-        EXPECT_TRUE(Testing::CheckReported(game, checks, c.check)) << checks.Text();
+        EXPECT_TRUE(game.CheckReported(checks, c.check)) << checks.Text();
         if (c.loads) {
             EXPECT_EQ(game.Main().obj_create_origin.getCurVal(), CoreMath::Vector3f());
         }

@@ -214,7 +214,7 @@ TEST(ParserSaveTest, AVariableOfAnotherRangeFailsTheSaveButEveryParserIsWritten)
     pugi::xml_document slot;
     EXPECT_FALSE(Testing::WriteSlot(slot));
     EXPECT_EQ(checks.Checks(), 1);
-    EXPECT_TRUE(Testing::CheckReported(game, checks, "varPair.second.range == VNVarRange::TEMP_LOCAL"));
+    EXPECT_TRUE(game.CheckReported(checks, "varPair.second.range == VNVarRange::TEMP_LOCAL"));
     const pugi::xml_node parsers = slot.child("CParserMgr").child("Parsers");
     EXPECT_EQ(Testing::ChildNames(parsers), (Names{"Parser", "Parser"}));
     EXPECT_TRUE(parsers.child("Parser").child("Variables").children().empty());

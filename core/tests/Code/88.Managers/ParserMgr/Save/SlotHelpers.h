@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
-#include "Support/CheckCapture.h"
 #include "Support/ParserGame.h"
 
 namespace zav::Testing {
@@ -55,19 +54,6 @@ inline std::string Slot(const std::string& parsers, const std::string& temporari
 {
     return "<CParserMgr><Parsers>" + parsers + "</Parsers><_parse_info_temporaries>" + temporaries +
            "</_parse_info_temporaries></CParserMgr>";
-}
-
-// Whether the failed check with this expression text was reported: the first failure at a check's
-// place raises the shell's box, later ones only reach the log.
-inline bool CheckReported(const ParserGame& game, const CheckCapture& capture, const std::string& expression)
-{
-    const std::string report = "FAILED CHECK: " + expression + " \n";
-    if (capture.Text().find(report) != std::string::npos)
-        return true;
-    for (const auto& box : game.app.Boxes())
-        if (box.text.find(report) != std::string::npos)
-            return true;
-    return false;
 }
 
 // Attribute or child element names of a node, in document order.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
@@ -10,18 +9,12 @@
 #include "Code/00.Core/VNState.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Platform/Gfx/CubeMapTexture.h"
-#include "Support/GlContext.h"
-#include "Support/LogCapture.h"
-#include "Support/RecordingApp.h"
-#include "Support/ScopedStreamLoadMgr.h"
-#include "Support/TempGameDir.h"
 #include "TestImages.h"
+#include "TextureFixture.h"
 
 namespace zav {
 namespace {
 
-using Testing::Encode;
-using Testing::FileFormat;
 using Testing::Rgba;
 using Testing::TopFirstPicture;
 
@@ -47,42 +40,19 @@ Rgba ReadFace(GLuint cube, GLenum face)
     return pixel;
 }
 
-class TextureCubeTest : public Test::GlTest {
+class TextureCubeTest : public Testing::TextureFixture {
 protected:
     void SetUp() override
     {
-        zav::Test::GlTest::SetUp();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        CoreMgr::Create(&app).vnstates.push_back(std::make_shared<VNState>());
-        CoreHelper::CoreVars().core_thread_id = std::this_thread::get_id();
+        TextureFixture::SetUp();
         for (int argument = 1; argument <= 6; ++argument)
-            WriteFace("f" + std::to_string(argument) + ".png", TopFirstPicture(4, 4, FaceColour(argument)));
-        loader.emplace(game.WPath(), write.WPath());
-        ASSERT_TRUE(loader->Initialised());
-    }
-    void TearDown() override
-    {
-        loader.reset();
-        CoreMgr::Destroy();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        zav::Test::GlTest::TearDown();
-    }
-    void WriteFace(const std::string& name, const TopFirstPicture& picture)
-    {
-        game.Write("Data/Images/" + name, Encode(picture, FileFormat::png));
+            WriteImage("f" + std::to_string(argument) + ".png", TopFirstPicture(4, 4, FaceColour(argument)));
     }
     static bool Load(TextureCube& cube, const std::wstring& fifth = L"f5.png", const std::wstring& first = L"f1.png")
     {
         return cube.loadFromFilepaths(first, L"f2.png", L"f3.png", L"f4.png", fifth, L"f6.png");
     }
 
-    Testing::RecordingApp app;
-    Testing::TempGameDir game;
-    Testing::TempGameDir write;
-    std::optional<Testing::ScopedStreamLoadMgr> loader;
-    Testing::LogCapture log;
 };
 
 TEST_F(TextureCubeTest, EachArgumentShowsOnItsFaceAndTheNamesComeBackInArgumentOrder)
@@ -108,8 +78,8 @@ TEST_F(TextureCubeTest, EachArgumentShowsOnItsFaceAndTheNamesComeBackInArgumentO
 
 TEST_F(TextureCubeTest, FacesOfAnotherSizeOrShapeFailTheLoad)
 {
-    WriteFace("big.png", TopFirstPicture(8, 8));
-    WriteFace("tall.png", TopFirstPicture(4, 8));
+    WriteImage("big.png", TopFirstPicture(8, 8));
+    WriteImage("tall.png", TopFirstPicture(4, 8));
     TextureCube cube;
     EXPECT_FALSE(Load(cube, L"big.png"));
     EXPECT_EQ(log.Count("[TextureCube] texture sizes are not equal"), 1);
@@ -134,7 +104,7 @@ TEST_F(TextureCubeTest, NewFacesAndANewDefaultQualityRebuildTheTexture)
     EXPECT_EQ(cube.getGLTexture()->id(), first);
     EXPECT_EQ(ReadFace(first, GL_TEXTURE_CUBE_MAP_POSITIVE_X), FaceColour(6));
 
-    WriteFace("f6.png", TopFirstPicture(4, 4, {1, 2, 3, 255}));
+    WriteImage("f6.png", TopFirstPicture(4, 4, {1, 2, 3, 255}));
     ASSERT_TRUE(Load(cube));
     EXPECT_EQ(ReadFace(cube.getGLTexture()->id(), GL_TEXTURE_CUBE_MAP_POSITIVE_X), (Rgba{1, 2, 3, 255}));
 

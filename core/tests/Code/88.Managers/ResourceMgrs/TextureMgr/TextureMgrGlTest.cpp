@@ -23,18 +23,12 @@
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
 #include "Support/CheckCapture.h"
-#include "Support/GlContext.h"
-#include "Support/LogCapture.h"
-#include "Support/RecordingApp.h"
-#include "Support/ScopedStreamLoadMgr.h"
-#include "Support/TempGameDir.h"
 #include "TestImages.h"
+#include "TextureFixture.h"
 
 namespace zav {
 namespace {
 
-using Testing::Encode;
-using Testing::FileFormat;
 using Testing::Rgba;
 using Testing::TopFirstPicture;
 
@@ -46,18 +40,14 @@ public:
     bool IsFrameWorkDue() override { return ++calls >= dueFromCall; }
 };
 
-class TextureMgrGlTest : public Test::GlTest {
+class TextureMgrGlTest : public Testing::TextureFixture {
 protected:
     void SetUp() override
     {
-        zav::Test::GlTest::SetUp();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        CoreMgr::Create(&app).vnstates.push_back(std::make_shared<VNState>());
-        CoreHelper::CoreVars().core_thread_id = std::this_thread::get_id();
+        TextureFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         time = &CTimeMgr::CreateDerived<CountingTimeMgr>();
-        loader.emplace(game.WPath(), write.WPath());
-        ASSERT_TRUE(loader->Initialised());
         CTextureMgr::Create();
         CBufferMgr::Create();
         CShaderMgr::Create();
@@ -67,17 +57,8 @@ protected:
         CShaderMgr::Destroy();
         CBufferMgr::Destroy();
         CTextureMgr::Destroy();
-        loader.reset();
         CTimeMgr::Destroy();
-        CoreMgr::Destroy();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        zav::Test::GlTest::TearDown();
-    }
-
-    void WriteImage(const std::string& name, const TopFirstPicture& picture)
-    {
-        game.Write("Data/Images/" + name, Encode(picture, FileFormat::png));
+        TextureFixture::TearDown();
     }
     static CTextureMgr& Mgr() { return CTextureMgr::GetInstance(); }
     static std::shared_ptr<Texture> Pooled(const std::wstring& path)
@@ -91,12 +72,7 @@ protected:
         return Mgr().CreateZavCustomTexture_rect(tokens);
     }
 
-    Testing::RecordingApp app;
-    Testing::TempGameDir game;
-    Testing::TempGameDir write;
-    std::optional<Testing::ScopedStreamLoadMgr> loader;
     CountingTimeMgr* time = nullptr;
-    Testing::LogCapture log;
 };
 
 TEST_F(TextureMgrGlTest, TheUploadPassStopsWhenFrameWorkIsDueAndGoesOnInTheNextStep)

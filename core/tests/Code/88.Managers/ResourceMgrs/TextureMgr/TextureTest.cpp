@@ -13,12 +13,8 @@
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Platform/Gfx/Texture2D.h"
 #include "Platform/Image/Codec.h"
-#include "Support/GlContext.h"
-#include "Support/LogCapture.h"
-#include "Support/RecordingApp.h"
-#include "Support/ScopedStreamLoadMgr.h"
-#include "Support/TempGameDir.h"
 #include "TestImages.h"
+#include "TextureFixture.h"
 
 namespace zav {
 namespace {
@@ -47,35 +43,10 @@ void ExpectColour(const std::optional<CoreMath::Colour>& colour, Rgba expected, 
     EXPECT_NEAR(colour->a, expected[3], tolerance);
 }
 
-// A GL context, a core with system variables run from this thread, and a loader on temporary folders.
-class TextureTest : public Test::GlTest {
+class TextureTest : public Testing::TextureFixture {
 protected:
-    void SetUp() override
-    {
-        zav::Test::GlTest::SetUp();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        CoreMgr::Create(&app).vnstates.push_back(std::make_shared<VNState>());
-        CoreHelper::CoreVars().core_thread_id = std::this_thread::get_id();
-        loader.emplace(game.WPath(), write.WPath());
-        ASSERT_TRUE(loader->Initialised());
-    }
-    void TearDown() override
-    {
-        loader.reset();
-        CoreMgr::Destroy();
-        CoreHelper::CoreVars(true);
-        ResetMemoryBudget();
-        zav::Test::GlTest::TearDown();
-    }
-
     static void SetQuality(ImageQuality quality) { CoreHelper::SysVars().imageDefaultQuality.setCurVal(quality); }
 
-    Testing::RecordingApp app;
-    Testing::TempGameDir game;
-    Testing::TempGameDir write;
-    std::optional<Testing::ScopedStreamLoadMgr> loader;
-    Testing::LogCapture log;
 };
 
 TEST_F(TextureTest, EveryFormatDecodesWithItsTopLeftPixelFirst)

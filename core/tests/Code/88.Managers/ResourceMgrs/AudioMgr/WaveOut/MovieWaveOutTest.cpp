@@ -45,23 +45,23 @@ TEST(MovieWaveOut, TheToneIsOneRunAsLongAsTheMovie)
     const std::string& wave = Testing::WaveOutFile();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Testing::MovieSpec spec;
-        spec.format = row.format;
-        spec.video_codec = row.video;
-        spec.audio_codec = row.audio;
-        spec.seconds = row.seconds;
+        Testing::MovieRecipe recipe;
+        recipe.format = row.format;
+        recipe.video_codec = row.video;
+        recipe.audio_codec = row.audio;
+        recipe.seconds = row.seconds;
         // A mark that moves on each picture, so no encoder leaves a picture out.
-        spec.pixel = [](double t, int x, int y) {
+        recipe.pixel = [](double t, int x, int y) {
             if (y < 2 && x / 2 == static_cast<int>(t * 25 + 0.5) % 16)
                 return std::array<uint8_t, 3>{255, 255, 255};
             return std::array<uint8_t, 3>{90, 90, 90};
         };
-        spec.tones = {{0.0, row.seconds, 440.0, 0.5}};
+        recipe.tones = {{0.0, row.seconds, 440.0, 0.5}};
         {
             Testing::AudioGame audio;
             ASSERT_TRUE(CAudioMgr::IsReady());
             auto stream = std::make_shared<NStream>();
-            stream->Set(Testing::MovieBytes(spec), NFilepath(row.path));
+            stream->Set(Testing::MovieBytes(recipe), NFilepath(row.path));
             const std::unique_ptr<VideoBufferAbstract> movie = row.make();
             ASSERT_TRUE(movie->openFromStream(stream, false));
             sMovie state;

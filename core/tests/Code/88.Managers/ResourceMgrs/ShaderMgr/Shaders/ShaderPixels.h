@@ -58,13 +58,7 @@ inline Gfx::Mesh ConstantTexCoordQuad(float u, float v)
         -1, 1,  0, u, v,  //
         1,  1,  0, u, v,  //
     };
-    Gfx::Buffer buffer(Gfx::Buffer::TargetHint::Array);
-    buffer.setData(vertices, sizeof(vertices));
-    Gfx::Mesh mesh(Gfx::MeshPrimitive::TriangleStrip);
-    mesh.setCount(4).addVertexBuffer(std::move(buffer), 0,
-                                     {{0, 3, Gfx::VertexAttribute::Type::Float},
-                                      {1, 2, Gfx::VertexAttribute::Type::Float}});
-    return mesh;
+    return QuadStrip(vertices);
 }
 
 // Fills the target with one colour.
