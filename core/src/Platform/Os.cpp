@@ -371,17 +371,45 @@ bool SetCrashReportFolder(std::string_view folder)
     return true;
 }
 
-void KeepLoadedLibrariesResident()
+namespace {
+
+int CountLoadedObjects()
 {
-    std::vector<std::string> names;
+    int count = 0;
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        [](dl_phdr_info*, size_t, void* out) {
+            ++*static_cast<int*>(out);
             return 0;
         },
-        &names);
-    for (const std::string& name : names)
+        &count);
+    return count;
+}
+
+// The program and the libraries it was linked with, loaded before any static initialiser runs and
+// never unloaded. They come first in the loader's list, later loads after them.
+const int s_objectsLoadedAtStart = CountLoadedObjects();
+
+}  // namespace
+
+void KeepLoadedLibrariesResident()
+{
+    struct Found {
+        int skip;
+        std::vector<std::string> names;
+    } found{s_objectsLoadedAtStart, {}};
+    // Marking a library that was never opened by itself makes the loader gather its dependencies,
+    // which for the hundred-odd libraries of the start cost more than the rest of the call.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            auto& found = *static_cast<Found*>(out);
+            if (found.skip > 0)
+                --found.skip;
+            else if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                found.names.push_back(info->dlpi_name);
+            return 0;
+        },
+        &found);
+    for (const std::string& name : found.names)
         dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include "Platform/Console.h"
@@ -40,6 +41,20 @@ std::string StatusWithTracer(const char* pid)
     char buffer[512];
     std::snprintf(buffer, sizeof(buffer), kStatusSample, pid);
     return buffer;
+}
+
+// A library loaded after the start, as SDL loads the GL driver, outlives the closing of its handle.
+TEST(OsLoadedLibraries, ALibraryOpenedLaterStaysLoadedOnceClosed)
+{
+    constexpr const char* kLater = "libEGL_mesa.so.0";
+    void* handle = dlopen(kLater, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    Os::KeepLoadedLibrariesResident();
+    ASSERT_EQ(dlclose(handle), 0);
+    void* again = dlopen(kLater, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr);
+    if (again)
+        dlclose(again);
 }
 
 TEST(OsTracerPid, ReadsWhetherATracerIsNamed)
