@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
-#include "Code/00.Core/CoreHelper.h"
 #include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 
