@@ -1,5 +1,6 @@
 #include "Code/81.Components/Component.h"
 
+#include "Code/81.Components/ComponentContainer.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -8,6 +9,12 @@ CComponentContainer* CComponent::GetContainer() const
 {
     CHECK(_container);
     return _container;
+}
+
+void CComponent::Skip(Pass pass)
+{
+    if (_container)
+        _container->Skip(*this, pass);
 }
 
 }  // namespace zav

@@ -21,12 +21,19 @@ public:
     virtual bool IsValid() const { return true; }
     // Appends this component's element to the record's "components" element.
     virtual void SaveToData(pugi::xml_node& /*components*/) const {}
-    virtual void Update_First() {}
-    virtual void Update(double /*ms*/) {}
-    virtual void Update_Last() {}
-    virtual void Update_Fixed(double /*ms*/) {}
+    // The per-frame passes, which the container runs. A type that takes no part in a pass keeps the
+    // default, which tells the container so: the container leaves the component out of that pass
+    // from then on. An override therefore never calls these defaults.
+    virtual void Update_First() { Skip(pass_first); }
+    virtual void Update(double /*ms*/) { Skip(pass_update); }
+    virtual void Update_Last() { Skip(pass_last); }
+    virtual void Update_Fixed(double /*ms*/) { Skip(pass_fixed); }
     // Runs right after the same component's Update.
-    virtual bool UpdateInput() { return false; }
+    virtual bool UpdateInput()
+    {
+        Skip(pass_input);
+        return false;
+    }
     virtual void RenderDebug() {}
     virtual void OnOwnerRelease() {}
     virtual void OnOwnerRunning() {}
@@ -42,6 +49,11 @@ protected:
 
     // Set by the container that owns the component.
     CComponentContainer* _container = nullptr;
+
+private:
+    enum Pass : unsigned char { pass_first = 1, pass_update = 2, pass_last = 4, pass_fixed = 8, pass_input = 16 };
+
+    void Skip(Pass pass);
 
     friend class CComponentContainer;
 };

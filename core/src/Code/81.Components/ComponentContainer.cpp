@@ -46,11 +46,12 @@ CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> co
     stored->_container = this;
     const std::size_t at = IndexOf(key);
     if (at == npos) {
-        _keys.push_back(key);
+        _slots.push_back({key, 0});
         _owned.push_back(std::move(component));
         _componentList.push_back(stored);
     } else {
         _componentList[at] = stored;
+        _slots[at].skipped = 0;
         _owned[at] = std::move(component);  // destroys the old one
     }
     return stored;
@@ -61,40 +62,58 @@ bool CComponentContainer::RemoveAt(std::size_t at)
     if (at == npos)
         return false;
     const auto offset = static_cast<std::ptrdiff_t>(at);
-    _keys.erase(_keys.begin() + offset);
+    _slots.erase(_slots.begin() + offset);
     _componentList.erase(_componentList.begin() + offset);
     _owned.erase(_owned.begin() + offset);
     return true;
 }
 
+void CComponentContainer::Skip(const CComponent& component, unsigned char pass)
+{
+    for (std::size_t at = 0; at < _componentList.size(); ++at)
+        if (_componentList[at] == &component)
+            _slots[at].skipped |= pass;
+}
+
+// By index: a component's pass may add or remove components.
 void CComponentContainer::Update_First()
 {
-    for (CComponent* component : _componentList)
-        component->Update_First();
+    for (std::size_t at = 0; at < _componentList.size(); ++at)
+        if (!(_slots[at].skipped & CComponent::pass_first))
+            _componentList[at]->Update_First();
 }
 
 void CComponentContainer::Update(double ms)
 {
-    for (CComponent* component : _componentList) {
+    constexpr unsigned char both = CComponent::pass_update | CComponent::pass_input;
+    for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        if ((_slots[at].skipped & both) == both)
+            continue;
+        CComponent* component = _componentList[at];
         if (component->_container != this) {
             CHECK_FAILED("&(component->GetContainer()) == this");
             return;
         }
-        component->Update(ms);
-        component->UpdateInput();
+        if (!(_slots[at].skipped & CComponent::pass_update))
+            component->Update(ms);
+        if (at < _componentList.size() && _componentList[at] == component &&
+            !(_slots[at].skipped & CComponent::pass_input))
+            component->UpdateInput();
     }
 }
 
 void CComponentContainer::Update_Last()
 {
-    for (CComponent* component : _componentList)
-        component->Update_Last();
+    for (std::size_t at = 0; at < _componentList.size(); ++at)
+        if (!(_slots[at].skipped & CComponent::pass_last))
+            _componentList[at]->Update_Last();
 }
 
 void CComponentContainer::Update_Fixed(double ms)
 {
-    for (CComponent* component : _componentList)
-        component->Update_Fixed(ms);
+    for (std::size_t at = 0; at < _componentList.size(); ++at)
+        if (!(_slots[at].skipped & CComponent::pass_fixed))
+            _componentList[at]->Update_Fixed(ms);
 }
 
 void CComponentContainer::OnOwnerRunning()

@@ -94,21 +94,31 @@ public:
     void OnOwnerTerminated();
 
 private:
+    friend class CComponent;
+
+    // The component's type keeps the default of the pass: the passes leave it out from now on.
+    void Skip(const CComponent& component, unsigned char pass);
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     void CopyFrom(const CComponentContainer& other);
     std::size_t IndexOf(std::size_t key) const
     {
-        for (std::size_t at = 0; at < _keys.size(); ++at)
-            if (_keys[at] == key)
+        for (std::size_t at = 0; at < _slots.size(); ++at)
+            if (_slots[at].key == key)
                 return at;
         return npos;
     }
     bool RemoveAt(std::size_t at);
 
     NObj* _owner = nullptr;
-    // Three lists in visiting order: each component's type key, the owned component and its pointer.
-    std::vector<std::size_t> _keys;
+    // Each component's type key and the passes that leave it out, side by side: a pass reads these
+    // first and touches no component it leaves out.
+    struct Slot {
+        std::size_t key;
+        unsigned char skipped;
+    };
+    // Three lists in visiting order: the slots, the owned components and their pointers.
+    std::vector<Slot> _slots;
     std::vector<std::unique_ptr<CComponent>> _owned;
     std::vector<CComponent*> _componentList;
 };

@@ -87,6 +87,7 @@ bool Application::tryCreate(const Configuration& configuration, const GLConfigur
         Console::Error() << "App: SDL_CreateWindow failed:" << SDL_GetError();
         return false;
     }
+    _shownTitle = configuration.title();
     _glContext = SDL_GL_CreateContext(_window);
     if (_glContext == nullptr) {
         Console::Error() << "App: SDL_GL_CreateContext failed:" << SDL_GetError();
@@ -119,6 +120,7 @@ void Application::destroyWindow()
         SDL_DestroyWindow(_window);
         _window = nullptr;
     }
+    _shownTitle.reset();
 }
 
 int Application::exec()
@@ -321,8 +323,10 @@ void Application::setWindowSize(glm::ivec2 logicalSize)
 
 void Application::setWindowTitle(std::string_view utf8Title)
 {
-    if (_window != nullptr)
-        SDL_SetWindowTitle(_window, std::string(utf8Title).c_str());
+    if (_window == nullptr || _shownTitle == utf8Title)
+        return;
+    _shownTitle = std::string(utf8Title);
+    SDL_SetWindowTitle(_window, _shownTitle->c_str());
 }
 
 bool Application::setWindowIcon(const Image::ImageView2D& image)
@@ -359,6 +363,9 @@ bool Application::setWindowIcon(const Image::ImageView2D& image)
 void Application::setCursor(Cursor cursor)
 {
     _cursor = cursor;
+    if (_shownCursor == cursor)
+        return;
+    _shownCursor = cursor;
     if (cursor == Cursor::Hidden) {
         SDL_ShowCursor(SDL_DISABLE);
         return;

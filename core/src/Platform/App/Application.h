@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <SDL_events.h>
@@ -128,6 +130,10 @@ private:
     std::uint64_t _presentedFrames = 0;
     std::chrono::milliseconds _minimalLoopPeriod{0};
     Cursor _cursor = Cursor::Arrow;
+    // What the window system was last told: the engine sets both every frame, and each change is a
+    // round trip to the display server.
+    std::optional<std::string> _shownTitle;
+    std::optional<Cursor> _shownCursor;
 };
 
 }  // namespace zav::App

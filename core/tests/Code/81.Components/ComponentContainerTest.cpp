@@ -148,6 +148,60 @@ TEST(ComponentContainer, UpdateInputRunsRightAfterTheSameComponentsUpdate)
     EXPECT_EQ(journal.events, (std::vector<std::string>{"update 1", "input 1", "update 2", "input 2"}));
 }
 
+// Each takes part in one pass only.
+class FixedOnly : public CComponent {
+public:
+    explicit FixedOnly(Journal* journal) : journal(journal) {}
+    std::unique_ptr<CComponent> Clone() const override { return std::make_unique<FixedOnly>(*this); }
+    void Update_Fixed(double) override { journal->events.push_back("fixed"); }
+
+    Journal* journal;
+};
+
+class InputOnly : public CComponent {
+public:
+    explicit InputOnly(Journal* journal) : journal(journal) {}
+    std::unique_ptr<CComponent> Clone() const override { return std::make_unique<InputOnly>(*this); }
+    bool UpdateInput() override
+    {
+        journal->events.push_back("input only");
+        return true;
+    }
+
+    Journal* journal;
+};
+
+TEST(ComponentContainer, PassesLeaveOutOnlyTheComponentsThatKeepTheirDefault)
+{
+    Journal journal;
+    CComponentContainer container;
+    container.AddComponent<FixedOnly>(&journal);
+    container.AddComponent<InputOnly>(&journal);  // no update of its own
+    container.AddComponent<A>(&journal, 1);
+    const auto all = [&container] {
+        container.Update_First();
+        container.Update(16);
+        container.Update_Last();
+        container.Update_Fixed(16);
+    };
+    const std::vector<std::string> once{"input only", "update 1", "input 1", "fixed"};
+
+    all();
+    all();
+    std::vector<std::string> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(journal.events, expected);
+
+    // The components after a removed one keep their own passes, and so does a copy.
+    journal.events.clear();
+    container.RemoveComponent<FixedOnly>();
+    all();
+    CComponentContainer copy(container);
+    copy.Update(16);
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"input only", "update 1", "input 1", "input only", "update 1", "input 1"}));
+}
+
 TEST(ComponentContainer, ForeignComponentStopsTheUpdatePass)
 {
     Journal journal;

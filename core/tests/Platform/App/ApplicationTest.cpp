@@ -535,6 +535,25 @@ TEST(AppDpiScaling, IsFramebufferOverWindowAndScalesLogicalSizes)
     }
 }
 
+TEST_F(AppTest, ARepeatedCursorOrTitleLeavesTheWindowAsItIsAndAChangeReachesIt)
+{
+    // As an earlier window may have left it: the first cursor asked for is applied, whatever it is.
+    SDL_ShowCursor(SDL_DISABLE);
+    app->setCursor(Cursor::Arrow);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    app->setCursor(Cursor::Hidden);
+    app->setCursor(Cursor::Hidden);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    app->setCursor(Cursor::Arrow);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    app->setWindowTitle("one");
+    app->setWindowTitle("one");
+    EXPECT_STREQ(SDL_GetWindowTitle(app->window()), "one");
+    app->setWindowTitle("two");
+    EXPECT_STREQ(SDL_GetWindowTitle(app->window()), "two");
+}
+
 TEST_F(AppTest, CursorTitleIconAndTextInputServices)
 {
     app->setCursor(Cursor::Hidden);

@@ -129,6 +129,10 @@ void CTweenCtrl::RunTweens(TweenStepKind kind, double delta_ms)
     // A step that reaches this object's tweens again waits for the next pass.
     if (_pass || _tweens.empty())
         return;
+    // Most tweens run in the normal step: the fixed one then has nothing to step.
+    const bool fixed = kind == TweenStepKind::fixed;
+    if (std::none_of(_tweens.begin(), _tweens.end(), [fixed](const TweenInfo& t) { return t.IsFixedStep() == fixed; }))
+        return;
     if (Is_InsideContainer())
         if (const CPlayable* playable = _container->TryGetComponent<CPlayable>();
             playable && playable->GetPlayState() == PlayState::paused)

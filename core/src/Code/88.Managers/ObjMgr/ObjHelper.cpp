@@ -260,6 +260,9 @@ std::shared_ptr<NObj> CObjHelper::getSoundObjWithName(const std::wstring& name)
 
 std::shared_ptr<NObj> CObjHelper::getObjWithNType(NType type)
 {
+    // The render manager asks for the sky box every frame: without one of the type there is no walk.
+    if (NObj::CountOfNType(type) == 0)
+        return nullptr;
     return FindSingle([type](NObj& obj) { return obj.getNType() == type; });
 }
 

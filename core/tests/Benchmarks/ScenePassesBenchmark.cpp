@@ -1,0 +1,50 @@
+// The per-frame object passes of 1,000 moving sprites, as the sprite figure of tools/bench/run.sh
+// moves them: one update step of a 60 Hz frame (first, normal and fixed passes, tweens) and the last
+// pass before a draw. Headless, so no GL work: what a frame costs the main thread before it draws.
+//   cmake --build build-rel --target bench_scene_passes
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null taskset -c 2 ./build-rel/core/tests/bench_scene_passes
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Support/PngFiles.h"
+#include "Support/ScriptHost.h"
+
+namespace zav {
+namespace {
+
+void BM_MovingSpritesFrame(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string script = "allowRender false\n";
+    for (int i = 0; i < count; ++i)
+        script += fmt::format("cg spr{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
+    script += "loop 2 move2 spr.* 40 30 1000 a1\nwait 3600000\n";
+
+    const std::wstring last = L"spr" + std::to_wstring(count - 1);
+    Testing::ScriptHost host;
+    host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
+    if (!host.Start(script) || !host.StepUntil([&last] { return CObjHelper::getObjWithName(last) != nullptr; })) {
+        state.SkipWithError(("the sprites were not all made:\n" + host.Log()).c_str());
+        return;
+    }
+    host.Steps(10, 16.0);
+    for (auto _ : state) {
+        host.Step(16.0);
+        // The last pass takes the draw's frame id.
+        ++host.Core().core_render_frame_id;
+        CObjMgr::GetInstance().Update_Last();
+    }
+    state.counters["sprites"] = count;
+}
+BENCHMARK(BM_MovingSpritesFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zav
+
+BENCHMARK_MAIN();
