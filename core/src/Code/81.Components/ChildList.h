@@ -84,7 +84,12 @@ public:
     const_iterator begin() const { return {_store.get(), 0}; }
     const_iterator end() const { return {_store.get(), _size}; }
     // A copy of the entries, for code that keeps them while the list may change.
-    operator std::vector<value_type>() const { return {begin(), end()}; }
+    operator std::vector<value_type>() const
+    {
+        if (!_store)
+            return {};
+        return {_store->entries.begin(), _store->entries.begin() + static_cast<std::ptrdiff_t>(_size)};
+    }
     bool operator==(const ChildList& other) const;
     bool operator==(const std::vector<value_type>& other) const;
 
