@@ -64,8 +64,7 @@ bool CNode::AddChild(std::shared_ptr<NObj> child)
     }
 
     if (NObj* oldParent = childNode.GetParentRaw()) {
-        auto& siblings = PushedNode(*oldParent)._children;
-        std::erase(siblings, child);
+        PushedNode(*oldParent)._children.remove(child);
     }
     childNode.SetParent(owner);
     ObjNameIndex::NoteChild(*child);
@@ -112,8 +111,7 @@ bool CNode::remove_children_if(const ChildPredicate& predicate, NDestroyCommands
         removed.insert(child.get());
     }
     if (!removed.empty())
-        std::erase_if(_children,
-                      [&removed](const std::shared_ptr<NObj>& child) { return removed.count(child.get()) != 0; });
+        _children.remove_if([&removed](const std::shared_ptr<NObj>& child) { return removed.count(child.get()) != 0; });
     return _children.size() < before;
 }
 

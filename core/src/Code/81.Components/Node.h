@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/81.Components/ChildList.h"
 #include "Code/81.Components/Component.h"
 
 namespace zav {
@@ -19,7 +20,7 @@ class CNode : public CComponent {
 public:
     using ChildPredicate = std::function<bool(const std::shared_ptr<NObj>&)>;
 
-    // The copy shares the parent and the child objects and keeps the destroy command.
+    // The copy shares the parent, the child list and the destroy command.
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CNode>(*this); }
     // Appends "CNode" with its destroy command; the tree itself is saved by the scene.
     void SaveToData(pugi::xml_node& components) const override;
@@ -38,8 +39,8 @@ public:
     // Drops the last entry without ending that child.
     void PopBackChild();
 
-    const std::vector<std::shared_ptr<NObj>>& GetChildren() const { return _children; }
-    std::vector<std::shared_ptr<NObj>>& GetChildrenMod() { return _children; }
+    const ChildList& GetChildren() const { return _children; }
+    ChildList& GetChildrenMod() { return _children; }
     // Null outside a container and while the owner is not running.
     NObj* GetParent() const;
     // The stored link, whatever the parent's run state.
@@ -50,7 +51,8 @@ public:
     static std::unique_ptr<CNode> CreateFromData(const pugi::xml_node& component_node);
 
     NObj* _parent = nullptr;
-    std::vector<std::shared_ptr<NObj>> _children;
+    // Shared with the records of earlier lines while they hold the same children.
+    ChildList _children;
     std::wstring _on_destroy;
 
 private:

@@ -81,6 +81,40 @@ TEST(CNodeAddChild, MoveBetweenParentsIsUndoneByARevert)
     EXPECT_EQ(NodeOf(*child).GetParent(), &a);
 }
 
+// The records of successive lines share their child lists; each line's list comes back as it was.
+TEST(CNodeAddChild, EachLinesChildrenComeBackWhenTheScriptMovesBack)
+{
+    LineTrackFixture lines;
+    lines.SetLine(1);
+    Obj parent(L"p");
+    std::vector<std::shared_ptr<Obj>> kids;
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e"})
+        kids.push_back(std::make_shared<Obj>(name));
+    ASSERT_TRUE(Adopt(parent, kids[0]));
+    ASSERT_TRUE(Adopt(parent, kids[1]));
+    lines.SetLine(2);
+    ASSERT_TRUE(Adopt(parent, kids[2]));
+    lines.SetLine(3);
+    ASSERT_TRUE(NodeOf(parent, NStateGetMethod::PUSH).remove_children_if(
+        [&](const std::shared_ptr<NObj>& child) { return child == kids[1]; }));
+    lines.SetLine(4);
+    ASSERT_TRUE(Adopt(parent, kids[3]));
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[2].get(), kids[3].get()}));
+
+    lines.SetLine(3);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[2].get()}));
+    lines.SetLine(2);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[1].get(), kids[2].get()}));
+    lines.SetLine(1);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[1].get()}));
+    // A new line 2 adds to line 1's list, without the child the old line 2 added.
+    lines.SetLine(2);
+    ASSERT_TRUE(Adopt(parent, kids[4]));
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[1].get(), kids[4].get()}));
+    lines.SetLine(1);
+    EXPECT_EQ(ChildrenOf(parent), (std::vector<NObj*>{kids[0].get(), kids[1].get()}));
+}
+
 // Refusals log one error and leave both nodes as they were.
 TEST(CNodeAddChild, RefusesSelfNamesakesAndCycles)
 {

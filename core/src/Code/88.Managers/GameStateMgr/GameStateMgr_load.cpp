@@ -46,7 +46,6 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
-#include "Code/90.Utility/Fnv1a.h"
 
 namespace zav {
 
@@ -118,14 +117,14 @@ std::wstring VariableFault(const pugi::xml_document& doc)
     return reason;
 }
 
-// A parser's script as it is on disk now; null when it cannot be read.
-std::shared_ptr<const std::wstring> ScriptText(const NFilepath& script)
+// A parser's script as it is on disk now; null when it cannot be read. An unchanged file keeps the
+// cached stream, whose text and check were made at an earlier load or rollback.
+std::shared_ptr<NStream> ScriptStream(const NFilepath& script)
 {
     if (!CStreamLoadMgr::Exists())
         return nullptr;
-    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
-        script, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir, false);
-    return stream ? stream->GetWideText() : nullptr;
+    return CStreamLoadMgr::GetInstance().get_stream_reloaded(script, StreamLifetime::temporary,
+                                                             CStreamLoadMgr::GetPath::data_dir);
 }
 
 CommandResult RunHandler(CommandResult (*handler)(const ParseInfo&), const std::wstring& argument)
@@ -164,16 +163,16 @@ std::wstring CGameStateMgr::CheckSaveDocument(const pugi::xml_document& doc, Cha
             continue;
         anyParser = true;
         const NFilepath script(NHelperXML::attributeText(parser, L"script_filepath"));
-        const std::shared_ptr<const std::wstring> text = ScriptText(script);
-        if (!text)
+        const std::shared_ptr<NStream> stream = ScriptStream(script);
+        if (!stream)
             return fmt::format(L"script '{}' is missing", script.GetFilepathFromTop());
         const int32_t line = NHelperXML::attributeInt(parser, L"readlineno");
-        const auto lineCount = static_cast<int32_t>(Parser::SplitLines(*text).size());
+        const auto lineCount = static_cast<int32_t>(Parser::CountLines(*stream->GetWideText()));
         if (line < 0 || line > lineCount)
             return fmt::format(L"script '{}' has {} lines; the save reads on at line {}", script.GetFilepathFromTop(),
                                lineCount, line);
         const std::wstring saved = NHelperXML::attributeText(parser, L"script_check");
-        if (!saved.empty() && saved != NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(*text))))
+        if (!saved.empty() && saved != stream->GetTextCheck())
             changed.emplace_back(script.GetFilepathFromTop(), line);
     }
     if (!anyParser)

@@ -43,9 +43,9 @@ const std::shared_ptr<NObj>& VariablePlaceholder()
     return placeholder;
 }
 
-const std::vector<std::shared_ptr<NObj>>& ChildrenOf(NObj& obj)
+const ChildList& ChildrenOf(NObj& obj)
 {
-    static const std::vector<std::shared_ptr<NObj>> none;
+    static const ChildList none;
     const CNode* node = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
     return node ? node->GetChildren() : none;
 }
@@ -104,7 +104,7 @@ bool ReachedFromRoot(NObj& obj, const NObj& root, bool intoParticleMakers, std::
         if (!parent || !ObjNameIndex::IsLive(parent) || parent->GetRunState() != NRunState::running ||
             (!intoParticleMakers && parent->getNType() == NType::particle_maker))
             return false;
-        const std::vector<std::shared_ptr<NObj>>& siblings = ChildrenOf(*parent);
+        const ChildList& siblings = ChildrenOf(*parent);
         size_t& slot = current->_nameIndexEntry.slotHint;
         if (slot >= siblings.size() || siblings[slot].get() != current) {
             const auto at = std::find_if(siblings.begin(), siblings.end(),

@@ -416,6 +416,33 @@ TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsO
     EXPECT_EQ(host.VarText(L"d"), "7");
 }
 
+// A rollback keeps the script's check with the script it read; an edit on disk after that is still
+// seen, even one that keeps the script's length.
+TEST(GameStateMgrRollback, AScriptChangedOnDiskAfterEarlierRollbacksIsSeenAsChanged)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait\ndatavar d = 2\nwait\n"));
+    const int32_t savedLine = host.Main()->readlineno;
+    ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
+    const auto rollBack = [&] {
+        // Somewhere else in the script, so the point is one to go back to.
+        host.Main()->readlineno = savedLine + 1;
+        host.ClearLog();
+        ASSERT_EQ(host.Run(L"rollback"), CommandResult::success) << host.Log();
+        EXPECT_EQ(host.Main()->readlineno, savedLine);
+    };
+    for (int unchanged = 0; unchanged < 2; ++unchanged) {
+        rollBack();
+        EXPECT_EQ(host.LogCount("changed since the save"), 0) << host.Log();
+    }
+    host.WriteScript("main.txt", "datavar d = 5\nwait\ndatavar d = 7\nwait\n");
+    rollBack();
+    EXPECT_EQ(host.LogCount("script '/scripts/main.txt' changed since the save; reading on at line"), 1) << host.Log();
+    host.Run(L"continueRead");
+    host.Steps(3);
+    EXPECT_EQ(host.VarText(L"d"), "7");
+}
+
 TEST(GameStateMgrLoad, ALoadOrARollbackKeepsTheGlobalAndSystemVariablesAndThePointer)
 {
     for (const bool rollback : {false, true}) {

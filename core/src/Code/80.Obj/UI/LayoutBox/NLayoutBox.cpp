@@ -47,7 +47,7 @@ void NLayoutBox::Update(double ms)
     const CNode* node = record.TryGetComponent<CNode>();
     if (!node)
         return;
-    const std::vector<std::shared_ptr<NObj>>& children = node->GetChildren();
+    const ChildList& children = node->GetChildren();
     const CoreMath::Vector3f bounds = record.GetComponent<CTransform>().GetBounds();
     const bool row = record.direction == 0;
     const float length = row ? bounds.x() : bounds.y();

@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -116,13 +117,16 @@ std::shared_ptr<Parser> Parser::Create(const std::wstring& customId, const NFile
         return {};
     }
     // A script that is not UTF-8 would run as some placeholder text; refuse it like a missing one.
-    if (const size_t bad = Utf8::FirstInvalid(stream->GetData()); bad != std::string_view::npos) {
+    if (const size_t bad = stream->FirstInvalidUtf8(); bad != std::string_view::npos) {
         ZAV_LOG_ERROR(L"script: {} is not valid UTF-8 text (byte offset: {})", path, bad);
         return {};
     }
     const std::shared_ptr<const std::wstring> text = stream->GetWideText();
 
     std::shared_ptr<Parser> parser = CreateWithContent(customId, text ? *text : std::wstring(), type);
+    // A load has checked this text against the save already: its next save need not hash it again.
+    if (const std::wstring* check = stream->FindTextCheck())
+        parser->_content_check = *check;
     parser->_filepath_from_zav_top = filepath;
     parser->stream_source = stream->GetSource();
     ZAV_LOG(L"\n\n--------------------------------------\n");
@@ -164,6 +168,12 @@ std::vector<std::wstring> Parser::SplitLines(const std::wstring& content)
         start = end + 1;
     }
     return lines;
+}
+
+size_t Parser::CountLines(std::wstring_view content)
+{
+    const auto feeds = static_cast<size_t>(std::count(content.begin(), content.end(), L'\n'));
+    return feeds + (!content.empty() && content.back() != L'\n' ? 1 : 0);
 }
 
 bool Parser::setParserState(ParserState state)

@@ -193,6 +193,8 @@ public:
 
     // The script's lines: a line feed ends a line; one at the very end starts no further line.
     static std::vector<std::wstring> SplitLines(const std::wstring& content);
+    // SplitLines(content).size(), without making the lines.
+    static size_t CountLines(std::wstring_view content);
 
 private:
     // Trims every line-tracked member.

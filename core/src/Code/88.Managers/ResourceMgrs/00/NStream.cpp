@@ -7,6 +7,8 @@
 
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/90.Utility/Fnv1a.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -48,6 +50,20 @@ std::shared_ptr<const std::wstring> NStream::GetWideText()
     return text;
 }
 
+size_t NStream::FirstInvalidUtf8()
+{
+    if (!_first_invalid)
+        _first_invalid = Utf8::FirstInvalid(_data);
+    return *_first_invalid;
+}
+
+const std::wstring& NStream::GetTextCheck()
+{
+    if (!_text_check)
+        _text_check = NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(*GetWideText())));
+    return *_text_check;
+}
+
 void NStream::Clear()
 {
     if (!_name.empty()) {
@@ -58,6 +74,8 @@ void NStream::Clear()
     // Only the stream's own reference goes: a holder of the wide text keeps it intact, and the next
     // GetWideText converts the new bytes.
     _wide_text.reset();
+    _first_invalid.reset();
+    _text_check.reset();
     _wide_is_counted = false;
     _wide_counted = 0;
     _name.clear();

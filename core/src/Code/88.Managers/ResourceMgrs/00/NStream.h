@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
@@ -28,6 +29,14 @@ public:
     // The content converted from UTF-8, made once and shared: a holder keeps it after the stream goes.
     // Core thread only.
     std::shared_ptr<const std::wstring> GetWideText();
+    // The byte offset of the first malformed UTF-8 sequence (npos when there is none), found once.
+    // Core thread only.
+    size_t FirstInvalidUtf8();
+    // The fingerprint a save keeps of the wide text, to tell a changed script from the one it was
+    // taken against: made once, so a long script is not hashed again at every load. Core thread only.
+    const std::wstring& GetTextCheck();
+    // Null until GetTextCheck has made it.
+    const std::wstring* FindTextCheck() const { return _text_check ? &*_text_check : nullptr; }
 
 private:
     friend std::shared_ptr<NStream> MakeStream(const NFilepath& filepath, std::string&& data,
@@ -38,6 +47,8 @@ private:
     std::string _data;
     std::wstring _source;
     std::shared_ptr<const std::wstring> _wide_text;
+    std::optional<size_t> _first_invalid;
+    std::optional<std::wstring> _text_check;
     std::wstring _name;
     // The characters counted under "<name>_wide"; only set while that record exists.
     std::size_t _wide_counted = 0;

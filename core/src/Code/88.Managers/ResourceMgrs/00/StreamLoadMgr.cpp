@@ -151,6 +151,25 @@ std::shared_ptr<NStream> CStreamLoadMgr::get_stream_overwriteIfExists(const NFil
     return cache_stream_immediate(lifetime, std::move(stream), filepath, true);
 }
 
+std::shared_ptr<NStream> CStreamLoadMgr::get_stream_reloaded(const NFilepath& filepath, StreamLifetime lifetime,
+                                                             GetPath where)
+{
+    if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
+        return nullptr;
+    auto stream = load_stream(filepath, where);
+    if (!stream)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+    if (auto found = _stream_cache.find(filepath.GetFilepathFromTop()); found != _stream_cache.end()) {
+        const std::shared_ptr<NStream>& cached = found->second.stream;
+        if (cached && cached->GetData() == stream->GetData() && cached->GetSource() == stream->GetSource()) {
+            found->second.lifetime = lifetime;
+            return cached;
+        }
+    }
+    return cache_stream_immediate(lifetime, std::move(stream), filepath, true);
+}
+
 void CStreamLoadMgr::ReleaseUnused(bool force)
 {
     std::lock_guard<std::recursive_mutex> cacheLock(_stream_cache_mutex);

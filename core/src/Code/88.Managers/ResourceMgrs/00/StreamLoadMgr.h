@@ -103,6 +103,11 @@ public:
     std::shared_ptr<NStream> get_stream_overwriteIfExists(const NFilepath& filepath,
                                                           StreamLifetime lifetime = StreamLifetime::temporary,
                                                           GetPath where = GetPath::data_dir, bool log = true);
+    // As get_stream_overwriteIfExists without its log, but a cached copy of the same bytes from the
+    // same source stays, with what was made from it (its text, its check). Null when the file is missing.
+    std::shared_ptr<NStream> get_stream_reloaded(const NFilepath& filepath,
+                                                 StreamLifetime lifetime = StreamLifetime::temporary,
+                                                 GetPath where = GetPath::data_dir);
     // The stream the cache holds for the path afterwards: without overwrite the first cached copy wins.
     std::shared_ptr<NStream> cache_stream_immediate(StreamLifetime lifetime, std::shared_ptr<NStream> stream,
                                                     const NFilepath& filepath, bool overwrite);

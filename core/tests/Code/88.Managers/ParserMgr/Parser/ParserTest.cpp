@@ -37,6 +37,8 @@ TEST_F(ParserTest, ContentSplitsAtLineFeedsOnly)
         auto parser = Parser::CreateWithContent(L"id", c.text, ScriptType::MAIN_STACK_SCRIPT);
         EXPECT_EQ(parser->GetLines(), c.lines) << testing::PrintToString(c.text);
         EXPECT_EQ(parser->getContent(), c.text);
+        // A load counts a script's lines without making them.
+        EXPECT_EQ(Parser::CountLines(c.text), c.lines.size()) << testing::PrintToString(c.text);
     }
 }
 
