@@ -9,11 +9,11 @@
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
-#include "Code/90.Utility/Fnv1a.h"
 
 namespace zav {
 
@@ -77,7 +77,7 @@ bool Parser::SaveToData(pugi::xml_node& parsersNode)
     // A load tells from it whether the script changed since the save. Made once per text: a long
     // script would otherwise cost every save and every rollback point its whole length.
     if (!_content_check)
-        _content_check = NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(_content)));
+        _content_check = NStream::TextCheckOf(_content);
     NHelperXML::appendAttribute(node, L"script_check", std::wstring_view(*_content_check));
     NHelperXML::appendAttribute(node, L"_previous_command_result",
                                 static_cast<int>(_previous_command_result.getCurVal()));

@@ -57,10 +57,15 @@ size_t NStream::FirstInvalidUtf8()
     return *_first_invalid;
 }
 
+std::wstring NStream::TextCheckOf(std::wstring_view text)
+{
+    return NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(text)));
+}
+
 const std::wstring& NStream::GetTextCheck()
 {
     if (!_text_check)
-        _text_check = NHelper::s2ws(CoreUtility::Fnv1a64Hex(NHelper::ws2s(*GetWideText())));
+        _text_check = TextCheckOf(*GetWideText());
     return *_text_check;
 }
 

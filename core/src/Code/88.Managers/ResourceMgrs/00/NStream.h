@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 
@@ -32,8 +33,11 @@ public:
     // The byte offset of the first malformed UTF-8 sequence (npos when there is none), found once.
     // Core thread only.
     size_t FirstInvalidUtf8();
-    // The fingerprint a save keeps of the wide text, to tell a changed script from the one it was
-    // taken against: made once, so a long script is not hashed again at every load. Core thread only.
+    // The fingerprint a save keeps of a script's text, to tell a changed script from the one it was
+    // taken against.
+    static std::wstring TextCheckOf(std::wstring_view text);
+    // TextCheckOf the wide text, made once, so a long script is not hashed again at every load.
+    // Core thread only.
     const std::wstring& GetTextCheck();
     // Null until GetTextCheck has made it.
     const std::wstring* FindTextCheck() const { return _text_check ? &*_text_check : nullptr; }
