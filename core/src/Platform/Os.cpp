@@ -413,4 +413,22 @@ void KeepLoadedLibrariesResident()
         dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+void* OpenLibrary(const char* soname, std::string& error)
+{
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = std::string("cannot load ") + soname + (reason ? std::string(": ") + reason : "");
+    }
+    return handle;
+}
+
+void* LibraryFunction(void* handle, const char* soname, const char* name, std::string& error)
+{
+    void* function = dlsym(handle, name);
+    if (!function)
+        error = std::string("no ") + name + " in " + soname;
+    return function;
+}
+
 }  // namespace zav::Os

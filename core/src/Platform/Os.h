@@ -45,4 +45,10 @@ inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
 // like leaks of an unknown module, hiding nothing but adding noise to real reports.
 void KeepLoadedLibrariesResident();
 
+// Opens a library by its soname, for the rest of the process. Null when it cannot be loaded, with
+// `error` naming the library and the loader's reason.
+void* OpenLibrary(const char* soname, std::string& error);
+// A function of a library OpenLibrary opened; null when the library has none, with `error` naming both.
+void* LibraryFunction(void* handle, const char* soname, const char* name, std::string& error);
+
 }  // namespace zav::Os

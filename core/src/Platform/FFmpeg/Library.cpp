@@ -1,8 +1,8 @@
 #include "Platform/FFmpeg/Library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "Platform/Os.h"
 
 namespace zav::FFmpeg {
 
@@ -43,20 +43,16 @@ void LoadAll(Loaded& loaded)
     Opened avformat{ZAV_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), nullptr};
     for (Opened* opened : {&avutil, &swresample, &swscale, &avcodec, &avformat}) {
         // Never closed: decoders made from them live as long as the movies that use them.
-        opened->handle = dlopen(opened->soname, RTLD_NOW | RTLD_LOCAL);
-        if (!opened->handle) {
-            const char* reason = dlerror();
-            loaded.error = std::string("cannot load ") + opened->soname + (reason ? std::string(": ") + reason : "");
+        opened->handle = Os::OpenLibrary(opened->soname, loaded.error);
+        if (!opened->handle)
             return;
-        }
     }
     Library& library = loaded.library;
 #define ZAV_FFMPEG_RESOLVE(lib, name)                                                                                   \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(lib.handle, #name));                                      \
-    if (!library.name) {                                                                                               \
-        loaded.error = std::string("no ") + #name + " in " + lib.soname;                                               \
-        return;                                                                                                        \
-    }
+    library.name =                                                                                                     \
+        reinterpret_cast<decltype(&::name)>(Os::LibraryFunction(lib.handle, lib.soname, #name, loaded.error));         \
+    if (!library.name)                                                                                                 \
+        return;
     ZAV_FFMPEG_FUNCTIONS(ZAV_FFMPEG_RESOLVE)
 #undef ZAV_FFMPEG_RESOLVE
     loaded.ok = true;

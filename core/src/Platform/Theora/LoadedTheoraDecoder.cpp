@@ -3,7 +3,6 @@
 // drawing and font libraries Debian builds it against (cairo, fontconfig, pixman and more) were loaded
 // at every start, movie or not. Without the library each call fails as the library does on input it
 // cannot use, after one message on the error channel.
-#include <dlfcn.h>
 
 #include <cstring>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <theora/theoradec.h>
 
 #include "Platform/Console.h"
+#include "Platform/Os.h"
 
 // Each function the engine calls.
 #define ZAV_THEORA_FUNCTIONS(X)                                                                                        \
@@ -52,17 +52,10 @@ Loaded& TheLibrary()
 void LoadAll(Loaded& loaded)
 {
     // Never closed: decoders made from it live as long as the movies that use them.
-    void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        loaded.error = std::string("cannot load ") + kSoname + (reason ? std::string(": ") + reason : "");
-    }
+    void* handle = Os::OpenLibrary(kSoname, loaded.error);
 #define ZAV_THEORA_RESOLVE(name)                                                                                        \
-    if (handle && loaded.error.empty()) {                                                                              \
-        loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                       \
-        if (!loaded.name)                                                                                              \
-            loaded.error = std::string("no ") + #name + " in " + kSoname;                                              \
-    }
+    if (handle && loaded.error.empty())                                                                                \
+        loaded.name = reinterpret_cast<decltype(&::name)>(Os::LibraryFunction(handle, kSoname, #name, loaded.error));
     ZAV_THEORA_FUNCTIONS(ZAV_THEORA_RESOLVE)
 #undef ZAV_THEORA_RESOLVE
     loaded.ok = loaded.error.empty();
