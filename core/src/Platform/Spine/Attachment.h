@@ -10,6 +10,7 @@
 
 namespace zav::Spine {
 
+class Atlas;
 struct AtlasRegion;
 
 // Frames of a region or mesh shown in turn: regions named path + zero-padded (start + index).
@@ -19,6 +20,8 @@ struct Sequence {
 
 struct Attachment {
     enum class Type { region, mesh, boundingbox, path, point, clipping };
+    // A path's colour where the file leaves it out: the editor's own.
+    static constexpr Color kPathColor{1.0f, 127.0f / 255.0f, 0.0f, 1.0f};
     Type type = Type::region;
     std::string name;
     std::string path;  // the region's name in the atlas
@@ -58,6 +61,12 @@ struct Attachment {
 
     // The region drawn for a sequence frame (-1: the setup frame).
     const AtlasRegion* regionAt(int index) const;
+    // Finds what a region or mesh shows in the atlas: its sequence's frames, named path +
+    // zero-padded (start + index), or else the one region its path names. False, with the name not
+    // found, when the atlas lacks one.
+    bool findRegions(const Atlas* atlas, std::string& missing);
+    // A linked mesh takes its parent's geometry; with `timelines` the parent's deform keys drive it.
+    void linkTo(const Attachment& parent, bool timelines);
     std::size_t meshVertexCount() const { return uvs.size() / 2; }
 };
 

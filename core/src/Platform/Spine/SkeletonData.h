@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Spine/Animation.h"
@@ -106,9 +107,9 @@ struct Skin {
 
 class SkeletonData {
 public:
-    // The header; the nonessential fps, images and audio are empty or 0 when absent.
+    // The header; the editor's images and audio are empty and its fps the tool's 30 when absent.
     std::string hash, version, images, audio;
-    float x = 0, y = 0, width = 0, height = 0, referenceScale = 100, fps = 0;
+    float x = 0, y = 0, width = 0, height = 0, referenceScale = 100, fps = 30;
 
     std::vector<BoneData> bones;
     std::vector<SlotData> slots;
@@ -127,6 +128,18 @@ public:
     int findSkin(std::string_view name) const;
     // The attachment in that skin, else in the default skin, or null.
     const Attachment* getAttachment(int slot, std::string_view name, int skin = 0) const;
+    // Whether any skin holds an attachment of that name for the slot.
+    bool hasAttachment(int slot, std::string_view name) const;
+    // Whether every slot's setup attachment is in a skin; false with the first slot's reason.
+    bool setupAttachmentsExist(std::string& why) const;
+    // Gives the linked mesh under `name` in that skin and slot its parent's geometry: the mesh under
+    // `parent` in the parent's skin and the same slot. False with the reason when there is none.
+    bool linkMesh(std::size_t skin, int slot, const std::string& name, std::size_t parentSkin, const std::string& parent,
+                  bool timelines, std::string& why);
+    // The draw order a key gives by moving slots (slot, places moved; in slot order): moved slots at
+    // their new places, the others in their order in the gaps. Empty, with the reason in `why`, when
+    // the moves do not make an order.
+    std::vector<int> drawOrderFrom(const std::vector<std::pair<int, int>>& moves, std::string& why) const;
 };
 
 }  // namespace zav::Spine

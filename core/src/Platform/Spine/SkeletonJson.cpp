@@ -247,7 +247,7 @@ private:
             !number(*header, "x", 0, _data.x, where) || !number(*header, "y", 0, _data.y, where) ||
             !number(*header, "width", 0, _data.width, where) || !number(*header, "height", 0, _data.height, where) ||
             !number(*header, "referenceScale", 100, _data.referenceScale, where) ||
-            !number(*header, "fps", 0, _data.fps, where) || !text(*header, "images", _data.images, where, false) ||
+            !number(*header, "fps", 30, _data.fps, where) || !text(*header, "images", _data.images, where, false) ||
             !text(*header, "audio", _data.audio, where, false))
             return false;
         _data.version = version;
@@ -364,7 +364,8 @@ private:
     template <typename Data, typename Fill>
     bool readConstraints(const Json& root, const char* key, const char* what, std::vector<Data>& out, Fill fill)
     {
-        return eachListed(root, key, std::string(what) + " constraint", what,
+        const std::string item = std::string(what).append(" constraint");
+        return eachListed(root, key, item, what,
                           [&](const Json& json, std::string name, const std::string& where) {
                               Data data;
                               data.name = std::move(name);
@@ -529,47 +530,25 @@ private:
         return named(_data.physicsConstraints);
     }
 
-    const AtlasRegion* region(const std::string& path, const std::string& where)
-    {
-        const AtlasRegion* found = _atlas ? _atlas->findRegion(path) : nullptr;
-        if (!found)
-            fail(where + ": region " + path + " is not in the atlas");
-        return found;
-    }
-
-    // A sequence's frames are the regions path + start + index, zero-padded to digits.
-    bool readSequence(const Json& json, Attachment& a, const std::string& where)
+    // A sequence's frames, or else the one region the path names, from the atlas.
+    bool readPicture(const Json& json, Attachment& a, const std::string& where)
     {
         const Json* sequence = member(json, "sequence", Json::value_t::object, where);
         if (IsWrong(sequence))
             return false;
-        if (!sequence)
-            return true;
-        Sequence& s = a.sequence;
-        if (!integer(*sequence, "count", 0, s.count, where) || !integer(*sequence, "start", 1, s.start, where) ||
-            !integer(*sequence, "digits", 0, s.digits, where) || !integer(*sequence, "setup", 0, s.setupIndex, where))
-            return false;
-        if (s.count <= 0 || static_cast<std::size_t>(s.count) > kMaxItems || s.digits < 0 || s.digits > 9 ||
-            s.start < 0 || s.start > 1000000)
-            return fail(where + ": sequence count, start or digits out of range");
-        a.hasSequence = true;
-        for (int i = 0; i < s.count; ++i) {
-            std::string number = std::to_string(s.start + i);
-            if (number.size() < static_cast<std::size_t>(s.digits))
-                number.insert(0, static_cast<std::size_t>(s.digits) - number.size(), '0');
-            const AtlasRegion* frame = region(a.path + number, where);
-            if (!frame)
+        if (sequence) {
+            Sequence& s = a.sequence;
+            if (!integer(*sequence, "count", 0, s.count, where) || !integer(*sequence, "start", 1, s.start, where) ||
+                !integer(*sequence, "digits", 0, s.digits, where) ||
+                !integer(*sequence, "setup", 0, s.setupIndex, where))
                 return false;
-            a.regions.push_back(frame);
+            if (s.count <= 0 || static_cast<std::size_t>(s.count) > kMaxItems || s.digits < 0 || s.digits > 9 ||
+                s.start < 0 || s.start > 1000000)
+                return fail(where + ": sequence count, start or digits out of range");
+            a.hasSequence = true;
         }
-        a.region = a.regionAt(-1);
-        return true;
-    }
-
-    // What a region or mesh shows: its sequence of regions, or else the one region its path names.
-    bool readPicture(const Json& json, Attachment& a, const std::string& where)
-    {
-        return readSequence(json, a, where) && (a.hasSequence || (a.region = region(a.path, where)));
+        std::string missing;
+        return a.findRegions(_atlas, missing) || fail(where + ": region " + missing + " is not in the atlas");
     }
 
     bool readAttachment(std::size_t skin, int slot, const std::string& name, const Json& json)
@@ -587,6 +566,8 @@ private:
         if (!text(json, "name", attachment_name, where, false))
             return false;
         a.path = attachment_name;
+        if (type == 4)
+            a.color = Attachment::kPathColor;
         if (!text(json, "path", a.path, where, false) || !color(json, "color", a.color, where))
             return false;
         switch (type) {
@@ -739,37 +720,18 @@ private:
             const int skin = _data.findSkin(link.parentSkin);
             if (skin < 0)
                 return fail(where + ": skin " + link.parentSkin + " does not exist");
-            const Attachment* parent = _data.skins[static_cast<std::size_t>(skin)].find(link.slot, link.parent);
-            if (!parent || parent->type != Attachment::Type::mesh || parent->uvs.empty())
-                return fail(where + ": parent " + link.parent + " is not a mesh of its slot");
-            Attachment& a = _data.skins[link.skin].attachments[static_cast<std::size_t>(link.slot)][link.name];
-            a.weighted = parent->weighted;
-            a.vertexCount = parent->vertexCount;
-            a.vertices = parent->vertices;
-            a.boneCounts = parent->boneCounts;
-            a.weights = parent->weights;
-            a.uvs = parent->uvs;
-            a.triangles = parent->triangles;
-            a.hull = parent->hull;
-            if (link.timelines)
-                a.timelineAttachment = parent;
+            std::string why;
+            if (!_data.linkMesh(link.skin, link.slot, link.name, static_cast<std::size_t>(skin), link.parent,
+                                link.timelines, why))
+                return fail(where + ": " + why);
         }
         return true;
     }
 
     bool checkSetupAttachments()
     {
-        for (std::size_t i = 0; i < _data.slots.size(); ++i) {
-            const std::string& name = _data.slots[i].attachment;
-            if (!name.empty() && !inAnySkin(static_cast<int>(i), name))
-                return fail("slot " + _data.slots[i].name + ": attachment " + name + " is not in any skin");
-        }
-        return true;
-    }
-
-    bool inAnySkin(int slot, const std::string& name) const
-    {
-        return std::any_of(_data.skins.begin(), _data.skins.end(), [&](const Skin& s) { return s.find(slot, name); });
+        std::string why;
+        return _data.setupAttachmentsExist(why) || fail(why);
     }
 
     bool readEvents(const Json& root)
@@ -990,7 +952,7 @@ private:
                         return fail(at + ": name is not a text");
                     key.name = name->get<std::string>();
                     key.hasName = true;
-                    if (!inAnySkin(timeline.target, key.name))
+                    if (!_data.hasAttachment(timeline.target, key.name))
                         return fail(at + ": attachment " + key.name + " is not in any skin");
                     return true;
                 });
@@ -1074,7 +1036,9 @@ private:
             return choice(json, "mode",
                           {"hold", "once", "loop", "pingpong", "onceReverse", "loopReverse", "pingpongReverse"},
                           key.intValue, at) &&
-                   integer(json, "index", 0, key.index, at) && number(json, "delay", 0, key.delay, at) &&
+                   integer(json, "index", 0, key.index, at) &&
+                   // A key without a delay keeps the one before it.
+                   number(json, "delay", timeline.keys.empty() ? 0 : timeline.keys.back().delay, key.delay, at) &&
                    (key.index >= 0 || fail(at + ": index is negative"));
         });
     }
@@ -1207,7 +1171,6 @@ private:
         Timeline timeline;
         timeline.kind = Timeline::Kind::drawOrder;
         const std::string at = where + ", drawOrder";
-        const int count = static_cast<int>(_data.slots.size());
         const bool read = readKeys(keys, timeline, at, [&](const Json& json, Key& key) {
             const Json* offsets = member(json, "offsets", Json::value_t::array, at);
             if (IsWrong(offsets))
@@ -1227,39 +1190,11 @@ private:
                     return fail(at + ": slot " + slot_name + " does not exist");
                 moves.emplace_back(slot, by);
             }
-            return drawOrderKey(moves, count, key, at);
+            std::string why;
+            key.drawOrder = _data.drawOrderFrom(moves, why);
+            return why.empty() || fail(at + ": " + why);
         });
         return keep(read, timeline, animation);
-    }
-
-    // Moved slots go to their new places; the others keep their order in the gaps.
-    bool drawOrderKey(const std::vector<std::pair<int, int>>& moves, int count, Key& key, const std::string& at)
-    {
-        std::vector<int> order(static_cast<std::size_t>(count), -1);
-        std::vector<int> unchanged;
-        int original = 0;
-        for (const auto& [slot, by] : moves) {
-            const std::string& slot_name = _data.slots[static_cast<std::size_t>(slot)].name;
-            if (slot < original)
-                return fail(at + ": offsets are not in slot order");
-            while (original != slot)
-                unchanged.push_back(original++);
-            const long target = original + static_cast<long>(by);
-            if (target < 0 || target >= count || order[static_cast<std::size_t>(target)] != -1)
-                return fail(at + ": slot " + slot_name + " moves outside the order");
-            order[static_cast<std::size_t>(target)] = original++;
-        }
-        while (original < count)
-            unchanged.push_back(original++);
-        for (int i = count - 1; i >= 0; --i)
-            if (order[static_cast<std::size_t>(i)] == -1) {
-                if (unchanged.empty())
-                    return fail(at + ": offsets do not make an order");
-                order[static_cast<std::size_t>(i)] = unchanged.back();
-                unchanged.pop_back();
-            }
-        key.drawOrder = std::move(order);
-        return true;
     }
 
     int boneIndex(const std::string& name) const
