@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "Platform/Console.h"
-#include "Platform/Spine/SkeletonBinary.h"
 #include "Platform/Spine/SpineFixture.h"
 
 namespace zav::Spine {
@@ -376,14 +375,6 @@ TEST(SpineSkeletonJsonTest, TimelinesOfKindsItDoesNotTakeAreNamedInOneWarningAnd
     ASSERT_TRUE(loaded.data) << loaded.error;
     EXPECT_EQ(warnings.str(), "skeleton: not read: bone wiggle timelines, slot glow timelines\n");
     EXPECT_EQ(loaded.data->findAnimation("walk")->timelines.size(), 4u);
-}
-
-TEST(SpineSkeletonJsonTest, ABinarySkeletonIsNotRead)
-{
-    SkeletonBinary reader(nullptr);
-    const unsigned char bytes[] = {'{', '}'};
-    EXPECT_FALSE(reader.readSkeletonData(bytes, sizeof bytes));
-    EXPECT_EQ(reader.getError(), "binary skeletons are not read");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// The skeletal sprite without drawing: what Create makes or refuses, how the animation named by its
-// record plays and switches, and what a save brings back.
+// The skeletal sprite: what Create makes or refuses, from either form of skeleton file, how the
+// animation named by its record plays and switches, what a save brings back, and that both forms of
+// one skeleton draw the same frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -15,7 +19,11 @@
 #include "Platform/Spine/Skeleton.h"
 #include "SpineFiles.h"
 #include "SpriteGame.h"
+#include "Support/GlContext.h"
+#include "Support/HostRenderers.h"
 #include "Support/LineTrackFixture.h"
+#include "Support/ScriptHost.h"
+#include "Support/SkeletonBinaryWriter.h"
 #include "Platform/Console.h"
 
 namespace zav {
@@ -74,8 +82,11 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
 {
     game.game.Write("Data/Images/wide.atlas", "bar.png\nsize: 40,8\nbar\n  bounds: 30,0,40,8\n");
     game.game.Write("Data/Images/bad.json", R"({"bones": [{"name": "root", "x": "ten"}]})");
-    game.game.Write("Data/Images/bar.skel", Testing::BarSkeleton().dump());
+    // A path with "json" anywhere in it is read as JSON, any other as the binary form.
+    game.game.Write("Data/Images/bar.skel", Spine::Testing::SkeletonBinaryWriter::Write(Testing::BarSkeleton()));
+    game.game.Write("Data/Images/bar.json.txt", Testing::BarSkeleton().dump());
     game.game.Write("Data/Images/json/bar.skel", Testing::BarSkeleton().dump());
+    game.game.Write("Data/Images/text.skel", Testing::BarSkeleton().dump());
     game.game.Write("Data/Images/nopage.atlas", "gone.png\nsize: 40,8\nbar\n  bounds: 0,0,40,8\n");
     const struct {
         const char* name;
@@ -86,6 +97,8 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         const char* error;  // the whole entry up to its location; empty: no error
     } rows[] = {
         {"made", L"bar.json", L"bar.atlas", L"swing", true, ""},
+        {"binary skeleton", L"bar.skel", L"bar.atlas", L"swing", true, ""},
+        {"json inside the file name", L"bar.json.txt", L"bar.atlas", L"swing", true, ""},
         {"json only in a folder name", L"json/bar.skel", L"bar.atlas", L"swing", true, ""},
         {"missing atlas", L"bar.json", L"x.atlas", L"swing", false, "filepath: /images/x.atlas does not exist\n"},
         {"missing skeleton", L"x.json", L"bar.atlas", L"swing", false, "filepath: /images/x.json does not exist\n"},
@@ -93,8 +106,9 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
          "atlas: /images/wide.atlas could not be loaded\nregion bar: reaches past its page\n"},
         {"a string where a number belongs", L"bad.json", L"bar.atlas", L"swing", false,
          "skeleton data: /images/bad.json could not be loaded\nbone root: x is not a number\n"},
-        {"binary skeleton", L"bar.skel", L"bar.atlas", L"swing", false,
-         "skeleton data: /images/bar.skel could not be loaded\nbinary skeletons are not read\n"},
+        {"a JSON text under a binary name", L"text.skel", L"bar.atlas", L"swing", false,
+         "skeleton data: /images/text.skel could not be loaded\nheader: version 'ons\":{\"idle\":{\"bones…' is not "
+         "read; only version 4.2 skeletons are\n"},
         {"unknown animation", L"bar.json", L"bar.atlas", L"nope", false, "animation: nope does not exist\n"},
         {"empty animation", L"bar.json", L"bar.atlas", L"", false, ""},
     };
@@ -240,6 +254,78 @@ TEST_F(NSprite_SpineTest, ASaveKeepsTheResolvedPathsAndTheAnimationWhichStillLoo
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetAtlasPath(), L"/images/bar.atlas");
     EXPECT_EQ(again->GetAppliedAnimation(), L"swing");
+}
+
+// A white region whose slot colour the animation "pose" keys, and a green mesh weighted between the
+// arm and its tip whose tip weights a deform key lifts; the arm's angle, the colour and the deform
+// all go on bezier curves from 0 s to 1 s.
+nlohmann::json FormsSkeleton()
+{
+    return nlohmann::json::parse(R"({
+      "skeleton": {"spine": "4.2.40"},
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 30, "rotation": 20},
+                {"name": "tip", "parent": "arm", "x": 30}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+                {"name": "flag", "bone": "arm", "attachment": "flag"}],
+      "skins": [{"name": "default", "attachments": {
+        "body": {"body": {"path": "white", "x": -20, "y": -10, "width": 24, "height": 16}},
+        "flag": {"flag": {"type": "mesh", "path": "green", "hull": 4, "uvs": [0, 1, 1, 1, 1, 0, 0, 0],
+                          "triangles": [0, 1, 2, 2, 3, 0],
+                          "vertices": [2, 1, 5, -6, 0.5, 2, -25, -6, 0.5, 2, 1, 40, -6, 0.25, 2, 10, -6, 0.75,
+                                       2, 1, 40, 6, 0.25, 2, 10, 6, 0.75, 2, 1, 5, 6, 0.5, 2, -25, 6, 0.5]}}}}],
+      "animations": {"pose": {
+        "bones": {"arm": {"rotate": [{"value": 0, "curve": [0.25, 0, 0.75, 60]}, {"time": 1, "value": 60}]}},
+        "slots": {"body": {"rgba": [
+          {"color": "FFFFFFFF", "curve": [0.2, 1, 0.8, 0.25, 0.2, 1, 0.8, 0.5, 0.2, 1, 0.8, 1, 0.2, 1, 0.8, 1]},
+          {"time": 1, "color": "4080FFFF"}]}},
+        "attachments": {"default": {"flag": {"flag": {"deform": [
+          {"curve": [0.25, 0, 0.75, 1]}, {"time": 1, "offset": 2, "vertices": [0, 12, 0, 0, 0, 12]}]}}}}
+      }}
+    })");
+}
+
+TEST(NSprite_SpineForms, TheJsonAndBinaryFormsOfASkeletonDrawTheSamePixels)
+{
+    zav::Test::GlContext gl;
+    ASSERT_TRUE(gl.valid()) << gl.error();
+    Testing::ScriptHost host;
+    const Testing::Rgba white{255, 255, 255, 255}, green{0, 255, 0, 255};
+    host.WriteFile("Data/Images/parts.png", Testing::PngBytes(32, 16, [&](int x, int) { return x < 16 ? white : green; }));
+    host.WriteFile("Data/Images/parts.atlas", "parts.png\nsize: 32,16\nwhite\n  bounds: 0,0,16,16\ngreen\n  bounds: 16,0,16,16\n");
+    host.WriteFile("Data/Images/hero.json", FormsSkeleton().dump());
+    host.WriteFile("Data/Images/hero.skel", Spine::Testing::SkeletonBinaryWriter::Write(FormsSkeleton()));
+    ASSERT_TRUE(host.Start("// lines come from the test\n"));
+    const Testing::HostRenderers renderers({160, 120});
+    ASSERT_TRUE(renderers.valid());
+    host.Step();
+    const Image::Image2D empty = renderers.Frame();
+
+    // Each replaces the one before under the same name, at 0.4 s of "pose": between its keys.
+    const auto drawn = [&](const wchar_t* skeleton) {
+        EXPECT_EQ(host.RunFetched(std::wstring(L"spine_cg hero ") + skeleton + L" parts.atlas 80 60 0 pose"),
+                  CommandResult::success)
+            << host.Log();
+        host.Steps(4, 100);
+        return renderers.Frame();
+    };
+    const Image::Image2D json = drawn(L"hero.json");
+    const Image::Image2D binary = drawn(L"hero.skel");
+
+    ASSERT_EQ(json.size(), binary.size());
+    int shown = 0, greens = 0, differing = 0;
+    std::string first;
+    for (int y = 0; y < json.size().y; ++y)
+        for (int x = 0; x < json.size().x; ++x) {
+            const std::uint8_t *a = json.pixel(x, y), *b = binary.pixel(x, y), *e = empty.pixel(x, y);
+            shown += !std::equal(a, a + 4, e);
+            greens += a[0] < 80 && a[1] > 150 && a[2] < 80;
+            if (!std::equal(a, a + 4, b) && differing++ == 0)
+                first = testing::PrintToString(std::vector<int>{x, y, a[0], a[1], a[2], b[0], b[1], b[2]});
+        }
+    // The JSON form shows the skeleton, its mesh among it.
+    EXPECT_GT(shown, 300);
+    EXPECT_GT(greens, 100);
+    EXPECT_EQ(differing, 0) << "first at x, y, JSON rgb, binary rgb " << first;
 }
 
 TEST_F(NSprite_SpineTest, RuntimeBlendModesMapToTheEnginesPresets)
