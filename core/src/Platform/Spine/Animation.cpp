@@ -18,16 +18,16 @@ float BezierAt(float x, float x0, float y0, float x1, float y1, float x2, float 
         const float r = 1 - s;
         return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
     };
-    // x grows with s for any sensible curve: halve the range until it is tight.
-    float low = 0, high = 1;
-    for (int i = 0; i < 40; ++i) {
-        const float mid = (low + high) / 2;
-        if (at(mid, x0, x1, x2, x3) < x)
-            low = mid;
-        else
-            high = mid;
+    // The tool plays a curve as the ten straight pieces between its points at s = 0, 0.1, ... 1.
+    float px = x0, py = y0;
+    for (int i = 1; i <= 10; ++i) {
+        const float s = static_cast<float>(i) / 10;
+        const float qx = i == 10 ? x3 : at(s, x0, x1, x2, x3), qy = i == 10 ? y3 : at(s, y0, y1, y2, y3);
+        if (x <= qx || i == 10)
+            return qx > px ? py + (qy - py) * (x - px) / (qx - px) : qy;
+        px = qx, py = qy;
     }
-    return at((low + high) / 2, y0, y1, y2, y3);
+    return y3;
 }
 
 // Index of the last key at or before the time; -1 before the first.

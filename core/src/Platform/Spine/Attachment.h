@@ -21,6 +21,7 @@ struct Attachment {
     enum class Type { region, mesh, boundingbox, path, point, clipping };
     Type type = Type::region;
     std::string name;
+    std::string key;   // what the skin and the keys call it, which may differ from its name
     std::string path;  // the region's name in the atlas
     const AtlasRegion* region = nullptr;
     Color color;

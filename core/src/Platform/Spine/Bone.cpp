@@ -15,19 +15,6 @@ std::atomic<bool> g_y_down{false};
 float Radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
 float Degrees(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
 
-struct Matrix {
-    float a, b, c, d;
-    Matrix operator*(const Matrix& o) const
-    {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
-    }
-};
-
-// The skeleton's frame: y flipped when it grows downwards. Its own inverse.
-Matrix Frame() { return {1, 0, 0, Bone::isYDown() ? -1.0f : 1.0f}; }
-
-Matrix Rotation(float radians) { return {std::cos(radians), -std::sin(radians), std::sin(radians), std::cos(radians)}; }
-
 }  // namespace
 
 Bone::Bone(const BoneData& data_, Bone* parent_) : data(&data_), parent(parent_), inherit(data_.inherit)
@@ -53,49 +40,104 @@ void Bone::setToSetupPose()
 
 void Bone::updateWorldTransform()
 {
-    const float rx = Radians(rotation + shearX);
-    const float ry = Radians(rotation + 90.0f + shearY);
-    const Matrix local{std::cos(rx) * scaleX, std::cos(ry) * scaleY, std::sin(rx) * scaleX, std::sin(ry) * scaleY};
-    const Matrix frame = Frame();
+    // The skeleton's own frame: y flipped when it grows downwards.
+    const float sx = 1, sy = isYDown() ? -1.0f : 1.0f;
+    const float rx = Radians(rotation + shearX), ry = Radians(rotation + 90.0f + shearY);
+    float la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY, lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
     if (!parent) {
-        const Matrix world = frame * local;
-        a = world.a, b = world.b, c = world.c, d = world.d;
-        worldX = x;
-        worldY = frame.d * y;
+        a = la * sx, b = lb * sx, c = lc * sy, d = ld * sy;
+        worldX = x * sx;
+        worldY = y * sy;
         return;
     }
-    const Matrix p{parent->a, parent->b, parent->c, parent->d};
-    worldX = p.a * x + p.b * y + parent->worldX;
-    worldY = p.c * x + p.d * y + parent->worldY;
-    Matrix world = p * local;
-    if (inherit != Inherit::normal) {
-        // The parent as the skeleton sees it (y up), split into its rotation and the rest.
-        const Matrix q = frame * p;
-        const float det = q.a * q.d - q.b * q.c;
-        const bool firstAxis = q.a * q.a + q.c * q.c > 1e-10f;
-        const float angle = firstAxis ? std::atan2(q.c, q.a) : std::atan2(q.d, q.b) - Radians(90);
-        Matrix kept{1, 0, 0, 1};
-        switch (inherit) {
-        case Inherit::onlyTranslation:
-            break;
-        case Inherit::noRotationOrReflection:
-            // Scale and shear stay; the turn goes, and so does a mirror.
-            kept = Rotation(-angle) * q;
-            if (det < 0)
-                kept = kept * Matrix{1, 0, 0, -1};
-            break;
-        case Inherit::noScale:
-        case Inherit::noScaleOrReflection:
-            kept = Rotation(angle);
-            if (inherit == Inherit::noScale && det < 0)
-                kept = kept * Matrix{1, 0, 0, -1};
-            break;
-        case Inherit::normal:
-            break;
+    const float pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d;
+    worldX = pa * x + pb * y + parent->worldX;
+    worldY = pc * x + pd * y + parent->worldY;
+    switch (inherit) {
+    case Inherit::normal:
+        a = pa * la + pb * lc, b = pa * lb + pb * ld, c = pc * la + pd * lc, d = pc * lb + pd * ld;
+        return;
+    case Inherit::onlyTranslation:
+        a = la, b = lb, c = lc, d = ld;
+        break;
+    case Inherit::noRotationOrReflection: {
+        // The parent's scale and shear stay, measured along its x axis, whose turn goes.
+        const float qa = pa / sx, qc = pc / sy, qb = pb / sx, qd = pd / sy;
+        float s = qa * qa + qc * qc, ma = qa, mc = qc, mb = 0, md = 0, turn = 0;
+        if (s > 1e-4f) {
+            s = std::abs(qa * qd - qb * qc) / s;
+            mb = -qc * s;
+            md = qa * s;
+            turn = Degrees(std::atan2(qc, qa));
+        } else {
+            ma = mc = 0;
+            mb = qb;
+            md = qd;
+            turn = 90 - Degrees(std::atan2(qd, qb));
         }
-        world = frame * kept * local;
+        const float tx = Radians(rotation + shearX - turn), ty = Radians(rotation + shearY - turn + 90);
+        la = std::cos(tx) * scaleX, lb = std::cos(ty) * scaleY, lc = std::sin(tx) * scaleX, ld = std::sin(ty) * scaleY;
+        a = ma * la + mb * lc, b = ma * lb + mb * ld, c = mc * la + md * lc, d = mc * lb + md * ld;
+        break;
     }
-    a = world.a, b = world.b, c = world.c, d = world.d;
+    case Inherit::noScale:
+    case Inherit::noScaleOrReflection: {
+        // The bone's own turn carried through the parent, unit length: the parent's scale goes.
+        const float r = Radians(rotation), cos = std::cos(r), sin = std::sin(r);
+        float za = (pa * cos + pb * sin) / sx, zc = (pc * cos + pd * sin) / sy;
+        float s = std::sqrt(za * za + zc * zc);
+        if (s > 1e-5f)
+            s = 1 / s;
+        za *= s;
+        zc *= s;
+        s = std::sqrt(za * za + zc * zc);
+        if (inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
+            s = -s;
+        const float up = std::numbers::pi_v<float> / 2 + std::atan2(zc, za);
+        const float zb = std::cos(up) * s, zd = std::sin(up) * s;
+        const float hx = Radians(shearX), hy = Radians(90 + shearY);
+        la = std::cos(hx) * scaleX, lb = std::cos(hy) * scaleY, lc = std::sin(hx) * scaleX, ld = std::sin(hy) * scaleY;
+        a = za * la + zb * lc, b = za * lb + zb * ld, c = zc * la + zd * lc, d = zc * lb + zd * ld;
+        break;
+    }
+    }
+    a *= sx, b *= sx, c *= sy, d *= sy;
+}
+
+void Bone::updateAppliedTransform()
+{
+    // The local values that give the world transform as it is now, through the parent as the
+    // normal inherit mode takes it.
+    const float sy = isYDown() ? -1.0f : 1.0f;
+    float pa = 1, pb = 0, pc = 0, pd = sy, px = 0, py = 0;
+    if (parent)
+        pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d, px = parent->worldX, py = parent->worldY;
+    const float det = pa * pd - pb * pc;
+    const float inv = std::abs(det) > 1e-12f ? 1 / det : 0;
+    const float ia = pd * inv, ib = -pb * inv, ic = -pc * inv, id = pa * inv;
+    const float dx = worldX - px, dy = worldY - py;
+    x = ia * dx + ib * dy;
+    y = ic * dx + id * dy;
+    const float ra = ia * a + ib * c, rb = ia * b + ib * d, rc = ic * a + id * c, rd = ic * b + id * d;
+    shearX = 0;
+    scaleX = std::sqrt(ra * ra + rc * rc);
+    if (scaleX > 1e-4f) {
+        const float localDet = ra * rd - rb * rc;
+        scaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0 ? -1.0f : 1.0f);
+        rotation = Degrees(std::atan2(rc, ra));
+        const float yAngle = scaleY != 0 ? Degrees(std::atan2(rd / scaleY, rb / scaleY)) : rotation + 90;
+        float shear = std::fmod(yAngle - rotation - 90, 360.0f);
+        if (shear > 180)
+            shear -= 360;
+        else if (shear < -180)
+            shear += 360;
+        shearY = shear;
+    } else {
+        scaleX = 0;
+        scaleY = std::sqrt(rb * rb + rd * rd);
+        shearY = 0;
+        rotation = 90 - Degrees(std::atan2(rd, rb));
+    }
 }
 
 void Bone::localToWorld(float lx, float ly, float& wx, float& wy) const

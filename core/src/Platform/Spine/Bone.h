@@ -19,6 +19,8 @@ public:
     // Local = translation × rotation with shear × scale; world = parent's world × local, less what
     // the bone's inherit mode leaves out.
     void updateWorldTransform();
+    // The local values back from the world transform, after a constraint moved it there.
+    void updateAppliedTransform();
 
     // (x, y) in this bone's space to world, and back.
     void localToWorld(float x, float y, float& worldX, float& worldY) const;
@@ -35,6 +37,7 @@ public:
     Inherit inherit;
     // World matrix [a b worldX; c d worldY].
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    bool active = true;
 };
 
 }  // namespace zav::Spine

@@ -38,7 +38,7 @@ void RotateWorld(Bone& bone, float degrees)
     bone.d = sin * b + cos * d;
 }
 
-enum StepKind { kIk, kTransform, kPath, kPhysics };
+enum StepKind { kIk, kTransform, kPath, kPhysics, kBone };
 
 }  // namespace
 
@@ -70,6 +70,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data_) : data(std::move(d
         _steps.push_back({kPhysics, static_cast<int>(i), data->physicsConstraints[i].order});
     }
     std::stable_sort(_steps.begin(), _steps.end(), [](const Step& x, const Step& y) { return x.order < y.order; });
+    updateActive();
     setToSetupPose();
 }
 
@@ -109,115 +110,380 @@ bool Skeleton::isActive(bool skinRequired, const std::string& name) const
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-void Skeleton::updateWorldTransform(Physics mode)
+void Skeleton::updateActive()
 {
+    const Skin& shown = data->skins[static_cast<std::size_t>(skin)];
     for (Bone& bone : bones)
-        bone.updateWorldTransform();
+        bone.active = !bone.data->skinRequired;
+    // A skin's bone brings its parents with it.
+    for (const int index : shown.bones)
+        for (Bone* bone = &bones[static_cast<std::size_t>(index)]; bone; bone = bone->parent)
+            bone->active = true;
+    buildOrder();
+}
+
+void Skeleton::buildOrder()
+{
+    _order.clear();
+    std::vector<char> sorted(bones.size(), 0);
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        sorted[i] = !bones[i].active;
+    const auto index = [this](const Bone* bone) { return static_cast<int>(bone - bones.data()); };
+    const auto sortBone = [&](auto&& self, int i) -> void {
+        if (sorted[static_cast<std::size_t>(i)])
+            return;
+        if (const Bone* parent = bones[static_cast<std::size_t>(i)].parent)
+            self(self, index(parent));
+        sorted[static_cast<std::size_t>(i)] = 1;
+        _order.push_back({kBone, i, 0});
+    };
+    // Descendants of a bone a constraint moved are posed again after it.
+    const auto resetChildren = [&](int of) {
+        std::vector<char> below(bones.size(), 0);
+        below[static_cast<std::size_t>(of)] = 1;
+        for (std::size_t j = static_cast<std::size_t>(of) + 1; j < bones.size(); ++j) {
+            const int parent = bones[j].data->parent;
+            if (parent >= 0 && below[static_cast<std::size_t>(parent)] && bones[j].active) {
+                below[j] = 1;
+                sorted[j] = 0;
+            }
+        }
+    };
+    const auto sortConstrained = [&](const Step& step, const std::vector<int>& constrained) {
+        for (const int b : constrained)
+            sortBone(sortBone, b);
+        _order.push_back(step);
+        for (const int b : constrained)
+            resetChildren(b);
+        for (const int b : constrained)
+            sorted[static_cast<std::size_t>(b)] = 1;
+    };
+    const auto sortPathBones = [&](const Attachment& attachment, int slotBone) {
+        if (attachment.type != Attachment::Type::path)
+            return;
+        if (!attachment.weighted)
+            sortBone(sortBone, slotBone);
+        else
+            for (const Attachment::Weight& w : attachment.weights)
+                sortBone(sortBone, w.bone);
+    };
     for (const Step& step : _steps) {
         const auto i = static_cast<std::size_t>(step.index);
         switch (step.kind) {
+        case kIk: {
+            const IkConstraintData& d = *ik[i].data;
+            if (!bones[static_cast<std::size_t>(d.target)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortBone(sortBone, d.target);
+            sortBone(sortBone, d.bones.front());
+            if (d.bones.size() > 1)
+                sortBone(sortBone, d.bones.back());
+            _order.push_back(step);
+            resetChildren(d.bones.front());
+            sorted[static_cast<std::size_t>(d.bones.back())] = 1;
+            break;
+        }
+        case kTransform: {
+            const TransformConstraintData& d = *transforms[i].data;
+            if (!bones[static_cast<std::size_t>(d.target)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortBone(sortBone, d.target);
+            if (d.local)
+                for (const int b : d.bones)
+                    if (const Bone* parent = bones[static_cast<std::size_t>(b)].parent)
+                        sortBone(sortBone, index(parent));
+            sortConstrained(step, d.bones);
+            break;
+        }
+        case kPath: {
+            const PathConstraintData& d = *paths[i].data;
+            const Slot& slot = slots[static_cast<std::size_t>(d.target)];
+            const int slotBone = index(slot.bone);
+            if (!slot.bone->active || !isActive(d.skinRequired, d.name))
+                break;
+            const auto sortSkin = [&](const Skin& s) {
+                if (static_cast<std::size_t>(d.target) < s.attachments.size())
+                    for (const auto& [name, attachment] : s.attachments[static_cast<std::size_t>(d.target)])
+                        sortPathBones(attachment, slotBone);
+            };
+            sortSkin(data->skins[static_cast<std::size_t>(skin)]);
+            if (skin != 0)
+                sortSkin(data->skins.front());
+            if (slot.attachment)
+                sortPathBones(*slot.attachment, slotBone);
+            sortConstrained(step, d.bones);
+            break;
+        }
+        default: {
+            const PhysicsConstraintData& d = *physics[i].data;
+            if (!bones[static_cast<std::size_t>(d.bone)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortConstrained(step, {d.bone});
+            break;
+        }
+        }
+    }
+    for (std::size_t b = 0; b < bones.size(); ++b)
+        sortBone(sortBone, static_cast<int>(b));
+}
+
+void Skeleton::updateWorldTransform(Physics mode)
+{
+    for (const Step& step : _order) {
+        const auto i = static_cast<std::size_t>(step.index);
+        switch (step.kind) {
+        case kBone:
+            bones[i].updateWorldTransform();
+            break;
         case kIk:
-            if (isActive(ik[i].data->skinRequired, ik[i].data->name))
-                applyIk(ik[i]);
+            applyIk(ik[i]);
             break;
         case kTransform:
-            if (isActive(transforms[i].data->skinRequired, transforms[i].data->name))
-                applyTransform(transforms[i]);
+            applyTransform(transforms[i]);
             break;
         case kPath:
-            if (isActive(paths[i].data->skinRequired, paths[i].data->name))
-                applyPath(paths[i]);
+            applyPath(paths[i]);
             break;
         default:
-            if (isActive(physics[i].data->skinRequired, physics[i].data->name))
-                applyPhysics(physics[i], mode);
+            applyPhysics(physics[i], mode);
             break;
         }
     }
 }
 
-void Skeleton::updateDescendants(int bone)
+namespace {
+
+// Once into -180 to 180.
+float WrapOnce(float degrees)
 {
-    std::vector<bool> moved(bones.size(), false);
-    moved[static_cast<std::size_t>(bone)] = true;
-    for (std::size_t j = static_cast<std::size_t>(bone) + 1; j < bones.size(); ++j) {
-        const int parent = bones[j].data->parent;
-        if (parent >= 0 && moved[static_cast<std::size_t>(parent)]) {
-            moved[j] = true;
-            bones[j].updateWorldTransform();
+    if (degrees > 180)
+        return degrees - 360;
+    if (degrees < -180)
+        return degrees + 360;
+    return degrees;
+}
+
+struct Frame2 {
+    float a, b, c, d, x, y;
+};
+
+// The parent's world transform, or the skeleton's frame for the root.
+Frame2 ParentFrame(const Bone& bone)
+{
+    if (const Bone* p = bone.parent)
+        return {p->a, p->b, p->c, p->d, p->worldX, p->worldY};
+    return {1, 0, 0, Bone::isYDown() ? -1.0f : 1.0f, 0, 0};
+}
+
+void SetLocal(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY)
+{
+    bone.x = x, bone.y = y, bone.rotation = rotation, bone.scaleX = scaleX, bone.scaleY = scaleY;
+    bone.shearX = shearX, bone.shearY = shearY;
+    bone.updateWorldTransform();
+}
+
+// One bone turned (and stretched or squashed) to point at a world position.
+void AimOne(Bone& bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha)
+{
+    const float skeletonY = Bone::isYDown() ? -1.0f : 1.0f;
+    Frame2 p = ParentFrame(bone);
+    float turn = -bone.shearX - bone.rotation, tx = 0, ty = 0;
+    switch (bone.inherit) {
+    case Inherit::onlyTranslation:
+        tx = targetX - bone.worldX;
+        ty = (targetY - bone.worldY) * skeletonY;
+        break;
+    case Inherit::noRotationOrReflection: {
+        const float s = std::abs(p.a * p.d - p.b * p.c) / std::max(0.0001f, p.a * p.a + p.c * p.c);
+        const float sa = p.a, sc = p.c / skeletonY;
+        p.b = -sc * s;
+        p.d = sa * s * skeletonY;
+        turn += ToDegrees(std::atan2(sc, sa));
+        [[fallthrough]];
+    }
+    default: {
+        const float x = targetX - p.x, y = targetY - p.y;
+        const float det = p.a * p.d - p.b * p.c;
+        if (std::abs(det) > 0.0001f) {
+            tx = (x * p.d - y * p.b) / det - bone.x;
+            ty = (y * p.a - x * p.c) / det - bone.y;
         }
     }
+    }
+    turn += ToDegrees(std::atan2(ty, tx));
+    if (bone.scaleX < 0)
+        turn += 180;
+    turn = WrapOnce(turn);
+    float sx = bone.scaleX, sy = bone.scaleY;
+    if (compress || stretch) {
+        if (bone.inherit == Inherit::noScale || bone.inherit == Inherit::noScaleOrReflection) {
+            tx = targetX - bone.worldX;
+            ty = targetY - bone.worldY;
+        }
+        const float length = bone.data->length * sx;
+        if (length > 0.0001f) {
+            const float dd = tx * tx + ty * ty;
+            if ((compress && dd < length * length) || (stretch && dd > length * length)) {
+                const float s = (std::sqrt(dd) / length - 1) * alpha + 1;
+                sx *= s;
+                if (uniform)
+                    sy *= s;
+            }
+        }
+    }
+    SetLocal(bone, bone.x, bone.y, bone.rotation + turn * alpha, sx, sy, bone.shearX, bone.shearY);
 }
+
+// A parent and its child bent so the child's tip reaches a world position: the triangle of the
+// two lengths and the distance, or, when the parent's scale is not uniform, the point of the
+// child's ellipse of tips nearest the target.
+void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir, bool stretch, bool uniform,
+            float softness, float alpha)
+{
+    const float px = parent.x, py = parent.y;
+    float psx = parent.scaleX, psy = parent.scaleY, sx = psx, sy = psy, csx = child.scaleX;
+    float os1 = 0, os2 = 0, s2 = 1;
+    if (psx < 0) {
+        psx = -psx;
+        os1 = 180;
+        s2 = -1;
+    }
+    if (psy < 0) {
+        psy = -psy;
+        s2 = -s2;
+    }
+    if (csx < 0) {
+        csx = -csx;
+        os2 = 180;
+    }
+    const float cx = child.x;
+    float cy = 0, cwx = 0, cwy = 0;
+    const bool same = std::abs(psx - psy) <= 0.0001f;
+    if (!same || stretch) {
+        cwx = parent.a * cx + parent.worldX;
+        cwy = parent.c * cx + parent.worldY;
+    } else {
+        cy = child.y;
+        cwx = parent.a * cx + parent.b * cy + parent.worldX;
+        cwy = parent.c * cx + parent.d * cy + parent.worldY;
+    }
+    const Frame2 pp = ParentFrame(parent);
+    float id = pp.a * pp.d - pp.b * pp.c;
+    id = std::abs(id) <= 0.0001f ? 0 : 1 / id;
+    float x = cwx - pp.x, y = cwy - pp.y;
+    const float dx = (x * pp.d - y * pp.b) * id - px, dy = (y * pp.a - x * pp.c) * id - py;
+    const float l1 = std::sqrt(dx * dx + dy * dy);
+    float l2 = child.data->length * csx, a1 = 0, a2 = 0;
+    if (l1 < 0.0001f) {
+        AimOne(parent, targetX, targetY, false, stretch, false, alpha);
+        SetLocal(child, cx, cy, 0, child.scaleX, child.scaleY, child.shearX, child.shearY);
+        return;
+    }
+    x = targetX - pp.x;
+    y = targetY - pp.y;
+    float tx = (x * pp.d - y * pp.b) * id - px, ty = (y * pp.a - x * pp.c) * id - py;
+    float dd = tx * tx + ty * ty;
+    if (softness != 0) {
+        // Past (reach - softness) the target is drawn in, so the bones straighten gently.
+        softness *= psx * (csx + 1) * 0.5f;
+        const float td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
+        if (sd > 0) {
+            float q = std::min(1.0f, sd / (softness * 2)) - 1;
+            q = (sd - softness * (1 - q * q)) / td;
+            tx -= q * tx;
+            ty -= q * ty;
+            dd = tx * tx + ty * ty;
+        }
+    }
+    const float bend = static_cast<float>(bendDir);
+    bool solved = false;
+    if (same) {
+        l2 *= psx;
+        float cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        if (cos < -1) {
+            cos = -1;
+            a2 = kPi * bend;
+        } else if (cos > 1) {
+            cos = 1;
+            a2 = 0;
+            if (stretch) {
+                const float s = (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+                sx *= s;
+                if (uniform)
+                    sy *= s;
+            }
+        } else {
+            a2 = std::acos(cos) * bend;
+        }
+        const float a = l1 + l2 * cos, b = l2 * std::sin(a2);
+        a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
+        solved = true;
+    }
+    if (!solved) {
+        const float a = psx * l2, b = psy * l2, aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
+        float c = bb * l1 * l1 + aa * dd - aa * bb;
+        const float c1 = -2 * bb * l1, c2 = bb - aa, d = c1 * c1 - 4 * c2 * c;
+        if (d >= 0) {
+            float q = std::sqrt(d);
+            if (c1 < 0)
+                q = -q;
+            q = -(c1 + q) * 0.5f;
+            const float r0 = q / c2, r1 = c / q;
+            const float r = std::abs(r0) < std::abs(r1) ? r0 : r1;
+            if (r * r <= dd) {
+                y = std::sqrt(dd - r * r) * bend;
+                a1 = ta - std::atan2(y, r);
+                a2 = std::atan2(y / psy, (r - l1) / psx);
+                solved = true;
+            }
+        }
+        if (!solved) {
+            float minAngle = kPi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+            c = -a * l1 / (aa - bb);
+            if (c >= -1 && c <= 1) {
+                c = std::acos(c);
+                x = a * std::cos(c) + l1;
+                y = b * std::sin(c);
+                const float e = x * x + y * y;
+                if (e < minDist)
+                    minAngle = c, minDist = e, minX = x, minY = y;
+                if (e > maxDist)
+                    maxAngle = c, maxDist = e, maxX = x, maxY = y;
+            }
+            if (dd <= (minDist + maxDist) * 0.5f) {
+                a1 = ta - std::atan2(minY * bend, minX);
+                a2 = minAngle * bend;
+            } else {
+                a1 = ta - std::atan2(maxY * bend, maxX);
+                a2 = maxAngle * bend;
+            }
+        }
+    }
+    const float os = std::atan2(cy, cx) * s2;
+    float rotation = parent.rotation;
+    a1 = WrapOnce(ToDegrees(a1 - os) + os1 - rotation);
+    SetLocal(parent, px, py, rotation + a1 * alpha, sx, sy, 0, 0);
+    rotation = child.rotation;
+    a2 = WrapOnce((ToDegrees(a2 + os) - child.shearX) * s2 + os2 - rotation);
+    SetLocal(child, cx, cy, rotation + a2 * alpha, child.scaleX, child.scaleY, child.shearX, child.shearY);
+}
+
+}  // namespace
 
 void Skeleton::applyIk(IkConstraint& constraint)
 {
     const IkConstraintData& d = *constraint.data;
-    if (constraint.mix <= 0)
+    if (constraint.mix == 0)
         return;
     const Bone& target = bones[static_cast<std::size_t>(d.target)];
-    const int first = d.bones.front();
-    Bone& parent = bones[static_cast<std::size_t>(first)];
-    float tx = 0, ty = 0;
-    parent.worldToParent(target.worldX, target.worldY, tx, ty);
-    const float dx = tx - parent.x, dy = ty - parent.y;
-    const float distance = std::hypot(dx, dy);
-
-    const auto oneBone = [&] {
-        parent.rotation += Wrap(ToDegrees(std::atan2(dy, dx)) - parent.shearX - parent.rotation) * constraint.mix;
-        const float length = parent.data->length * parent.scaleX;
-        if (std::abs(length) > 1e-4f &&
-            ((constraint.compress && distance < length) || (constraint.stretch && distance > length))) {
-            const float s = (distance / length - 1) * constraint.mix + 1;
-            parent.scaleX *= s;
-            if (d.uniform)
-                parent.scaleY *= s;
-        }
-        parent.updateWorldTransform();
-        updateDescendants(first);
-    };
+    Bone& parent = bones[static_cast<std::size_t>(d.bones.front())];
     if (d.bones.size() < 2) {
-        oneBone();
+        AimOne(parent, target.worldX, target.worldY, constraint.compress, constraint.stretch, d.uniform, constraint.mix);
         return;
     }
-    Bone& child = bones[static_cast<std::size_t>(d.bones[1])];
-    // Both segments measured in the parent's parent space: parent to child, child to its tip.
-    float cx = 0, cy = 0, tipX = 0, tipY = 0, wx = 0, wy = 0;
-    parent.worldToParent(child.worldX, child.worldY, cx, cy);
-    child.localToWorld(child.data->length, 0, wx, wy);
-    parent.worldToParent(wx, wy, tipX, tipY);
-    float l1 = std::hypot(cx - parent.x, cy - parent.y);
-    float l2 = std::hypot(tipX - cx, tipY - cy);
-    if (l1 < 1e-4f || l2 < 1e-4f) {
-        oneBone();
-        return;
-    }
-    const float segment = ToDegrees(std::atan2(cy - parent.y, cx - parent.x));
-    const float bend = Wrap(ToDegrees(std::atan2(tipY - cy, tipX - cx)) - segment);
-    float reach = distance;
-    if (constraint.stretch && distance > l1 + l2) {
-        const float s = (distance / (l1 + l2) - 1) * constraint.mix + 1;
-        parent.scaleX *= s;
-        if (d.uniform)
-            parent.scaleY *= s;
-        l1 *= s;
-        l2 *= s;
-    }
-    // Softness slows the last stretch of the reach: from (l1 + l2 - softness) the bones straighten
-    // along a parabola, fully only once the target is softness past their reach.
-    const float soft = constraint.softness;
-    const float start = l1 + l2 - soft;
-    if (soft > 0 && reach > start) {
-        const float over = std::min(reach - start, 2 * soft);
-        reach = start + over - over * over / (4 * soft);
-    }
-    reach = std::min(reach, l1 + l2);
-    const float cosine = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0f, 1.0f);
-    const float a2 = std::acos(cosine) * static_cast<float>(constraint.bendDirection >= 0 ? 1 : -1);
-    const float a1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(a2), l1 + l2 * std::cos(a2));
-    parent.rotation += Wrap(ToDegrees(a1) - segment) * constraint.mix;
-    child.rotation += Wrap(ToDegrees(a2) - bend) * constraint.mix;
-    parent.updateWorldTransform();
-    updateDescendants(first);
+    AimTwo(parent, bones[static_cast<std::size_t>(d.bones[1])], target.worldX, target.worldY, constraint.bendDirection,
+           constraint.stretch, d.uniform, constraint.softness, constraint.mix);
 }
 
 void Skeleton::applyTransform(TransformConstraint& constraint)
@@ -243,7 +509,6 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
                 bone.shearY += (target.shearY + d.offsetShearY - bone.shearY) * constraint.mixShearY;
             }
             bone.updateWorldTransform();
-            updateDescendants(index);
             continue;
         }
         // World: the bone's axes and origin move toward (or, relative, by) the target's.
@@ -285,7 +550,7 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
             bone.b = std::cos(angle) * length;
             bone.d = std::sin(angle) * length;
         }
-        updateDescendants(index);
+        bone.updateAppliedTransform();
     }
 }
 
@@ -451,7 +716,7 @@ void Skeleton::applyPath(PathConstraint& constraint)
             const float world = ToDegrees(angle) * (Bone::isYDown() ? -1.0f : 1.0f);
             RotateWorld(bone, Wrap(world + d.offsetRotation - bone.worldRotationX()) * constraint.mixRotate);
         }
-        updateDescendants(index);
+        bone.updateAppliedTransform();
         position += space;
     }
 }
@@ -482,10 +747,10 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
         c.lastTime = time;
     }
     if (mode == Physics_Update) {
-        const float delta = std::max(time - c.lastTime, 0.0f);
+        const float delta = static_cast<float>(std::max(time - c.lastTime, 0.0));
         c.lastTime = time;
         // A long stall is not caught up step by step.
-        c.remaining = std::min(c.remaining + delta, 1.0f);
+        c.remaining = std::min(c.remaining + delta, 1.0);
         const float step = d.step > 0 ? d.step : 1.0f / 60;
         // The bone's own motion since the last frame, at most limit per second.
         const float most = d.limit * std::max(delta, step);
@@ -560,7 +825,7 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
         bone.a *= stretch;
         bone.c *= stretch;
     }
-    updateDescendants(d.bone);
+    bone.updateAppliedTransform();
 }
 
 void Skeleton::setDrawOrder(const std::vector<int>& order)
@@ -594,11 +859,23 @@ bool Skeleton::setSkin(std::string_view name)
     const int found = data->findSkin(name);
     if (found < 0)
         return false;
+    const int old = skin;
     skin = found;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].attachment)
-            if (const Attachment* same = data->getAttachment(static_cast<int>(i), slots[i].attachment->name, skin))
+    updateActive();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        // From the default skin the setup attachments come from the new one; else what the old
+        // skin showed gives way to the new skin's of the same name.
+        if (old == 0) {
+            if (!slots[i].data->attachment.empty())
+                if (const Attachment* same = data->skins[static_cast<std::size_t>(skin)].find(slot, slots[i].data->attachment))
+                    slots[i].attachment = same;
+        } else if (slots[i].attachment &&
+                   data->skins[static_cast<std::size_t>(old)].find(slot, slots[i].attachment->key) == slots[i].attachment) {
+            if (const Attachment* same = data->skins[static_cast<std::size_t>(skin)].find(slot, slots[i].attachment->key))
                 slots[i].attachment = same;
+        }
+    }
     return true;
 }
 

@@ -49,7 +49,7 @@ struct PhysicsConstraint {
     bool reset = true;
     float ux = 0, uy = 0, xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
     float tipX = 0, tipY = 0, rotateOffset = 0, rotateVelocity = 0, scaleOffset = 0, scaleVelocity = 0;
-    float remaining = 0, lastTime = 0;
+    double remaining = 0, lastTime = 0;
 };
 
 class Skeleton {
@@ -62,7 +62,9 @@ public:
     // Bones, slots, constraints and draw order back to the setup pose.
     void setToSetupPose();
     // Advances the skeleton's own clock, which physics steps by.
-    void update(float delta) { time += delta; }
+    // Kept in double: physics steps when a whole step of it has gathered, and single precision
+    // would land a step early or late.
+    void update(double delta) { time += delta; }
     void updateWorldTransform(Physics physics);
 
     // Slot indices in drawing order; empty means the setup order. Unknown indices are ignored.
@@ -87,21 +89,27 @@ public:
     std::vector<TransformConstraint> transforms;
     std::vector<PathConstraint> paths;
     std::vector<PhysicsConstraint> physics;
-    float time = 0;
+    double time = 0;
     int skin = 0;
+
+    // A bone that needs a skin not shown is inactive: never posed, and its slots draw nothing.
+    bool isBoneActive(int bone) const { return bones[static_cast<std::size_t>(bone)].active; }
 
 private:
     struct Step {
         int kind, index, order;
     };
     bool isActive(bool skinRequired, const std::string& name) const;
-    bool boneActive(int bone) const;
-    void updateDescendants(int bone);
+    // The order bones and constraints are posed in: a constraint after the bones it reads, the
+    // bones it moves posed again after it.
+    void buildOrder();
+    void updateActive();
     void applyIk(IkConstraint& constraint);
     void applyTransform(TransformConstraint& constraint);
     void applyPath(PathConstraint& constraint);
     void applyPhysics(PhysicsConstraint& constraint, Physics mode);
     std::vector<Step> _steps;  // constraints in their order
+    std::vector<Step> _order;  // bones and active constraints as they are posed
 };
 
 }  // namespace zav::Spine

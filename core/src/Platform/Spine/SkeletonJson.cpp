@@ -582,10 +582,11 @@ private:
                     where))
             return false;
         Attachment a;
-        a.name = name;
+        a.key = name;
         std::string attachment_name = name;
         if (!text(json, "name", attachment_name, where, false))
             return false;
+        a.name = attachment_name;
         a.path = attachment_name;
         if (!text(json, "path", a.path, where, false) || !color(json, "color", a.color, where))
             return false;
