@@ -560,55 +560,60 @@ namespace zav::Spine {
 
 namespace {
 
-// A path's curves sampled into a polyline with the length along it at every sample.
-struct Polyline {
-    std::vector<float> points;   // x, y
-    std::vector<float> lengths;  // at each point, from the start
+constexpr float kEpsilon = 0.00001f;
 
-    float total() const { return lengths.empty() ? 0 : lengths.back(); }
-    // The point and the direction (radians) at a distance along the line.
-    void at(float distance, float& x, float& y, float& angle) const
-    {
-        const std::size_t count = lengths.size();
-        std::size_t i = static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), distance) - lengths.begin());
-        i = std::clamp<std::size_t>(i, 1, count - 1);
-        const float span = lengths[i] - lengths[i - 1];
-        const float t = span > 0 ? (distance - lengths[i - 1]) / span : 0;
-        const float x0 = points[(i - 1) * 2], y0 = points[(i - 1) * 2 + 1];
-        const float x1 = points[i * 2], y1 = points[i * 2 + 1];
-        x = x0 + (x1 - x0) * t;
-        y = y0 + (y1 - y0) * t;
-        angle = std::atan2(y1 - y0, x1 - x0);
-    }
+// A point on a path, and the direction (radians) there.
+struct PathPoint {
+    float x = 0, y = 0, angle = 0;
 };
 
-constexpr int kSamplesPerCurve = 64;
-
-// Path vertices come in threes per point: the handle before it, the point, the handle after it.
-Polyline SamplePath(const std::vector<float>& v, bool closed)
+// Before the start, along the line from the first point to its handle; (x1, y1) is the end.
+PathPoint Beyond(float distance, float x0, float y0, float x1, float y1, bool fromEnd)
 {
-    Polyline line;
-    const std::size_t points = v.size() / 6;
-    if (points < 2)
-        return line;
-    const std::size_t curves = closed ? points : points - 1;
-    const auto vx = [&](std::size_t i) { return v[(i % (points * 3)) * 2]; };
-    const auto vy = [&](std::size_t i) { return v[(i % (points * 3)) * 2 + 1]; };
-    for (std::size_t c = 0; c < curves; ++c) {
-        const std::size_t p0 = c * 3 + 1, h0 = c * 3 + 2, h1 = c * 3 + 3, p1 = c * 3 + 4;
-        for (int s = c == 0 ? 0 : 1; s <= kSamplesPerCurve; ++s) {
-            const float t = static_cast<float>(s) / kSamplesPerCurve, r = 1 - t;
-            const float w0 = r * r * r, w1 = 3 * r * r * t, w2 = 3 * r * t * t, w3 = t * t * t;
-            const float x = w0 * vx(p0) + w1 * vx(h0) + w2 * vx(h1) + w3 * vx(p1);
-            const float y = w0 * vy(p0) + w1 * vy(h0) + w2 * vy(h1) + w3 * vy(p1);
-            const float before = line.lengths.empty() ? 0
-                                                      : line.lengths.back() + std::hypot(x - line.points[line.points.size() - 2],
-                                                                                         y - line.points.back());
-            line.points.insert(line.points.end(), {x, y});
-            line.lengths.push_back(before);
-        }
+    const float angle = std::atan2(y1 - y0, x1 - x0);
+    const float bx = fromEnd ? x1 : x0, by = fromEnd ? y1 : y0;
+    return {bx + distance * std::cos(angle), by + distance * std::sin(angle), angle};
+}
+
+// The point at t on one cubic curve; its tangent only when asked, else the line to its first handle.
+PathPoint OnCurve(float t, const float* w, bool tangent)
+{
+    const float x1 = w[0], y1 = w[1], cx1 = w[2], cy1 = w[3], cx2 = w[4], cy2 = w[5], x2 = w[6], y2 = w[7];
+    if (t < kEpsilon || std::isnan(t))
+        return {x1, y1, std::atan2(cy1 - y1, cx1 - x1)};
+    const float tt = t * t, ttt = tt * t, u = 1 - t, uu = u * u, uuu = uu * u, ut = u * t, ut3 = ut * 3;
+    const float uut3 = u * ut3, utt3 = ut3 * t;
+    PathPoint out{x1 * uuu + cx1 * uut3 + cx2 * utt3 + x2 * ttt, y1 * uuu + cy1 * uut3 + cy2 * utt3 + y2 * ttt, 0};
+    if (tangent) {
+        if (t < 0.001f)
+            out.angle = std::atan2(cy1 - y1, cx1 - x1);
+        else
+            out.angle = std::atan2(out.y - (y1 * uu + cy1 * ut * 2 + cy2 * tt), out.x - (x1 * uu + cx1 * ut * 2 + cx2 * tt));
     }
-    return line;
+    return out;
+}
+
+// The length of a curve as the sum of `pieces` chords (4 or 10), each piece's end lengths into out.
+float CurveLength(const float* w, int pieces, float* out)
+{
+    const float x1 = w[0], y1 = w[1], cx1 = w[2], cy1 = w[3], cx2 = w[4], cy2 = w[5], x2 = w[6], y2 = w[7];
+    const float h = 1.0f / static_cast<float>(pieces);
+    // Forward differences of the cubic at steps of h.
+    const float tmpx = (x1 - cx1 * 2 + cx2) * 3 * h * h, tmpy = (y1 - cy1 * 2 + cy2) * 3 * h * h;
+    const float dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 6 * h * h * h, dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 6 * h * h * h;
+    float ddfx = tmpx * 2 + dddfx, ddfy = tmpy * 2 + dddfy;
+    float dfx = (cx1 - x1) * 3 * h + tmpx + dddfx * 0.16666667f, dfy = (cy1 - y1) * 3 * h + tmpy + dddfy * 0.16666667f;
+    float length = 0;
+    for (int i = 0; i < pieces; ++i) {
+        length += std::sqrt(dfx * dfx + dfy * dfy);
+        if (out)
+            out[i] = length;
+        dfx += ddfx;
+        dfy += ddfy;
+        ddfx += dddfx;
+        ddfy += dddfy;
+    }
+    return length;
 }
 
 }  // namespace
@@ -651,73 +656,195 @@ void Skeleton::worldVertices(const Slot& slot, const Attachment& a, std::vector<
     }
 }
 
+std::vector<float> Skeleton::pathPositions(const Slot& slot, const Attachment& path, const PathConstraint& constraint,
+                                           const std::vector<float>& spaces, bool tangents) const
+{
+    const PathConstraintData& d = *constraint.data;
+    const std::size_t count = spaces.size();
+    std::vector<float> out(count * 3 + 2, 0.0f), all;
+    worldVertices(slot, path, all);
+    const bool closed = path.closed;
+    std::size_t curveCount = all.size() / 6;
+    // The points and handles in curve order: point, handle, handle, point, ...
+    std::vector<float> world;
+    if (closed) {
+        world.assign(all.begin() + 2, all.end());
+        world.insert(world.end(), all.begin(), all.begin() + 4);
+    } else {
+        if (curveCount == 0 || all.size() < 8)
+            return out;
+        --curveCount;
+        world.assign(all.begin() + 2, all.end() - 2);
+    }
+    std::vector<float> curves(curveCount);
+    float pathLength = 0;
+    if (path.constantSpeed) {
+        for (std::size_t c = 0; c < curveCount; ++c)
+            curves[c] = pathLength += CurveLength(&world[c * 6], 4, nullptr);
+    } else {
+        // The file's lengths; the last curve of an open path is not one.
+        if (path.lengths.size() < curveCount || curveCount == 0)
+            return out;
+        for (std::size_t c = 0; c < curveCount; ++c)
+            curves[c] = path.lengths[c];
+        pathLength = curves.back();
+    }
+    float position = constraint.position;
+    if (d.positionMode == PathConstraintData::Position::percent)
+        position *= pathLength;
+    float multiplier = 1;
+    if (d.spacingMode == PathConstraintData::Spacing::percent)
+        multiplier = pathLength;
+    else if (d.spacingMode == PathConstraintData::Spacing::proportional)
+        multiplier = pathLength / static_cast<float>(count);
+    float segments[10] = {};
+    float curveLength = 0;
+    long previous = -1;
+    std::size_t curve = 0;
+    int segment = 0;
+    const std::size_t last = world.size() - 4;
+    for (std::size_t i = 0, o = 0; i < count; ++i, o += 3) {
+        const float space = spaces[i] * multiplier;
+        position += space;
+        float p = position;
+        PathPoint point;
+        if (closed) {
+            p = std::fmod(p, pathLength);
+            if (p < 0)
+                p += pathLength;
+            curve = 0;
+        } else if (p < 0) {
+            point = Beyond(p, world[0], world[1], world[2], world[3], false);
+            out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+            continue;
+        } else if (p > pathLength) {
+            point = Beyond(p - pathLength, world[last], world[last + 1], world[last + 2], world[last + 3], true);
+            out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+            continue;
+        }
+        for (;; ++curve) {
+            if (curve + 1 < curveCount && p > curves[curve])
+                continue;
+            p = curve == 0 ? p / curves[0] : (p - curves[curve - 1]) / (curves[curve] - curves[curve - 1]);
+            break;
+        }
+        const float* w = &world[curve * 6];
+        if (path.constantSpeed) {
+            // Constant speed: the place along the curve by its length in ten chords.
+            if (static_cast<long>(curve) != previous) {
+                previous = static_cast<long>(curve);
+                curveLength = CurveLength(w, 10, segments);
+                segment = 0;
+            }
+            p *= curveLength;
+            for (;; ++segment) {
+                if (segment < 9 && p > segments[segment])
+                    continue;
+                p = segment == 0 ? p / segments[0]
+                                 : static_cast<float>(segment) + (p - segments[segment - 1]) / (segments[segment] - segments[segment - 1]);
+                break;
+            }
+            p *= 0.1f;
+        }
+        point = OnCurve(p, w, tangents || (i > 0 && space < kEpsilon));
+        out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+    }
+    return out;
+}
+
 void Skeleton::applyPath(PathConstraint& constraint)
 {
     const PathConstraintData& d = *constraint.data;
     const Slot& slot = slots[static_cast<std::size_t>(d.target)];
     if (!slot.attachment || slot.attachment->type != Attachment::Type::path || d.bones.empty())
         return;
-    std::vector<float> vertices;
-    worldVertices(slot, *slot.attachment, vertices);
-    const Polyline line = SamplePath(vertices, slot.attachment->closed);
-    const float total = line.total();
-    if (total <= 0)
+    const float mixRotate = constraint.mixRotate, mixX = constraint.mixX, mixY = constraint.mixY;
+    if (mixRotate == 0 && mixX == 0 && mixY == 0)
         return;
-    float position = d.positionMode == PathConstraintData::Position::percent ? constraint.position * total
-                                                                             : constraint.position;
-    float lengthSum = 0;
-    for (const int index : d.bones)
-        lengthSum += bones[static_cast<std::size_t>(index)].data->length;
-    const auto place = [&](float distance) {
-        if (slot.attachment->closed) {
-            distance = std::fmod(distance, total);
-            if (distance < 0)
-                distance += total;
-        }
-        return std::clamp(distance, 0.0f, total);
+    const bool tangents = d.rotateMode == PathConstraintData::Rotate::tangent;
+    const bool scale = d.rotateMode == PathConstraintData::Rotate::chainScale;
+    const std::size_t boneCount = d.bones.size(), spacesCount = tangents ? boneCount : boneCount + 1;
+    std::vector<float> spaces(spacesCount, 0.0f), lengths(boneCount, 0.0f);
+    const float spacing = constraint.spacing;
+    const auto worldLength = [&](std::size_t i) {
+        const Bone& bone = bones[static_cast<std::size_t>(d.bones[i])];
+        const float x = bone.data->length * bone.a, y = bone.data->length * bone.c;
+        return std::sqrt(x * x + y * y);
     };
-    for (std::size_t i = 0; i < d.bones.size(); ++i) {
-        const int index = d.bones[i];
-        Bone& bone = bones[static_cast<std::size_t>(index)];
-        float px = 0, py = 0, tangent = 0;
-        line.at(place(position), px, py, tangent);
-        // Where the next bone goes.
-        float space = constraint.spacing;
-        switch (d.spacingMode) {
-        case PathConstraintData::Spacing::length:
-            space = bone.data->length * bone.worldScaleX() + constraint.spacing;
-            break;
-        case PathConstraintData::Spacing::fixed:
-            break;
-        case PathConstraintData::Spacing::percent:
-            space = constraint.spacing * total;
-            break;
-        case PathConstraintData::Spacing::proportional:
-            space = lengthSum > 0 ? bone.data->length / lengthSum * total * constraint.spacing : 0;
-            break;
-        }
-        bone.worldX += (px - bone.worldX) * constraint.mixX;
-        bone.worldY += (py - bone.worldY) * constraint.mixY;
-        if (constraint.mixRotate != 0) {
-            float angle = tangent;
-            if (d.rotateMode != PathConstraintData::Rotate::tangent) {
-                float nx = 0, ny = 0, unused = 0;
-                line.at(place(position + space), nx, ny, unused);
-                angle = std::atan2(ny - py, nx - px);
-                const float reach = std::hypot(nx - px, ny - py);
-                const float length = bone.data->length * bone.worldScaleX();
-                if (d.rotateMode == PathConstraintData::Rotate::chainScale && length > 1e-4f) {
-                    const float s = (reach / length - 1) * constraint.mixRotate + 1;
-                    bone.a *= s;
-                    bone.c *= s;
-                }
+    if (d.spacingMode == PathConstraintData::Spacing::percent) {
+        if (scale)
+            for (std::size_t i = 0; i + 1 < spacesCount; ++i)
+                lengths[i] = worldLength(i);
+        std::fill(spaces.begin() + 1, spaces.end(), spacing);
+    } else {
+        float sum = 0;
+        for (std::size_t i = 0; i + 1 < spacesCount; ++i) {
+            const float setup = bones[static_cast<std::size_t>(d.bones[i])].data->length;
+            if (setup < kEpsilon) {
+                spaces[i + 1] = spacing;
+                continue;
             }
-            // World angles here are screen ones; the bone's are the skeleton's.
-            const float world = ToDegrees(angle) * (Bone::isYDown() ? -1.0f : 1.0f);
-            RotateWorld(bone, Wrap(world + d.offsetRotation - bone.worldRotationX()) * constraint.mixRotate);
+            const float length = worldLength(i);
+            lengths[i] = length;
+            if (d.spacingMode == PathConstraintData::Spacing::proportional) {
+                spaces[i + 1] = length;
+                sum += length;
+            } else {
+                const bool byLength = d.spacingMode == PathConstraintData::Spacing::length;
+                spaces[i + 1] = (byLength ? setup + spacing : spacing) * length / setup;
+            }
+        }
+        if (d.spacingMode == PathConstraintData::Spacing::proportional && sum > 0) {
+            sum = static_cast<float>(spacesCount) / sum * spacing;
+            for (std::size_t i = 1; i < spacesCount; ++i)
+                spaces[i] *= sum;
+        }
+    }
+    const std::vector<float> positions = pathPositions(slot, *slot.attachment, constraint, spaces, tangents);
+    float boneX = positions[0], boneY = positions[1], offsetRotation = d.offsetRotation;
+    bool tip = false;
+    if (offsetRotation == 0) {
+        tip = d.rotateMode == PathConstraintData::Rotate::chain;
+    } else {
+        const Bone& p = *slot.bone;
+        offsetRotation = ToRadians(offsetRotation) * (p.a * p.d - p.b * p.c > 0 ? 1.0f : -1.0f);
+    }
+    for (std::size_t i = 0, p = 3; i < boneCount; ++i, p += 3) {
+        Bone& bone = bones[static_cast<std::size_t>(d.bones[i])];
+        bone.worldX += (boneX - bone.worldX) * mixX;
+        bone.worldY += (boneY - bone.worldY) * mixY;
+        const float x = positions[p], y = positions[p + 1], dx = x - boneX, dy = y - boneY;
+        if (scale && lengths[i] >= kEpsilon) {
+            const float s = (std::sqrt(dx * dx + dy * dy) / lengths[i] - 1) * mixRotate + 1;
+            bone.a *= s;
+            bone.c *= s;
+        }
+        boneX = x;
+        boneY = y;
+        if (mixRotate > 0) {
+            const float a = bone.a, b = bone.b, c = bone.c, dd = bone.d;
+            float r = tangents ? positions[p - 1] : spaces[i + 1] < kEpsilon ? positions[p + 2] : std::atan2(dy, dx);
+            r -= std::atan2(c, a);
+            if (tip) {
+                // A chain's next bone starts where this one's tip ends up.
+                const float cos = std::cos(r), sin = std::sin(r), length = bone.data->length;
+                boneX += (length * (cos * a - sin * c) - dx) * mixRotate;
+                boneY += (length * (sin * a + cos * c) - dy) * mixRotate;
+            } else {
+                r += offsetRotation;
+            }
+            if (r > kPi)
+                r -= 2 * kPi;
+            else if (r < -kPi)
+                r += 2 * kPi;
+            r *= mixRotate;
+            const float cos = std::cos(r), sin = std::sin(r);
+            bone.a = cos * a - sin * c;
+            bone.b = cos * b - sin * dd;
+            bone.c = sin * a + cos * c;
+            bone.d = sin * b + cos * dd;
         }
         bone.updateAppliedTransform();
-        position += space;
     }
 }
 

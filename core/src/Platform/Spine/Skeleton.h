@@ -107,6 +107,9 @@ private:
     void applyIk(IkConstraint& constraint);
     void applyTransform(TransformConstraint& constraint);
     void applyPath(PathConstraint& constraint);
+    // Per space the x, y and direction along the path where it ends (and two more floats).
+    std::vector<float> pathPositions(const Slot& slot, const Attachment& path, const PathConstraint& constraint,
+                                     const std::vector<float>& spaces, bool tangents) const;
     void applyPhysics(PhysicsConstraint& constraint, Physics mode);
     std::vector<Step> _steps;  // constraints in their order
     std::vector<Step> _order;  // bones and active constraints as they are posed
