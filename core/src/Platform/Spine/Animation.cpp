@@ -322,7 +322,7 @@ void Animation::fire(Skeleton& skeleton, float lastTime, float time, bool loop, 
                 }
                 for (std::size_t i = 0; i < skeleton.physics.size(); ++i)
                     if (timeline.target < 0 || static_cast<int>(i) == timeline.target)
-                        skeleton.physics[i].reset = true;
+                        skeleton.resetPhysics(skeleton.physics[i]);
             }
         }
         std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),

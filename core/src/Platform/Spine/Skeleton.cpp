@@ -848,109 +848,165 @@ void Skeleton::applyPath(PathConstraint& constraint)
     }
 }
 
+void Skeleton::resetPhysics(PhysicsConstraint& c) const
+{
+    c.remaining = 0;
+    c.lastTime = time;
+    c.reset = true;
+    c.xOffset = c.xVelocity = c.yOffset = c.yVelocity = 0;
+    c.rotateOffset = c.rotateVelocity = c.scaleOffset = c.scaleVelocity = 0;
+}
+
 void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
 {
     const PhysicsConstraintData& d = *c.data;
-    Bone& bone = bones[static_cast<std::size_t>(d.bone)];
-    if (mode == Physics_None)
-        return;
-    // The tip, (length, 0) on the bone, is what rotate, scaleX and shearX swing and stretch; a bone
-    // without length has none.
-    const float scale = bone.worldScaleX();
-    const float arm = bone.data->length * scale;
-    const bool turns = d.rotate > 0 || d.shearX > 0, stretches = d.scaleX > 0;
-    const bool hasTip = (turns || stretches) && arm > 1e-4f;
-    const float ux = hasTip ? bone.a / scale : 1, uy = hasTip ? bone.c / scale : 0;  // along the bone
-    const float tipX = bone.worldX + bone.a * bone.data->length, tipY = bone.worldY + bone.c * bone.data->length;
-    if (mode == Physics_Reset || c.reset) {
-        c.reset = false;
-        c.ux = bone.worldX;
-        c.uy = bone.worldY;
-        c.tipX = tipX;
-        c.tipY = tipY;
-        c.xOffset = c.yOffset = c.xVelocity = c.yVelocity = 0;
-        c.rotateOffset = c.rotateVelocity = c.scaleOffset = c.scaleVelocity = 0;
-        c.remaining = 0;
-        c.lastTime = time;
-    }
-    if (mode == Physics_Update) {
-        const float delta = static_cast<float>(std::max(time - c.lastTime, 0.0));
-        c.lastTime = time;
-        // A long stall is not caught up step by step.
-        c.remaining = std::min(c.remaining + delta, 1.0);
-        const float step = d.step > 0 ? d.step : 1.0f / 60;
-        // The bone's own motion since the last frame, at most limit per second.
-        const float most = d.limit * std::max(delta, step);
-        const float mx = std::clamp(bone.worldX - c.ux, -most, most);
-        const float my = std::clamp(bone.worldY - c.uy, -most, most);
-        c.ux = bone.worldX;
-        c.uy = bone.worldY;
-        // Inertia keeps part of the old place: the bone lags behind its pose.
-        if (d.x > 0)
-            c.xOffset -= mx * c.inertia;
-        if (d.y > 0)
-            c.yOffset -= my * c.inertia;
-        if (hasTip) {
-            // The tip lags the same way: what it moved across the bone turns it back, what it moved
-            // along the bone shortens or stretches it, both as a share of the bone's length.
-            const float tx = std::clamp(tipX - c.tipX, -most, most);
-            const float ty = std::clamp(tipY - c.tipY, -most, most);
-            if (turns)
-                c.rotateOffset -= (ux * ty - uy * tx) / arm * c.inertia;
-            if (stretches)
-                c.scaleOffset -= (ux * tx + uy * ty) / arm * c.inertia;
-        }
-        c.tipX = tipX;
-        c.tipY = tipY;
-        const float down = Bone::isYDown() ? 1.0f : -1.0f;
-        const float fx = c.wind, fy = c.gravity * down;
-        while (c.remaining >= step) {
-            c.remaining -= step;
-            // A spring pulls the offset back to the pose; damping takes a share of the speed.
-            const float keep = std::max(0.0f, 1 - c.damping * step);
-            c.xVelocity = (c.xVelocity + (fx - c.strength * c.xOffset) * c.massInverse * step) * keep;
-            c.yVelocity = (c.yVelocity + (fy - c.strength * c.yOffset) * c.massInverse * step) * keep;
-            if (d.x > 0)
-                c.xOffset += c.xVelocity * step;
-            if (d.y > 0)
-                c.yOffset += c.yVelocity * step;
-            if (!hasTip)
-                continue;
-            // Wind and gravity push the tip where the bone points now, swung by the simulation:
-            // their part across it turns the bone, their part along it stretches it. A push of f on
-            // the tip is f / length in the turn's radians or the stretch's share of the length.
-            const float swing = turns ? c.rotateOffset : 0;
-            const float cx = ux * std::cos(swing) - uy * std::sin(swing);
-            const float cy = ux * std::sin(swing) + uy * std::cos(swing);
-            if (turns) {
-                const float push = (cx * fy - cy * fx) / arm;
-                c.rotateVelocity = (c.rotateVelocity + (push - c.strength * c.rotateOffset) * c.massInverse * step) * keep;
-                c.rotateOffset += c.rotateVelocity * step;
-            }
-            if (stretches) {
-                const float push = (cx * fx + cy * fy) / arm;
-                c.scaleVelocity = (c.scaleVelocity + (push - c.strength * c.scaleOffset) * c.massInverse * step) * keep;
-                c.scaleOffset += c.scaleVelocity * step;
-            }
-        }
-    }
     const float mix = c.mix;
-    bone.worldX += c.xOffset * mix * d.x;
-    bone.worldY += c.yOffset * mix * d.y;
-    if (hasTip) {
-        // Rotate turns both axes, shearX the x axis alone; scaleX stretches the x axis.
+    if (mix == 0 || mode == Physics_None)
+        return;
+    Bone& bone = bones[static_cast<std::size_t>(d.bone)];
+    const bool moveX = d.x > 0, moveY = d.y > 0, turns = d.rotate > 0 || d.shearX > 0, stretches = d.scaleX > 0;
+    const float length = bone.data->length;
+    const float skeletonY = Bone::isYDown() ? -1.0f : 1.0f;
+    if (mode == Physics_Reset)
+        resetPhysics(c);
+    if (mode == Physics_Pose) {
+        if (moveX)
+            bone.worldX += c.xOffset * mix * d.x;
+        if (moveY)
+            bone.worldY += c.yOffset * mix * d.y;
+    } else {
+        const double delta = std::max(time - c.lastTime, 0.0);
+        c.remaining += delta;
+        c.lastTime = time;
+        const float bx = bone.worldX, by = bone.worldY;
+        if (c.reset) {
+            c.reset = false;
+            c.ux = bx;
+            c.uy = by;
+        } else {
+            double left = c.remaining;
+            const double step = d.step;
+            const float t = static_cast<float>(step), inertia = c.inertia, scale = data->referenceScale;
+            // How far the bone may have moved in this frame's time, at most the limit per second.
+            const float q = d.limit * static_cast<float>(delta);
+            float damping = -1;
+            const float wind = c.wind * scale, gravity = c.gravity * scale * skeletonY;
+            if (moveX || moveY) {
+                // Inertia keeps part of where the bone was: it lags behind its pose, on a spring.
+                if (moveX) {
+                    c.xOffset += std::clamp((c.ux - bx) * inertia, -q, q);
+                    c.ux = bx;
+                }
+                if (moveY) {
+                    c.yOffset += std::clamp((c.uy - by) * inertia, -q, q);
+                    c.uy = by;
+                }
+                if (left >= step) {
+                    damping = std::pow(c.damping, 60 * t);
+                    const float m = c.massInverse * t, e = c.strength;
+                    do {
+                        if (moveX) {
+                            c.xVelocity += (wind - c.xOffset * e) * m;
+                            c.xOffset += c.xVelocity * t;
+                            c.xVelocity *= damping;
+                        }
+                        if (moveY) {
+                            c.yVelocity -= (gravity + c.yOffset * e) * m;
+                            c.yOffset += c.yVelocity * t;
+                            c.yVelocity *= damping;
+                        }
+                        left -= step;
+                    } while (left >= step);
+                }
+                if (moveX)
+                    bone.worldX += c.xOffset * mix * d.x;
+                if (moveY)
+                    bone.worldY += c.yOffset * mix * d.y;
+            }
+            if (turns || stretches) {
+                const float ca = std::atan2(bone.c, bone.a);
+                float cos = 0, sin = 0, mr = 0;
+                const float dx = std::clamp(c.cx - bone.worldX, -q, q), dy = std::clamp(c.cy - bone.worldY, -q, q);
+                if (turns) {
+                    // The tip lags where it was: the turn towards it, less the turn already kept.
+                    mr = (d.rotate + d.shearX) * mix;
+                    float r = std::atan2(dy + c.ty, dx + c.tx) - ca - c.rotateOffset * mr;
+                    c.rotateOffset += (r - std::ceil(r / (2 * kPi) - 0.5f) * 2 * kPi) * inertia;
+                    r = c.rotateOffset * mr + ca;
+                    cos = std::cos(r);
+                    sin = std::sin(r);
+                    if (stretches) {
+                        r = length * bone.worldScaleX();
+                        if (r > 0)
+                            c.scaleOffset += (dx * cos + dy * sin) * inertia / r;
+                    }
+                } else {
+                    cos = std::cos(ca);
+                    sin = std::sin(ca);
+                    const float r = length * bone.worldScaleX();
+                    if (r > 0)
+                        c.scaleOffset += (dx * cos + dy * sin) * inertia / r;
+                }
+                left = c.remaining;
+                if (left >= step) {
+                    if (damping == -1)
+                        damping = std::pow(c.damping, 60 * t);
+                    const float m = c.massInverse * t, e = c.strength, h = length / scale;
+                    while (true) {
+                        left -= step;
+                        if (stretches) {
+                            c.scaleVelocity += (wind * cos - gravity * sin - c.scaleOffset * e) * m;
+                            c.scaleOffset += c.scaleVelocity * t;
+                            c.scaleVelocity *= damping;
+                        }
+                        if (turns) {
+                            c.rotateVelocity -= ((wind * sin + gravity * cos) * h + c.rotateOffset * e) * m;
+                            c.rotateOffset += c.rotateVelocity * t;
+                            c.rotateVelocity *= damping;
+                            if (left < step)
+                                break;
+                            const float r = c.rotateOffset * mr + ca;
+                            cos = std::cos(r);
+                            sin = std::sin(r);
+                        } else if (left < step) {
+                            break;
+                        }
+                    }
+                }
+            }
+            c.remaining = left;
+        }
+        c.cx = bone.worldX;
+        c.cy = bone.worldY;
+    }
+    if (turns) {
+        // Rotate turns both axes, shearX the x axis alone.
+        const float o = c.rotateOffset * mix;
         const auto turn = [](float& p, float& q, float radians) {
-            const float cos = std::cos(radians), sin = std::sin(radians);
-            const float x = p;
+            const float cos = std::cos(radians), sin = std::sin(radians), x = p;
             p = cos * x - sin * q;
             q = sin * x + cos * q;
         };
-        const float rotate = c.rotateOffset * mix * d.rotate;
-        turn(bone.a, bone.c, rotate + c.rotateOffset * mix * d.shearX);
-        turn(bone.b, bone.d, rotate);
-        const float stretch = 1 + c.scaleOffset * mix * d.scaleX;
-        bone.a *= stretch;
-        bone.c *= stretch;
+        if (d.shearX > 0) {
+            float r = 0;
+            if (d.rotate > 0) {
+                r = o * d.rotate;
+                turn(bone.b, bone.d, r);
+            }
+            turn(bone.a, bone.c, r + o * d.shearX);
+        } else {
+            turn(bone.a, bone.c, o * d.rotate);
+            turn(bone.b, bone.d, o * d.rotate);
+        }
+    }
+    if (stretches) {
+        const float s = 1 + c.scaleOffset * mix * d.scaleX;
+        bone.a *= s;
+        bone.c *= s;
+    }
+    if (mode != Physics_Pose) {
+        c.tx = length * bone.a;
+        c.ty = length * bone.c;
     }
     bone.updateAppliedTransform();
 }

@@ -43,12 +43,13 @@ struct PathConstraint {
 struct PhysicsConstraint {
     const PhysicsConstraintData* data;
     float inertia, strength, damping, massInverse, wind, gravity, mix;
-    // The simulation: where the bone and its tip were, how far each channel lags and how fast that
-    // changes. The turn (radians, as the world counts) serves rotate and shearX; the stretch is a
-    // share of the bone's length.
+    // The simulation: where the bone was (u) and where it and its tip were after the last frame
+    // (c, t); how far each channel lags and how fast that changes. The turn serves rotate and
+    // shearX; the stretch is a share of the bone's length.
     bool reset = true;
-    float ux = 0, uy = 0, xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
-    float tipX = 0, tipY = 0, rotateOffset = 0, rotateVelocity = 0, scaleOffset = 0, scaleVelocity = 0;
+    float ux = 0, uy = 0, cx = 0, cy = 0, tx = 0, ty = 0;
+    float xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
+    float rotateOffset = 0, rotateVelocity = 0, scaleOffset = 0, scaleVelocity = 0;
     double remaining = 0, lastTime = 0;
 };
 
@@ -76,6 +77,8 @@ public:
     // new skin has an attachment of the same name.
     bool setSkin(std::string_view name);
     int getSkin() const { return skin; }
+    // The simulation back at rest, from the skeleton's clock now.
+    void resetPhysics(PhysicsConstraint& constraint) const;
 
     const SkeletonData& getData() const { return *data; }
     // The world (x, y) of each vertex of a vertex attachment shown by the slot, with its deform.

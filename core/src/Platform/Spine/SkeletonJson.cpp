@@ -460,7 +460,7 @@ private:
                                        return false;
                                    if (fps <= 0 || fps > 1000)
                                        return fail(where + ": fps is not from 0 to 1000");
-                                   d.step = 1 / fps;
+                                   d.step = 1.0 / fps;
                                    d.massInverse = mass > 0 ? 1 / mass : 0;
                                    return true;
                                });
