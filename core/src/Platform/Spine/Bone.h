@@ -28,15 +28,15 @@ public:
     // World (x, y) into the parent's space (the skeleton's for the root).
     void worldToParent(float worldX, float worldY, float& x, float& y) const;
     // The world angle of the bone's x axis in degrees, counted as in the skeleton (y up).
-    float worldRotationX() const;
-    float worldScaleX() const;
+    double worldRotationX() const;
+    double worldScaleX() const;
 
     const BoneData* data;
     Bone* parent;
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    double x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     Inherit inherit;
     // World matrix [a b worldX; c d worldY].
-    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    double a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     bool active = true;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 float ToRadians(float degrees) { return degrees * kPi / 180.0f; }
-float ToDegrees(float radians) { return radians * 180.0f / kPi; }
+double ToDegrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // Into -180 to 180: the shorter way round.
 float Wrap(float degrees)
@@ -254,7 +254,7 @@ void Skeleton::updateWorldTransform(Physics mode)
 namespace {
 
 // Once into -180 to 180.
-float WrapOnce(float degrees)
+double WrapOnce(double degrees)
 {
     if (degrees > 180)
         return degrees - 360;
@@ -264,7 +264,7 @@ float WrapOnce(float degrees)
 }
 
 struct Frame2 {
-    float a, b, c, d, x, y;
+    double a, b, c, d, x, y;
 };
 
 // The parent's world transform, or the skeleton's frame for the root.
@@ -272,10 +272,10 @@ Frame2 ParentFrame(const Bone& bone)
 {
     if (const Bone* p = bone.parent)
         return {p->a, p->b, p->c, p->d, p->worldX, p->worldY};
-    return {1, 0, 0, Bone::isYDown() ? -1.0f : 1.0f, 0, 0};
+    return {1, 0, 0, Bone::isYDown() ? -1.0 : 1.0, 0, 0};
 }
 
-void SetLocal(Bone& bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY)
+void SetLocal(Bone& bone, double x, double y, double rotation, double scaleX, double scaleY, double shearX, double shearY)
 {
     bone.x = x, bone.y = y, bone.rotation = rotation, bone.scaleX = scaleX, bone.scaleY = scaleY;
     bone.shearX = shearX, bone.shearY = shearY;
@@ -283,28 +283,28 @@ void SetLocal(Bone& bone, float x, float y, float rotation, float scaleX, float 
 }
 
 // One bone turned (and stretched or squashed) to point at a world position.
-void AimOne(Bone& bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha)
+void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stretch, bool uniform, double alpha)
 {
-    const float skeletonY = Bone::isYDown() ? -1.0f : 1.0f;
+    const double skeletonY = Bone::isYDown() ? -1.0 : 1.0;
     Frame2 p = ParentFrame(bone);
-    float turn = -bone.shearX - bone.rotation, tx = 0, ty = 0;
+    double turn = -bone.shearX - bone.rotation, tx = 0, ty = 0;
     switch (bone.inherit) {
     case Inherit::onlyTranslation:
         tx = targetX - bone.worldX;
         ty = (targetY - bone.worldY) * skeletonY;
         break;
     case Inherit::noRotationOrReflection: {
-        const float s = std::abs(p.a * p.d - p.b * p.c) / std::max(0.0001f, p.a * p.a + p.c * p.c);
-        const float sa = p.a, sc = p.c / skeletonY;
+        const double s = std::abs(p.a * p.d - p.b * p.c) / std::max(0.0001, p.a * p.a + p.c * p.c);
+        const double sa = p.a, sc = p.c / skeletonY;
         p.b = -sc * s;
         p.d = sa * s * skeletonY;
         turn += ToDegrees(std::atan2(sc, sa));
         [[fallthrough]];
     }
     default: {
-        const float x = targetX - p.x, y = targetY - p.y;
-        const float det = p.a * p.d - p.b * p.c;
-        if (std::abs(det) > 0.0001f) {
+        const double x = targetX - p.x, y = targetY - p.y;
+        const double det = p.a * p.d - p.b * p.c;
+        if (std::abs(det) > 0.0001) {
             tx = (x * p.d - y * p.b) / det - bone.x;
             ty = (y * p.a - x * p.c) / det - bone.y;
         }
@@ -314,17 +314,17 @@ void AimOne(Bone& bone, float targetX, float targetY, bool compress, bool stretc
     if (bone.scaleX < 0)
         turn += 180;
     turn = WrapOnce(turn);
-    float sx = bone.scaleX, sy = bone.scaleY;
+    double sx = bone.scaleX, sy = bone.scaleY;
     if (compress || stretch) {
         if (bone.inherit == Inherit::noScale || bone.inherit == Inherit::noScaleOrReflection) {
             tx = targetX - bone.worldX;
             ty = targetY - bone.worldY;
         }
-        const float length = bone.data->length * sx;
-        if (length > 0.0001f) {
-            const float dd = tx * tx + ty * ty;
+        const double length = bone.data->length * sx;
+        if (length > 0.0001) {
+            const double dd = tx * tx + ty * ty;
             if ((compress && dd < length * length) || (stretch && dd > length * length)) {
-                const float s = (std::sqrt(dd) / length - 1) * alpha + 1;
+                const double s = (std::sqrt(dd) / length - 1) * alpha + 1;
                 sx *= s;
                 if (uniform)
                     sy *= s;
@@ -337,12 +337,12 @@ void AimOne(Bone& bone, float targetX, float targetY, bool compress, bool stretc
 // A parent and its child bent so the child's tip reaches a world position: the triangle of the
 // two lengths and the distance, or, when the parent's scale is not uniform, the point of the
 // child's ellipse of tips nearest the target.
-void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir, bool stretch, bool uniform,
-            float softness, float alpha)
+void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendDir, bool stretch, bool uniform,
+            double softness, double alpha)
 {
-    const float px = parent.x, py = parent.y;
-    float psx = parent.scaleX, psy = parent.scaleY, sx = psx, sy = psy, csx = child.scaleX;
-    float os1 = 0, os2 = 0, s2 = 1;
+    const double px = parent.x, py = parent.y;
+    double psx = parent.scaleX, psy = parent.scaleY, sx = psx, sy = psy, csx = child.scaleX;
+    double os1 = 0, os2 = 0, s2 = 1;
     if (psx < 0) {
         psx = -psx;
         os1 = 180;
@@ -356,9 +356,9 @@ void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir
         csx = -csx;
         os2 = 180;
     }
-    const float cx = child.x;
-    float cy = 0, cwx = 0, cwy = 0;
-    const bool same = std::abs(psx - psy) <= 0.0001f;
+    const double cx = child.x;
+    double cy = 0, cwx = 0, cwy = 0;
+    const bool same = std::abs(psx - psy) <= 0.0001;
     if (!same || stretch) {
         cwx = parent.a * cx + parent.worldX;
         cwy = parent.c * cx + parent.worldY;
@@ -368,46 +368,46 @@ void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir
         cwy = parent.c * cx + parent.d * cy + parent.worldY;
     }
     const Frame2 pp = ParentFrame(parent);
-    float id = pp.a * pp.d - pp.b * pp.c;
-    id = std::abs(id) <= 0.0001f ? 0 : 1 / id;
-    float x = cwx - pp.x, y = cwy - pp.y;
-    const float dx = (x * pp.d - y * pp.b) * id - px, dy = (y * pp.a - x * pp.c) * id - py;
-    const float l1 = std::sqrt(dx * dx + dy * dy);
-    float l2 = child.data->length * csx, a1 = 0, a2 = 0;
-    if (l1 < 0.0001f) {
+    double id = pp.a * pp.d - pp.b * pp.c;
+    id = std::abs(id) <= 0.0001 ? 0 : 1 / id;
+    double x = cwx - pp.x, y = cwy - pp.y;
+    const double dx = (x * pp.d - y * pp.b) * id - px, dy = (y * pp.a - x * pp.c) * id - py;
+    const double l1 = std::sqrt(dx * dx + dy * dy);
+    double l2 = child.data->length * csx, a1 = 0, a2 = 0;
+    if (l1 < 0.0001) {
         AimOne(parent, targetX, targetY, false, stretch, false, alpha);
         SetLocal(child, cx, cy, 0, child.scaleX, child.scaleY, child.shearX, child.shearY);
         return;
     }
     x = targetX - pp.x;
     y = targetY - pp.y;
-    float tx = (x * pp.d - y * pp.b) * id - px, ty = (y * pp.a - x * pp.c) * id - py;
-    float dd = tx * tx + ty * ty;
+    double tx = (x * pp.d - y * pp.b) * id - px, ty = (y * pp.a - x * pp.c) * id - py;
+    double dd = tx * tx + ty * ty;
     if (softness != 0) {
         // Past (reach - softness) the target is drawn in, so the bones straighten gently.
-        softness *= psx * (csx + 1) * 0.5f;
-        const float td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
+        softness *= psx * (csx + 1) * 0.5;
+        const double td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
         if (sd > 0) {
-            float q = std::min(1.0f, sd / (softness * 2)) - 1;
+            double q = std::min(1.0, sd / (softness * 2)) - 1;
             q = (sd - softness * (1 - q * q)) / td;
             tx -= q * tx;
             ty -= q * ty;
             dd = tx * tx + ty * ty;
         }
     }
-    const float bend = static_cast<float>(bendDir);
+    const double bend = static_cast<double>(bendDir);
     bool solved = false;
     if (same) {
         l2 *= psx;
-        float cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        double cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
         if (cos < -1) {
             cos = -1;
-            a2 = kPi * bend;
+            a2 = std::numbers::pi * bend;
         } else if (cos > 1) {
             cos = 1;
             a2 = 0;
             if (stretch) {
-                const float s = (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+                const double s = (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
                 sx *= s;
                 if (uniform)
                     sy *= s;
@@ -415,21 +415,21 @@ void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir
         } else {
             a2 = std::acos(cos) * bend;
         }
-        const float a = l1 + l2 * cos, b = l2 * std::sin(a2);
+        const double a = l1 + l2 * cos, b = l2 * std::sin(a2);
         a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
         solved = true;
     }
     if (!solved) {
-        const float a = psx * l2, b = psy * l2, aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
-        float c = bb * l1 * l1 + aa * dd - aa * bb;
-        const float c1 = -2 * bb * l1, c2 = bb - aa, d = c1 * c1 - 4 * c2 * c;
+        const double a = psx * l2, b = psy * l2, aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
+        double c = bb * l1 * l1 + aa * dd - aa * bb;
+        const double c1 = -2 * bb * l1, c2 = bb - aa, d = c1 * c1 - 4 * c2 * c;
         if (d >= 0) {
-            float q = std::sqrt(d);
+            double q = std::sqrt(d);
             if (c1 < 0)
                 q = -q;
-            q = -(c1 + q) * 0.5f;
-            const float r0 = q / c2, r1 = c / q;
-            const float r = std::abs(r0) < std::abs(r1) ? r0 : r1;
+            q = -(c1 + q) * 0.5;
+            const double r0 = q / c2, r1 = c / q;
+            const double r = std::abs(r0) < std::abs(r1) ? r0 : r1;
             if (r * r <= dd) {
                 y = std::sqrt(dd - r * r) * bend;
                 a1 = ta - std::atan2(y, r);
@@ -438,20 +438,20 @@ void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir
             }
         }
         if (!solved) {
-            float minAngle = kPi, minX = l1 - a, minDist = minX * minX, minY = 0;
-            float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+            double minAngle = std::numbers::pi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
             c = -a * l1 / (aa - bb);
             if (c >= -1 && c <= 1) {
                 c = std::acos(c);
                 x = a * std::cos(c) + l1;
                 y = b * std::sin(c);
-                const float e = x * x + y * y;
+                const double e = x * x + y * y;
                 if (e < minDist)
                     minAngle = c, minDist = e, minX = x, minY = y;
                 if (e > maxDist)
                     maxAngle = c, maxDist = e, maxX = x, maxY = y;
             }
-            if (dd <= (minDist + maxDist) * 0.5f) {
+            if (dd <= (minDist + maxDist) * 0.5) {
                 a1 = ta - std::atan2(minY * bend, minX);
                 a2 = minAngle * bend;
             } else {
@@ -460,8 +460,8 @@ void AimTwo(Bone& parent, Bone& child, float targetX, float targetY, int bendDir
             }
         }
     }
-    const float os = std::atan2(cy, cx) * s2;
-    float rotation = parent.rotation;
+    const double os = std::atan2(cy, cx) * s2;
+    double rotation = parent.rotation;
     a1 = WrapOnce(ToDegrees(a1 - os) + os1 - rotation);
     SetLocal(parent, px, py, rotation + a1 * alpha, sx, sy, 0, 0);
     rotation = child.rotation;
@@ -525,7 +525,7 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
             bone.worldX += (tx - bone.worldX) * constraint.mixX;
             bone.worldY += (ty - bone.worldY) * constraint.mixY;
         }
-        const auto scaleAxis = [&](float& p, float& q, float targetLength, float offset, float mix) {
+        const auto scaleAxis = [&](double& p, double& q, float targetLength, float offset, float mix) {
             const float length = std::hypot(p, q);
             if (mix == 0 || length < 1e-5f)
                 return;
@@ -926,7 +926,8 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
             if (turns || stretches) {
                 const float ca = std::atan2(bone.c, bone.a);
                 float cos = 0, sin = 0, mr = 0;
-                const float dx = std::clamp(c.cx - bone.worldX, -q, q), dy = std::clamp(c.cy - bone.worldY, -q, q);
+                const float dx = std::clamp(static_cast<float>(c.cx - bone.worldX), -q, q);
+                const float dy = std::clamp(static_cast<float>(c.cy - bone.worldY), -q, q);
                 if (turns) {
                     // The tip lags where it was: the turn towards it, less the turn already kept.
                     mr = (d.rotate + d.shearX) * mix;
@@ -982,8 +983,8 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
     if (turns) {
         // Rotate turns both axes, shearX the x axis alone.
         const float o = c.rotateOffset * mix;
-        const auto turn = [](float& p, float& q, float radians) {
-            const float cos = std::cos(radians), sin = std::sin(radians), x = p;
+        const auto turn = [](double& p, double& q, double radians) {
+            const double cos = std::cos(radians), sin = std::sin(radians), x = p;
             p = cos * x - sin * q;
             q = sin * x + cos * q;
         };
