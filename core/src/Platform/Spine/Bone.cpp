@@ -42,17 +42,17 @@ void Bone::updateWorldTransform()
 {
     // The skeleton's own frame: y flipped when it grows downwards.
     const double sx = 1, sy = isYDown() ? -1.0 : 1.0;
-    const double rx = Radians(rotation + shearX), ry = Radians(rotation + 90.0 + shearY);
-    double la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY, lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
+    const double rx = Radians(arotation + ashearX), ry = Radians(arotation + 90.0 + ashearY);
+    double la = std::cos(rx) * ascaleX, lb = std::cos(ry) * ascaleY, lc = std::sin(rx) * ascaleX, ld = std::sin(ry) * ascaleY;
     if (!parent) {
         a = la * sx, b = lb * sx, c = lc * sy, d = ld * sy;
-        worldX = x * sx;
-        worldY = y * sy;
+        worldX = ax * sx;
+        worldY = ay * sy;
         return;
     }
     const double pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d;
-    worldX = pa * x + pb * y + parent->worldX;
-    worldY = pc * x + pd * y + parent->worldY;
+    worldX = pa * ax + pb * ay + parent->worldX;
+    worldY = pc * ax + pd * ay + parent->worldY;
     switch (inherit) {
     case Inherit::normal:
         a = pa * la + pb * lc, b = pa * lb + pb * ld, c = pc * la + pd * lc, d = pc * lb + pd * ld;
@@ -75,15 +75,15 @@ void Bone::updateWorldTransform()
             md = qd;
             turn = 90 - Degrees(std::atan2(qd, qb));
         }
-        const double tx = Radians(rotation + shearX - turn), ty = Radians(rotation + shearY - turn + 90);
-        la = std::cos(tx) * scaleX, lb = std::cos(ty) * scaleY, lc = std::sin(tx) * scaleX, ld = std::sin(ty) * scaleY;
+        const double tx = Radians(arotation + ashearX - turn), ty = Radians(arotation + ashearY - turn + 90);
+        la = std::cos(tx) * ascaleX, lb = std::cos(ty) * ascaleY, lc = std::sin(tx) * ascaleX, ld = std::sin(ty) * ascaleY;
         a = ma * la + mb * lc, b = ma * lb + mb * ld, c = mc * la + md * lc, d = mc * lb + md * ld;
         break;
     }
     case Inherit::noScale:
     case Inherit::noScaleOrReflection: {
         // The bone's own turn carried through the parent, unit length: the parent's scale goes.
-        const double r = Radians(rotation), cos = std::cos(r), sin = std::sin(r);
+        const double r = Radians(arotation), cos = std::cos(r), sin = std::sin(r);
         double za = (pa * cos + pb * sin) / sx, zc = (pc * cos + pd * sin) / sy;
         double s = std::sqrt(za * za + zc * zc);
         if (s > 1e-5)
@@ -95,8 +95,8 @@ void Bone::updateWorldTransform()
             s = -s;
         const double up = std::numbers::pi / 2 + std::atan2(zc, za);
         const double zb = std::cos(up) * s, zd = std::sin(up) * s;
-        const double hx = Radians(shearX), hy = Radians(90 + shearY);
-        la = std::cos(hx) * scaleX, lb = std::cos(hy) * scaleY, lc = std::sin(hx) * scaleX, ld = std::sin(hy) * scaleY;
+        const double hx = Radians(ashearX), hy = Radians(90 + ashearY);
+        la = std::cos(hx) * ascaleX, lb = std::cos(hy) * ascaleY, lc = std::sin(hx) * ascaleX, ld = std::sin(hy) * ascaleY;
         a = za * la + zb * lc, b = za * lb + zb * ld, c = zc * la + zd * lc, d = zc * lb + zd * ld;
         break;
     }
@@ -116,27 +116,27 @@ void Bone::updateAppliedTransform()
     const double inv = std::abs(det) > 1e-12 ? 1 / det : 0;
     const double ia = pd * inv, ib = -pb * inv, ic = -pc * inv, id = pa * inv;
     const double dx = worldX - px, dy = worldY - py;
-    x = ia * dx + ib * dy;
-    y = ic * dx + id * dy;
+    ax = ia * dx + ib * dy;
+    ay = ic * dx + id * dy;
     const double ra = ia * a + ib * c, rb = ia * b + ib * d, rc = ic * a + id * c, rd = ic * b + id * d;
-    shearX = 0;
-    scaleX = std::sqrt(ra * ra + rc * rc);
-    if (scaleX > 1e-4) {
+    ashearX = 0;
+    ascaleX = std::sqrt(ra * ra + rc * rc);
+    if (ascaleX > 1e-4) {
         const double localDet = ra * rd - rb * rc;
-        scaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0 ? -1.0 : 1.0);
-        rotation = Degrees(std::atan2(rc, ra));
-        const double yAngle = scaleY != 0 ? Degrees(std::atan2(rd / scaleY, rb / scaleY)) : rotation + 90;
-        double shear = std::fmod(yAngle - rotation - 90, 360.0);
+        ascaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0 ? -1.0 : 1.0);
+        arotation = Degrees(std::atan2(rc, ra));
+        const double yAngle = ascaleY != 0 ? Degrees(std::atan2(rd / ascaleY, rb / ascaleY)) : arotation + 90;
+        double shear = std::fmod(yAngle - arotation - 90, 360.0);
         if (shear > 180)
             shear -= 360;
         else if (shear < -180)
             shear += 360;
-        shearY = shear;
+        ashearY = shear;
     } else {
-        scaleX = 0;
-        scaleY = std::sqrt(rb * rb + rd * rd);
-        shearY = 0;
-        rotation = 90 - Degrees(std::atan2(rd, rb));
+        ascaleX = 0;
+        ascaleY = std::sqrt(rb * rb + rd * rd);
+        ashearY = 0;
+        arotation = 90 - Degrees(std::atan2(rd, rb));
     }
 }
 

@@ -16,10 +16,12 @@ public:
     static bool isYDown();
 
     void setToSetupPose();
-    // Local = translation × rotation with shear × scale; world = parent's world × local, less what
-    // the bone's inherit mode leaves out.
+    // The applied values start as the local ones.
+    void resetApplied() { ax = x, ay = y, arotation = rotation, ascaleX = scaleX, ascaleY = scaleY, ashearX = shearX, ashearY = shearY; }
+    // From the applied values: local = translation × rotation with shear × scale; world = parent's
+    // world × local, less what the bone's inherit mode leaves out.
     void updateWorldTransform();
-    // The local values back from the world transform, after a constraint moved it there.
+    // The applied values back from the world transform, after a constraint moved it there.
     void updateAppliedTransform();
 
     // (x, y) in this bone's space to world, and back.
@@ -35,6 +37,8 @@ public:
     Bone* parent;
     double x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     Inherit inherit;
+    // The values the world transform was made from: the local ones as constraints changed them.
+    double ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
     // World matrix [a b worldX; c d worldY].
     double a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     bool active = true;

@@ -229,6 +229,8 @@ void Skeleton::buildOrder()
 
 void Skeleton::updateWorldTransform(Physics mode)
 {
+    for (Bone& bone : bones)
+        bone.resetApplied();
     for (const Step& step : _order) {
         const auto i = static_cast<std::size_t>(step.index);
         switch (step.kind) {
@@ -275,10 +277,11 @@ Frame2 ParentFrame(const Bone& bone)
     return {1, 0, 0, Bone::isYDown() ? -1.0 : 1.0, 0, 0};
 }
 
-void SetLocal(Bone& bone, double x, double y, double rotation, double scaleX, double scaleY, double shearX, double shearY)
+// Poses the bone from these applied values.
+void SetApplied(Bone& bone, double x, double y, double rotation, double scaleX, double scaleY, double shearX, double shearY)
 {
-    bone.x = x, bone.y = y, bone.rotation = rotation, bone.scaleX = scaleX, bone.scaleY = scaleY;
-    bone.shearX = shearX, bone.shearY = shearY;
+    bone.ax = x, bone.ay = y, bone.arotation = rotation, bone.ascaleX = scaleX, bone.ascaleY = scaleY;
+    bone.ashearX = shearX, bone.ashearY = shearY;
     bone.updateWorldTransform();
 }
 
@@ -287,7 +290,7 @@ void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stre
 {
     const double skeletonY = Bone::isYDown() ? -1.0 : 1.0;
     Frame2 p = ParentFrame(bone);
-    double turn = -bone.shearX - bone.rotation, tx = 0, ty = 0;
+    double turn = -bone.ashearX - bone.arotation, tx = 0, ty = 0;
     switch (bone.inherit) {
     case Inherit::onlyTranslation:
         tx = targetX - bone.worldX;
@@ -305,16 +308,16 @@ void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stre
         const double x = targetX - p.x, y = targetY - p.y;
         const double det = p.a * p.d - p.b * p.c;
         if (std::abs(det) > 0.0001) {
-            tx = (x * p.d - y * p.b) / det - bone.x;
-            ty = (y * p.a - x * p.c) / det - bone.y;
+            tx = (x * p.d - y * p.b) / det - bone.ax;
+            ty = (y * p.a - x * p.c) / det - bone.ay;
         }
     }
     }
     turn += ToDegrees(std::atan2(ty, tx));
-    if (bone.scaleX < 0)
+    if (bone.ascaleX < 0)
         turn += 180;
     turn = WrapOnce(turn);
-    double sx = bone.scaleX, sy = bone.scaleY;
+    double sx = bone.ascaleX, sy = bone.ascaleY;
     if (compress || stretch) {
         if (bone.inherit == Inherit::noScale || bone.inherit == Inherit::noScaleOrReflection) {
             tx = targetX - bone.worldX;
@@ -331,7 +334,7 @@ void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stre
             }
         }
     }
-    SetLocal(bone, bone.x, bone.y, bone.rotation + turn * alpha, sx, sy, bone.shearX, bone.shearY);
+    SetApplied(bone, bone.ax, bone.ay, bone.arotation + turn * alpha, sx, sy, bone.ashearX, bone.ashearY);
 }
 
 // A parent and its child bent so the child's tip reaches a world position: the triangle of the
@@ -340,8 +343,8 @@ void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stre
 void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendDir, bool stretch, bool uniform,
             double softness, double alpha)
 {
-    const double px = parent.x, py = parent.y;
-    double psx = parent.scaleX, psy = parent.scaleY, sx = psx, sy = psy, csx = child.scaleX;
+    const double px = parent.ax, py = parent.ay;
+    double psx = parent.ascaleX, psy = parent.ascaleY, sx = psx, sy = psy, csx = child.ascaleX;
     double os1 = 0, os2 = 0, s2 = 1;
     if (psx < 0) {
         psx = -psx;
@@ -356,14 +359,14 @@ void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendD
         csx = -csx;
         os2 = 180;
     }
-    const double cx = child.x;
+    const double cx = child.ax;
     double cy = 0, cwx = 0, cwy = 0;
     const bool same = std::abs(psx - psy) <= 0.0001;
     if (!same || stretch) {
         cwx = parent.a * cx + parent.worldX;
         cwy = parent.c * cx + parent.worldY;
     } else {
-        cy = child.y;
+        cy = child.ay;
         cwx = parent.a * cx + parent.b * cy + parent.worldX;
         cwy = parent.c * cx + parent.d * cy + parent.worldY;
     }
@@ -376,7 +379,7 @@ void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendD
     double l2 = child.data->length * csx, a1 = 0, a2 = 0;
     if (l1 < 0.0001) {
         AimOne(parent, targetX, targetY, false, stretch, false, alpha);
-        SetLocal(child, cx, cy, 0, child.scaleX, child.scaleY, child.shearX, child.shearY);
+        SetApplied(child, cx, cy, 0, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
         return;
     }
     x = targetX - pp.x;
@@ -461,12 +464,12 @@ void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendD
         }
     }
     const double os = std::atan2(cy, cx) * s2;
-    double rotation = parent.rotation;
+    double rotation = parent.arotation;
     a1 = WrapOnce(ToDegrees(a1 - os) + os1 - rotation);
-    SetLocal(parent, px, py, rotation + a1 * alpha, sx, sy, 0, 0);
-    rotation = child.rotation;
-    a2 = WrapOnce((ToDegrees(a2 + os) - child.shearX) * s2 + os2 - rotation);
-    SetLocal(child, cx, cy, rotation + a2 * alpha, child.scaleX, child.scaleY, child.shearX, child.shearY);
+    SetApplied(parent, px, py, rotation + a1 * alpha, sx, sy, 0, 0);
+    rotation = child.arotation;
+    a2 = WrapOnce((ToDegrees(a2 + os) - child.ashearX) * s2 + os2 - rotation);
+    SetApplied(child, cx, cy, rotation + a2 * alpha, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
 }
 
 }  // namespace
@@ -494,19 +497,19 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
         Bone& bone = bones[static_cast<std::size_t>(index)];
         if (d.local) {
             if (d.relative) {
-                bone.rotation += (target.rotation + d.offsetRotation) * constraint.mixRotate;
-                bone.x += (target.x + d.offsetX) * constraint.mixX;
-                bone.y += (target.y + d.offsetY) * constraint.mixY;
-                bone.scaleX *= (target.scaleX - 1 + d.offsetScaleX) * constraint.mixScaleX + 1;
-                bone.scaleY *= (target.scaleY - 1 + d.offsetScaleY) * constraint.mixScaleY + 1;
-                bone.shearY += (target.shearY + d.offsetShearY) * constraint.mixShearY;
+                bone.arotation += (target.arotation + d.offsetRotation) * constraint.mixRotate;
+                bone.ax += (target.ax + d.offsetX) * constraint.mixX;
+                bone.ay += (target.ay + d.offsetY) * constraint.mixY;
+                bone.ascaleX *= (target.ascaleX - 1 + d.offsetScaleX) * constraint.mixScaleX + 1;
+                bone.ascaleY *= (target.ascaleY - 1 + d.offsetScaleY) * constraint.mixScaleY + 1;
+                bone.ashearY += (target.ashearY + d.offsetShearY) * constraint.mixShearY;
             } else {
-                bone.rotation += Wrap(target.rotation + d.offsetRotation - bone.rotation) * constraint.mixRotate;
-                bone.x += (target.x + d.offsetX - bone.x) * constraint.mixX;
-                bone.y += (target.y + d.offsetY - bone.y) * constraint.mixY;
-                bone.scaleX += (target.scaleX + d.offsetScaleX - bone.scaleX) * constraint.mixScaleX;
-                bone.scaleY += (target.scaleY + d.offsetScaleY - bone.scaleY) * constraint.mixScaleY;
-                bone.shearY += (target.shearY + d.offsetShearY - bone.shearY) * constraint.mixShearY;
+                bone.arotation += Wrap(target.arotation + d.offsetRotation - bone.arotation) * constraint.mixRotate;
+                bone.ax += (target.ax + d.offsetX - bone.ax) * constraint.mixX;
+                bone.ay += (target.ay + d.offsetY - bone.ay) * constraint.mixY;
+                bone.ascaleX += (target.ascaleX + d.offsetScaleX - bone.ascaleX) * constraint.mixScaleX;
+                bone.ascaleY += (target.ascaleY + d.offsetScaleY - bone.ascaleY) * constraint.mixScaleY;
+                bone.ashearY += (target.ashearY + d.offsetShearY - bone.ashearY) * constraint.mixShearY;
             }
             bone.updateWorldTransform();
             continue;
