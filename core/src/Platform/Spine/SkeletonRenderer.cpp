@@ -147,7 +147,7 @@ bool SkeletonRenderer::slotVertices(const Skeleton& skeleton, const Slot& slot, 
 {
     positions.clear();
     uvs.clear();
-    const Attachment* attachment = slot.attachment;
+    const Attachment* attachment = slot.bone->active ? slot.attachment : nullptr;
     const AtlasRegion* region = attachment ? attachment->regionAt(slot.sequenceIndex) : nullptr;
     if (!region)
         return false;
@@ -183,6 +183,11 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
                 clipEnd = nullptr;
             }
         };
+        // A bone that needs a skin not shown draws nothing of its slots.
+        if (!slot->bone->active) {
+            endClip();
+            continue;
+        }
         if (attachment && attachment->type == Attachment::Type::clipping) {
             std::vector<float> polygon;
             skeleton.worldVertices(*slot, *attachment, polygon);

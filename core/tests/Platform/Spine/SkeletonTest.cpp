@@ -243,6 +243,58 @@ TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
     }
 }
 
+TEST(SpineSkeletonPoseTest, ASkinsBonesAndConstraintsActOnlyWhileItIsShownAndItsAttachmentsComeFirst)
+{
+    // tail and the constraint moving follower onto it belong to the skin armour, which also has its
+    // own body; the tail's quad is only in the default skin.
+    Testing::Json json = Testing::Json::parse(R"({
+      "bones": [{"name": "root"}, {"name": "tail", "parent": "root", "x": 30, "skin": true},
+                {"name": "follower", "parent": "root"}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+                {"name": "tail", "bone": "tail", "attachment": "quad"}],
+      "transform": [{"name": "follow", "skin": true, "bones": ["follower"], "target": "tail"}],
+      "skins": [{"name": "default", "attachments": {"body": {"body": {"width": 40, "height": 8}},
+                                                     "tail": {"quad": {"path": "body", "width": 4, "height": 4}}}},
+                {"name": "armour", "bones": ["tail"], "transform": ["follow"],
+                 "attachments": {"body": {"body": {"path": "head", "width": 16, "height": 24}}}}]
+    })");
+    const Testing::Loaded loaded(json);
+    ASSERT_TRUE(loaded.data) << loaded.error;
+    const struct {
+        const char* skin;
+        bool tailActive;
+        float followerX;
+        const char* bodyRegion;
+        std::size_t vertices;  // drawn: the body's quad, and the tail's where its bone is active
+    } rows[] = {
+        {nullptr, false, 0, "body", 4},
+        {"armour", true, 30, "head", 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.skin ? row.skin : "default");
+        Skeleton skeleton(loaded.data);
+        if (row.skin) {
+            ASSERT_TRUE(skeleton.setSkin(row.skin));
+        }
+        skeleton.setToSetupPose();
+        skeleton.updateWorldTransform(Physics_Update);
+        EXPECT_EQ(skeleton.isBoneActive(1), row.tailActive);
+        EXPECT_NEAR(skeleton.bones[2].worldX, row.followerX, 1e-4);
+        ASSERT_TRUE(skeleton.slots[0].attachment);
+        EXPECT_EQ(skeleton.slots[0].attachment->region->name, row.bodyRegion);
+        // The skin lacks the tail's quad: the default skin's is shown.
+        ASSERT_TRUE(skeleton.slots[1].attachment);
+        EXPECT_EQ(skeleton.slots[1].attachment->width, 4);
+        SkeletonRenderer renderer;
+        const RenderCommand* command = renderer.render(skeleton);
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->numVertices(), row.vertices);
+        EXPECT_FALSE(command->next);
+    }
+    Skeleton skeleton(loaded.data);
+    EXPECT_FALSE(skeleton.setSkin("cape"));
+}
+
 TEST(SpineSkeletonPoseTest, APhysicsBoneLagsWhenItsParentJumpsAndSettlesOnItsPose)
 {
     Testing::Json json = PoseSkeleton();
