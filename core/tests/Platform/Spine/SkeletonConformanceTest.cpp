@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,9 +120,11 @@ std::string CompareFrame(const Skeleton& skeleton, const Json& frame, const std:
         if (!want["active"].get<bool>())
             continue;
         const double tolerance = driven[i] ? kPhysicsPosition : kPosition;
-        const std::pair<const char*, float> values[] = {{"a", bone.a},           {"b", bone.b},
-                                                        {"c", bone.c},           {"d", bone.d},
-                                                        {"worldX", bone.worldX}, {"worldY", bone.worldY}};
+        // y down, as the engine draws, mirrors the reference's y.
+        const double f = Bone::isYDown() ? -1 : 1;
+        const std::pair<const char*, double> values[] = {{"a", bone.a},           {"b", bone.b},
+                                                         {"c", f * bone.c},       {"d", f * bone.d},
+                                                         {"worldX", bone.worldX}, {"worldY", f * bone.worldY}};
         for (const auto& [name, got] : values)
             if (!near(got, want[name], tolerance)) {
                 out << "bone " << bone.data->name << " " << name << " is " << got << ", should be " << want[name]
@@ -173,6 +174,9 @@ std::string CompareFrame(const Skeleton& skeleton, const Json& frame, const std:
             return out.str();
         }
         const double tolerance = SlotDriven(skeleton, slot, driven) ? kPhysicsPosition : kPosition;
+        if (Bone::isYDown())
+            for (std::size_t v = 1; v < positions.size(); v += 2)
+                positions[v] = -positions[v];
         for (std::size_t v = 0; v < positions.size(); ++v)
             if (!near(positions[v], wantVertices[v], tolerance)) {
                 out << "slot " << name << " vertex " << v / 2 << " is (" << positions[v & ~std::size_t{1}] << ", "
@@ -216,29 +220,45 @@ TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
     const std::shared_ptr<SkeletonData> data = reader.readSkeletonData(ReadText(folder / pose["skeleton"].get<std::string>()));
     ASSERT_TRUE(data) << reader.getError();
 
-    Bone::setYDown(false);
-    Skeleton skeleton(data);
-    if (!pose["skin"].is_null()) {
-        ASSERT_TRUE(skeleton.setSkin(pose["skin"].get<std::string>()));
-    }
-    skeleton.setToSetupPose();
-    AnimationState state(std::make_shared<AnimationStateData>(data));
-    ASSERT_TRUE(state.setAnimation(0, pose["animation"].get<std::string>(), true));
-    const auto step = [&](double delta) {
-        state.update(static_cast<float>(delta));
-        state.apply(skeleton);
-        skeleton.update(delta);
-        skeleton.updateWorldTransform(Physics_Update);
+    // Posed twice side by side: y up as the reference, and y down as the engine draws.
+    struct Player {
+        Player(bool yDown_, const std::shared_ptr<SkeletonData>& data_)
+            : yDown(yDown_), skeleton(data_), state(std::make_shared<AnimationStateData>(data_))
+        {
+        }
+        bool yDown;
+        Skeleton skeleton;
+        AnimationState state;
     };
-    step(0);
+    std::vector<std::unique_ptr<Player>> players;
+    for (const bool yDown : {false, true}) {
+        players.push_back(std::make_unique<Player>(yDown, data));
+        Player& p = *players.back();
+        if (!pose["skin"].is_null()) {
+            ASSERT_TRUE(p.skeleton.setSkin(pose["skin"].get<std::string>()));
+        }
+        p.skeleton.setToSetupPose();
+        ASSERT_TRUE(p.state.setAnimation(0, pose["animation"].get<std::string>(), true));
+    }
+    const auto step = [&](Player& p, double delta) {
+        Bone::setYDown(p.yDown);
+        p.state.update(delta);
+        p.state.apply(p.skeleton);
+        p.skeleton.update(delta);
+        p.skeleton.updateWorldTransform(Physics_Update);
+    };
     const std::vector<bool> driven = PhysicsDriven(*data);
-    int at = 0;
-    for (const Json& frame : pose["frames"]) {
-        const int wanted = frame["frame"].get<int>();
-        for (; at < wanted; ++at)
-            step(1.0 / 60);
-        const std::string difference = CompareFrame(skeleton, frame, driven);
-        ASSERT_EQ(difference, "") << "frame " << wanted;
+    for (const std::unique_ptr<Player>& p : players) {
+        step(*p, 0);
+        int at = 0;
+        for (const Json& frame : pose["frames"]) {
+            const int wanted = frame["frame"].get<int>();
+            for (; at < wanted; ++at)
+                step(*p, 1.0 / 60);
+            const std::string difference = CompareFrame(p->skeleton, frame, driven);
+            Bone::setYDown(false);
+            ASSERT_EQ(difference, "") << "frame " << wanted << (p->yDown ? ", y down" : ", y up");
+        }
     }
 }
 
