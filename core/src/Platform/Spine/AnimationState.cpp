@@ -27,11 +27,37 @@ T Mix(T from, T to, T alpha)
     return from + (to - from) * alpha;
 }
 
-// The shorter way round.
-double MixDegrees(double from, double to, double alpha)
+double Sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+// The shorter way round on the mix's first frame; after it the turn keeps its direction (and
+// counts whole turns), so an old pose turning past the half turn does not flip the mix.
+double MixDegrees(double from, double to, double alpha, double& total, double& lastDiff, bool first)
 {
     const double diff = std::remainder(to - from, 360.0);
-    return from + diff * alpha;
+    if (diff != 0) {
+        const double lastTotal = first ? 0 : total, previous = first ? diff : lastDiff;
+        const double loop = lastTotal - std::fmod(lastTotal, 360.0);
+        double turn = diff + loop;
+        const bool current = diff >= 0;
+        bool dir = lastTotal >= 0;
+        if (std::abs(previous) <= 90 && Sign(previous) != Sign(diff)) {
+            if (std::abs(lastTotal - loop) > 180) {
+                turn += 360 * Sign(lastTotal);
+                dir = current;
+            } else if (loop != 0) {
+                turn -= 360 * Sign(lastTotal);
+            } else {
+                dir = current;
+            }
+        }
+        if (dir != current)
+            turn += 360 * Sign(lastTotal);
+        total = turn;
+    } else if (first) {
+        total = 0;
+    }
+    lastDiff = diff;
+    return from + total * alpha;
 }
 
 Color MixColor(const Color& from, const Color& to, float alpha)
@@ -110,12 +136,16 @@ bool AnimationState::apply(Skeleton& skeleton) const
     // Where one animation keys a value and the other does not, the other gives the setup value.
     const double alpha = _current->_mix_time / duration;
     const float share = static_cast<float>(alpha);
+    std::vector<double>& turns = _current->_rotations;
+    const bool first = turns.size() != skeleton.bones.size() * 2;
+    if (first)
+        turns.assign(skeleton.bones.size() * 2, 0.0);
     for (std::size_t i = 0; i < skeleton.bones.size(); ++i) {
         Bone& to = skeleton.bones[i];
         const Bone& was = from.bones[i];
         to.x = Mix(was.x, to.x, alpha);
         to.y = Mix(was.y, to.y, alpha);
-        to.rotation = MixDegrees(was.rotation, to.rotation, alpha);
+        to.rotation = MixDegrees(was.rotation, to.rotation, alpha, turns[i * 2], turns[i * 2 + 1], first);
         to.scaleX = Mix(was.scaleX, to.scaleX, alpha);
         to.scaleY = Mix(was.scaleY, to.scaleY, alpha);
         to.shearX = Mix(was.shearX, to.shearX, alpha);

@@ -2,6 +2,8 @@
 // how long it cross-fades from the entry before it.
 #pragma once
 
+#include <vector>
+
 namespace zav::Spine {
 
 class Animation;
@@ -31,7 +33,10 @@ private:
     // Kept in double, as the tool keeps them: a key on a frame's time falls on the same side.
     double _track_time = 0;
     double _mix_time = 0;
-    double _fired_time = -1;  // the track time keys were last fired up to; -1 before the first apply
+    double _fired_time = -1;
+    // Per bone while mixing in: the turn taken so far and the last shortest difference, so the
+    // mix keeps its direction when the old pose turns past the half turn.
+    std::vector<double> _rotations;  // the track time keys were last fired up to; -1 before the first apply
 };
 
 }  // namespace zav::Spine

@@ -264,6 +264,28 @@ TEST(SpineAnimationStateTest, AMixBlendsEveryValueWithoutAJumpAndTakesAttachment
     }
 }
 
+TEST(SpineAnimationStateTest, AMixKeepsTheDirectionItTookWhenTheOldPoseTurnsPastTheHalfTurn)
+{
+    // The old pose turns 6° a frame from 144°; the new one rests at 0°. The mix sets off back
+    // through 90°; when the old pose passes 180° the shorter way flips, the mix must not.
+    Json json = Testing::BaseSkeleton();
+    json["animations"]["spin"]["bones"]["root"]["rotate"] = {{{"time", 0}, {"value", 0}}, {{"time", 1}, {"value", 360}}};
+    json["animations"]["rest"]["bones"]["root"]["rotate"] = {{{"value", 0}}};
+    Player player(json);
+    ASSERT_TRUE(player.state->setAnimation(0, "spin", true));
+    player.Step(0.4f);
+    player.state->addAnimation(0, "rest", true, 0)->setMixDuration(0.3f);
+    double last = player.skeleton->bones[0].rotation;
+    for (int frame = 0; frame <= 20; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        player.Step(1.0f / 60);
+        const double now = player.skeleton->bones[0].rotation;
+        EXPECT_LT(std::abs(std::remainder(now - last, 360.0)), 20.0);
+        last = now;
+    }
+    EXPECT_NEAR(std::remainder(last, 360.0), 0.0, 1e-3);
+}
+
 TEST(SpineAnimationStateTest, ConstraintValuesCrossFadeFieldByField)
 {
     Json json = Testing::FullSkeleton();
