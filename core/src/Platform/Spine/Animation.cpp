@@ -18,16 +18,16 @@ float BezierAt(float x, float x0, float y0, float x1, float y1, float x2, float 
         const float r = 1 - s;
         return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
     };
-    // x grows with s for any sensible curve: halve the range until it is tight.
-    float low = 0, high = 1;
-    for (int i = 0; i < 40; ++i) {
-        const float mid = (low + high) / 2;
-        if (at(mid, x0, x1, x2, x3) < x)
-            low = mid;
-        else
-            high = mid;
+    // The tool plays a curve as the ten straight pieces between its points at s = 0, 0.1, ... 1.
+    float px = x0, py = y0;
+    for (int i = 1; i <= 10; ++i) {
+        const float s = static_cast<float>(i) / 10;
+        const float qx = i == 10 ? x3 : at(s, x0, x1, x2, x3), qy = i == 10 ? y3 : at(s, y0, y1, y2, y3);
+        if (x <= qx || i == 10)
+            return qx > px ? py + (qy - py) * (x - px) / (qx - px) : qy;
+        px = qx, py = qy;
     }
-    return at((low + high) / 2, y0, y1, y2, y3);
+    return y3;
 }
 
 // Index of the last key at or before the time; -1 before the first.
@@ -165,12 +165,13 @@ std::array<float, 8> Timeline::valuesAt(float time) const
     return out;
 }
 
-void Animation::apply(Skeleton& skeleton, float time, bool loop) const
+void Animation::apply(Skeleton& skeleton, double trackTime, bool loop) const
 {
     if (loop && duration > 0)
-        time = std::fmod(time, duration);
-    else if (time > duration)
-        time = duration;
+        trackTime = std::fmod(trackTime, static_cast<double>(duration));
+    else if (trackTime > duration)
+        trackTime = duration;
+    const float time = static_cast<float>(trackTime);
     using Kind = Timeline::Kind;
     // Attachments first: a deform or sequence key acts on what the slot shows at this time.
     std::vector<const Timeline*> order;
@@ -286,9 +287,9 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
                 break;
             }
             // Two-value keys set x and y; the one-axis kinds one of them from their only value.
-            const auto pair = [&](Kind both, Kind onlyX, Kind onlyY, float& x, float& y, float setupX,
+            const auto pair = [&](Kind both, Kind onlyX, Kind onlyY, double& x, double& y, float setupX,
                                   float setupY, bool multiply) {
-                const auto set = [multiply](float& out, float base, float value) {
+                const auto set = [multiply](double& out, float base, float value) {
                     out = multiply ? base * value : base + value;
                 };
                 if (timeline.kind == both || timeline.kind == onlyX)
@@ -305,10 +306,10 @@ void Animation::apply(Skeleton& skeleton, float time, bool loop) const
     }
 }
 
-void Animation::fire(Skeleton& skeleton, float lastTime, float time, bool loop, std::vector<Event>& out) const
+void Animation::fire(Skeleton& skeleton, double lastTime, double time, bool loop, std::vector<Event>& out) const
 {
     // Keys in (from, to], or [0, to] from the start of a pass.
-    const auto span = [&](float from, float to, bool fromStart) {
+    const auto span = [&](double from, double to, bool fromStart) {
         const std::size_t first = out.size();
         for (const Timeline& timeline : timelines) {
             if (timeline.kind != Timeline::Kind::event && timeline.kind != Timeline::Kind::physicsReset)
@@ -322,16 +323,16 @@ void Animation::fire(Skeleton& skeleton, float lastTime, float time, bool loop, 
                 }
                 for (std::size_t i = 0; i < skeleton.physics.size(); ++i)
                     if (timeline.target < 0 || static_cast<int>(i) == timeline.target)
-                        skeleton.physics[i].reset = true;
+                        skeleton.resetPhysics(skeleton.physics[i]);
             }
         }
         std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                          [](const Event& a, const Event& b) { return a.time < b.time; });
     };
     if (loop && duration > 0) {
-        const float lastPass = lastTime < 0 ? -1 : std::floor(lastTime / duration);
-        const float pass = std::floor(time / duration);
-        const float within = time - pass * duration;
+        const double lastPass = lastTime < 0 ? -1 : std::floor(lastTime / duration);
+        const double pass = std::floor(time / duration);
+        const double within = time - pass * duration;
         if (lastTime < 0)
             span(0, within, true);
         else if (pass > lastPass) {
@@ -341,7 +342,7 @@ void Animation::fire(Skeleton& skeleton, float lastTime, float time, bool loop, 
             span(lastTime - lastPass * duration, within, false);
         }
     } else {
-        span(lastTime, std::min(time, duration), lastTime < 0);
+        span(lastTime, std::min(time, static_cast<double>(duration)), lastTime < 0);
     }
 }
 

@@ -76,10 +76,10 @@ public:
 
     // Sets what the keys give at the time, on a skeleton already in its setup pose. A looping
     // animation wraps its time; otherwise the last pose holds.
-    void apply(Skeleton& skeleton, float time, bool loop) const;
+    void apply(Skeleton& skeleton, double time, bool loop) const;
     // What is keyed after lastTime up to time, in order (a loop that wrapped gives the end of the
     // last pass first): events go to out, physics resets to the skeleton. lastTime < 0: from the start.
-    void fire(Skeleton& skeleton, float lastTime, float time, bool loop, std::vector<Event>& out) const;
+    void fire(Skeleton& skeleton, double lastTime, double time, bool loop, std::vector<Event>& out) const;
 };
 
 }  // namespace zav::Spine

@@ -44,9 +44,10 @@ bool ReadInts(std::string_view text, int* out, std::size_t count)
 
 std::array<float, 2> AtlasRegion::uvAt(float s, float t) const
 {
-    // Turned clockwise in the page: the upright left edge lies along the stored top.
+    // Turned a quarter anticlockwise in the page: the upright bottom edge lies along the stored
+    // right, the upright top-left corner at the stored bottom-left.
     if (rotate)
-        return {u + (1.0f - t) * (u2 - u), v + s * (v2 - v)};
+        return {u + t * (u2 - u), v + (1.0f - s) * (v2 - v)};
     return {u + s * (u2 - u), v + t * (v2 - v)};
 }
 

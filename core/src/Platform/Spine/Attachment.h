@@ -24,6 +24,7 @@ struct Attachment {
     static constexpr Color kPathColor{1.0f, 127.0f / 255.0f, 0.0f, 1.0f};
     Type type = Type::region;
     std::string name;
+    std::string key;   // what the skin and the keys call it, which may differ from its name
     std::string path;  // the region's name in the atlas
     const AtlasRegion* region = nullptr;
     Color color;

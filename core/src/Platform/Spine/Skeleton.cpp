@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 float ToRadians(float degrees) { return degrees * kPi / 180.0f; }
-float ToDegrees(float radians) { return radians * 180.0f / kPi; }
+double ToDegrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // Into -180 to 180: the shorter way round.
 float Wrap(float degrees)
@@ -38,7 +38,7 @@ void RotateWorld(Bone& bone, float degrees)
     bone.d = sin * b + cos * d;
 }
 
-enum StepKind { kIk, kTransform, kPath, kPhysics };
+enum StepKind { kIk, kTransform, kPath, kPhysics, kBone };
 
 }  // namespace
 
@@ -70,6 +70,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data_) : data(std::move(d
         _steps.push_back({kPhysics, static_cast<int>(i), data->physicsConstraints[i].order});
     }
     std::stable_sort(_steps.begin(), _steps.end(), [](const Step& x, const Step& y) { return x.order < y.order; });
+    updateActive();
     setToSetupPose();
 }
 
@@ -109,115 +110,383 @@ bool Skeleton::isActive(bool skinRequired, const std::string& name) const
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-void Skeleton::updateWorldTransform(Physics mode)
+void Skeleton::updateActive()
 {
+    const Skin& shown = data->skins[static_cast<std::size_t>(skin)];
     for (Bone& bone : bones)
-        bone.updateWorldTransform();
+        bone.active = !bone.data->skinRequired;
+    // A skin's bone brings its parents with it.
+    for (const int index : shown.bones)
+        for (Bone* bone = &bones[static_cast<std::size_t>(index)]; bone; bone = bone->parent)
+            bone->active = true;
+    buildOrder();
+}
+
+void Skeleton::buildOrder()
+{
+    _order.clear();
+    std::vector<char> sorted(bones.size(), 0);
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        sorted[i] = !bones[i].active;
+    const auto index = [this](const Bone* bone) { return static_cast<int>(bone - bones.data()); };
+    const auto sortBone = [&](auto&& self, int i) -> void {
+        if (sorted[static_cast<std::size_t>(i)])
+            return;
+        if (const Bone* parent = bones[static_cast<std::size_t>(i)].parent)
+            self(self, index(parent));
+        sorted[static_cast<std::size_t>(i)] = 1;
+        _order.push_back({kBone, i, 0});
+    };
+    // Descendants of a bone a constraint moved are posed again after it.
+    const auto resetChildren = [&](int of) {
+        std::vector<char> below(bones.size(), 0);
+        below[static_cast<std::size_t>(of)] = 1;
+        for (std::size_t j = static_cast<std::size_t>(of) + 1; j < bones.size(); ++j) {
+            const int parent = bones[j].data->parent;
+            if (parent >= 0 && below[static_cast<std::size_t>(parent)] && bones[j].active) {
+                below[j] = 1;
+                sorted[j] = 0;
+            }
+        }
+    };
+    const auto sortConstrained = [&](const Step& step, const std::vector<int>& constrained) {
+        for (const int b : constrained)
+            sortBone(sortBone, b);
+        _order.push_back(step);
+        for (const int b : constrained)
+            resetChildren(b);
+        for (const int b : constrained)
+            sorted[static_cast<std::size_t>(b)] = 1;
+    };
+    const auto sortPathBones = [&](const Attachment& attachment, int slotBone) {
+        if (attachment.type != Attachment::Type::path)
+            return;
+        if (!attachment.weighted)
+            sortBone(sortBone, slotBone);
+        else
+            for (const Attachment::Weight& w : attachment.weights)
+                sortBone(sortBone, w.bone);
+    };
     for (const Step& step : _steps) {
         const auto i = static_cast<std::size_t>(step.index);
         switch (step.kind) {
+        case kIk: {
+            const IkConstraintData& d = *ik[i].data;
+            if (!bones[static_cast<std::size_t>(d.target)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortBone(sortBone, d.target);
+            sortBone(sortBone, d.bones.front());
+            if (d.bones.size() > 1)
+                sortBone(sortBone, d.bones.back());
+            _order.push_back(step);
+            resetChildren(d.bones.front());
+            sorted[static_cast<std::size_t>(d.bones.back())] = 1;
+            break;
+        }
+        case kTransform: {
+            const TransformConstraintData& d = *transforms[i].data;
+            if (!bones[static_cast<std::size_t>(d.target)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortBone(sortBone, d.target);
+            if (d.local)
+                for (const int b : d.bones)
+                    if (const Bone* parent = bones[static_cast<std::size_t>(b)].parent)
+                        sortBone(sortBone, index(parent));
+            sortConstrained(step, d.bones);
+            break;
+        }
+        case kPath: {
+            const PathConstraintData& d = *paths[i].data;
+            const Slot& slot = slots[static_cast<std::size_t>(d.target)];
+            const int slotBone = index(slot.bone);
+            if (!slot.bone->active || !isActive(d.skinRequired, d.name))
+                break;
+            const auto sortSkin = [&](const Skin& s) {
+                if (static_cast<std::size_t>(d.target) < s.attachments.size())
+                    for (const auto& [name, attachment] : s.attachments[static_cast<std::size_t>(d.target)])
+                        sortPathBones(attachment, slotBone);
+            };
+            sortSkin(data->skins[static_cast<std::size_t>(skin)]);
+            if (skin != 0)
+                sortSkin(data->skins.front());
+            if (slot.attachment)
+                sortPathBones(*slot.attachment, slotBone);
+            sortConstrained(step, d.bones);
+            break;
+        }
+        default: {
+            const PhysicsConstraintData& d = *physics[i].data;
+            if (!bones[static_cast<std::size_t>(d.bone)].active || !isActive(d.skinRequired, d.name))
+                break;
+            sortConstrained(step, {d.bone});
+            break;
+        }
+        }
+    }
+    for (std::size_t b = 0; b < bones.size(); ++b)
+        sortBone(sortBone, static_cast<int>(b));
+}
+
+void Skeleton::updateWorldTransform(Physics mode)
+{
+    for (Bone& bone : bones)
+        bone.resetApplied();
+    for (const Step& step : _order) {
+        const auto i = static_cast<std::size_t>(step.index);
+        switch (step.kind) {
+        case kBone:
+            bones[i].updateWorldTransform();
+            break;
         case kIk:
-            if (isActive(ik[i].data->skinRequired, ik[i].data->name))
-                applyIk(ik[i]);
+            applyIk(ik[i]);
             break;
         case kTransform:
-            if (isActive(transforms[i].data->skinRequired, transforms[i].data->name))
-                applyTransform(transforms[i]);
+            applyTransform(transforms[i]);
             break;
         case kPath:
-            if (isActive(paths[i].data->skinRequired, paths[i].data->name))
-                applyPath(paths[i]);
+            applyPath(paths[i]);
             break;
         default:
-            if (isActive(physics[i].data->skinRequired, physics[i].data->name))
-                applyPhysics(physics[i], mode);
+            applyPhysics(physics[i], mode);
             break;
         }
     }
 }
 
-void Skeleton::updateDescendants(int bone)
+namespace {
+
+// Once into -180 to 180.
+double WrapOnce(double degrees)
 {
-    std::vector<bool> moved(bones.size(), false);
-    moved[static_cast<std::size_t>(bone)] = true;
-    for (std::size_t j = static_cast<std::size_t>(bone) + 1; j < bones.size(); ++j) {
-        const int parent = bones[j].data->parent;
-        if (parent >= 0 && moved[static_cast<std::size_t>(parent)]) {
-            moved[j] = true;
-            bones[j].updateWorldTransform();
+    if (degrees > 180)
+        return degrees - 360;
+    if (degrees < -180)
+        return degrees + 360;
+    return degrees;
+}
+
+struct Frame2 {
+    double a, b, c, d, x, y;
+};
+
+// The parent's world transform, or the skeleton's frame for the root.
+Frame2 ParentFrame(const Bone& bone)
+{
+    if (const Bone* p = bone.parent)
+        return {p->a, p->b, p->c, p->d, p->worldX, p->worldY};
+    return {1, 0, 0, Bone::isYDown() ? -1.0 : 1.0, 0, 0};
+}
+
+// Poses the bone from these applied values.
+void SetApplied(Bone& bone, double x, double y, double rotation, double scaleX, double scaleY, double shearX, double shearY)
+{
+    bone.ax = x, bone.ay = y, bone.arotation = rotation, bone.ascaleX = scaleX, bone.ascaleY = scaleY;
+    bone.ashearX = shearX, bone.ashearY = shearY;
+    bone.updateWorldTransform();
+}
+
+// One bone turned (and stretched or squashed) to point at a world position.
+void AimOne(Bone& bone, double targetX, double targetY, bool compress, bool stretch, bool uniform, double alpha)
+{
+    const double skeletonY = Bone::isYDown() ? -1.0 : 1.0;
+    Frame2 p = ParentFrame(bone);
+    double turn = -bone.ashearX - bone.arotation, tx = 0, ty = 0;
+    switch (bone.inherit) {
+    case Inherit::onlyTranslation:
+        tx = targetX - bone.worldX;
+        ty = (targetY - bone.worldY) * skeletonY;
+        break;
+    case Inherit::noRotationOrReflection: {
+        const double s = std::abs(p.a * p.d - p.b * p.c) / std::max(0.0001, p.a * p.a + p.c * p.c);
+        const double sa = p.a, sc = p.c / skeletonY;
+        p.b = -sc * s;
+        p.d = sa * s * skeletonY;
+        turn += ToDegrees(std::atan2(sc, sa));
+        [[fallthrough]];
+    }
+    default: {
+        const double x = targetX - p.x, y = targetY - p.y;
+        const double det = p.a * p.d - p.b * p.c;
+        if (std::abs(det) > 0.0001) {
+            tx = (x * p.d - y * p.b) / det - bone.ax;
+            ty = (y * p.a - x * p.c) / det - bone.ay;
         }
     }
+    }
+    turn += ToDegrees(std::atan2(ty, tx));
+    if (bone.ascaleX < 0)
+        turn += 180;
+    turn = WrapOnce(turn);
+    double sx = bone.ascaleX, sy = bone.ascaleY;
+    if (compress || stretch) {
+        if (bone.inherit == Inherit::noScale || bone.inherit == Inherit::noScaleOrReflection) {
+            tx = targetX - bone.worldX;
+            ty = targetY - bone.worldY;
+        }
+        const double length = bone.data->length * sx;
+        if (length > 0.0001) {
+            const double dd = tx * tx + ty * ty;
+            if ((compress && dd < length * length) || (stretch && dd > length * length)) {
+                const double s = (std::sqrt(dd) / length - 1) * alpha + 1;
+                sx *= s;
+                if (uniform)
+                    sy *= s;
+            }
+        }
+    }
+    SetApplied(bone, bone.ax, bone.ay, bone.arotation + turn * alpha, sx, sy, bone.ashearX, bone.ashearY);
 }
+
+// A parent and its child bent so the child's tip reaches a world position: the triangle of the
+// two lengths and the distance, or, when the parent's scale is not uniform, the point of the
+// child's ellipse of tips nearest the target.
+void AimTwo(Bone& parent, Bone& child, double targetX, double targetY, int bendDir, bool stretch, bool uniform,
+            double softness, double alpha)
+{
+    const double px = parent.ax, py = parent.ay;
+    double psx = parent.ascaleX, psy = parent.ascaleY, sx = psx, sy = psy, csx = child.ascaleX;
+    double os1 = 0, os2 = 0, s2 = 1;
+    if (psx < 0) {
+        psx = -psx;
+        os1 = 180;
+        s2 = -1;
+    }
+    if (psy < 0) {
+        psy = -psy;
+        s2 = -s2;
+    }
+    if (csx < 0) {
+        csx = -csx;
+        os2 = 180;
+    }
+    const double cx = child.ax;
+    double cy = 0, cwx = 0, cwy = 0;
+    const bool same = std::abs(psx - psy) <= 0.0001;
+    if (!same || stretch) {
+        cwx = parent.a * cx + parent.worldX;
+        cwy = parent.c * cx + parent.worldY;
+    } else {
+        cy = child.ay;
+        cwx = parent.a * cx + parent.b * cy + parent.worldX;
+        cwy = parent.c * cx + parent.d * cy + parent.worldY;
+    }
+    const Frame2 pp = ParentFrame(parent);
+    double id = pp.a * pp.d - pp.b * pp.c;
+    id = std::abs(id) <= 0.0001 ? 0 : 1 / id;
+    double x = cwx - pp.x, y = cwy - pp.y;
+    const double dx = (x * pp.d - y * pp.b) * id - px, dy = (y * pp.a - x * pp.c) * id - py;
+    const double l1 = std::sqrt(dx * dx + dy * dy);
+    double l2 = child.data->length * csx, a1 = 0, a2 = 0;
+    if (l1 < 0.0001) {
+        AimOne(parent, targetX, targetY, false, stretch, false, alpha);
+        SetApplied(child, cx, cy, 0, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
+        return;
+    }
+    x = targetX - pp.x;
+    y = targetY - pp.y;
+    double tx = (x * pp.d - y * pp.b) * id - px, ty = (y * pp.a - x * pp.c) * id - py;
+    double dd = tx * tx + ty * ty;
+    if (softness != 0) {
+        // Past (reach - softness) the target is drawn in, so the bones straighten gently.
+        softness *= psx * (csx + 1) * 0.5;
+        const double td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
+        if (sd > 0) {
+            double q = std::min(1.0, sd / (softness * 2)) - 1;
+            q = (sd - softness * (1 - q * q)) / td;
+            tx -= q * tx;
+            ty -= q * ty;
+            dd = tx * tx + ty * ty;
+        }
+    }
+    const double bend = static_cast<double>(bendDir);
+    bool solved = false;
+    if (same) {
+        l2 *= psx;
+        double cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        if (cos < -1) {
+            cos = -1;
+            a2 = std::numbers::pi * bend;
+        } else if (cos > 1) {
+            cos = 1;
+            a2 = 0;
+            if (stretch) {
+                const double s = (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+                sx *= s;
+                if (uniform)
+                    sy *= s;
+            }
+        } else {
+            a2 = std::acos(cos) * bend;
+        }
+        const double a = l1 + l2 * cos, b = l2 * std::sin(a2);
+        a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
+        solved = true;
+    }
+    if (!solved) {
+        const double a = psx * l2, b = psy * l2, aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
+        double c = bb * l1 * l1 + aa * dd - aa * bb;
+        const double c1 = -2 * bb * l1, c2 = bb - aa, d = c1 * c1 - 4 * c2 * c;
+        if (d >= 0) {
+            double q = std::sqrt(d);
+            if (c1 < 0)
+                q = -q;
+            q = -(c1 + q) * 0.5;
+            const double r0 = q / c2, r1 = c / q;
+            const double r = std::abs(r0) < std::abs(r1) ? r0 : r1;
+            if (r * r <= dd) {
+                y = std::sqrt(dd - r * r) * bend;
+                a1 = ta - std::atan2(y, r);
+                a2 = std::atan2(y / psy, (r - l1) / psx);
+                solved = true;
+            }
+        }
+        if (!solved) {
+            double minAngle = std::numbers::pi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+            c = -a * l1 / (aa - bb);
+            if (c >= -1 && c <= 1) {
+                c = std::acos(c);
+                x = a * std::cos(c) + l1;
+                y = b * std::sin(c);
+                const double e = x * x + y * y;
+                if (e < minDist)
+                    minAngle = c, minDist = e, minX = x, minY = y;
+                if (e > maxDist)
+                    maxAngle = c, maxDist = e, maxX = x, maxY = y;
+            }
+            if (dd <= (minDist + maxDist) * 0.5) {
+                a1 = ta - std::atan2(minY * bend, minX);
+                a2 = minAngle * bend;
+            } else {
+                a1 = ta - std::atan2(maxY * bend, maxX);
+                a2 = maxAngle * bend;
+            }
+        }
+    }
+    const double os = std::atan2(cy, cx) * s2;
+    double rotation = parent.arotation;
+    a1 = WrapOnce(ToDegrees(a1 - os) + os1 - rotation);
+    SetApplied(parent, px, py, rotation + a1 * alpha, sx, sy, 0, 0);
+    rotation = child.arotation;
+    a2 = WrapOnce((ToDegrees(a2 + os) - child.ashearX) * s2 + os2 - rotation);
+    SetApplied(child, cx, cy, rotation + a2 * alpha, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
+}
+
+}  // namespace
 
 void Skeleton::applyIk(IkConstraint& constraint)
 {
     const IkConstraintData& d = *constraint.data;
-    if (constraint.mix <= 0)
+    if (constraint.mix == 0)
         return;
     const Bone& target = bones[static_cast<std::size_t>(d.target)];
-    const int first = d.bones.front();
-    Bone& parent = bones[static_cast<std::size_t>(first)];
-    float tx = 0, ty = 0;
-    parent.worldToParent(target.worldX, target.worldY, tx, ty);
-    const float dx = tx - parent.x, dy = ty - parent.y;
-    const float distance = std::hypot(dx, dy);
-
-    const auto oneBone = [&] {
-        parent.rotation += Wrap(ToDegrees(std::atan2(dy, dx)) - parent.shearX - parent.rotation) * constraint.mix;
-        const float length = parent.data->length * parent.scaleX;
-        if (std::abs(length) > 1e-4f &&
-            ((constraint.compress && distance < length) || (constraint.stretch && distance > length))) {
-            const float s = (distance / length - 1) * constraint.mix + 1;
-            parent.scaleX *= s;
-            if (d.uniform)
-                parent.scaleY *= s;
-        }
-        parent.updateWorldTransform();
-        updateDescendants(first);
-    };
+    Bone& parent = bones[static_cast<std::size_t>(d.bones.front())];
     if (d.bones.size() < 2) {
-        oneBone();
+        AimOne(parent, target.worldX, target.worldY, constraint.compress, constraint.stretch, d.uniform, constraint.mix);
         return;
     }
-    Bone& child = bones[static_cast<std::size_t>(d.bones[1])];
-    // Both segments measured in the parent's parent space: parent to child, child to its tip.
-    float cx = 0, cy = 0, tipX = 0, tipY = 0, wx = 0, wy = 0;
-    parent.worldToParent(child.worldX, child.worldY, cx, cy);
-    child.localToWorld(child.data->length, 0, wx, wy);
-    parent.worldToParent(wx, wy, tipX, tipY);
-    float l1 = std::hypot(cx - parent.x, cy - parent.y);
-    float l2 = std::hypot(tipX - cx, tipY - cy);
-    if (l1 < 1e-4f || l2 < 1e-4f) {
-        oneBone();
-        return;
-    }
-    const float segment = ToDegrees(std::atan2(cy - parent.y, cx - parent.x));
-    const float bend = Wrap(ToDegrees(std::atan2(tipY - cy, tipX - cx)) - segment);
-    float reach = distance;
-    if (constraint.stretch && distance > l1 + l2) {
-        const float s = (distance / (l1 + l2) - 1) * constraint.mix + 1;
-        parent.scaleX *= s;
-        if (d.uniform)
-            parent.scaleY *= s;
-        l1 *= s;
-        l2 *= s;
-    }
-    // Softness slows the last stretch of the reach: from (l1 + l2 - softness) the bones straighten
-    // along a parabola, fully only once the target is softness past their reach.
-    const float soft = constraint.softness;
-    const float start = l1 + l2 - soft;
-    if (soft > 0 && reach > start) {
-        const float over = std::min(reach - start, 2 * soft);
-        reach = start + over - over * over / (4 * soft);
-    }
-    reach = std::min(reach, l1 + l2);
-    const float cosine = std::clamp((reach * reach - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0f, 1.0f);
-    const float a2 = std::acos(cosine) * static_cast<float>(constraint.bendDirection >= 0 ? 1 : -1);
-    const float a1 = std::atan2(dy, dx) - std::atan2(l2 * std::sin(a2), l1 + l2 * std::cos(a2));
-    parent.rotation += Wrap(ToDegrees(a1) - segment) * constraint.mix;
-    child.rotation += Wrap(ToDegrees(a2) - bend) * constraint.mix;
-    parent.updateWorldTransform();
-    updateDescendants(first);
+    AimTwo(parent, bones[static_cast<std::size_t>(d.bones[1])], target.worldX, target.worldY, constraint.bendDirection,
+           constraint.stretch, d.uniform, constraint.softness, constraint.mix);
 }
 
 void Skeleton::applyTransform(TransformConstraint& constraint)
@@ -228,22 +497,21 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
         Bone& bone = bones[static_cast<std::size_t>(index)];
         if (d.local) {
             if (d.relative) {
-                bone.rotation += (target.rotation + d.offsetRotation) * constraint.mixRotate;
-                bone.x += (target.x + d.offsetX) * constraint.mixX;
-                bone.y += (target.y + d.offsetY) * constraint.mixY;
-                bone.scaleX *= (target.scaleX - 1 + d.offsetScaleX) * constraint.mixScaleX + 1;
-                bone.scaleY *= (target.scaleY - 1 + d.offsetScaleY) * constraint.mixScaleY + 1;
-                bone.shearY += (target.shearY + d.offsetShearY) * constraint.mixShearY;
+                bone.arotation += (target.arotation + d.offsetRotation) * constraint.mixRotate;
+                bone.ax += (target.ax + d.offsetX) * constraint.mixX;
+                bone.ay += (target.ay + d.offsetY) * constraint.mixY;
+                bone.ascaleX *= (target.ascaleX - 1 + d.offsetScaleX) * constraint.mixScaleX + 1;
+                bone.ascaleY *= (target.ascaleY - 1 + d.offsetScaleY) * constraint.mixScaleY + 1;
+                bone.ashearY += (target.ashearY + d.offsetShearY) * constraint.mixShearY;
             } else {
-                bone.rotation += Wrap(target.rotation + d.offsetRotation - bone.rotation) * constraint.mixRotate;
-                bone.x += (target.x + d.offsetX - bone.x) * constraint.mixX;
-                bone.y += (target.y + d.offsetY - bone.y) * constraint.mixY;
-                bone.scaleX += (target.scaleX + d.offsetScaleX - bone.scaleX) * constraint.mixScaleX;
-                bone.scaleY += (target.scaleY + d.offsetScaleY - bone.scaleY) * constraint.mixScaleY;
-                bone.shearY += (target.shearY + d.offsetShearY - bone.shearY) * constraint.mixShearY;
+                bone.arotation += Wrap(target.arotation + d.offsetRotation - bone.arotation) * constraint.mixRotate;
+                bone.ax += (target.ax + d.offsetX - bone.ax) * constraint.mixX;
+                bone.ay += (target.ay + d.offsetY - bone.ay) * constraint.mixY;
+                bone.ascaleX += (target.ascaleX + d.offsetScaleX - bone.ascaleX) * constraint.mixScaleX;
+                bone.ascaleY += (target.ascaleY + d.offsetScaleY - bone.ascaleY) * constraint.mixScaleY;
+                bone.ashearY += (target.ashearY + d.offsetShearY - bone.ashearY) * constraint.mixShearY;
             }
             bone.updateWorldTransform();
-            updateDescendants(index);
             continue;
         }
         // World: the bone's axes and origin move toward (or, relative, by) the target's.
@@ -260,7 +528,7 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
             bone.worldX += (tx - bone.worldX) * constraint.mixX;
             bone.worldY += (ty - bone.worldY) * constraint.mixY;
         }
-        const auto scaleAxis = [&](float& p, float& q, float targetLength, float offset, float mix) {
+        const auto scaleAxis = [&](double& p, double& q, float targetLength, float offset, float mix) {
             const float length = std::hypot(p, q);
             if (mix == 0 || length < 1e-5f)
                 return;
@@ -285,7 +553,7 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
             bone.b = std::cos(angle) * length;
             bone.d = std::sin(angle) * length;
         }
-        updateDescendants(index);
+        bone.updateAppliedTransform();
     }
 }
 
@@ -295,55 +563,60 @@ namespace zav::Spine {
 
 namespace {
 
-// A path's curves sampled into a polyline with the length along it at every sample.
-struct Polyline {
-    std::vector<float> points;   // x, y
-    std::vector<float> lengths;  // at each point, from the start
+constexpr float kEpsilon = 0.00001f;
 
-    float total() const { return lengths.empty() ? 0 : lengths.back(); }
-    // The point and the direction (radians) at a distance along the line.
-    void at(float distance, float& x, float& y, float& angle) const
-    {
-        const std::size_t count = lengths.size();
-        std::size_t i = static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), distance) - lengths.begin());
-        i = std::clamp<std::size_t>(i, 1, count - 1);
-        const float span = lengths[i] - lengths[i - 1];
-        const float t = span > 0 ? (distance - lengths[i - 1]) / span : 0;
-        const float x0 = points[(i - 1) * 2], y0 = points[(i - 1) * 2 + 1];
-        const float x1 = points[i * 2], y1 = points[i * 2 + 1];
-        x = x0 + (x1 - x0) * t;
-        y = y0 + (y1 - y0) * t;
-        angle = std::atan2(y1 - y0, x1 - x0);
-    }
+// A point on a path, and the direction (radians) there.
+struct PathPoint {
+    float x = 0, y = 0, angle = 0;
 };
 
-constexpr int kSamplesPerCurve = 64;
-
-// Path vertices come in threes per point: the handle before it, the point, the handle after it.
-Polyline SamplePath(const std::vector<float>& v, bool closed)
+// Before the start, along the line from the first point to its handle; (x1, y1) is the end.
+PathPoint Beyond(float distance, float x0, float y0, float x1, float y1, bool fromEnd)
 {
-    Polyline line;
-    const std::size_t points = v.size() / 6;
-    if (points < 2)
-        return line;
-    const std::size_t curves = closed ? points : points - 1;
-    const auto vx = [&](std::size_t i) { return v[(i % (points * 3)) * 2]; };
-    const auto vy = [&](std::size_t i) { return v[(i % (points * 3)) * 2 + 1]; };
-    for (std::size_t c = 0; c < curves; ++c) {
-        const std::size_t p0 = c * 3 + 1, h0 = c * 3 + 2, h1 = c * 3 + 3, p1 = c * 3 + 4;
-        for (int s = c == 0 ? 0 : 1; s <= kSamplesPerCurve; ++s) {
-            const float t = static_cast<float>(s) / kSamplesPerCurve, r = 1 - t;
-            const float w0 = r * r * r, w1 = 3 * r * r * t, w2 = 3 * r * t * t, w3 = t * t * t;
-            const float x = w0 * vx(p0) + w1 * vx(h0) + w2 * vx(h1) + w3 * vx(p1);
-            const float y = w0 * vy(p0) + w1 * vy(h0) + w2 * vy(h1) + w3 * vy(p1);
-            const float before = line.lengths.empty() ? 0
-                                                      : line.lengths.back() + std::hypot(x - line.points[line.points.size() - 2],
-                                                                                         y - line.points.back());
-            line.points.insert(line.points.end(), {x, y});
-            line.lengths.push_back(before);
-        }
+    const float angle = std::atan2(y1 - y0, x1 - x0);
+    const float bx = fromEnd ? x1 : x0, by = fromEnd ? y1 : y0;
+    return {bx + distance * std::cos(angle), by + distance * std::sin(angle), angle};
+}
+
+// The point at t on one cubic curve; its tangent only when asked, else the line to its first handle.
+PathPoint OnCurve(float t, const float* w, bool tangent)
+{
+    const float x1 = w[0], y1 = w[1], cx1 = w[2], cy1 = w[3], cx2 = w[4], cy2 = w[5], x2 = w[6], y2 = w[7];
+    if (t < kEpsilon || std::isnan(t))
+        return {x1, y1, std::atan2(cy1 - y1, cx1 - x1)};
+    const float tt = t * t, ttt = tt * t, u = 1 - t, uu = u * u, uuu = uu * u, ut = u * t, ut3 = ut * 3;
+    const float uut3 = u * ut3, utt3 = ut3 * t;
+    PathPoint out{x1 * uuu + cx1 * uut3 + cx2 * utt3 + x2 * ttt, y1 * uuu + cy1 * uut3 + cy2 * utt3 + y2 * ttt, 0};
+    if (tangent) {
+        if (t < 0.001f)
+            out.angle = std::atan2(cy1 - y1, cx1 - x1);
+        else
+            out.angle = std::atan2(out.y - (y1 * uu + cy1 * ut * 2 + cy2 * tt), out.x - (x1 * uu + cx1 * ut * 2 + cx2 * tt));
     }
-    return line;
+    return out;
+}
+
+// The length of a curve as the sum of `pieces` chords (4 or 10), each piece's end lengths into out.
+float CurveLength(const float* w, int pieces, float* out)
+{
+    const float x1 = w[0], y1 = w[1], cx1 = w[2], cy1 = w[3], cx2 = w[4], cy2 = w[5], x2 = w[6], y2 = w[7];
+    const float h = 1.0f / static_cast<float>(pieces);
+    // Forward differences of the cubic at steps of h.
+    const float tmpx = (x1 - cx1 * 2 + cx2) * 3 * h * h, tmpy = (y1 - cy1 * 2 + cy2) * 3 * h * h;
+    const float dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 6 * h * h * h, dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 6 * h * h * h;
+    float ddfx = tmpx * 2 + dddfx, ddfy = tmpy * 2 + dddfy;
+    float dfx = (cx1 - x1) * 3 * h + tmpx + dddfx * 0.16666667f, dfy = (cy1 - y1) * 3 * h + tmpy + dddfy * 0.16666667f;
+    float length = 0;
+    for (int i = 0; i < pieces; ++i) {
+        length += std::sqrt(dfx * dfx + dfy * dfy);
+        if (out)
+            out[i] = length;
+        dfx += ddfx;
+        dfy += ddfy;
+        ddfx += dddfx;
+        ddfy += dddfy;
+    }
+    return length;
 }
 
 }  // namespace
@@ -386,181 +659,360 @@ void Skeleton::worldVertices(const Slot& slot, const Attachment& a, std::vector<
     }
 }
 
+std::vector<float> Skeleton::pathPositions(const Slot& slot, const Attachment& path, const PathConstraint& constraint,
+                                           const std::vector<float>& spaces, bool tangents) const
+{
+    const PathConstraintData& d = *constraint.data;
+    const std::size_t count = spaces.size();
+    std::vector<float> out(count * 3 + 2, 0.0f), all;
+    worldVertices(slot, path, all);
+    const bool closed = path.closed;
+    std::size_t curveCount = all.size() / 6;
+    // The points and handles in curve order: point, handle, handle, point, ...
+    std::vector<float> world;
+    if (closed) {
+        world.assign(all.begin() + 2, all.end());
+        world.insert(world.end(), all.begin(), all.begin() + 4);
+    } else {
+        if (curveCount == 0 || all.size() < 8)
+            return out;
+        --curveCount;
+        world.assign(all.begin() + 2, all.end() - 2);
+    }
+    std::vector<float> curves(curveCount);
+    float pathLength = 0;
+    if (path.constantSpeed) {
+        for (std::size_t c = 0; c < curveCount; ++c)
+            curves[c] = pathLength += CurveLength(&world[c * 6], 4, nullptr);
+    } else {
+        // The file's lengths; the last curve of an open path is not one.
+        if (path.lengths.size() < curveCount || curveCount == 0)
+            return out;
+        for (std::size_t c = 0; c < curveCount; ++c)
+            curves[c] = path.lengths[c];
+        pathLength = curves.back();
+    }
+    float position = constraint.position;
+    if (d.positionMode == PathConstraintData::Position::percent)
+        position *= pathLength;
+    float multiplier = 1;
+    if (d.spacingMode == PathConstraintData::Spacing::percent)
+        multiplier = pathLength;
+    else if (d.spacingMode == PathConstraintData::Spacing::proportional)
+        multiplier = pathLength / static_cast<float>(count);
+    float segments[10] = {};
+    float curveLength = 0;
+    long previous = -1;
+    std::size_t curve = 0;
+    int segment = 0;
+    const std::size_t last = world.size() - 4;
+    for (std::size_t i = 0, o = 0; i < count; ++i, o += 3) {
+        const float space = spaces[i] * multiplier;
+        position += space;
+        float p = position;
+        PathPoint point;
+        if (closed) {
+            p = std::fmod(p, pathLength);
+            if (p < 0)
+                p += pathLength;
+            curve = 0;
+        } else if (p < 0) {
+            point = Beyond(p, world[0], world[1], world[2], world[3], false);
+            out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+            continue;
+        } else if (p > pathLength) {
+            point = Beyond(p - pathLength, world[last], world[last + 1], world[last + 2], world[last + 3], true);
+            out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+            continue;
+        }
+        for (;; ++curve) {
+            if (curve + 1 < curveCount && p > curves[curve])
+                continue;
+            p = curve == 0 ? p / curves[0] : (p - curves[curve - 1]) / (curves[curve] - curves[curve - 1]);
+            break;
+        }
+        const float* w = &world[curve * 6];
+        if (path.constantSpeed) {
+            // Constant speed: the place along the curve by its length in ten chords.
+            if (static_cast<long>(curve) != previous) {
+                previous = static_cast<long>(curve);
+                curveLength = CurveLength(w, 10, segments);
+                segment = 0;
+            }
+            p *= curveLength;
+            for (;; ++segment) {
+                if (segment < 9 && p > segments[segment])
+                    continue;
+                p = segment == 0 ? p / segments[0]
+                                 : static_cast<float>(segment) + (p - segments[segment - 1]) / (segments[segment] - segments[segment - 1]);
+                break;
+            }
+            p *= 0.1f;
+        }
+        point = OnCurve(p, w, tangents || (i > 0 && space < kEpsilon));
+        out[o] = point.x, out[o + 1] = point.y, out[o + 2] = point.angle;
+    }
+    return out;
+}
+
 void Skeleton::applyPath(PathConstraint& constraint)
 {
     const PathConstraintData& d = *constraint.data;
     const Slot& slot = slots[static_cast<std::size_t>(d.target)];
     if (!slot.attachment || slot.attachment->type != Attachment::Type::path || d.bones.empty())
         return;
-    std::vector<float> vertices;
-    worldVertices(slot, *slot.attachment, vertices);
-    const Polyline line = SamplePath(vertices, slot.attachment->closed);
-    const float total = line.total();
-    if (total <= 0)
+    const float mixRotate = constraint.mixRotate, mixX = constraint.mixX, mixY = constraint.mixY;
+    if (mixRotate == 0 && mixX == 0 && mixY == 0)
         return;
-    float position = d.positionMode == PathConstraintData::Position::percent ? constraint.position * total
-                                                                             : constraint.position;
-    float lengthSum = 0;
-    for (const int index : d.bones)
-        lengthSum += bones[static_cast<std::size_t>(index)].data->length;
-    const auto place = [&](float distance) {
-        if (slot.attachment->closed) {
-            distance = std::fmod(distance, total);
-            if (distance < 0)
-                distance += total;
-        }
-        return std::clamp(distance, 0.0f, total);
+    const bool tangents = d.rotateMode == PathConstraintData::Rotate::tangent;
+    const bool scale = d.rotateMode == PathConstraintData::Rotate::chainScale;
+    const std::size_t boneCount = d.bones.size(), spacesCount = tangents ? boneCount : boneCount + 1;
+    std::vector<float> spaces(spacesCount, 0.0f), lengths(boneCount, 0.0f);
+    const float spacing = constraint.spacing;
+    const auto worldLength = [&](std::size_t i) {
+        const Bone& bone = bones[static_cast<std::size_t>(d.bones[i])];
+        const float x = bone.data->length * bone.a, y = bone.data->length * bone.c;
+        return std::sqrt(x * x + y * y);
     };
-    for (std::size_t i = 0; i < d.bones.size(); ++i) {
-        const int index = d.bones[i];
-        Bone& bone = bones[static_cast<std::size_t>(index)];
-        float px = 0, py = 0, tangent = 0;
-        line.at(place(position), px, py, tangent);
-        // Where the next bone goes.
-        float space = constraint.spacing;
-        switch (d.spacingMode) {
-        case PathConstraintData::Spacing::length:
-            space = bone.data->length * bone.worldScaleX() + constraint.spacing;
-            break;
-        case PathConstraintData::Spacing::fixed:
-            break;
-        case PathConstraintData::Spacing::percent:
-            space = constraint.spacing * total;
-            break;
-        case PathConstraintData::Spacing::proportional:
-            space = lengthSum > 0 ? bone.data->length / lengthSum * total * constraint.spacing : 0;
-            break;
-        }
-        bone.worldX += (px - bone.worldX) * constraint.mixX;
-        bone.worldY += (py - bone.worldY) * constraint.mixY;
-        if (constraint.mixRotate != 0) {
-            float angle = tangent;
-            if (d.rotateMode != PathConstraintData::Rotate::tangent) {
-                float nx = 0, ny = 0, unused = 0;
-                line.at(place(position + space), nx, ny, unused);
-                angle = std::atan2(ny - py, nx - px);
-                const float reach = std::hypot(nx - px, ny - py);
-                const float length = bone.data->length * bone.worldScaleX();
-                if (d.rotateMode == PathConstraintData::Rotate::chainScale && length > 1e-4f) {
-                    const float s = (reach / length - 1) * constraint.mixRotate + 1;
-                    bone.a *= s;
-                    bone.c *= s;
-                }
+    if (d.spacingMode == PathConstraintData::Spacing::percent) {
+        if (scale)
+            for (std::size_t i = 0; i + 1 < spacesCount; ++i)
+                lengths[i] = worldLength(i);
+        std::fill(spaces.begin() + 1, spaces.end(), spacing);
+    } else {
+        float sum = 0;
+        for (std::size_t i = 0; i + 1 < spacesCount; ++i) {
+            const float setup = bones[static_cast<std::size_t>(d.bones[i])].data->length;
+            if (setup < kEpsilon) {
+                spaces[i + 1] = spacing;
+                continue;
             }
-            // World angles here are screen ones; the bone's are the skeleton's.
-            const float world = ToDegrees(angle) * (Bone::isYDown() ? -1.0f : 1.0f);
-            RotateWorld(bone, Wrap(world + d.offsetRotation - bone.worldRotationX()) * constraint.mixRotate);
+            const float length = worldLength(i);
+            lengths[i] = length;
+            if (d.spacingMode == PathConstraintData::Spacing::proportional) {
+                spaces[i + 1] = length;
+                sum += length;
+            } else {
+                const bool byLength = d.spacingMode == PathConstraintData::Spacing::length;
+                spaces[i + 1] = (byLength ? setup + spacing : spacing) * length / setup;
+            }
         }
-        updateDescendants(index);
-        position += space;
+        if (d.spacingMode == PathConstraintData::Spacing::proportional && sum > 0) {
+            sum = static_cast<float>(spacesCount) / sum * spacing;
+            for (std::size_t i = 1; i < spacesCount; ++i)
+                spaces[i] *= sum;
+        }
     }
+    const std::vector<float> positions = pathPositions(slot, *slot.attachment, constraint, spaces, tangents);
+    float boneX = positions[0], boneY = positions[1], offsetRotation = d.offsetRotation;
+    bool tip = false;
+    if (offsetRotation == 0) {
+        tip = d.rotateMode == PathConstraintData::Rotate::chain;
+    } else {
+        const Bone& p = *slot.bone;
+        offsetRotation = ToRadians(offsetRotation) * (p.a * p.d - p.b * p.c > 0 ? 1.0f : -1.0f);
+    }
+    for (std::size_t i = 0, p = 3; i < boneCount; ++i, p += 3) {
+        Bone& bone = bones[static_cast<std::size_t>(d.bones[i])];
+        bone.worldX += (boneX - bone.worldX) * mixX;
+        bone.worldY += (boneY - bone.worldY) * mixY;
+        const float x = positions[p], y = positions[p + 1], dx = x - boneX, dy = y - boneY;
+        if (scale && lengths[i] >= kEpsilon) {
+            const float s = (std::sqrt(dx * dx + dy * dy) / lengths[i] - 1) * mixRotate + 1;
+            bone.a *= s;
+            bone.c *= s;
+        }
+        boneX = x;
+        boneY = y;
+        if (mixRotate > 0) {
+            const float a = bone.a, b = bone.b, c = bone.c, dd = bone.d;
+            float r = tangents ? positions[p - 1] : spaces[i + 1] < kEpsilon ? positions[p + 2] : std::atan2(dy, dx);
+            r -= std::atan2(c, a);
+            if (tip) {
+                // A chain's next bone starts where this one's tip ends up.
+                const float cos = std::cos(r), sin = std::sin(r), length = bone.data->length;
+                boneX += (length * (cos * a - sin * c) - dx) * mixRotate;
+                boneY += (length * (sin * a + cos * c) - dy) * mixRotate;
+            } else {
+                r += offsetRotation;
+            }
+            if (r > kPi)
+                r -= 2 * kPi;
+            else if (r < -kPi)
+                r += 2 * kPi;
+            r *= mixRotate;
+            const float cos = std::cos(r), sin = std::sin(r);
+            bone.a = cos * a - sin * c;
+            bone.b = cos * b - sin * dd;
+            bone.c = sin * a + cos * c;
+            bone.d = sin * b + cos * dd;
+        }
+        bone.updateAppliedTransform();
+    }
+}
+
+void Skeleton::resetPhysics(PhysicsConstraint& c) const
+{
+    c.remaining = 0;
+    c.lastTime = time;
+    c.reset = true;
+    c.xOffset = c.xVelocity = c.yOffset = c.yVelocity = 0;
+    c.rotateOffset = c.rotateVelocity = c.scaleOffset = c.scaleVelocity = 0;
 }
 
 void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
 {
     const PhysicsConstraintData& d = *c.data;
-    Bone& bone = bones[static_cast<std::size_t>(d.bone)];
-    if (mode == Physics_None)
-        return;
-    // The tip, (length, 0) on the bone, is what rotate, scaleX and shearX swing and stretch; a bone
-    // without length has none.
-    const float scale = bone.worldScaleX();
-    const float arm = bone.data->length * scale;
-    const bool turns = d.rotate > 0 || d.shearX > 0, stretches = d.scaleX > 0;
-    const bool hasTip = (turns || stretches) && arm > 1e-4f;
-    const float ux = hasTip ? bone.a / scale : 1, uy = hasTip ? bone.c / scale : 0;  // along the bone
-    const float tipX = bone.worldX + bone.a * bone.data->length, tipY = bone.worldY + bone.c * bone.data->length;
-    if (mode == Physics_Reset || c.reset) {
-        c.reset = false;
-        c.ux = bone.worldX;
-        c.uy = bone.worldY;
-        c.tipX = tipX;
-        c.tipY = tipY;
-        c.xOffset = c.yOffset = c.xVelocity = c.yVelocity = 0;
-        c.rotateOffset = c.rotateVelocity = c.scaleOffset = c.scaleVelocity = 0;
-        c.remaining = 0;
-        c.lastTime = time;
-    }
-    if (mode == Physics_Update) {
-        const float delta = std::max(time - c.lastTime, 0.0f);
-        c.lastTime = time;
-        // A long stall is not caught up step by step.
-        c.remaining = std::min(c.remaining + delta, 1.0f);
-        const float step = d.step > 0 ? d.step : 1.0f / 60;
-        // The bone's own motion since the last frame, at most limit per second.
-        const float most = d.limit * std::max(delta, step);
-        const float mx = std::clamp(bone.worldX - c.ux, -most, most);
-        const float my = std::clamp(bone.worldY - c.uy, -most, most);
-        c.ux = bone.worldX;
-        c.uy = bone.worldY;
-        // Inertia keeps part of the old place: the bone lags behind its pose.
-        if (d.x > 0)
-            c.xOffset -= mx * c.inertia;
-        if (d.y > 0)
-            c.yOffset -= my * c.inertia;
-        if (hasTip) {
-            // The tip lags the same way: what it moved across the bone turns it back, what it moved
-            // along the bone shortens or stretches it, both as a share of the bone's length.
-            const float tx = std::clamp(tipX - c.tipX, -most, most);
-            const float ty = std::clamp(tipY - c.tipY, -most, most);
-            if (turns)
-                c.rotateOffset -= (ux * ty - uy * tx) / arm * c.inertia;
-            if (stretches)
-                c.scaleOffset -= (ux * tx + uy * ty) / arm * c.inertia;
-        }
-        c.tipX = tipX;
-        c.tipY = tipY;
-        const float down = Bone::isYDown() ? 1.0f : -1.0f;
-        const float fx = c.wind, fy = c.gravity * down;
-        while (c.remaining >= step) {
-            c.remaining -= step;
-            // A spring pulls the offset back to the pose; damping takes a share of the speed.
-            const float keep = std::max(0.0f, 1 - c.damping * step);
-            c.xVelocity = (c.xVelocity + (fx - c.strength * c.xOffset) * c.massInverse * step) * keep;
-            c.yVelocity = (c.yVelocity + (fy - c.strength * c.yOffset) * c.massInverse * step) * keep;
-            if (d.x > 0)
-                c.xOffset += c.xVelocity * step;
-            if (d.y > 0)
-                c.yOffset += c.yVelocity * step;
-            if (!hasTip)
-                continue;
-            // Wind and gravity push the tip where the bone points now, swung by the simulation:
-            // their part across it turns the bone, their part along it stretches it. A push of f on
-            // the tip is f / length in the turn's radians or the stretch's share of the length.
-            const float swing = turns ? c.rotateOffset : 0;
-            const float cx = ux * std::cos(swing) - uy * std::sin(swing);
-            const float cy = ux * std::sin(swing) + uy * std::cos(swing);
-            if (turns) {
-                const float push = (cx * fy - cy * fx) / arm;
-                c.rotateVelocity = (c.rotateVelocity + (push - c.strength * c.rotateOffset) * c.massInverse * step) * keep;
-                c.rotateOffset += c.rotateVelocity * step;
-            }
-            if (stretches) {
-                const float push = (cx * fx + cy * fy) / arm;
-                c.scaleVelocity = (c.scaleVelocity + (push - c.strength * c.scaleOffset) * c.massInverse * step) * keep;
-                c.scaleOffset += c.scaleVelocity * step;
-            }
-        }
-    }
     const float mix = c.mix;
-    bone.worldX += c.xOffset * mix * d.x;
-    bone.worldY += c.yOffset * mix * d.y;
-    if (hasTip) {
-        // Rotate turns both axes, shearX the x axis alone; scaleX stretches the x axis.
-        const auto turn = [](float& p, float& q, float radians) {
-            const float cos = std::cos(radians), sin = std::sin(radians);
-            const float x = p;
+    if (mix == 0 || mode == Physics_None)
+        return;
+    Bone& bone = bones[static_cast<std::size_t>(d.bone)];
+    const bool moveX = d.x > 0, moveY = d.y > 0, turns = d.rotate > 0 || d.shearX > 0, stretches = d.scaleX > 0;
+    const float length = bone.data->length;
+    const float skeletonY = Bone::isYDown() ? -1.0f : 1.0f;
+    if (mode == Physics_Reset)
+        resetPhysics(c);
+    if (mode == Physics_Pose) {
+        if (moveX)
+            bone.worldX += c.xOffset * mix * d.x;
+        if (moveY)
+            bone.worldY += c.yOffset * mix * d.y;
+    } else {
+        const double delta = std::max(time - c.lastTime, 0.0);
+        c.remaining += delta;
+        c.lastTime = time;
+        const float bx = bone.worldX, by = bone.worldY;
+        if (c.reset) {
+            c.reset = false;
+            c.ux = bx;
+            c.uy = by;
+        } else {
+            double left = c.remaining;
+            const double step = d.step;
+            const float t = static_cast<float>(step), inertia = c.inertia, scale = data->referenceScale;
+            // How far the bone may have moved in this frame's time, at most the limit per second.
+            const float q = d.limit * static_cast<float>(delta);
+            float damping = -1;
+            const float wind = c.wind * scale, gravity = c.gravity * scale * skeletonY;
+            if (moveX || moveY) {
+                // Inertia keeps part of where the bone was: it lags behind its pose, on a spring.
+                if (moveX) {
+                    c.xOffset += std::clamp((c.ux - bx) * inertia, -q, q);
+                    c.ux = bx;
+                }
+                if (moveY) {
+                    c.yOffset += std::clamp((c.uy - by) * inertia, -q, q);
+                    c.uy = by;
+                }
+                if (left >= step) {
+                    damping = std::pow(c.damping, 60 * t);
+                    const float m = c.massInverse * t, e = c.strength;
+                    do {
+                        if (moveX) {
+                            c.xVelocity += (wind - c.xOffset * e) * m;
+                            c.xOffset += c.xVelocity * t;
+                            c.xVelocity *= damping;
+                        }
+                        if (moveY) {
+                            c.yVelocity -= (gravity + c.yOffset * e) * m;
+                            c.yOffset += c.yVelocity * t;
+                            c.yVelocity *= damping;
+                        }
+                        left -= step;
+                    } while (left >= step);
+                }
+                if (moveX)
+                    bone.worldX += c.xOffset * mix * d.x;
+                if (moveY)
+                    bone.worldY += c.yOffset * mix * d.y;
+            }
+            if (turns || stretches) {
+                const float ca = std::atan2(bone.c, bone.a);
+                float cos = 0, sin = 0, mr = 0;
+                const float dx = std::clamp(static_cast<float>(c.cx - bone.worldX), -q, q);
+                const float dy = std::clamp(static_cast<float>(c.cy - bone.worldY), -q, q);
+                if (turns) {
+                    // The tip lags where it was: the turn towards it, less the turn already kept.
+                    mr = (d.rotate + d.shearX) * mix;
+                    float r = std::atan2(dy + c.ty, dx + c.tx) - ca - c.rotateOffset * mr;
+                    c.rotateOffset += (r - std::ceil(r / (2 * kPi) - 0.5f) * 2 * kPi) * inertia;
+                    r = c.rotateOffset * mr + ca;
+                    cos = std::cos(r);
+                    sin = std::sin(r);
+                    if (stretches) {
+                        r = length * bone.worldScaleX();
+                        if (r > 0)
+                            c.scaleOffset += (dx * cos + dy * sin) * inertia / r;
+                    }
+                } else {
+                    cos = std::cos(ca);
+                    sin = std::sin(ca);
+                    const float r = length * bone.worldScaleX();
+                    if (r > 0)
+                        c.scaleOffset += (dx * cos + dy * sin) * inertia / r;
+                }
+                left = c.remaining;
+                if (left >= step) {
+                    if (damping == -1)
+                        damping = std::pow(c.damping, 60 * t);
+                    const float m = c.massInverse * t, e = c.strength, h = length / scale;
+                    while (true) {
+                        left -= step;
+                        if (stretches) {
+                            c.scaleVelocity += (wind * cos - gravity * sin - c.scaleOffset * e) * m;
+                            c.scaleOffset += c.scaleVelocity * t;
+                            c.scaleVelocity *= damping;
+                        }
+                        if (turns) {
+                            c.rotateVelocity -= ((wind * sin + gravity * cos) * h + c.rotateOffset * e) * m;
+                            c.rotateOffset += c.rotateVelocity * t;
+                            c.rotateVelocity *= damping;
+                            if (left < step)
+                                break;
+                            const float r = c.rotateOffset * mr + ca;
+                            cos = std::cos(r);
+                            sin = std::sin(r);
+                        } else if (left < step) {
+                            break;
+                        }
+                    }
+                }
+            }
+            c.remaining = left;
+        }
+        c.cx = bone.worldX;
+        c.cy = bone.worldY;
+    }
+    if (turns) {
+        // Rotate turns both axes, shearX the x axis alone.
+        const float o = c.rotateOffset * mix;
+        const auto turn = [](double& p, double& q, double radians) {
+            const double cos = std::cos(radians), sin = std::sin(radians), x = p;
             p = cos * x - sin * q;
             q = sin * x + cos * q;
         };
-        const float rotate = c.rotateOffset * mix * d.rotate;
-        turn(bone.a, bone.c, rotate + c.rotateOffset * mix * d.shearX);
-        turn(bone.b, bone.d, rotate);
-        const float stretch = 1 + c.scaleOffset * mix * d.scaleX;
-        bone.a *= stretch;
-        bone.c *= stretch;
+        if (d.shearX > 0) {
+            float r = 0;
+            if (d.rotate > 0) {
+                r = o * d.rotate;
+                turn(bone.b, bone.d, r);
+            }
+            turn(bone.a, bone.c, r + o * d.shearX);
+        } else {
+            turn(bone.a, bone.c, o * d.rotate);
+            turn(bone.b, bone.d, o * d.rotate);
+        }
     }
-    updateDescendants(d.bone);
+    if (stretches) {
+        const float s = 1 + c.scaleOffset * mix * d.scaleX;
+        bone.a *= s;
+        bone.c *= s;
+    }
+    if (mode != Physics_Pose) {
+        c.tx = length * bone.a;
+        c.ty = length * bone.c;
+    }
+    bone.updateAppliedTransform();
 }
 
 void Skeleton::setDrawOrder(const std::vector<int>& order)
@@ -594,11 +1046,23 @@ bool Skeleton::setSkin(std::string_view name)
     const int found = data->findSkin(name);
     if (found < 0)
         return false;
+    const int old = skin;
     skin = found;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].attachment)
-            if (const Attachment* same = data->getAttachment(static_cast<int>(i), slots[i].attachment->name, skin))
+    updateActive();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        // From the default skin the setup attachments come from the new one; else what the old
+        // skin showed gives way to the new skin's of the same name.
+        if (old == 0) {
+            if (!slots[i].data->attachment.empty())
+                if (const Attachment* same = data->skins[static_cast<std::size_t>(skin)].find(slot, slots[i].data->attachment))
+                    slots[i].attachment = same;
+        } else if (slots[i].attachment &&
+                   data->skins[static_cast<std::size_t>(old)].find(slot, slots[i].attachment->key) == slots[i].attachment) {
+            if (const Attachment* same = data->skins[static_cast<std::size_t>(skin)].find(slot, slots[i].attachment->key))
                 slots[i].attachment = same;
+        }
+    }
     return true;
 }
 

@@ -43,13 +43,14 @@ struct PathConstraint {
 struct PhysicsConstraint {
     const PhysicsConstraintData* data;
     float inertia, strength, damping, massInverse, wind, gravity, mix;
-    // The simulation: where the bone and its tip were, how far each channel lags and how fast that
-    // changes. The turn (radians, as the world counts) serves rotate and shearX; the stretch is a
-    // share of the bone's length.
+    // The simulation: where the bone was (u) and where it and its tip were after the last frame
+    // (c, t); how far each channel lags and how fast that changes. The turn serves rotate and
+    // shearX; the stretch is a share of the bone's length.
     bool reset = true;
-    float ux = 0, uy = 0, xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
-    float tipX = 0, tipY = 0, rotateOffset = 0, rotateVelocity = 0, scaleOffset = 0, scaleVelocity = 0;
-    float remaining = 0, lastTime = 0;
+    float ux = 0, uy = 0, cx = 0, cy = 0, tx = 0, ty = 0;
+    float xOffset = 0, yOffset = 0, xVelocity = 0, yVelocity = 0;
+    float rotateOffset = 0, rotateVelocity = 0, scaleOffset = 0, scaleVelocity = 0;
+    double remaining = 0, lastTime = 0;
 };
 
 class Skeleton {
@@ -62,7 +63,9 @@ public:
     // Bones, slots, constraints and draw order back to the setup pose.
     void setToSetupPose();
     // Advances the skeleton's own clock, which physics steps by.
-    void update(float delta) { time += delta; }
+    // Kept in double: physics steps when a whole step of it has gathered, and single precision
+    // would land a step early or late.
+    void update(double delta) { time += delta; }
     void updateWorldTransform(Physics physics);
 
     // Slot indices in drawing order; empty means the setup order. Unknown indices are ignored.
@@ -74,6 +77,8 @@ public:
     // new skin has an attachment of the same name.
     bool setSkin(std::string_view name);
     int getSkin() const { return skin; }
+    // The simulation back at rest, from the skeleton's clock now.
+    void resetPhysics(PhysicsConstraint& constraint) const;
 
     const SkeletonData& getData() const { return *data; }
     // The world (x, y) of each vertex of a vertex attachment shown by the slot, with its deform.
@@ -87,21 +92,30 @@ public:
     std::vector<TransformConstraint> transforms;
     std::vector<PathConstraint> paths;
     std::vector<PhysicsConstraint> physics;
-    float time = 0;
+    double time = 0;
     int skin = 0;
+
+    // A bone that needs a skin not shown is inactive: never posed, and its slots draw nothing.
+    bool isBoneActive(int bone) const { return bones[static_cast<std::size_t>(bone)].active; }
 
 private:
     struct Step {
         int kind, index, order;
     };
     bool isActive(bool skinRequired, const std::string& name) const;
-    bool boneActive(int bone) const;
-    void updateDescendants(int bone);
+    // The order bones and constraints are posed in: a constraint after the bones it reads, the
+    // bones it moves posed again after it.
+    void buildOrder();
+    void updateActive();
     void applyIk(IkConstraint& constraint);
     void applyTransform(TransformConstraint& constraint);
     void applyPath(PathConstraint& constraint);
+    // Per space the x, y and direction along the path where it ends (and two more floats).
+    std::vector<float> pathPositions(const Slot& slot, const Attachment& path, const PathConstraint& constraint,
+                                     const std::vector<float>& spaces, bool tangents) const;
     void applyPhysics(PhysicsConstraint& constraint, Physics mode);
     std::vector<Step> _steps;  // constraints in their order
+    std::vector<Step> _order;  // bones and active constraints as they are posed
 };
 
 }  // namespace zav::Spine

@@ -82,7 +82,8 @@ struct PhysicsConstraintData {
     int bone = 0;
     // How much of each the simulation moves (0 to 1).
     float x = 0, y = 0, rotate = 0, scaleX = 0, shearX = 0;
-    float limit = 5000, step = 1.0f / 60, inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0,
+    double step = 1.0 / 60;  // the simulation's fixed step, in the skeleton clock's precision
+    float limit = 5000, inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0,
           gravity = 0, mix = 1;
 };
 

@@ -461,7 +461,7 @@ private:
                                        return false;
                                    if (fps <= 0 || fps > 1000)
                                        return fail(where + ": fps is not from 0 to 1000");
-                                   d.step = 1 / fps;
+                                   d.step = 1.0 / fps;
                                    d.massInverse = mass > 0 ? 1 / mass : 0;
                                    return true;
                                });
@@ -561,10 +561,11 @@ private:
                     where))
             return false;
         Attachment a;
-        a.name = name;
+        a.key = name;
         std::string attachment_name = name;
         if (!text(json, "name", attachment_name, where, false))
             return false;
+        a.name = attachment_name;
         a.path = attachment_name;
         if (type == 4)
             a.color = Attachment::kPathColor;

@@ -142,6 +142,32 @@ void ClipTriangle(const Vertex (&triangle)[3], const std::array<float, 6>& clip,
 
 }  // namespace
 
+bool SkeletonRenderer::slotVertices(const Skeleton& skeleton, const Slot& slot, std::vector<float>& positions,
+                                    std::vector<float>& uvs, std::vector<uint16_t>* triangles)
+{
+    positions.clear();
+    uvs.clear();
+    const Attachment* attachment = slot.bone->active ? slot.attachment : nullptr;
+    const AtlasRegion* region = attachment ? attachment->regionAt(slot.sequenceIndex) : nullptr;
+    if (!region)
+        return false;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> tris;
+    if (attachment->type == Attachment::Type::region && region->originalWidth > 0 && region->originalHeight > 0)
+        RegionVertices(*attachment, *region, *slot.bone, vertices, tris);
+    else if (attachment->type == Attachment::Type::mesh)
+        MeshVertices(*attachment, *region, skeleton, slot, vertices, tris);
+    else
+        return false;
+    for (const Vertex& v : vertices) {
+        positions.insert(positions.end(), {v.x, v.y});
+        uvs.insert(uvs.end(), {v.u, v.v});
+    }
+    if (triangles)
+        *triangles = std::move(tris);
+    return true;
+}
+
 RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
 {
     _commands.clear();
@@ -157,6 +183,11 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
                 clipEnd = nullptr;
             }
         };
+        // A bone that needs a skin not shown draws nothing of its slots.
+        if (!slot->bone->active) {
+            endClip();
+            continue;
+        }
         if (attachment && attachment->type == Attachment::Type::clipping) {
             std::vector<float> polygon;
             skeleton.worldVertices(*slot, *attachment, polygon);

@@ -10,6 +10,7 @@
 namespace zav::Spine {
 
 class Skeleton;
+struct Slot;
 
 struct RenderCommand {
     std::vector<float> positions;  // x, y per vertex, in skeleton world space
@@ -28,6 +29,11 @@ struct RenderCommand {
 
 class SkeletonRenderer {
 public:
+    // The world (x, y) and page (u, v) of each vertex a slot's region or mesh draws, and its
+    // triangles; false, with nothing written, when the slot shows neither.
+    static bool slotVertices(const Skeleton& skeleton, const Slot& slot, std::vector<float>& positions,
+                             std::vector<float>& uvs, std::vector<uint16_t>* triangles = nullptr);
+
     // Walks the slots in draw order; the list stays valid until the next render. Null when
     // nothing is drawn.
     RenderCommand* render(const Skeleton& skeleton);

@@ -2,6 +2,8 @@
 // how long it cross-fades from the entry before it.
 #pragma once
 
+#include <vector>
+
 namespace zav::Spine {
 
 class Animation;
@@ -17,10 +19,10 @@ public:
     bool getLoop() const { return _loop; }
     // Seconds the entry before must have been current before this one starts.
     float getDelay() const { return _delay; }
-    float getTrackTime() const { return _track_time; }
+    double getTrackTime() const { return _track_time; }
     void setMixDuration(float seconds) { _mix_duration = seconds; }
     float getMixDuration() const { return _mix_duration; }
-    float getMixTime() const { return _mix_time; }
+    double getMixTime() const { return _mix_time; }
 
 private:
     friend class AnimationState;
@@ -28,9 +30,13 @@ private:
     bool _loop;
     float _delay;
     float _mix_duration;
-    float _track_time = 0;
-    float _mix_time = 0;
-    float _fired_time = -1;  // the track time keys were last fired up to; -1 before the first apply
+    // Kept in double, as the tool keeps them: a key on a frame's time falls on the same side.
+    double _track_time = 0;
+    double _mix_time = 0;
+    double _fired_time = -1;
+    // Per bone while mixing in: the turn taken so far and the last shortest difference, so the
+    // mix keeps its direction when the old pose turns past the half turn.
+    std::vector<double> _rotations;  // the track time keys were last fired up to; -1 before the first apply
 };
 
 }  // namespace zav::Spine

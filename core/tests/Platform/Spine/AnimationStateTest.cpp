@@ -1,8 +1,10 @@
 // Playback: keys and curves, looping and holding, queued entries and their cross-fades.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "Platform/Spine/AnimationState.h"
 #include "Platform/Spine/AnimationStateData.h"
@@ -191,6 +193,97 @@ TEST(SpineAnimationStateTest, SlotConstraintDeformAndSequenceKeysSetThePose)
         EXPECT_EQ(arm.color.packed(), 0x80FF0000u);
         EXPECT_EQ(arm.dark.packed(), 0xFF00FF00u);
     }
+}
+
+TEST(SpineAnimationStateTest, AMixBlendsEveryValueWithoutAJumpAndTakesAttachmentsAndDrawOrderFromTheNewEntry)
+{
+    Json json = Testing::FullSkeleton();
+    const auto keys = [](float rotate, std::array<float, 2> move, std::array<float, 2> scale, std::array<float, 2> shear,
+                         const char* light, const char* dark, float deform, float wind, float ik) {
+        Json animation;
+        animation["bones"]["upper"] = {{"rotate", {{{"value", rotate}}}},
+                                       {"translate", {{{"x", move[0]}, {"y", move[1]}}}},
+                                       {"scale", {{{"x", scale[0]}, {"y", scale[1]}}}},
+                                       {"shear", {{{"x", shear[0]}, {"y", shear[1]}}}}};
+        animation["slots"]["arm"]["rgba2"] = {{{"light", light}, {"dark", dark}}};
+        animation["attachments"]["default"]["arm"]["mesh"]["deform"] = {{{"vertices", {0, 0, 0, deform}}}};
+        animation["physics"][""]["wind"] = {{{"value", wind}}};
+        animation["ik"]["arm"] = {{{"mix", ik}}};
+        return animation;
+    };
+    json["animations"]["from"] = keys(10, {2, 4}, {1, 1}, {0, 0}, "FFFFFFFF", "000000", 0, 0, 0.2f);
+    json["animations"]["to"] = keys(40, {8, -2}, {2, 0.5f}, {10, 20}, "FF000080", "FFFFFF", 6, 4, 0.8f);
+    // Only the old entry hides the mask; only the new one hides the body and moves it last.
+    json["animations"]["from"]["slots"]["mask"]["attachment"] = {{{"name", nullptr}}};
+    json["animations"]["to"]["slots"]["body"]["attachment"] = {{{"name", nullptr}}};
+    json["animations"]["to"]["drawOrder"] = {{{"offsets", {{{"slot", "body"}, {"offset", 3}}}}}};
+    Player player(json, Testing::kFullAtlas);
+    Skeleton& skeleton = *player.skeleton;
+    ASSERT_TRUE(player.state->setAnimation(0, "from", true));
+    player.Step(0.5f);
+    ASSERT_TRUE(skeleton.slots[0].attachment);
+    EXPECT_FALSE(skeleton.slots[3].attachment);
+    player.state->addAnimation(0, "to", true, 0)->setMixDuration(0.3f);
+
+    const Bone& upper = skeleton.bones[1];
+    const Slot& arm = skeleton.slots[1];
+    const struct {
+        const char* name;
+        float from, to;
+        std::function<float()> now;
+    } values[] = {
+        {"rotation", 10, 40, [&] { return static_cast<float>(upper.rotation); }},
+        {"x", 2, 8, [&] { return static_cast<float>(upper.x); }},
+        {"y", 4, -2, [&] { return static_cast<float>(upper.y); }},
+        {"scaleX", 1, 2, [&] { return static_cast<float>(upper.scaleX); }},
+        {"scaleY", 1, 0.5f, [&] { return static_cast<float>(upper.scaleY); }},
+        {"shearX", 0, 10, [&] { return static_cast<float>(upper.shearX); }},
+        {"shearY", 0, 20, [&] { return static_cast<float>(upper.shearY); }},
+        {"green", 1, 0, [&] { return arm.color.g; }},
+        {"alpha", 1, 128.0f / 255, [&] { return arm.color.a; }},
+        {"dark red", 0, 1, [&] { return arm.dark.r; }},
+        {"deform", 0, 6, [&] { return arm.deform.size() == 6 ? arm.deform[3] : -1.0f; }},
+        {"physics wind", 0, 4, [&] { return skeleton.physics[0].wind; }},
+        {"ik mix", 0.2f, 0.8f, [&] { return skeleton.ik[0].mix; }},
+    };
+    // 1/60 s steps through the mix and past it: each value on the straight line from the old pose
+    // to the new at the mix's share, so no step jumps. The mix starts at the step the new entry
+    // becomes current.
+    for (int frame = 0; frame <= 24; ++frame) {
+        player.Step(1.0f / 60);
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        ASSERT_EQ(player.Current(), "to");
+        const float share = std::min(1.0f, static_cast<float>(frame) / 60.0f / 0.3f);
+        for (const auto& value : values)
+            EXPECT_NEAR(value.now(), value.from + (value.to - value.from) * share, 1e-3) << value.name;
+        // The new entry's attachment and draw-order keys hold from the mix's start; the old one's
+        // stop there, so the mask shows its setup attachment again.
+        EXPECT_FALSE(skeleton.slots[0].attachment);
+        EXPECT_EQ(skeleton.drawOrder.back(), &skeleton.slots[0]);
+        EXPECT_TRUE(skeleton.slots[3].attachment);
+    }
+}
+
+TEST(SpineAnimationStateTest, AMixKeepsTheDirectionItTookWhenTheOldPoseTurnsPastTheHalfTurn)
+{
+    // The old pose turns 6° a frame from 144°; the new one rests at 0°. The mix sets off back
+    // through 90°; when the old pose passes 180° the shorter way flips, the mix must not.
+    Json json = Testing::BaseSkeleton();
+    json["animations"]["spin"]["bones"]["root"]["rotate"] = {{{"time", 0}, {"value", 0}}, {{"time", 1}, {"value", 360}}};
+    json["animations"]["rest"]["bones"]["root"]["rotate"] = {{{"value", 0}}};
+    Player player(json);
+    ASSERT_TRUE(player.state->setAnimation(0, "spin", true));
+    player.Step(0.4f);
+    player.state->addAnimation(0, "rest", true, 0)->setMixDuration(0.3f);
+    double last = player.skeleton->bones[0].rotation;
+    for (int frame = 0; frame <= 20; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        player.Step(1.0f / 60);
+        const double now = player.skeleton->bones[0].rotation;
+        EXPECT_LT(std::abs(std::remainder(now - last, 360.0)), 20.0);
+        last = now;
+    }
+    EXPECT_NEAR(std::remainder(last, 360.0), 0.0, 1e-3);
 }
 
 TEST(SpineAnimationStateTest, ConstraintValuesCrossFadeFieldByField)

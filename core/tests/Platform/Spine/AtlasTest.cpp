@@ -31,7 +31,8 @@ TEST(SpineAtlasTest, RegionsLieWhereTheirBoundsSayAndThePageIsLoadedOnceFromTheA
         EXPECT_EQ(body->uvAt(0, 0), (std::array<float, 2>{0.0f, 0.0f}));
         EXPECT_EQ(body->uvAt(1, 1), (std::array<float, 2>{0.5f, 0.25f}));
 
-        // Stored 24 across and 16 down at (32, 0); the upright corners turn with it.
+        // Stored 24 across and 16 down at (32, 0), turned a quarter anticlockwise: the upright
+        // corners as the tool's runtime maps them (its reference UVs of rotated regions).
         const AtlasRegion* head = atlas.findRegion("head");
         ASSERT_TRUE(head);
         EXPECT_TRUE(head->rotate);
@@ -44,10 +45,10 @@ TEST(SpineAtlasTest, RegionsLieWhereTheirBoundsSayAndThePageIsLoadedOnceFromTheA
         const struct {
             float s, t, u, v;
         } corners[] = {
-            {0, 0, 56.0f / 64, 0},  // upright top-left: stored top-right
-            {1, 0, 56.0f / 64, 0.25f},
-            {1, 1, 0.5f, 0.25f},
-            {0, 1, 0.5f, 0},
+            {0, 0, 0.5f, 0.25f},  // upright top-left: stored bottom-left
+            {1, 0, 0.5f, 0},
+            {1, 1, 56.0f / 64, 0},
+            {0, 1, 56.0f / 64, 0.25f},
         };
         for (const auto& c : corners) {
             SCOPED_TRACE(testing::Message() << c.s << "," << c.t);

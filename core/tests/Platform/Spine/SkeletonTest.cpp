@@ -189,27 +189,32 @@ TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
         {"a path on a turned bone",
          {{"path", {rail}}, {"slots", {{{"name", "rail"}, {"bone", "turned"}, {"attachment", "rail"}}}}},
          Json::object(), "a", 0, 25, 90},
-        // Physics on a (10 long, strength 100, damping 1, 60 steps a second). The root moves 2 across
-        // the bone: the tip stays behind, a turn of -2 / 10 rad, then one step of the spring:
-        // v = 100 · 0.2 / 60 · (1 − 1/60) = 0.32778, turn = −0.2 + v / 60 = −0.194537 rad = −11.146°.
-        {"physics rotate lags a move across the bone", physics({{"rotate", 1}}), Json::object(), "a", 9.8114f,
-         0.0669f, -11.146f, 0, 0, 2, 1},
-        {"physics shearX turns the x axis alone", physics({{"shearX", 1}}), Json::object(), "a", 9.8114f, 0.0669f,
-         -11.146f, -11.146f, 0, 2, 1},
-        {"physics rotate half mixed", physics({{"rotate", 1}, {"mix", 0.5}}), Json::object(), "a", 9.9527f, 1.0288f,
-         -5.573f, 0, 0, 2, 1},
+        // Physics on a (10 long, strength 100, 60 steps a second; damping 1 keeps all the speed, as
+        // the tool counts it: the speed is multiplied by damping^(60 · step) each step). The root
+        // moves 2 across the bone: the tip stays behind, a turn of atan2(−2, 10) = −0.197396 rad,
+        // then one step of the spring: v = 100 · 0.197396 / 60 = 0.328993, turn = −0.197396 + v / 60
+        // = −0.191913 rad = −10.996°.
+        {"physics rotate lags a move across the bone", physics({{"rotate", 1}}), Json::object(), "a", 9.8164f,
+         0.0926f, -10.996f, 0, 0, 2, 1},
+        {"physics shearX turns the x axis alone", physics({{"shearX", 1}}), Json::object(), "a", 9.8164f, 0.0926f,
+         -10.996f, -10.996f, 0, 2, 1},
+        // Half mixed, the spring pulls back the half kept: turn −0.191913 / 2 rad.
+        {"physics rotate half mixed", physics({{"rotate", 1}, {"mix", 0.5}}), Json::object(), "a", 9.9540f, 1.0419f,
+         -5.498f, 0, 0, 2, 1},
         // Moved 2 along the bone the tip stays behind as a stretch of −0.2, stepped as the turn.
-        {"physics scaleX lags a move along the bone", physics({{"scaleX", 1}}), Json::object(), "a", 10.0546f, 0, 0,
+        {"physics scaleX lags a move along the bone", physics({{"scaleX", 1}}), Json::object(), "a", 10.0556f, 0, 0,
          0, 2, 0, 1},
-        {"physics rotate settles back on its pose", physics({{"rotate", 1}}), Json::object(), "a", 10, 2, 0, 0, 0, 2,
-         20 * 60},
-        // Gravity 1000 on the tip across the swung bone against the spring: 100 θ = −1000 cos θ / 10,
-        // so θ = −cos θ = −0.739085 rad.
-        {"physics rotate hangs under gravity", physics({{"rotate", 1}, {"gravity", 1000}}), Json::object(), "a",
-         7.3909f, -6.7361f, -42.346f, 0, 0, 0, 20 * 60},
-        // Wind 500 along the bone: a stretch of 500 / 10 / 100.
-        {"physics scaleX stretched by wind", physics({{"scaleX", 1}, {"wind", 500}}), Json::object(), "a", 15, 0, 0, 0,
-         0, 0, 20 * 60},
+        // Damping 0.9 takes a tenth of the speed each step, so the spring comes to rest.
+        {"physics rotate settles back on its pose", physics({{"rotate", 1}, {"damping", 0.9}}), Json::object(), "a", 10,
+         2, 0, 0, 0, 2, 20 * 60},
+        // Gravity counts in the skeleton's reference scale (100) and pulls the tip: its turn is
+        // gravity · 100 · cos θ · (length / 100) = 100 cos θ against the spring's 100 θ, so θ = −cos θ
+        // = −0.739085 rad.
+        {"physics rotate hangs under gravity", physics({{"rotate", 1}, {"gravity", 10}, {"damping", 0.9}}),
+         Json::object(), "a", 7.3909f, -6.7361f, -42.346f, 0, 0, 0, 20 * 60},
+        // Wind along the bone stretches it by wind · 100 / strength.
+        {"physics scaleX stretched by wind", physics({{"scaleX", 1}, {"wind", 0.5}, {"damping", 0.9}}), Json::object(),
+         "a", 15, 0, 0, 0, 0, 0, 20 * 60},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -238,10 +243,63 @@ TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
     }
 }
 
+TEST(SpineSkeletonPoseTest, ASkinsBonesAndConstraintsActOnlyWhileItIsShownAndItsAttachmentsComeFirst)
+{
+    // tail and the constraint moving follower onto it belong to the skin armour, which also has its
+    // own body; the tail's quad is only in the default skin.
+    Testing::Json json = Testing::Json::parse(R"({
+      "bones": [{"name": "root"}, {"name": "tail", "parent": "root", "x": 30, "skin": true},
+                {"name": "follower", "parent": "root"}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+                {"name": "tail", "bone": "tail", "attachment": "quad"}],
+      "transform": [{"name": "follow", "skin": true, "bones": ["follower"], "target": "tail"}],
+      "skins": [{"name": "default", "attachments": {"body": {"body": {"width": 40, "height": 8}},
+                                                     "tail": {"quad": {"path": "body", "width": 4, "height": 4}}}},
+                {"name": "armour", "bones": ["tail"], "transform": ["follow"],
+                 "attachments": {"body": {"body": {"path": "head", "width": 16, "height": 24}}}}]
+    })");
+    const Testing::Loaded loaded(json);
+    ASSERT_TRUE(loaded.data) << loaded.error;
+    const struct {
+        const char* skin;
+        bool tailActive;
+        float followerX;
+        const char* bodyRegion;
+        std::size_t vertices;  // drawn: the body's quad, and the tail's where its bone is active
+    } rows[] = {
+        {nullptr, false, 0, "body", 4},
+        {"armour", true, 30, "head", 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.skin ? row.skin : "default");
+        Skeleton skeleton(loaded.data);
+        if (row.skin) {
+            ASSERT_TRUE(skeleton.setSkin(row.skin));
+        }
+        skeleton.setToSetupPose();
+        skeleton.updateWorldTransform(Physics_Update);
+        EXPECT_EQ(skeleton.isBoneActive(1), row.tailActive);
+        EXPECT_NEAR(skeleton.bones[2].worldX, row.followerX, 1e-4);
+        ASSERT_TRUE(skeleton.slots[0].attachment);
+        EXPECT_EQ(skeleton.slots[0].attachment->region->name, row.bodyRegion);
+        // The skin lacks the tail's quad: the default skin's is shown.
+        ASSERT_TRUE(skeleton.slots[1].attachment);
+        EXPECT_EQ(skeleton.slots[1].attachment->width, 4);
+        SkeletonRenderer renderer;
+        const RenderCommand* command = renderer.render(skeleton);
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->numVertices(), row.vertices);
+        EXPECT_FALSE(command->next);
+    }
+    Skeleton skeleton(loaded.data);
+    EXPECT_FALSE(skeleton.setSkin("cape"));
+}
+
 TEST(SpineSkeletonPoseTest, APhysicsBoneLagsWhenItsParentJumpsAndSettlesOnItsPose)
 {
     Testing::Json json = PoseSkeleton();
-    json["physics"] = {{{"name", "spring"}, {"bone", "follower"}, {"x", 1}}};  // strength 100, damping 1
+    // Strength 100; damping 0.9 keeps nine tenths of the speed each step.
+    json["physics"] = {{{"name", "spring"}, {"bone", "follower"}, {"x", 1}, {"damping", 0.9}}};
     const Testing::Loaded loaded(json);
     ASSERT_TRUE(loaded.data) << loaded.error;
     Skeleton skeleton(loaded.data);
@@ -250,16 +308,16 @@ TEST(SpineSkeletonPoseTest, APhysicsBoneLagsWhenItsParentJumpsAndSettlesOnItsPos
     skeleton.updateWorldTransform(Physics_Update);
     EXPECT_NEAR(follower.worldX, 0, 0.01);
 
-    // The root jumps 10: the whole jump is inertia, then one 1/60 s step of the spring:
-    // v = 100 · 10 / 60 · (1 − 1/60) = 16.389, offset = −10 + v / 60 = −9.727.
+    // The root jumps 10: the whole jump is inertia, then one 1/60 s step of the spring, damped
+    // after it moves: v = 100 · 10 / 60 = 16.667, offset = −10 + v / 60 = −9.722.
     root.x = 10;
     skeleton.update(1.0f / 60);
     skeleton.updateWorldTransform(Physics_Update);
-    EXPECT_NEAR(follower.worldX, 0.273, 0.01);
+    EXPECT_NEAR(follower.worldX, 0.278, 0.01);
     // The pose mode shows the same place without stepping.
     skeleton.update(1.0f / 60);
     skeleton.updateWorldTransform(Physics_Pose);
-    EXPECT_NEAR(follower.worldX, 0.273, 0.01);
+    EXPECT_NEAR(follower.worldX, 0.278, 0.01);
 
     for (int frame = 0; frame < 20 * 60; ++frame) {
         skeleton.update(1.0f / 60);
@@ -280,13 +338,16 @@ TEST(SpineSkeletonPoseTest, EachInheritModeTakesItsShareOfTheParent)
         // Upper turned 90 and scaled 2 along its length: lower's origin is at (0, 20).
         {"normal", 90, 2, 1, 0, 0, 40, 90},
         {"onlyTranslation", 90, 2, 1, 0, 10, 20, 0},
-        {"noRotationOrReflection", 90, 2, 1, 0, 20, 20, 0},
+        // The parent's stretch stays along its own axis (the world's y here); only its turn goes.
+        {"noRotationOrReflection", 90, 2, 1, 0, 10, 20, 0},
         {"noScale", 90, 2, 1, 0, 0, 30, 90},
         {"noScaleOrReflection", 90, 2, 1, 0, 0, 30, 90},
         // Upper turned 90 and mirrored (scaleY -1); lower turned 30 of its own: origin (0, 10).
         {"normal", 90, 1, -1, 30, 5, 18.660254f, 60},
         {"noScale", 90, 1, -1, 30, 5, 18.660254f, 60},
-        {"noScaleOrReflection", 90, 1, -1, 30, -5, 18.660254f, 120},
+        // The own turn goes through the mirrored parent, which takes 30° to 60°; only the y axis
+        // is kept unmirrored.
+        {"noScaleOrReflection", 90, 1, -1, 30, 5, 18.660254f, 60},
         {"noRotationOrReflection", 90, 1, -1, 30, 8.660254f, 15, 30},
     };
     for (const auto& row : rows) {

@@ -182,7 +182,8 @@ void NSprite_Spine::Update(double ms)
     if (!_skeleton || GetState().GetComponent<CPlayable>().GetPlayState() == PlayState::paused)
         return;
     SyncState();
-    const auto seconds = static_cast<float>(ms / 1000.0);
+    // In double, as the tool steps: physics steps when a whole step of the clock has gathered.
+    const double seconds = ms / 1000.0;
     _animation_state->update(seconds);
     _animation_state->apply(*_skeleton);
     _skeleton->update(seconds);

@@ -102,13 +102,15 @@ TEST_F(NSprite_SpineDrawTest, TheBarLiesAlongTheBoneAndSwingsUpAnticlockwise)
 
 TEST_F(NSprite_SpineDrawTest, ARegionStoredTurnedDrawsLikeItsUprightTwin)
 {
-    // 24 × 16, a colour per quadrant; the turned page holds it turned clockwise (16 across, 24 down).
+    // 24 × 16, a colour per quadrant. A region marked rotate: 90 is stored a quarter turn
+    // anticlockwise (16 across, 24 down: its top row up the stored left edge), as the tool's packer
+    // stores it; drawn upright it must show each quadrant where the twin does.
     const Rgba green{0, 255, 0, 255}, white{255, 255, 255, 255};
     const auto upright = [&](int x, int y) {
         return y < 8 ? (x < 12 ? Testing::kRed : green) : (x < 12 ? Testing::kBlue : white);
     };
     game.Write("Data/Images/up.png", Testing::PngBytes(24, 16, upright));
-    game.Write("Data/Images/turned.png", Testing::PngBytes(16, 24, [&](int x, int y) { return upright(y, 15 - x); }));
+    game.Write("Data/Images/turned.png", Testing::PngBytes(16, 24, [&](int x, int y) { return upright(23 - y, x); }));
     game.Write("Data/Images/up.atlas", "up.png\nsize: 24,16\nq\n  bounds: 0,0,24,16\n");
     game.Write("Data/Images/turned.atlas", "turned.png\nsize: 16,24\nq\n  bounds: 0,0,24,16\n  rotate: 90\n");
     nlohmann::json json = Testing::BarSkeleton("q");
