@@ -27,11 +27,11 @@ float Wrap(float degrees)
 }
 
 // Turns a bone's world axes by degrees as the skeleton counts them (y up).
-void RotateWorld(Bone& bone, float degrees)
+void RotateWorld(Bone& bone, double degrees)
 {
-    const float r = ToRadians(Bone::isYDown() ? -degrees : degrees);
-    const float cos = std::cos(r), sin = std::sin(r);
-    const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+    const double r = (Bone::isYDown() ? -degrees : degrees) * std::numbers::pi / 180.0;
+    const double cos = std::cos(r), sin = std::sin(r);
+    const double a = bone.a, b = bone.b, c = bone.c, d = bone.d;
     bone.a = cos * a - sin * c;
     bone.b = cos * b - sin * d;
     bone.c = sin * a + cos * c;
