@@ -387,6 +387,7 @@ private:
     void attachment(const Attachment& x, const Attachment& y)
     {
         check("type", x.type, y.type);
+        check("key", x.key, y.key);
         check("name", x.name, y.name);
         check("path", x.path, y.path);
         check("region", x.region, y.region);

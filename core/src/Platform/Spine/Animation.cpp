@@ -30,11 +30,12 @@ float BezierAt(float x, float x0, float y0, float x1, float y1, float x2, float 
     return y3;
 }
 
-// Index of the last key at or before the time; -1 before the first.
-int KeyAt(const std::vector<Key>& keys, float time)
+// Index of the last key at or before the time; -1 before the first. The time is compared in the
+// track's own precision: a key at 1/30 s held as a float lies just after the second step of 1/60 s.
+int KeyAt(const std::vector<Key>& keys, double time)
 {
     const auto after = std::upper_bound(keys.begin(), keys.end(), time,
-                                        [](float t, const Key& key) { return t < key.time; });
+                                        [](double t, const Key& key) { return t < key.time; });
     return static_cast<int>(after - keys.begin()) - 1;
 }
 
@@ -140,9 +141,10 @@ int Timeline::valueCount() const
     }
 }
 
-std::array<float, 8> Timeline::valuesAt(float time) const
+std::array<float, 8> Timeline::valuesAt(double trackTime) const
 {
-    const int i = KeyAt(keys, time);
+    const int i = KeyAt(keys, trackTime);
+    const auto time = static_cast<float>(trackTime);
     if (i < 0)
         return keys.front().values;
     const Key& from = keys[static_cast<std::size_t>(i)];
@@ -184,10 +186,10 @@ void Animation::apply(Skeleton& skeleton, double trackTime, bool loop) const
             order.push_back(&timeline);
     for (const Timeline* each : order) {
         const Timeline& timeline = *each;
-        if (timeline.keys.empty() || time < timeline.keys.front().time)
+        if (timeline.keys.empty() || trackTime < timeline.keys.front().time)
             continue;
         const auto target = static_cast<std::size_t>(std::max(timeline.target, 0));
-        const int at = KeyAt(timeline.keys, time);
+        const int at = KeyAt(timeline.keys, trackTime);
         const Key& key = timeline.keys[static_cast<std::size_t>(at)];
         switch (timeline.kind) {
         case Kind::drawOrder:
@@ -224,7 +226,7 @@ void Animation::apply(Skeleton& skeleton, double trackTime, bool loop) const
         default:
             break;
         }
-        const std::array<float, 8> v = timeline.valuesAt(time);
+        const std::array<float, 8> v = timeline.valuesAt(trackTime);
         switch (timeline.kind) {
         case Kind::rgba:
         case Kind::rgb:

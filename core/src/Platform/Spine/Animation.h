@@ -62,7 +62,7 @@ struct Timeline {
 
     int valueCount() const;
     // The interpolated values at a time; only for value timelines, and only at or after the first key.
-    std::array<float, 8> valuesAt(float time) const;
+    std::array<float, 8> valuesAt(double time) const;
 };
 
 // Sequence playback modes, in the order the files number them.

@@ -390,7 +390,7 @@ private:
             const std::uint8_t fps = _in.byte("fps");
             if (_in.ok() && fps == 0)
                 return fail("fps is 0");
-            d.step = 1.0f / static_cast<float>(fps ? fps : 1);
+            d.step = 1.0 / (fps ? fps : 1);
             d.inertia = _in.number("inertia");
             d.strength = _in.number("strength");
             d.damping = _in.number("damping");
@@ -545,8 +545,9 @@ private:
         const std::uint8_t flags = _in.byte("flags");
         const int type = flags & 7;
         Attachment a;
-        a.name = key;
-        a.path = flags & 8 ? refOr("name", key) : key;
+        a.key = key;
+        a.name = flags & 8 ? refOr("name", key) : key;
+        a.path = a.name;
         const auto picture_head = [&] {
             a.path = flags & 16 ? refOr("path", a.path) : a.path;
             if (flags & 32)

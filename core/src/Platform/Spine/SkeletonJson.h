@@ -1,6 +1,5 @@
 // Reads a skeleton from its JSON text, binding its attachments to the regions of an atlas.
-// Hostile input is refused with a reason; parts of the format this runtime does not play
-// (constraints, events, deform, sequences, other attachment types and skins) are skipped with one
+// Hostile input is refused with a reason; members of a kind it does not know are skipped with one
 // warning per file.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Skeleton.h"
 #include "Platform/Spine/SkeletonData.h"
+#include "Platform/Spine/SkeletonBinary.h"
 #include "Platform/Spine/SkeletonJson.h"
 #include "Platform/Spine/SkeletonRenderer.h"
 
@@ -201,14 +202,15 @@ std::string CompareFrame(const Skeleton& skeleton, const Json& frame, const std:
 }
 
 struct Reference {
-    const char* file;  // in poses/
+    const char* file;
+    const char* folder;  // poses/ for the JSON form, poses-skel/ for the binary form
 };
 
 class SpineConformanceTest : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
 {
-    const fs::path posePath = kReference / "poses" / GetParam().file;
+    const fs::path posePath = kReference / GetParam().folder / GetParam().file;
     if (kReference.empty() || !fs::exists(posePath))
         GTEST_SKIP() << "no reference set at " << kReference;
     const Json pose = Json::parse(ReadText(posePath));
@@ -216,9 +218,16 @@ TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
     const std::string atlasText = ReadText(folder / pose["atlas"].get<std::string>());
     const Atlas atlas(atlasText.data(), atlasText.size(), folder.string(), nullptr, false);
     ASSERT_EQ(atlas.getError(), "");
-    SkeletonJson reader(&atlas);
-    const std::shared_ptr<SkeletonData> data = reader.readSkeletonData(ReadText(folder / pose["skeleton"].get<std::string>()));
-    ASSERT_TRUE(data) << reader.getError();
+    // Read as the engine reads it: a name with "json" in it is the JSON form, any other the binary.
+    const std::string name = pose["skeleton"].get<std::string>();
+    const std::string text = ReadText(folder / name);
+    SkeletonJson json(&atlas);
+    SkeletonBinary binary(&atlas);
+    const bool is_json = name.find("json") != std::string::npos;
+    const std::shared_ptr<SkeletonData> data =
+        is_json ? json.readSkeletonData(text)
+                : binary.readSkeletonData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    ASSERT_TRUE(data) << (is_json ? json.getError() : binary.getError());
 
     // Posed twice side by side: y up as the reference, and y down as the engine draws.
     struct Player {
@@ -262,24 +271,32 @@ TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReferenceSet, SpineConformanceTest,
-    ::testing::Values(Reference{"hero.run.json"}, Reference{"hero.attack.json"}, Reference{"windmill.animation.json"},
-                      Reference{"chibi-stickers.movement-trot-left.json"},
-                      Reference{"chibi-stickers.movement-trot-left.erikari.json"},
-                      Reference{"chibi-stickers.emotes-excited.erikari.json"},
-                      Reference{"hero.hero-pro.run.weapon-morningstar.json"}, Reference{"mix-and-match.walk.json"},
-                      Reference{"mix-and-match.walk.full-skins-girl.json"},
-                      Reference{"mix-and-match.dance.full-skins-girl.json"}, Reference{"snowglobe.shake.json"},
-                      Reference{"snowglobe.idle.json"}),
-    [](const ::testing::TestParamInfo<Reference>& info) {
-        std::string name = info.param.file;
-        name = name.substr(0, name.size() - 5);
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+// The reference files, posed from one form of the exports.
+std::vector<Reference> ReferenceFiles(const char* folder)
+{
+    std::vector<Reference> files;
+    for (const char* file : {"hero.run.json", "hero.attack.json", "windmill.animation.json",
+                             "chibi-stickers.movement-trot-left.json", "chibi-stickers.movement-trot-left.erikari.json",
+                             "chibi-stickers.emotes-excited.erikari.json", "hero.hero-pro.run.weapon-morningstar.json",
+                             "mix-and-match.walk.json", "mix-and-match.walk.full-skins-girl.json",
+                             "mix-and-match.dance.full-skins-girl.json", "snowglobe.shake.json", "snowglobe.idle.json"})
+        files.push_back({file, folder});
+    return files;
+}
+
+std::string ReferenceName(const ::testing::TestParamInfo<Reference>& info)
+{
+    std::string name = info.param.file;
+    name = name.substr(0, name.size() - 5);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceSet, SpineConformanceTest, ::testing::ValuesIn(ReferenceFiles("poses")), ReferenceName);
+INSTANTIATE_TEST_SUITE_P(ReferenceSetBinary, SpineConformanceTest, ::testing::ValuesIn(ReferenceFiles("poses-skel")),
+                         ReferenceName);
 
 }  // namespace
 }  // namespace zav::Spine::Conformance
