@@ -153,8 +153,9 @@ public:
     // Until the queued writes of the slot (its number as written) have ended, bounded; false after
     // one error line when they failed or took too long. True at once without a manager.
     static bool AwaitSlotWrites(const std::wstring& suffix);
-    // Until every queued write has ended, bounded (the engine close, tests).
-    bool AwaitAllWrites() { return _writes.AwaitAll(); }
+    // The worker the slots and the global data are written on; saveGlobalData waits for it first,
+    // and so the engine close does.
+    SaveWriter& GetSaveWriter() { return _writes; }
 
 private:
     // The scripts that changed since the save and the line each reads on at.

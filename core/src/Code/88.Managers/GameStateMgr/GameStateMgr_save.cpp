@@ -31,6 +31,7 @@
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -104,7 +105,15 @@ std::optional<Image::Image2D> CGameStateMgr::TakeSaveScreenshot(int32_t width, i
     if (camera)
         camera->RecomputeMatrices();
     core.engineState = EngineState::save_screenshot;
-    std::optional<Image::Image2D> picture = CRenderMgr::GetInstance().RenderPicture(CoreMath::Vector2i(width, height));
+    std::optional<Image::Image2D> picture;
+    if (!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().allow_render.getCurVal()) {
+        picture = CRenderMgr::GetInstance().RenderPicture(CoreMath::Vector2i(width, height));
+    } else if (const std::shared_ptr<Texture> held = CRenderMgr::GetInstance().GetScreenshot();
+               held && held->getSize().x() > 0 && held->getSize().y() > 0 &&
+               held->resize(CoreMath::Vector2i(width, height))) {
+        // While drawing is held the player sees the last frame drawn: that is the picture.
+        picture = std::move(held->GetImageData());
+    }
     core.engineState = EngineState::normal;
     return picture;
 }
