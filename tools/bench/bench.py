@@ -368,9 +368,10 @@ def run_saves(cwd, exe):
     def read_log():
         with open(os.path.join(cwd, "bench-stderr.txt"), "wb") as out:
             for line in proc.stderr:
-                if SAVE_MARKER.encode() in line:
+                # The logged line itself, not the dumps of the script line that name it.
+                if line.strip() == SAVE_MARKER.encode():
                     marks.append(time.monotonic())
-                if SAVES_END_MARKER.encode() in line:
+                if line.strip() == SAVES_END_MARKER.encode():
                     ended.set()
                 out.write(line)
 
