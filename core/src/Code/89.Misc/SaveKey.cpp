@@ -110,6 +110,8 @@ std::optional<SaveKey::Mac> SaveKey::Sign(std::string_view text)
     return mac;
 }
 
+void SaveKey::ReleaseThreadState() { OPENSSL_thread_stop(); }
+
 bool SaveKey::Verifies(std::string_view text, const Mac& mac)
 {
     const std::optional<Mac> key = Load();

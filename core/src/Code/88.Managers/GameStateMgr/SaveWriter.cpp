@@ -9,6 +9,7 @@
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/SaveKey.h"
 
 namespace zav {
 
@@ -55,6 +56,8 @@ void SaveWriter::Queue(const std::wstring& slot, std::function<bool()> job)
         } catch (const std::exception& e) {
             ZAV_LOG_ERROR(L"a save's write stopped: {}", NHelper::s2ws(e.what()));
         }
+        // The jobs sign their files; the crypto library's state for this thread would outlive it.
+        SaveKey::ReleaseThreadState();
         pending->End(slot, written);
     };
     if (!_queue.PushJob(std::function<void()>(run)))
