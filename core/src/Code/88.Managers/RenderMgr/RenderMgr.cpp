@@ -558,6 +558,8 @@ std::optional<Image::Image2D> CRenderMgr::RenderPicture(const CoreMath::Vector2i
         made->size = size;
         _picture_targets = std::move(made);
     }
+    // As every frame does: the software rasteriser's last frame is done before anything is drawn.
+    Gfx::Renderer::finish();
     SwapTargets(*_picture_targets);
     _bound_buffers.front() = _buffer_main;
     // The window's frame is drawn again from the main target while the picture's are in use.
