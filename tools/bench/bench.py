@@ -10,6 +10,9 @@
   bench.py startup DIR CMD...                  whole-process wall time and peak RSS of a command
   bench.py movie DIR EXE                       the longest time between presented frames from the
                                                first one until the sample's opening clip has ended
+  bench.py saves DIR EXE                       the longest time between presented frames around each
+                                               of the ten quick saves (or marks of them) of a saves
+                                               scene, their median and largest
   bench.py floor-sprites CMD...                the CPU per frame that sprites_floor prints
   bench.py summary FILE                        min / median / max of the figures run.sh collected
 
@@ -39,6 +42,9 @@ SPRITES_MARKER = "bench: sprites moving"
 STILL_MARKER = "bench: still sprites"
 # The sample logs this on the line after its opening clip's "wait movieFin".
 MOVIE_END_MARKER = "the sample game has started"
+SAVES = 10
+SAVE_MARKER = "bench: save now"
+SAVES_END_MARKER = "bench: saves done"
 
 SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<BrindleNovel>\n'
             '  <Settings InitialScript="start.txt" CommandFile="commands.xml" lang="eng" Width="{w}" Height="{h}" />\n'
@@ -150,6 +156,22 @@ def make_scenes(out, sample, font):
     root = os.path.join(out, "rest")
     shutil.copytree(sample, root)
     write(os.path.join(root, "Data/Fonts/DejaVuSans.ttf"), open(font, "rb").read())
+
+    # (f) The sample's room, its dust drifting, with ten quick saves of its picture a second apart;
+    # (g) the same with only the marks where the saves would be.
+    room = []
+    with open(os.path.join(sample, "Data/Scripts/start.txt")) as script:
+        lines = script.read().splitlines()
+    room = lines[lines.index("bg back room.png"):lines.index("tileMoveX cat 11") + 1]
+    for name, save in (("saves", ["quickSave 320 180"]), ("nosaves", [])):
+        root = os.path.join(out, name)
+        shutil.copytree(sample, root)
+        write(os.path.join(root, "Data/Fonts/DejaVuSans.ttf"), open(font, "rb").read())
+        body = room + ["wait 2000"]
+        for _ in range(SAVES):
+            body += ["wait 1000", f'SystemLog "{SAVE_MARKER}"'] + save
+        body += ["wait 1000", f'SystemLog "{SAVES_END_MARKER}"', "wait 3600000"]
+        write(os.path.join(root, "Data/Scripts/start.txt"), "\n".join(body) + "\n")
 
     # (d) Start-up: a frame's wait, then the end.
     root = os.path.join(out, "startup")
@@ -330,6 +352,49 @@ def run_movie(cwd, exe):
           f"first_frame_ms={1000.0 * (shown[0] - start):.1f} longest_after_frame={longest + 1} frames={len(shown)}")
 
 
+def run_saves(cwd, exe):
+    """Stamps each presented frame (standard output) and each save mark (the log on standard error) as
+    its line arrives; around a mark, the longest gap is that of the frames on either side of the save
+    and the frames just after it."""
+    start = time.monotonic()
+    proc = subprocess.Popen([exe], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    frames, marks, ended = [], [], threading.Event()
+
+    def read_frames():
+        for line in proc.stdout:
+            if line.startswith(b"presented frame "):
+                frames.append(time.monotonic())
+
+    def read_log():
+        with open(os.path.join(cwd, "bench-stderr.txt"), "wb") as out:
+            for line in proc.stderr:
+                # The logged line itself, not the dumps of the script line that name it.
+                if line.strip() == SAVE_MARKER.encode():
+                    marks.append(time.monotonic())
+                if line.strip() == SAVES_END_MARKER.encode():
+                    ended.set()
+                out.write(line)
+
+    readers = [threading.Thread(target=read_frames, daemon=True), threading.Thread(target=read_log, daemon=True)]
+    for reader in readers:
+        reader.start()
+    try:
+        if not ended.wait(120):
+            fail(f"no '{SAVES_END_MARKER}' within 120 s", cwd)
+    finally:
+        stop(proc)
+        for reader in readers:
+            reader.join(10)
+    if len(marks) != SAVES or len(frames) < 2:
+        fail(f"{len(marks)} save marks and {len(frames)} presented frames: it needs ZAVREN_REPORT_FRAMES support", cwd)
+    gaps = []
+    for mark in marks:
+        around = [b - a for a, b in zip(frames, frames[1:]) if b > mark and a < mark + 0.5]
+        gaps.append(1000.0 * max(around) if around else float("inf"))
+    print(f"median_gap_ms={statistics.median(gaps):.1f} longest_gap_ms={max(gaps):.1f} "
+          f"shortest_gap_ms={min(gaps):.1f} seconds={time.monotonic() - start:.1f}")
+
+
 def run_floor_sprites(argv):
     out = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
     found = re.search(r"cpu_ms_per_frame=([\d.]+)", out)
@@ -387,6 +452,10 @@ def summary(path):
         ("movie", "warm_longest_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: longest ms between presented frames",
         ("movie", "warm_opening_gap_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the first frame to its first picture",
         ("movie", "warm_first_frame_ms"): "sample's opening clip, Xvfb, shader cache warm: ms from the start to the first frame",
+        ("saves_x11", "median_gap_ms"): "ten quick saves (320 x 180) in the dusty room, Xvfb: median over the saves of the longest ms between presented frames around each",
+        ("nosaves_x11", "median_gap_ms"): "the same room without the saves, Xvfb: median of the longest ms between presented frames around each mark",
+        ("saves_offscreen", "median_gap_ms"): "ten quick saves (320 x 180) in the dusty room, offscreen: median over the saves of the longest ms between presented frames around each",
+        ("nosaves_offscreen", "median_gap_ms"): "the same room without the saves, offscreen: median of the longest ms between presented frames around each mark",
         ("startup", "ms"): "start-up game (wait 1, endGame), offscreen: whole process ms",
         ("startup", "rss_mb"): "start-up game, offscreen: peak resident MB",
     }
@@ -427,6 +496,8 @@ def main():
         run_startup(args[0], args[1:])
     elif command == "movie":
         run_movie(args[0], args[1])
+    elif command == "saves":
+        run_saves(args[0], args[1])
     elif command == "floor-sprites":
         run_floor_sprites(args)
     elif command == "summary":

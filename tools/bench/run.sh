@@ -10,13 +10,15 @@
 # `sprites_floor 1000 10 batch`; the same for 10,000 sprites of which 10 move, against
 # `sprites_floor 10000 10 batch`; ms per line while 2,000 read text lines are skipped; CPU cores of
 # the sample scene at rest over 10 s; the longest time between presented frames while the sample's
-# opening clip opens and plays, with Mesa's shader cache off and warm; whole-process time and peak
+# opening clip opens and plays, with Mesa's shader cache off and warm; the longest time between
+# presented frames around each of ten quick saves with their picture in the sample's room, beside the
+# same room without the saves, in a real X window and offscreen; whole-process time and peak
 # memory of a `wait 1` / `endGame` game against `floor`. Frame figures run in a real X window (Xvfb): SDL's offscreen driver skips
 # most drawing of a program that draws only into its window. Start-up runs offscreen.
 # Needs Xvfb (package xvfb), python3, a C compiler and the SDL2 and GLES development files. The
 # reference programs are looked for in ../shared/bench beside the repository, or BENCH_FLOORS.
 # Round counts: BENCH_ROUNDS (frames and skip, 3), BENCH_STARTUP_PAIRS (15, after 2 warm-ups).
-# BENCH_ONLY="sprites startup" runs just those figures (sprites, still, skip, rest, movie, startup).
+# BENCH_ONLY="sprites startup" runs just those figures (sprites, still, skip, rest, movie, saves, startup).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,7 +43,7 @@ command -v Xvfb >/dev/null || { echo "missing Xvfb (package xvfb)" >&2; exit 2; 
 rounds=${BENCH_ROUNDS:-3}
 pairs=${BENCH_STARTUP_PAIRS:-15}
 warmups=2
-only=${BENCH_ONLY:-sprites still skip rest movie startup}
+only=${BENCH_ONLY:-sprites still skip rest movie saves startup}
 wanted() { [[ " $only " == *" $1 "* ]]; }
 players=(new ${old:+old})
 
@@ -154,6 +156,21 @@ wanted movie && for round in $(seq "$rounds"); do
     warm=$(movie_run "$who" MESA_SHADER_CACHE_DIR="$work/mesa-cache")
     record movie "$round" "$who" "$(echo "$cold" | sed 's/\([a-z_]*\)=/cold_\1=/g')" \
       "$(echo "$warm" | sed 's/\([a-z_]*\)=/warm_\1=/g')"
+  done
+done
+
+# Each round plays both rooms with every player, through both drivers; the frames are numbered
+# offscreen too.
+wanted saves && echo "saves: $rounds interleaved rounds, Xvfb and offscreen" >&2
+wanted saves && for round in $(seq "$rounds"); do
+  for who in "${players[@]}"; do
+    for scene in saves nosaves; do
+      run=$(fresh "$scene" "$who")
+      record "${scene}_x11" "$round" "$who" "$("${x11[@]}" python3 "$here/bench.py" saves "$run" "$run/ZavrenApp")"
+      run=$(fresh "$scene" "$who")
+      record "${scene}_offscreen" "$round" "$who" \
+        "$("${offscreen[@]}" ZAVREN_REPORT_FRAMES=1 python3 "$here/bench.py" saves "$run" "$run/ZavrenApp")"
+    done
   done
 done
 

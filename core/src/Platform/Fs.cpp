@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -398,42 +399,97 @@ bool IsAbandonedWriteTemp(std::string_view name)
     return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data)
+namespace {
+
+// A file written and synced beside its target, not yet renamed over it; empty temp when the target
+// holds these bytes already.
+struct StagedFile {
+    std::string target;
+    std::string temp;
+    std::string folder;
+    std::string name;
+};
+
+std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data)
 {
     auto cleaned = Contain(relative);
     if (!cleaned || cleaned->empty())
-        return false;
-    const std::string target = ResolveContained(base, *cleaned);
+        return std::nullopt;
+    StagedFile staged;
+    staged.target = ResolveContained(base, *cleaned);
     struct stat info {};
-    const bool exists = ::lstat(target.c_str(), &info) == 0;
+    const bool exists = ::lstat(staged.target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
-        return false;
+        return std::nullopt;
     // Writing the same bytes again would change nothing but cost two disk syncs.
-    if (exists && HoldsExactly(target, info, data))
-        return true;
-    const auto [folder, name] = SplitLast(target);
+    if (exists && HoldsExactly(staged.target, info, data))
+        return staged;
+    std::tie(staged.folder, staged.name) = SplitLast(staged.target);
 
     // A short fixed name, so a long target name cannot push it past the name limit.
-    std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = Join(folder, std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
-                                std::to_string(s_tempCounter.fetch_add(1)) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        staged.temp = Join(staged.folder, std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
+                                              std::to_string(s_tempCounter.fetch_add(1)) + ".tmp");
+        fd = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return std::nullopt;
     }
     if (fd < 0)
-        return false;
+        return std::nullopt;
     const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!written || !closed) {
+        ::unlink(staged.temp.c_str());
+        return std::nullopt;
+    }
+    return staged;
+}
+
+bool Commit(const StagedFile& staged)
+{
+    if (staged.temp.empty())
+        return true;
+    if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
+        ::unlink(staged.temp.c_str());
         return false;
     }
-    SyncFolder(folder);
-    Cache().NoteCreated(folder, name);
+    SyncFolder(staged.folder);
+    Cache().NoteCreated(staged.folder, staged.name);
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data)
+{
+    const std::optional<StagedFile> staged = Stage(base, relative, data);
+    return staged && Commit(*staged);
+}
+
+std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files)
+{
+    std::vector<StagedFile> staged;
+    staged.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data);
+        if (!file) {
+            for (const StagedFile& done : staged)
+                if (!done.temp.empty())
+                    ::unlink(done.temp.c_str());
+            return i;
+        }
+        staged.push_back(std::move(*file));
+    }
+    // Every file is whole on disk now: the renames follow one another at once.
+    for (size_t i = 0; i < staged.size(); ++i)
+        if (!Commit(staged[i])) {
+            for (size_t later = i + 1; later < staged.size(); ++later)
+                if (!staged[later].temp.empty())
+                    ::unlink(staged[later].temp.c_str());
+            return i;
+        }
+    return std::nullopt;
 }
 
 bool WriteScratchFile(std::string_view base, std::string_view relative, std::string_view data)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zav::Fs {
 
@@ -30,6 +31,14 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
 // old content stays whole until the new one is complete. Missing folders are not created. A file
 // that holds exactly these bytes already is left as it is.
 bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
+struct FileBytes {
+    std::string relative;
+    std::string_view data;
+};
+// WriteFileAtomic for files that belong together: each is written and synced beside its target
+// before any is renamed, so a failed write leaves every target as it was. The index of the file
+// that could not be written (those before it renamed only when a rename failed), or nothing.
+std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files);
 // A file name WriteFileAtomic gives its temporary files, of a process that no longer runs: what a
 // write cut short by a kill leaves behind.
 bool IsAbandonedWriteTemp(std::string_view name);

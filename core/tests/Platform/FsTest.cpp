@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,36 @@ TEST(FsTest, AtomicWriteLeavesNoTemporaryFile)
     EXPECT_FALSE(Fs::WriteFileAtomic(base, "nowhere/a.bin", "x"));
     EXPECT_EQ(dir.List("Folder"), (std::vector<std::string>{"Target", "a.bin"}));
     EXPECT_TRUE(dir.List("Folder/Target").empty());
+}
+
+TEST(FsTest, FilesWrittenTogetherAreAllReplacedOrNoneIs)
+{
+    // Which of the two files cannot be written, and what each target holds afterwards.
+    struct Case {
+        const char* what;
+        const char* second;
+        std::optional<size_t> failed;
+        const char* first_after;
+    };
+    const Case cases[] = {
+        {"both written", "folder/b.bin", std::nullopt, "new a"},
+        {"the second in the way of a folder", "folder/target", 1, "old a"},
+        {"the second in a folder that does not exist", "nowhere/b.bin", 1, "old a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempGameDir dir;
+        dir.MakeDir("Folder/Target");
+        dir.Write("Folder/a.bin", "old a");
+        dir.Write("Folder/b.bin", "old b");
+        const std::string base = dir.Path();
+        const std::string a = "new a", b = "new b";
+        EXPECT_EQ(Fs::WriteFilesAtomic(base, {{"folder/a.bin", a}, {c.second, b}}), c.failed);
+        EXPECT_EQ(dir.Read("Folder/a.bin"), c.first_after);
+        EXPECT_EQ(dir.Read("Folder/b.bin"), c.failed ? "old b" : "new b");
+        // No temporary file is left behind either way.
+        EXPECT_EQ(dir.List("Folder"), (std::vector<std::string>{"Target", "a.bin", "b.bin"}));
+    }
 }
 
 TEST(FsTest, AScratchFileIsWrittenInPlaceAndNeverThroughALink)

@@ -190,6 +190,13 @@ CommandResult ScriptHost::RunFetched(const std::wstring& line, int32_t uniqueId)
     return result;
 }
 
+void ScriptHost::AwaitSaveWrites() const
+{
+    if (CGameStateMgr::Exists()) {
+        EXPECT_TRUE(CGameStateMgr::GetInstance().GetSaveWriter().AwaitAll());
+    }
+}
+
 CommandResult ScriptHost::Run(const std::wstring& line)
 {
     return ParseHandler::ParseCmdLine(0, ParseHandler::ParseInfo::CreateFromLine(line));

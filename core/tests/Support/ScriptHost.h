@@ -78,6 +78,10 @@ public:
     // as a waiting parser would.
     CommandResult RunFetched(const std::wstring& line, int32_t uniqueId = 0);
 
+    // Until the files of the saves made so far are on disk: they are written on the save writer's
+    // worker while the game goes on.
+    void AwaitSaveWrites() const;
+
     // Runs one command line now, as a line of the main parser (ParseInfo::CreateFromLine, then the
     // command layer), and gives its result.
     CommandResult Run(const std::wstring& line);

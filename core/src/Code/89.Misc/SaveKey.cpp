@@ -1,5 +1,7 @@
 #include "Code/89.Misc/SaveKey.h"
 
+#include <mutex>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -61,6 +63,10 @@ std::optional<SaveKey::Mac> SaveKey::FromHex(std::string_view text)
 
 std::optional<SaveKey::Mac> SaveKey::Load()
 {
+    // Saves are signed on their writer's thread while the core thread may verify one: a missing
+    // key must be made once, not once by each.
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
     if (!CStreamLoadMgr::Exists())
         return std::nullopt;
     CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
@@ -103,6 +109,8 @@ std::optional<SaveKey::Mac> SaveKey::Sign(std::string_view text)
         ZAV_LOG_ERROR(L"a save could not be signed");
     return mac;
 }
+
+void SaveKey::ReleaseThreadState() { OPENSSL_thread_stop(); }
 
 bool SaveKey::Verifies(std::string_view text, const Mac& mac)
 {

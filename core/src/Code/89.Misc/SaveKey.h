@@ -24,6 +24,10 @@ public:
     // Whether mac is the text's keyed hash under this player's key (compared in constant time).
     static bool Verifies(std::string_view text, const Mac& mac);
 
+    // The crypto library keeps state for each thread that signs, which it frees only when told: a
+    // thread other than the core's calls this once it has signed.
+    static void ReleaseThreadState();
+
     // Lower-case hex, two digits a byte; FromHex takes exactly that form and nothing else.
     static std::string Hex(const Mac& bytes);
     static std::optional<Mac> FromHex(std::string_view text);

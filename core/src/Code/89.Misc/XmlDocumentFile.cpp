@@ -131,6 +131,20 @@ bool LoadFile_FromWriteDirectory(pugi::xml_document& doc, const NFilepath& filep
     return LoadFile_Actual(doc, filepath, GetPath::write_dir);
 }
 
+NFilepath StoredName(const NFilepath& filepath)
+{
+    return IsScrambledSavePath(filepath) ? ToScrambledSaveName(filepath) : filepath;
+}
+
+bool PrepareStoredBytes(std::string& bytes, const NFilepath& filepath)
+{
+    if (!SignSaveData(bytes, filepath))
+        return false;
+    if (IsScrambledSavePath(filepath))
+        ScrambleBuffer(bytes, -1, GetScrambleKey());
+    return true;
+}
+
 bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
 {
     if (!CStreamLoadMgr::Exists()) {
@@ -138,16 +152,10 @@ bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, C
         return false;
     }
     std::string bytes = SerialiseDocument(doc);
-    if (!SignSaveData(bytes, filepath))
-        return false;
-
-    NFilepath actual = filepath;
     const auto start = Clock::now();
-    if (IsScrambledSavePath(filepath)) {
-        ScrambleBuffer(bytes, -1, GetScrambleKey());
-        actual = ToScrambledSaveName(filepath);
-        NHelper::CalcTimePassed(start, fmt::format(L"xml: encrypt. {}", actual.GetFilepathFromTop()));
-    }
+    const NFilepath actual = StoredName(filepath);
+    if (!PrepareStoredBytes(bytes, filepath))
+        return false;
     NHelper::CalcTimePassed(start, fmt::format(L"xml: encrypt-out. {}", actual.GetFilepathFromTop()));
 
     const auto writeStart = Clock::now();

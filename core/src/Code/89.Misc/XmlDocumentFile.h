@@ -23,6 +23,12 @@ bool LoadFile(pugi::xml_document& doc, const NFilepath& filepath);
 bool LoadFile_FromWriteDirectory(pugi::xml_document& doc, const NFilepath& filepath);
 // UTF-8, tab indentation, no byte-order mark; save data signed, and scrambled under its ".mcdat" name.
 bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, CStreamLoadMgr::GetPath where);
+// The name a document is stored under: save data outside developer mode gets its ".mcdat" name.
+NFilepath StoredName(const NFilepath& filepath);
+// The text of a document to be stored at filepath made into the bytes SaveFile writes: signed, and
+// scrambled when stored so. False after one error. Any thread once StoredName has been asked on the
+// core thread (it settles the developer mode).
+bool PrepareStoredBytes(std::string& bytes, const NFilepath& filepath);
 // To the write directory.
 bool SaveFile(const pugi::xml_document& doc, const NFilepath& filepath);
 // The text SaveFile writes for the document, before signing and scrambling.

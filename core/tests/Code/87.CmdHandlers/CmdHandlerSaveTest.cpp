@@ -91,6 +91,7 @@ TEST(CmdHandlerSave, ResultsAndEffectsOfTheCommands)
     ScriptHost host;
     ASSERT_TRUE(StartWaiting(host));
     ASSERT_EQ(host.RunAll({L"save 4", L"save 6"}), CommandResult::success);
+    host.AwaitSaveWrites();
     host.engine.user.Write("SaveData/saveslot4.png", "picture");
     for (const Case& c : cases) {
         SCOPED_TRACE(NHelper::ws2s(c.line));
@@ -136,6 +137,7 @@ TEST(CmdHandlerSave, SaveTextMethodDecidesWhetherTheSavedTextKeepsItsLineBreaks)
         })) << host.Log();
         ASSERT_EQ(host.Run(std::wstring(L"saveTextMethod ") + method), CommandResult::success);
         ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+        host.AwaitSaveWrites();
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_string(host.engine.user.Read("SaveData/saveslot1.xml").value_or("").c_str()));
         EXPECT_EQ(std::string(doc.child("Info").attribute("text").value()), expected);

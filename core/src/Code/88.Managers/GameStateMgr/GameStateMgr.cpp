@@ -110,15 +110,25 @@ bool CGameStateMgr::delete_save_files()
 {
     if (!CStreamLoadMgr::Exists())
         return false;
+    _writes.AwaitAll();
     return CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"),
                                                                 CStreamLoadMgr::GetPath::write_dir,
                                                                 &CGameStateMgr::IsEngineSaveFileName);
+}
+
+bool CGameStateMgr::AwaitSlotWrites(const std::wstring& suffix)
+{
+    if (!Exists())
+        return true;
+    return GetInstance()._writes.AwaitSlot(NFilepath(SlotBaseName(suffix)).GetFilepathFromTop());
 }
 
 bool CGameStateMgr::does_save_file_exist(const std::wstring& suffix)
 {
     if (!CStreamLoadMgr::Exists())
         return false;
+    // A save of the slot still being written is the slot already.
+    AwaitSlotWrites(suffix);
     const NFilepath onDisk = NHelperXML::GetSaveFilepath(NFilepath(SlotBaseName(suffix) + L".xml"));
     // Asked of the disk, not of the stream cache, which could hold a slot deleted since. An empty
     // file or a folder in the slot's place is a slot too: a damaged one, which its load reports.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,12 +20,12 @@
 #include <pugixml.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/88.Managers/GameStateMgr/SaveWriter.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/90.Utility/Singleton.h"
+#include "Platform/Image/Image2D.h"
 
 namespace zav {
-
-class Texture;
 
 // One rollback checkpoint: the script position it names and the whole state saved in memory.
 struct RollbackInfo {
@@ -77,13 +78,16 @@ public:
     static bool RemoveSlotPicture(const NFilepath& slot);
 
     // ---- Saving (GameStateMgr_save). A slot is written whole or not at all: the screenshot is
-    // drawn and read back first, the document built, then the document and the PNG are written.
-    // A slot saved without a screenshot loses its older PNG. With in_memory the document becomes a
-    // new front checkpoint. False, with one error, when nothing was saved.
+    // drawn and read back and the document built on the core thread; the PNG, the document and
+    // then the global data are written on the save writer's worker, in order, while the game goes
+    // on (a failed write logs its error there). Until its files are in place the slot is being
+    // written, and whatever reads or replaces them waits (AwaitSlotWrites). A slot saved without a
+    // screenshot loses its older PNG. With in_memory the document becomes a new front checkpoint.
+    // False, with one error, when nothing was saved or queued.
     bool saveSaveData(const NFilepath& path, const SaveOptions& options);
-    // One frame drawn without the objects left out of save screenshots, read back and resized;
-    // null when it cannot be had.
-    static std::shared_ptr<Texture> TakeSaveScreenshot(int32_t width, int32_t height);
+    // The scene drawn at the picture's size without the objects left out of save screenshots and
+    // read back (bottom row first); nothing when it cannot be had. The window keeps its frame.
+    static std::optional<Image::Image2D> TakeSaveScreenshot(int32_t width, int32_t height);
     // The whole state as a save document; null after a logged failure. With a slot date when asked.
     std::shared_ptr<pugi::xml_document> BuildSaveDocument(const SaveOptions& options);
     // Tests: runs on every built slot document before it is written; false fails the save there.
@@ -146,6 +150,12 @@ public:
     // (scrambled outside developer mode). The suffix is the slot number as written: "3" and "03"
     // are different slots.
     static bool does_save_file_exist(const std::wstring& suffix);
+    // Until the queued writes of the slot (its number as written) have ended, bounded; false after
+    // one error line when they failed or took too long. True at once without a manager.
+    static bool AwaitSlotWrites(const std::wstring& suffix);
+    // The worker the slots and the global data are written on; saveGlobalData waits for it first,
+    // and so the engine close does.
+    SaveWriter& GetSaveWriter() { return _writes; }
 
 private:
     // The scripts that changed since the save and the line each reads on at.
@@ -162,6 +172,12 @@ private:
 
     // The file in the write directory, when there is one; else an empty document.
     void LoadGlobalDataFromDisk();
+    // The slot's picture (when there is one) and document, written together on the worker.
+    void QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
+                        std::optional<Image::Image2D> picture);
+    // saveGlobalData(false) with the global-data file written on the worker after the writes
+    // queued before it; the document is copied out as text now.
+    void QueueGlobalDataWrite();
 
     std::deque<RollbackInfo> _rollback_deque;
     // The slot being loaded and why the last load failed, for the load's one error line.
@@ -170,6 +186,8 @@ private:
     std::shared_ptr<pugi::xml_document> _global_doc;
     bool _global_dirty = false;
     bool _save_system_vars = false;
+    // Last: its worker ends, with every write queued, before the rest of the manager goes.
+    SaveWriter _writes;
 };
 
 }  // namespace zav

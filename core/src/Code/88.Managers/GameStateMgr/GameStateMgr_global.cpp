@@ -40,6 +40,8 @@ bool RecordVariablesOfRange(pugi::xml_node& parent, VNVarRange range, std::wstri
 
 bool CGameStateMgr::saveGlobalData(bool force)
 {
+    // A write still queued would land after this one and put older data back.
+    _writes.AwaitAll();
     saveSystemVars_to_disk(force);
     if (!_global_doc)
         return true;
@@ -47,6 +49,24 @@ bool CGameStateMgr::saveGlobalData(bool force)
         return true;
     record_global_variables();
     return NHelperXML::SaveFile(*_global_doc, NHelperXML::GetGlobalSaveFilepath());
+}
+
+void CGameStateMgr::QueueGlobalDataWrite()
+{
+    saveSystemVars_to_disk(false);
+    if (!_global_doc || !_global_dirty)
+        return;
+    record_global_variables();
+    const NFilepath path = NHelperXML::GetGlobalSaveFilepath();
+    const NFilepath stored = NHelperXML::StoredName(path);
+    _writes.Queue({}, [path, stored, bytes = NHelperXML::SerialiseDocument(*_global_doc)]() mutable {
+        if (!CStreamLoadMgr::Exists() || !NHelperXML::PrepareStoredBytes(bytes, path))
+            return false;
+        if (CStreamLoadMgr::GetInstance().write_string(stored, CStreamLoadMgr::GetPath::write_dir, bytes))
+            return true;
+        ZAV_LOG_ERROR(L"xml file: {} could not be saved", stored.GetFilepathFromTop());
+        return false;
+    });
 }
 
 bool CGameStateMgr::record_global_variables()
@@ -94,6 +114,8 @@ bool CGameStateMgr::saveSystemVars_to_disk(bool force)
 
 bool CGameStateMgr::delete_global_data()
 {
+    // Or a queued write would bring the file back.
+    _writes.AwaitAll();
     bool removed = true;
     if (_global_doc) {
         const NFilepath onDisk = NHelperXML::GetSaveFilepath(NHelperXML::GetGlobalSaveFilepath());

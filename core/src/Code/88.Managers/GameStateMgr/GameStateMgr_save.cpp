@@ -1,8 +1,13 @@
-// Saving: the save document built from every manager's element, written to a slot with its
-// screenshot, or kept in memory as a rollback checkpoint.
+// Saving: the save document built from every manager's element on the core thread, its files then
+// written in order on the save writer's worker; or the document kept in memory as a rollback checkpoint.
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -16,6 +21,7 @@
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
+#include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -30,6 +36,7 @@
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Platform/Image/Codec.h"
 
 namespace zav {
 
@@ -83,20 +90,32 @@ bool Refused(const std::wstring& reason)
 
 void CGameStateMgr::SetSaveWriteGateForTests(std::function<bool()> gate) { SaveWriteGate() = std::move(gate); }
 
-std::shared_ptr<Texture> CGameStateMgr::TakeSaveScreenshot(int32_t width, int32_t height)
+std::optional<Image::Image2D> CGameStateMgr::TakeSaveScreenshot(int32_t width, int32_t height)
 {
     CoreVariables& core = CoreHelper::CoreVars();
-    if (core.engineState != EngineState::normal || !CRenderMgr::Exists() || !CoreMgr::Exists())
-        return nullptr;
+    if (core.engineState != EngineState::normal || !CRenderMgr::Exists())
+        return std::nullopt;
+    // What a drawn frame settles first: the objects' last pass and the camera's matrices.
+    ++core.core_render_frame_id;
+    CCameraMgr* camera = CCameraMgr::Exists() ? &CCameraMgr::GetInstance() : nullptr;
+    if (camera)
+        camera->_recompute_pending = true;
+    if (CObjMgr::Exists())
+        CObjMgr::GetInstance().Update_Last();
+    if (camera)
+        camera->RecomputeMatrices();
     core.engineState = EngineState::save_screenshot;
-    CoreMgr::GetInstance().Draw(true);
+    std::optional<Image::Image2D> picture;
+    if (!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().allow_render.getCurVal()) {
+        picture = CRenderMgr::GetInstance().RenderPicture(CoreMath::Vector2i(width, height));
+    } else if (const std::shared_ptr<Texture> held = CRenderMgr::GetInstance().GetScreenshot();
+               held && held->getSize().x() > 0 && held->getSize().y() > 0 &&
+               held->resize(CoreMath::Vector2i(width, height))) {
+        // While drawing is held the player sees the last frame drawn: that is the picture.
+        picture = std::move(held->GetImageData());
+    }
     core.engineState = EngineState::normal;
-    std::shared_ptr<Texture> picture = CRenderMgr::GetInstance().GetScreenshot();
-    const bool taken = picture && picture->getSize().x() > 0 && picture->getSize().y() > 0 &&
-                       picture->resize(CoreMath::Vector2i(width, height));
-    // The window shows the whole scene again.
-    CoreMgr::GetInstance().Draw(true);
-    return taken ? picture : nullptr;
+    return picture;
 }
 
 std::shared_ptr<pugi::xml_document> CGameStateMgr::BuildSaveDocument(const SaveOptions& options)
@@ -159,9 +178,12 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
     const auto start = std::chrono::steady_clock::now();
     if (!options.save_temp_globals && CoreHelper::CoreVars().engineState != EngineState::normal)
         return Refused(fmt::format(L"the engine is busy (a load is pending). slot: '{}'", path.GetFilepathFromTop()));
+    // One save of a slot at a time: the next one replaces what the last one wrote.
+    if (!options.in_memory)
+        _writes.AwaitSlot(path.GetFilepathFromTop());
 
     // Drawn and read back before anything is written: a save that fails here leaves no file.
-    std::shared_ptr<Texture> picture;
+    std::optional<Image::Image2D> picture;
     if (!options.in_memory && options.screenshot) {
         picture = TakeSaveScreenshot(options.width, options.height);
         if (!picture) {
@@ -181,19 +203,10 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
     } else {
         if (SaveWriteGate() && !SaveWriteGate()())
             return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
-        if (!NHelperXML::SaveFile(*doc, NFilepath(filename)))
-            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
-        const NFilepath picturePath(path.GetFilepathFromTop() + L".png");
-        if (picture) {
-            if (!picture->saveAsPng(picturePath.GetFilepathFromTop()))
-                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
-        } else {
-            // An older picture would show another save's scene beside this one.
-            RemoveSlotPicture(path);
-        }
+        QueueSlotWrite(path, doc, std::move(picture));
         if (CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
             CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
-        saveGlobalData(false);
+        QueueGlobalDataWrite();
     }
     ZAV_LOG("SAVE COMPLETE \n");
     NHelper::CalcTimePassed(start, fmt::format(L"save: overall. {}", filename));
@@ -201,6 +214,54 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
         CTimeMgr::GetInstance().ResetClocks();
     CoreHelper::CoreVars().engineState = options.prev_engine_state;
     return true;
+}
+
+void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
+                                   std::optional<Image::Image2D> picture)
+{
+    const NFilepath document(path.GetFilepathFromTop() + L".xml");
+    // Asked here: it settles the developer mode, which the worker only reads.
+    const NFilepath stored = NHelperXML::StoredName(document);
+    const NFilepath picturePath(path.GetFilepathFromTop() + L".png");
+    // Shared, so the job stays copyable as the queue wants it.
+    std::shared_ptr<const Image::Image2D> pixels =
+        picture ? std::make_shared<const Image::Image2D>(std::move(*picture)) : nullptr;
+    auto write = [path, document, stored, picturePath, doc = std::move(doc), picture = std::move(pixels)] {
+        const std::wstring filename = document.GetFilepathFromTop();
+        if (!CStreamLoadMgr::Exists())
+            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+        std::string bytes = NHelperXML::SerialiseDocument(*doc);
+        if (!NHelperXML::PrepareStoredBytes(bytes, document))
+            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+        std::optional<std::vector<std::uint8_t>> png;
+        if (picture) {
+            png = Image::encodePng(picture->view());
+            if (!png) {
+                ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());
+                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
+            }
+        }
+        // The picture first: until the document is renamed into place, the slot is the one before.
+        std::vector<std::pair<NFilepath, std::string_view>> files;
+        if (png)
+            files.emplace_back(picturePath, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+        files.emplace_back(stored, bytes);
+        const std::optional<size_t> failed =
+            CStreamLoadMgr::GetInstance().write_strings_together(files, CStreamLoadMgr::GetPath::write_dir);
+        if (failed && files[*failed].first == picturePath) {
+            ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());
+            return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
+        }
+        if (failed) {
+            ZAV_LOG_ERROR(L"xml file: {} could not be saved", stored.GetFilepathFromTop());
+            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+        }
+        // An older picture would show another save's scene beside this one.
+        if (!png)
+            RemoveSlotPicture(path);
+        return true;
+    };
+    _writes.Queue(path.GetFilepathFromTop(), std::move(write));
 }
 
 }  // namespace zav

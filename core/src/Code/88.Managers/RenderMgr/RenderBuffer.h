@@ -60,6 +60,9 @@ public:
     // A colour of 0-255 channels as the 0-1 floats that GL clears with.
     static glm::vec4 GlColour(const CoreMath::Colour& colour);
 
+    // From now on the pixel projection maps an area of this size, in render units, over the whole
+    // target, whatever its pixels.
+    void MapUnits(const CoreMath::Vector2i& units) { _pixel_projection = CalcPixelProjection(units); }
     const glm::mat4& GetPixelProjection() const { return _pixel_projection; }
     const std::wstring& GetName() const { return _name; }
     Gfx::Framebuffer& GetFramebuffer() { return *_frame_buffer; }

@@ -1,5 +1,7 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -111,6 +113,8 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
     _flat_quad = std::make_shared<BufferImpl>(size);
     Gfx::Renderer::setDepthFunction(Gfx::Renderer::DepthFunction::LessOrEqual);
     _render_size = size;
+    _target_size = size;
+    _picture_targets.reset();
     return true;
 }
 
@@ -198,7 +202,7 @@ const std::shared_ptr<Gfx::Renderbuffer>& CRenderMgr::LayerDepth()
 {
     if (!_layer_depth) {
         _layer_depth = std::make_shared<Gfx::Renderbuffer>();
-        _layer_depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, {_render_size.x(), _render_size.y()});
+        _layer_depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, {_target_size.x(), _target_size.y()});
     }
     return _layer_depth;
 }
@@ -352,7 +356,7 @@ const std::shared_ptr<RenderBuffer>& CRenderMgr::MadeOnDemand(std::shared_ptr<Re
                                                              const wchar_t* name, bool with_depth)
 {
     if (!slot && _buffer_main) {
-        slot = RenderBuffer::Create(name, _render_size, with_depth);
+        slot = RenderBuffer::Create(name, _target_size, with_depth);
         _targets_made += slot ? 1 : 0;
     }
     return slot;
@@ -515,6 +519,62 @@ std::shared_ptr<Texture> CRenderMgr::GetScreenshot()
         CHECK_FAILED("ret.loadFromData(std::move(image))");
     // Reading bound the main target for reading only; drawing goes on where it was.
     return ret;
+}
+
+CoreMath::Vector2i CRenderMgr::TargetPixels(const CoreMath::Vector2i& units) const
+{
+    if (_target_size == _render_size || _render_size.x() <= 0 || _render_size.y() <= 0)
+        return units;
+    const auto scaled = [](int value, int to, int from) {
+        return std::max(1, static_cast<int>((static_cast<int64_t>(value) * to + from - 1) / from));
+    };
+    return {scaled(units.x(), _target_size.x(), _render_size.x()), scaled(units.y(), _target_size.y(), _render_size.y())};
+}
+
+void CRenderMgr::SwapTargets(TargetSet& other)
+{
+    std::swap(_buffer_main, other.main);
+    std::swap(_buffer_screen, other.screen);
+    std::swap(_buffer_spare_00, other.spare_00);
+    std::swap(_buffer_spare_01, other.spare_01);
+    std::swap(_buffer_shader_auto, other.shader_auto);
+    std::swap(_buffer_spare_public, other.spare_public);
+    std::swap(_pipeline_targets, other.pipeline);
+    std::swap(_pipeline_size, other.pipeline_size);
+    std::swap(_layer_depth, other.layer_depth);
+    std::swap(_target_size, other.size);
+}
+
+std::optional<Image::Image2D> CRenderMgr::RenderPicture(const CoreMath::Vector2i& size)
+{
+    if (!Gfx::Context::hasCurrent() || !_buffer_main || !_flat_quad || size.x() <= 0 || size.y() <= 0 ||
+        _bound_buffers.size() != 1 || _object_passes != 0)
+        return std::nullopt;
+    if (!_picture_targets || _picture_targets->size != size) {
+        auto made = std::make_unique<TargetSet>();
+        made->main = RenderBuffer::Create(L"_buffer_picture", size, false);
+        if (!made->main)
+            return std::nullopt;
+        made->size = size;
+        _picture_targets = std::move(made);
+    }
+    // As every frame does: the software rasteriser's last frame is done before anything is drawn.
+    Gfx::Renderer::finish();
+    SwapTargets(*_picture_targets);
+    _bound_buffers.front() = _buffer_main;
+    // The window's frame is drawn again from the main target while the picture's are in use.
+    const bool behind_window = std::exchange(_main_behind_window, false);
+    const FramePlan plan = PlanFrame();
+    ClearRender();
+    // The scene at the moment of the save: nothing moves for the picture.
+    Render_Objects(plan, 0.0);
+    Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
+    std::optional<Image::Image2D> picture = framebuffer.read(framebuffer.viewport());
+    SwapTargets(*_picture_targets);
+    _bound_buffers.front() = _buffer_main;
+    _main_behind_window = behind_window;
+    BindCurrentTarget();
+    return picture;
 }
 
 void TVCORE_CHECK_RENDERER_STATUS_IMPL(const char* file, int line)

@@ -25,6 +25,7 @@
 #include "Code/90.Utility/Range.h"
 #include "Code/90.Utility/Singleton.h"
 #include "Code/90.Utility/Vector.h"
+#include "Platform/Image/Image2D.h"
 
 namespace zav::Gfx {
 class DefaultFramebuffer;
@@ -125,6 +126,13 @@ public:
     // The main target's pixels (render size, bottom row first, no bars); a texture without pixels
     // after a failed check.
     std::shared_ptr<Texture> GetScreenshot();
+    // The scene drawn as the frame would draw it now, without time passing, into targets of the
+    // picture's own size, and read back (bottom row first). The main target and the window keep
+    // their frame. Between frames only; nothing without a context, an Init or a usable size.
+    std::optional<Image::Image2D> RenderPicture(const CoreMath::Vector2i& size);
+    // The pixels of a target that holds an area of the scene of this size in render units: the
+    // same size, except while a picture is drawn at a size of its own.
+    CoreMath::Vector2i TargetPixels(const CoreMath::Vector2i& units) const;
 
     // ---- Outlines for an editor host, never in the player unless forced. The box is the unit box
     // centred on the origin under the matrix, drawn into the current target without depth test.
@@ -217,6 +225,17 @@ public:
     const std::shared_ptr<BufferImpl>& GetFlatQuad() const { return _flat_quad; }
 
 private:
+    // The targets a frame is drawn through, at one size: the window's frame's, or a picture's.
+    struct TargetSet {
+        std::shared_ptr<RenderBuffer> main, screen, spare_00, spare_01, shader_auto, spare_public;
+        std::array<std::unique_ptr<RenderBuffer>, 2> pipeline;
+        CoreMath::Vector2i pipeline_size{0, 0};
+        std::shared_ptr<Gfx::Renderbuffer> layer_depth;
+        CoreMath::Vector2i size{0, 0};
+    };
+    // Trades the frame's targets for the set's.
+    void SwapTargets(TargetSet& other);
+
     // The objects one frame draws, as one walk of the scene collects them for both the signature
     // and the plan.
     struct CollectedScene {
@@ -330,6 +349,10 @@ private:
     int32_t _targets_made = 0;
     std::map<std::wstring, int32_t> _draw_counts_per_name;
     CoreMath::Vector2i _render_size{0, 0};
+    // The pixels of the targets in use: the render size, or a picture's while one is drawn.
+    CoreMath::Vector2i _target_size{0, 0};
+    // Kept from save to save: a picture's targets, made at its size when first drawn.
+    std::unique_ptr<TargetSet> _picture_targets;
     // Until the first frame is signed, no frame equals it.
     FrameSignature _drawn_signature = [] {
         FrameSignature none;

@@ -33,6 +33,7 @@ std::vector<std::wstring> GlobalVarsNames(const pugi::xml_node& parent)
 // The global file of the headless host, written plain (the host's game is in developer mode).
 std::optional<pugi::xml_document> GlobalVarsFileOnDisk(const ScriptHost& host)
 {
+    host.AwaitSaveWrites();
     const std::optional<std::string> text = host.engine.user.Read("SaveData/test_global0.xml");
     if (!text)
         return std::nullopt;

@@ -2,7 +2,10 @@
 // as they were, and the slot's thumbnail leaves out what noSaveSSRange names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <regex>
 #include <optional>
@@ -18,6 +21,8 @@
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/RenderMgr/RenderMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
@@ -56,6 +61,34 @@ int CountRedPixels(const Image::Image2D& image)
                 ++red;
         }
     return red;
+}
+
+// How far a picture is from another of its size: the mean difference over every channel of every
+// pixel, and the share of pixels with a channel off by more than the limit.
+struct PictureDistance {
+    double mean = 0.0;
+    double beyond = 0.0;
+};
+
+PictureDistance Distance(const Image::Image2D& a, const Image::Image2D& b, int limit)
+{
+    PictureDistance distance;
+    const int pixels = a.size().x * a.size().y;
+    for (int y = 0; y < a.size().y; ++y)
+        for (int x = 0; x < a.size().x; ++x) {
+            const std::uint8_t* p = a.pixel(x, y);
+            const std::uint8_t* q = b.pixel(x, y);
+            int worst = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int d = std::abs(int(p[c]) - int(q[c]));
+                distance.mean += d;
+                worst = std::max(worst, d);
+            }
+            distance.beyond += worst > limit ? 1.0 : 0.0;
+        }
+    distance.mean /= 4.0 * pixels;
+    distance.beyond /= pixels;
+    return distance;
 }
 
 class GameStateMgrRoundTrip : public ::testing::Test {
@@ -133,11 +166,63 @@ TEST_F(GameStateMgrRoundTrip, ALoadBringsBackTheWholeStateAndTheFrame)
     EXPECT_TRUE(CoreHelper::Entities().pBacklog);
 }
 
+TEST_F(GameStateMgrRoundTrip, ThePictureDrawnAtItsSizeIsTheWholeFrameScaledDown)
+{
+    ASSERT_EQ(host->Run(L"cg far hero.png 200 120 10"), CommandResult::success);
+    host->Step();
+    for (const glm::ivec2 size : {glm::ivec2(80, 45), glm::ivec2(64, 36), glm::ivec2(160, 90)}) {
+        SCOPED_TRACE(::testing::Message() << size.x << " x " << size.y);
+        // As the picture was made before: the whole frame drawn without what a save picture leaves
+        // out, read back and shrunk on the CPU.
+        CoreVariables& core = host->Core();
+        core.engineState = EngineState::save_screenshot;
+        ASSERT_TRUE(renderers->Render());
+        core.engineState = EngineState::normal;
+        const std::shared_ptr<Texture> frame = CRenderMgr::GetInstance().GetScreenshot();
+        ASSERT_TRUE(frame && frame->resize({size.x, size.y}));
+        const std::optional<Image::Image2D>& shrunk = frame->GetImageData();
+        ASSERT_TRUE(shrunk);
+
+        const std::optional<Image::Image2D> picture = CGameStateMgr::TakeSaveScreenshot(size.x, size.y);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->size(), size);
+        EXPECT_GT(CountRedPixels(*picture), 0);
+        // The scaling filters differ at edges only: the room, the two sprites and the text are where
+        // they were, in their colours.
+        const PictureDistance distance = Distance(*picture, *shrunk, 64);
+        EXPECT_LT(distance.mean, 3.0);
+        EXPECT_LT(distance.beyond, 0.03);
+        EXPECT_EQ(core.engineState, EngineState::normal);
+    }
+}
+
+TEST_F(GameStateMgrRoundTrip, AFailedWriteLeavesThePreviousSlotWholeAndItsNextLoadSaysSoOnce)
+{
+    const std::string saved = host->VarText(L"dv");
+    ASSERT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    host->AwaitSaveWrites();
+    const std::optional<std::string> before = host->engine.user.Read("SaveData/saveslot1.xml");
+    ASSERT_TRUE(before);
+    // A folder where the picture goes: the new picture cannot be written, so neither is its document.
+    host->engine.user.Remove("SaveData/saveslot1.png");
+    host->engine.user.MakeDir("SaveData/saveslot1.png");
+    ASSERT_EQ(host->Run(L"datavar dv = 7"), CommandResult::success);
+    host->ClearLog();
+    EXPECT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    EXPECT_EQ(host->Run(L"load 1"), CommandResult::success) << host->Log();
+    EXPECT_EQ(host->engine.user.Read("SaveData/saveslot1.xml"), before);
+    EXPECT_EQ(host->VarText(L"dv"), saved);
+    EXPECT_EQ(host->LogCount("save failed: the slot's picture could not be written. slot: '/savedata/saveslot1.xml'"), 1)
+        << host->Log();
+    EXPECT_EQ(host->LogCount("the last save of slot '/savedata/saveslot1' could not be written"), 1) << host->Log();
+}
+
 TEST_F(GameStateMgrRoundTrip, TheThumbnailLeavesOutWhatNoSaveSSRangeNamesAndTheDocumentKeepsIt)
 {
     ASSERT_TRUE(CountRedPixels(renderers->Frame()) > 0);
     ASSERT_EQ(host->Run(L"noSaveSSRange ^hero$"), CommandResult::success);
     ASSERT_EQ(host->Run(L"save 2 64 36"), CommandResult::success) << host->Log();
+    host->AwaitSaveWrites();
     const std::optional<std::string> png = host->engine.user.Read("SaveData/saveslot2.png");
     ASSERT_TRUE(png);
     const std::optional<Image::Image2D> thumbnail = Image::decode(png->data(), png->size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ bool StartAndRead(ScriptHost& host, const std::string& script, int steps = 3)
 
 std::string SlotText(const ScriptHost& host, int slot)
 {
+    host.AwaitSaveWrites();
     return host.engine.user.Read(fmt::format("SaveData/saveslot{}.xml", slot)).value_or("");
 }
 
@@ -92,6 +94,7 @@ TEST(GameStateMgrSave, ASlotHoldsTheTenElementsInOrderAndEndsWithItsCheckLine)
         ScriptHost host(options);
         ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
         ASSERT_EQ(host.Run(L"save 3"), CommandResult::success) << host.Log();
+        host.AwaitSaveWrites();
         const std::optional<std::string> scrambled = host.engine.user.Read("SaveData/saveslot3.mcdat");
         ASSERT_TRUE(scrambled);
         EXPECT_EQ(scrambled->find("<CParserMgr"), std::string::npos);
@@ -168,6 +171,50 @@ TEST(GameStateMgrSave, AFailedSaveLeavesThePreviousSlotByteForByte)
     ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
     EXPECT_NE(SlotText(host, 1), before);
     EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot1.png"));
+}
+
+TEST(GameStateMgrSave, TheSaveLineReturnsBeforeItsFilesAreWrittenAndWhatReadsTheSlotNextSeesThem)
+{
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    const std::string first = SlotText(host, 1);
+    const auto onDisk = [&host] { return host.engine.user.Read("SaveData/saveslot1.xml").value_or(""); };
+
+    // The worker is kept busy while the next save is asked for.
+    std::promise<void> release;
+    // Lets the worker go however the test ends.
+    struct Release {
+        explicit Release(std::promise<void>& held) : promise(held) {}
+        ~Release() { promise.set_value(); }
+        std::promise<void>& promise;
+    };
+    std::optional<Release> released(std::in_place, release);
+    const std::shared_future<void> busy = release.get_future().share();
+    Mgr().GetSaveWriter().Queue({}, [busy] {
+        busy.wait();
+        return true;
+    });
+    ASSERT_EQ(host.Run(L"datavar d = 2"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+    EXPECT_TRUE(Mgr().GetSaveWriter().IsBeingWritten(L"/savedata/saveslot1"));
+    EXPECT_EQ(onDisk(), first);
+
+    // The next lines: the slot exists and loads as the save just made, once its files are in place.
+    ASSERT_EQ(host.Run(L"datavar d = 3"), CommandResult::success);
+    released.reset();
+    EXPECT_EQ(host.Run(L"load 1"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.VarText(L"d"), "2");
+    EXPECT_NE(onDisk(), first);
+
+    // The engine's close writes the global data last, after every save queued before it.
+    ASSERT_EQ(host.Run(L"datavar d = 4"), CommandResult::success);
+    const std::string second = onDisk();
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    ASSERT_TRUE(Mgr().saveGlobalData(true));
+    EXPECT_FALSE(Mgr().GetSaveWriter().IsBeingWritten(L"/savedata/saveslot1"));
+    EXPECT_NE(onDisk(), second);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
 TEST(GameStateMgrSave, ASaveWhileAOneShotSoundPlaysSucceedsWithoutIt)
@@ -278,6 +325,7 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
             CFontMgr::Create();
         ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
         ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+        host.AwaitSaveWrites();
         ASSERT_EQ(host.Run(L"rollback_point"), CommandResult::success);
         ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
         const GameSnapshot before = GameSnapshot::Take();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // Declared only: the full JSON header is parsed by the two sources that read the catalogue.
@@ -68,6 +69,11 @@ public:
     // Atomic: a temporary file in the same folder is synced and renamed over the target.
     // False for an undefined path, a path leaving the base folder, a missing folder or a failed write.
     virtual bool write_string(const NFilepath& filepath, GetPath where, std::string_view data);
+    // write_string for files that belong together: none is renamed over its target before all are
+    // written and synced, so a failed write leaves every target as it was. The index of the file
+    // that could not be written, or nothing. Any thread.
+    std::optional<size_t> write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
+                                                 GetPath where);
     // Deletes a file or an empty folder.
     virtual bool remove(const NFilepath& filepath, GetPath where);
     // Deletes the plain files directly in the folder whose names `wanted` accepts (real names, UTF-8).

@@ -64,6 +64,20 @@ bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std:
     return Fs::WriteFileAtomic(NHelper::ws2s(get_filepath_prefix(where)), *relative, data);
 }
 
+std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
+                                                             GetPath where)
+{
+    std::vector<Fs::FileBytes> contained;
+    contained.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto relative = files[i].first.IsUndefined() ? std::nullopt : ContainedRelative(files[i].first);
+        if (!relative)
+            return i;
+        contained.push_back({std::move(*relative), files[i].second});
+    }
+    return Fs::WriteFilesAtomic(NHelper::ws2s(get_filepath_prefix(where)), contained);
+}
+
 bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
 {
     if (filepath.IsUndefined())

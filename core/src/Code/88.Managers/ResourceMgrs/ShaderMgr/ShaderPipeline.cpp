@@ -70,9 +70,14 @@ void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, c
         ~Lent() { render.ReturnPipelineTargets(size, std::move(targets)); }
     } lent{render, size, render.TakePipelineTargets(size)};
     auto& targets = lent.targets;
+    // A picture drawn smaller than the frame runs its effects at its own scale too.
+    const CoreMath::Vector2i pixels = render.TargetPixels(size);
     for (int i = 0; i != 2; ++i) {
-        if (!targets[i])
-            targets[i] = RenderBuffer::Create(fmt::format(L"ShaderPipeline::Render_Texture{}", i), size, false);
+        if (!targets[i]) {
+            targets[i] = RenderBuffer::Create(fmt::format(L"ShaderPipeline::Render_Texture{}", i), pixels, false);
+            if (targets[i] && pixels != size)
+                targets[i]->MapUnits(size);
+        }
         if (!targets[i])
             return;
     }

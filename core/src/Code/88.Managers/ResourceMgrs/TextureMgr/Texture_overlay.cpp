@@ -49,6 +49,7 @@ public:
     {
         if (CoreHelper::SysVars_Exists()) {
             _quality = CoreHelper::SysVars().imageDefaultQuality.getCurVal();
+            _restore = true;
             CoreHelper::SysVars().imageDefaultQuality.setCurVal(ImageQuality::as_is);
         }
     }
@@ -58,14 +59,16 @@ public:
             CRenderMgr::GetInstance().BindCurrentTarget();
         else
             Gfx::defaultFramebuffer.bind();
-        if (_quality && CoreHelper::SysVars_Exists())
-            CoreHelper::SysVars().imageDefaultQuality.setCurVal(*_quality);
+        if (_restore && CoreHelper::SysVars_Exists())
+            CoreHelper::SysVars().imageDefaultQuality.setCurVal(_quality);
     }
     OverlayScope(const OverlayScope&) = delete;
     OverlayScope& operator=(const OverlayScope&) = delete;
 
 private:
-    std::optional<ImageQuality> _quality;
+    // Two plain members: g++ 12 at -O2 takes an optional enum here for one read uninitialised.
+    bool _restore = false;
+    ImageQuality _quality = ImageQuality::as_is;
 };
 
 }  // namespace

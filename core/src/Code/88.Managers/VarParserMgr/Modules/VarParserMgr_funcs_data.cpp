@@ -1,5 +1,6 @@
 // Script functions that look into save slots without loading them: each call reads the slot's files
-// anew from the write directory, the document scrambled outside developer mode.
+// anew from the write directory, the document scrambled outside developer mode, once a save of the
+// slot still being written has put them in place.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,7 @@ bool IsVariableNamed(const pugi::xml_node& node, const std::wstring& name)
 
 bool LoadSlot(pugi::xml_document& doc, const std::wstring& slot)
 {
+    CGameStateMgr::AwaitSlotWrites(slot);
     return NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(SlotDocumentPath(slot)));
 }
 
@@ -95,6 +97,7 @@ std::shared_ptr<Calc::Token> process_zeSaveImagePath(const Args& args, Calc::Var
     const std::wstring path = CGameStateMgr::SlotBaseName(*slot) + L".png";
     if (!CStreamLoadMgr::Exists())
         return MakeString(L"");
+    CGameStateMgr::AwaitSlotWrites(*slot);
     // From disk on every call: a cached picture could belong to an older save of the slot.
     const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
         NFilepath(path), StreamLifetime::temporary, CStreamLoadMgr::GetPath::write_dir, false);

@@ -1,0 +1,46 @@
+// The file writes of saves, run in order as jobs on a worker of their own while the game goes on.
+// A slot with writes queued is being written until the last of them has ended; whoever reads or
+// replaces its files waits for that first.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Code/90.Utility/ConcurrentJobQueue.h"
+
+namespace zav {
+
+class SaveWriter {
+public:
+    // How long a reader of a slot waits for its writes before it goes on without them.
+    static constexpr std::chrono::milliseconds kWaitBound{10000};
+
+    SaveWriter();
+    // Every queued write runs to its end first.
+    ~SaveWriter();
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    // The job runs after every job queued before it, and reports its own errors; it answers whether
+    // it wrote all it had to. The slot (its path text, empty for writes of no slot) is being written
+    // until the job has ended. Without a worker the job runs here, now.
+    void Queue(const std::wstring& slot, std::function<bool()> job);
+    // Until the slot's queued writes have ended, at most the bound. False, after one error line,
+    // when the last of them failed or the time ran out; true at once when none is queued.
+    bool AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound = kWaitBound);
+    // Until every queued write has ended, at most the bound; false, after one error line, when the
+    // time ran out.
+    bool AwaitAll(std::chrono::milliseconds bound = kWaitBound);
+    bool IsBeingWritten(const std::wstring& slot) const;
+
+private:
+    struct Pending;
+    // Shared with the queued jobs, which never reach the save-game manager itself.
+    std::shared_ptr<Pending> _pending;
+    // Last: gone, after its jobs, before anything they use.
+    CoreUtility::ConcurrentJobQueue _queue;
+};
+
+}  // namespace zav

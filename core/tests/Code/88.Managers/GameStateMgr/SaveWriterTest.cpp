@@ -1,0 +1,91 @@
+// The save writer's worker: jobs in the order they were queued, a slot being written until its last
+// job has ended, and a waiter told once, in one line, of a failed write or a wait that ran out.
+#include "Code/88.Managers/GameStateMgr/SaveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Support/LogCapture.h"
+
+namespace zav {
+namespace {
+
+// Lets a held job go however the test ends, so the writer's end never waits for it forever.
+struct Hold {
+    std::promise<void> promise;
+    std::shared_future<void> released = promise.get_future().share();
+    bool done = false;
+    void Release()
+    {
+        if (!std::exchange(done, true))
+            promise.set_value();
+    }
+    ~Hold() { Release(); }
+};
+
+TEST(SaveWriter, JobsRunInTheirOrderAndASlotIsBeingWrittenUntilItsLastJobHasEnded)
+{
+    Hold hold;
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    SaveWriter writer;
+    const auto job = [&](std::string name, bool held) {
+        return [&, name, held] {
+            if (held)
+                hold.released.wait();
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back(name);
+            return true;
+        };
+    };
+    writer.Queue(L"/savedata/saveslot1", job("slot 1, first", true));
+    writer.Queue(L"/savedata/saveslot2", job("slot 2", false));
+    writer.Queue(L"/savedata/saveslot1", job("slot 1, second", false));
+    EXPECT_TRUE(writer.IsBeingWritten(L"/savedata/saveslot1"));
+    EXPECT_TRUE(writer.IsBeingWritten(L"/savedata/saveslot2"));
+    // Nothing queued for it: no wait.
+    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot3", std::chrono::milliseconds(0)));
+
+    hold.Release();
+    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot1"));
+    EXPECT_FALSE(writer.IsBeingWritten(L"/savedata/saveslot1"));
+    EXPECT_FALSE(writer.IsBeingWritten(L"/savedata/saveslot2"));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(ran, (std::vector<std::string>{"slot 1, first", "slot 2", "slot 1, second"}));
+}
+
+TEST(SaveWriter, AWaiterSaysOnceThatTheLastWriteFailedOrThatTheWaitRanOut)
+{
+    Testing::LogCapture log;
+    Hold hold;
+    SaveWriter writer;
+    writer.Queue(L"/savedata/saveslot1", [] { return false; });
+    EXPECT_FALSE(writer.AwaitSlot(L"/savedata/saveslot1"));
+    EXPECT_EQ(log.Count("the last save of slot '/savedata/saveslot1' could not be written"), 1) << log.Text();
+    // Said once: the next waiter finds the slot as it is.
+    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot1"));
+    // A later save that is written clears it.
+    writer.Queue(L"/savedata/saveslot2", [] { return false; });
+    writer.Queue(L"/savedata/saveslot2", [] { return true; });
+    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot2"));
+
+    writer.Queue(L"/savedata/saveslot1", [&] {
+        hold.released.wait();
+        return true;
+    });
+    EXPECT_FALSE(writer.AwaitSlot(L"/savedata/saveslot1", std::chrono::milliseconds(1)));
+    EXPECT_EQ(log.Count("slot '/savedata/saveslot1' is still being written after 1 ms"), 1) << log.Text();
+    EXPECT_FALSE(writer.AwaitAll(std::chrono::milliseconds(1)));
+    hold.Release();
+    EXPECT_TRUE(writer.AwaitAll());
+    EXPECT_EQ(log.Count("could not be written"), 1) << log.Text();
+}
+
+}  // namespace
+}  // namespace zav
