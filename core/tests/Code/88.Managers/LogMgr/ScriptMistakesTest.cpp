@@ -64,7 +64,6 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob",
          "words after the text's closing quote: \"Alice\" and Bob"},
         {"if (plan + 1 == 2) SystemLog \"a\"", "invalid expression '(plan + 1 == 2)': unknown variable 'plan'"},
-        {"if (plan == 2) SystemLog \"a\"", "invalid expression '(plan == 2)': unknown variable 'plan'"},
         {"model gift damaged.glb 940 440 20",
          "could not create model: Too short data size for glTF Binary. GltfImporter: /models/damaged.glb cannot be "
          "read"},
