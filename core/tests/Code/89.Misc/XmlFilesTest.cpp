@@ -489,6 +489,13 @@ TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
         EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
         EXPECT_EQ(log.Count("save is damaged, or was not made by this player: '/savedata/save1.xml'"), 1)
             << log.Text();
+        // Either way the player is told that the old saves are gone.
+        EXPECT_EQ(log.Count(*damage == '\0' ? "was missing and has been made anew: saves signed with the old key no "
+                                               "longer load"
+                                             : "was damaged and has been replaced: saves signed with the old key no "
+                                               "longer load"),
+                  1)
+            << log.Text();
         log.Clear();
         loader.reset();
     }
