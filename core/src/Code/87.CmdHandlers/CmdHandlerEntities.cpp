@@ -104,6 +104,16 @@ void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index)
                              tokens[index], index, NHelper::joinWithSpaces(tokens)));
 }
 
+void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first)
+{
+    if (first >= tokens.size())
+        return;
+    const std::vector<std::wstring> extra(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+    CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}words after the last argument are ignored: '{}': {}",
+                                               CLogMgr::ScriptLinePlace(), NHelper::joinWithSpaces(extra),
+                                               NHelper::joinWithSpaces(tokens)));
+}
+
 bool LineIsDone(CommandResult result)
 {
     return result != CommandResult::async_resource_loading && result != CommandResult::rerun_next_frame;
@@ -214,6 +224,7 @@ CommandResult Execute_cg(const ParseInfo& info)
     if (CmdHandlers::LineIsDone(result)) {
         CmdHandlers::ReportFraction(tokens, 5, L"a layer");
         CmdHandlers::ReportNoCameraWord(tokens, 6);
+        CmdHandlers::ReportExtraWords(tokens, 7);
     }
     return result;
 }

@@ -57,6 +57,8 @@ int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index);
 // its resources, so each is logged once.
 void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index);
 void ReportFraction(const std::vector<std::wstring>& tokens, size_t index, std::wstring_view what);
+// A warning naming the words from first on, which the command does not read.
+void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first);
 // Whether a handler's result ends the line (it is not run again for its resources or next frame).
 bool LineIsDone(CommandResult result);
 

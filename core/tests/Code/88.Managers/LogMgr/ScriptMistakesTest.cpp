@@ -98,6 +98,20 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
     }
 }
 
+TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
+{
+    MistakeGame game("cg carol room.png 0 0 1 lock_y extra");
+    ASSERT_TRUE(game.host);
+    EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+    EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+    EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
+    EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: "
+                                  "'extra': cg carol room.png 0 0 1 lock_y extra\n"),
+              1)
+        << game.host->Log();
+    EXPECT_TRUE(CObjHelper::getObjWithName(L"carol"));
+}
+
 TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)
 {
     const std::pair<std::string, std::wstring> cases[] = {
