@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include <SDL.h>
 #include <fmt/core.h>
@@ -34,6 +36,12 @@ bool s_started = false;
 bool IsTrueWord(const std::wstring& text)
 {
     return text == L"true" || text == L"True";
+}
+
+// A key of "Settings" as the file gives it; reading never adds a missing key to the player's copy.
+std::wstring SettingText(std::wstring_view key)
+{
+    return NHelperXML::attributeText(NHelperXML::getConfigSettings().node, key);
 }
 
 bool IsEmbeddingHost(int appType)
@@ -121,13 +129,11 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         return false;
     }
 
-    const bool adjustable = IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowSizeAdjustable"));
-    const bool freeRatio = IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowSizeAllowFreeRatio"));
-    const bool borderless = GetAppType() == 1 &&
-                            IsTrueWord(NHelperXML::getOrAddAttribute_fromConfigSetting(L"WindowBorderless"));
+    const bool adjustable = IsTrueWord(SettingText(L"WindowSizeAdjustable"));
+    const bool freeRatio = IsTrueWord(SettingText(L"WindowSizeAllowFreeRatio"));
+    const bool borderless = GetAppType() == 1 && IsTrueWord(SettingText(L"WindowBorderless"));
     // Read once: every box would read the file again, and a broken file's errors raise more boxes.
-    _disallowPopups =
-        NHelperXML::textReadsAsTrue(NHelperXML::getOrAddAttribute_fromConfigSetting(L"disallowPopups"));
+    _disallowPopups = NHelperXML::textReadsAsTrue(SettingText(L"disallowPopups"));
 
     App::Configuration configuration;
     configuration.setTitle("Zavren")
@@ -163,7 +169,7 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         coreVars.window_size_adjustable = true;
     if (freeRatio)
         coreVars.window_size_allow_free_ratio = true;
-    const std::wstring useVSync = NHelperXML::getOrAddAttribute_fromConfigSetting(L"UseVSync");
+    const std::wstring useVSync = SettingText(L"UseVSync");
     if (useVSync.empty() || IsTrueWord(useVSync))
         coreVars.vsync = true;
 

@@ -54,7 +54,7 @@ bool MyApp::setAppIcon()
 {
     if (GetAppType() != 1)
         return true;
-    const std::wstring icon = NHelperXML::getOrAddAttribute_fromConfigSetting(L"Icon");
+    const std::wstring icon = NHelperXML::attributeText(NHelperXML::getConfigSettings().node, L"Icon");
     if (icon.empty())
         return true;
     if (!CStreamLoadMgr::Exists())

@@ -21,7 +21,9 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/TextEdit.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav::CmdHandlers {
@@ -89,6 +91,46 @@ int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index)
         CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index)).value);
 }
 
+void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index)
+{
+    if (index >= tokens.size())
+        return;
+    if (CRenderable::ParseCameraRelationship(std::span<const std::wstring>(tokens), static_cast<int32_t>(index))
+            .consumed)
+        return;
+    CLogMgr::Log(CLogMgr::error,
+                 fmt::format(L"'{}' (word {}) is no camera word (on_camera, lock_y, lock_xy, 2DView or 3DView); "
+                             L"the object is placed without one: {}",
+                             tokens[index], index, NHelper::joinWithSpaces(tokens)));
+}
+
+void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first)
+{
+    if (first >= tokens.size())
+        return;
+    const std::vector<std::wstring> extra(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+    CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}words after the last argument are ignored: '{}': {}",
+                                               CLogMgr::ScriptLinePlace(), NHelper::joinWithSpaces(extra),
+                                               NHelper::joinWithSpaces(tokens)));
+}
+
+bool LineIsDone(CommandResult result)
+{
+    return result != CommandResult::async_resource_loading && result != CommandResult::rerun_next_frame;
+}
+
+void ReportFraction(const std::vector<std::wstring>& tokens, size_t index, std::wstring_view what)
+{
+    if (index >= tokens.size() || tokens[index].find(L'.') == std::wstring::npos)
+        return;
+    const double value = TokenToDouble(tokens[index]);
+    if (value == std::trunc(value))
+        return;
+    CLogMgr::Log(CLogMgr::error,
+                 fmt::format(L"'{}' (word {}) should be a whole number ({}); the line runs with it as written: {}",
+                             tokens[index], index, what, NHelper::joinWithSpaces(tokens)));
+}
+
 }  // namespace zav::CmdHandlers
 
 namespace zav::NCommands {
@@ -119,6 +161,8 @@ CommandResult Execute_empty(const ParseInfo& info)
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 5);
+    CmdHandlers::ReportFraction(tokens, 4, L"a layer");
+    CmdHandlers::ReportNoCameraWord(tokens, 5);
     const auto x = static_cast<float>(CmdHandlers::TokenToDouble(tokens[2]));
     const auto y = static_cast<float>(CmdHandlers::TokenToDouble(tokens[3]));
     const auto layer = static_cast<float>(CmdHandlers::TokenToDouble(tokens[4]));
@@ -160,7 +204,10 @@ CommandResult Execute_bg(const ParseInfo& info)
     }
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, at);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
-    return HandleImageCreate(tokens, NType::bg, name, tokens[2], x, y, layer, camera);
+    const CommandResult result = HandleImageCreate(tokens, NType::bg, name, tokens[2], x, y, layer, camera);
+    if (CmdHandlers::LineIsDone(result))
+        CmdHandlers::ReportNoCameraWord(tokens, at);
+    return result;
 }
 
 CommandResult Execute_cg(const ParseInfo& info)
@@ -173,7 +220,13 @@ CommandResult Execute_cg(const ParseInfo& info)
     const double x = CmdHandlers::TokenToDouble(tokens[3]);
     const double y = CmdHandlers::TokenToDouble(tokens[4]);
     const auto layer = static_cast<float>(CmdHandlers::TokenToDouble(tokens[5]));
-    return HandleImageCreate(tokens, NType::cg, name, tokens[2], x, y, layer, camera);
+    const CommandResult result = HandleImageCreate(tokens, NType::cg, name, tokens[2], x, y, layer, camera);
+    if (CmdHandlers::LineIsDone(result)) {
+        CmdHandlers::ReportFraction(tokens, 5, L"a layer");
+        CmdHandlers::ReportNoCameraWord(tokens, 6);
+        CmdHandlers::ReportExtraWords(tokens, 7);
+    }
+    return result;
 }
 
 }  // namespace zav::NCommands

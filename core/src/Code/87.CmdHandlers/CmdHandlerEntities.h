@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Code/80.Obj/00/NType.h"
@@ -51,6 +52,15 @@ void PlaceFromTokens(NObj& obj, const std::vector<std::wstring>& tokens, int32_t
 
 // The camera word at index of the tokens; the record's default when there is none.
 int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index);
+// Errors for words a line runs without: a word at index that is no camera word, and a number with a
+// fraction where a whole number belongs. Called once the line is done, not on a run that waits for
+// its resources, so each is logged once.
+void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index);
+void ReportFraction(const std::vector<std::wstring>& tokens, size_t index, std::wstring_view what);
+// A warning naming the words from first on, which the command does not read.
+void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first);
+// Whether a handler's result ends the line (it is not run again for its resources or next frame).
+bool LineIsDone(CommandResult result);
 
 // Ends every object of the current screen space (or of the range that the calling command's last
 // token names), ending ones included: 18 while some were found, else the random names are

@@ -8,6 +8,9 @@
 
 #include <sys/random.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
@@ -61,6 +64,21 @@ std::optional<SaveKey::Mac> SaveKey::FromHex(std::string_view text)
     return bytes;
 }
 
+namespace {
+
+// Saves without a key file: the key they were signed with is lost, not yet to be made.
+bool HasSaveData(const std::wstring& writeDirectory)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(writeDirectory) / "SaveData";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<SaveKey::Mac> SaveKey::Load()
 {
     // Saves are signed on their writer's thread while the core thread may verify one: a missing
@@ -90,8 +108,12 @@ std::optional<SaveKey::Mac> SaveKey::Load()
         ZAV_LOG_ERROR(L"the key that signs saves could not be written to '{}'", file.GetFilepathFromTop());
         return std::nullopt;
     }
-    if (stored.empty())
+    if (stored.empty() && !HasSaveData(loader.GetWriteDirectory()))
         ZAV_LOG(L"made the key that signs saves: '{}'", file.GetFilepathFromTop());
+    else if (stored.empty())
+        ZAV_LOG_WARNING(L"the key file '{}' was missing and has been made anew: saves signed with the old key no "
+                        L"longer load",
+                        file.GetFilepathFromTop());
     else
         ZAV_LOG_WARNING(L"the key file '{}' was damaged and has been replaced: saves signed with the old key no "
                         L"longer load",

@@ -58,6 +58,7 @@ enum class CheckLineState {
     missing,
     signed_here,   // signed with this player's key
     not_signed_here,  // a signed line that does not verify: another key, or altered
+    wrong_length,  // a signed line for a text of another length: cut short or grown
     plain,         // the plain fingerprint line, matching
     differs,       // the plain fingerprint line, not matching
 };
@@ -173,7 +174,10 @@ CheckLineState ReadCheckLine(std::string_view bytes)
 {
     if (const size_t at = bytes.rfind(kSignedLinePrefix); at != std::string_view::npos) {
         const std::string_view text = bytes.substr(0, at);
-        const std::optional<SaveKey::Mac> mac = SignedLineMac(TrimmedTail(bytes, at), text.size());
+        const std::string_view tail = TrimmedTail(bytes, at);
+        const std::optional<SaveKey::Mac> mac = SignedLineMac(tail, text.size());
+        if (!mac && !tail.starts_with(fmt::format("{}{} ", kSignedLinePrefix, text.size())))
+            return CheckLineState::wrong_length;
         return mac && SaveKey::Verifies(text, *mac) ? CheckLineState::signed_here : CheckLineState::not_signed_here;
     }
     const size_t at = bytes.rfind(kCheckLinePrefix);
@@ -213,14 +217,20 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
     if (check != CheckLineState::signed_here && slot && IsDevMode()) {
         // An author may edit a plain slot by hand.
         ZAV_LOG_WARNING(L"Xml file ({}) does not match its check line; read as edited by hand", name);
-    } else if (check == CheckLineState::not_signed_here || (check == CheckLineState::plain && slot)) {
+    } else if (check == CheckLineState::not_signed_here) {
+        // Another key and an altered text look alike to the check.
+        ZAV_LOG_ERROR(L"save is damaged, or was not made by this player: '{}'", name);
+        return false;
+    } else if (check == CheckLineState::plain && slot) {
         // Slots carry script commands: only this player's own may run them.
         ZAV_LOG_ERROR(L"save was not made by this player: '{}'", name);
         return false;
-    } else if (check == CheckLineState::differs || (check == CheckLineState::missing && slot)) {
+    } else if (check == CheckLineState::differs || check == CheckLineState::wrong_length ||
+               (check == CheckLineState::missing && slot)) {
         ZAV_LOG_ERROR(L"Xml file ({}) is damaged: {}", name,
-                      check == CheckLineState::missing ? L"its check line is missing (cut short?)"
-                                                       : L"it does not match its check line");
+                      check == CheckLineState::missing        ? L"its check line is missing (cut short?)"
+                      : check == CheckLineState::wrong_length ? L"its length does not match its check line (cut short?)"
+                                                              : L"it does not match its check line");
         return false;
     } else if (check == CheckLineState::plain) {
         // Global data holds values only: its plain form is read this once and signed when next written.

@@ -46,6 +46,10 @@ void ExpectCompleteSettingsCopy(const std::optional<std::string>& text)
     };
     for (const auto& [key, value] : written)
         EXPECT_STREQ(settings.attribute(key).value(), value) << key;
+    // Keys the game leaves out stay out, so a later version of the game's file still reaches them.
+    for (const char* key : {"UseVSync", "WindowSizeAdjustable", "WindowSizeAllowFreeRatio", "WindowBorderless",
+                            "disallowPopups", "Icon"})
+        EXPECT_FALSE(settings.attribute(key)) << key;
 
     const pugi::xml_node gameSettings = doc.child("BrindleNovel").child("GameSettings");
     for (const char* name : {"vn_sysMasterVolume", "vn_sysBgmVolume", "vn_sysSfxVolume", "vn_sysVoiceVolume",

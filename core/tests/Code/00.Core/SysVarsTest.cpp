@@ -192,7 +192,7 @@ TEST_F(SysVarsTest, TextboxInUseIsFoundAmongTheTextboxKindsOnly)
         sys().curUseTextboxName.setCurVal(c.name);
         Testing::LogCapture log;
         EXPECT_EQ(sys().GetCurrentScreenspaceObj().get(), c.expected);
-        EXPECT_EQ(log.Count("is being used by different ntype!"), c.kindErrors);
+        EXPECT_EQ(log.Count("already belongs to an object of another kind"), c.kindErrors);
         EXPECT_EQ(sys().curUseTextareaName(), c.name);
     }
 }

@@ -164,7 +164,7 @@ TEST(CmdHandlerButton, ButtonLinesTakeTheirScriptsDefaultsImagesPlaceOptionsAndC
          "(ExecuteButton) xPosIdx:6 invalid"},
         {L"button 7 10 20 5", CommandResult::error_invalid_input},
         {L"button b up.png 10 20", CommandResult::error_invalid_input},
-        {L"button spr 10 20 5", CommandResult::failure_error_handled, "is being used by different ntype"},
+        {L"button spr 10 20 5", CommandResult::failure_error_handled, "already belongs to an object of another kind"},
     };
     const std::shared_ptr<NButton> first = FindButton(L"b");
     for (const Case& c : refused) {

@@ -151,11 +151,9 @@ TEST(ConditionsTest, BadConditionsAndBrokenChainsRunNothing)
         {"if True SystemLog \"then\"", {R::failure_error_handled}, "condition expression: 'True' is not a boolean."},
         // The expression's own error is the line's one error.
         {"if (nope[3]) SystemLog \"then\"", {R::failure_error_handled}, "invalid expression '(nope[3])': "},
-        // A variable that does not exist, compared with anything but undefined, is named.
-        {"if (nope == 2) SystemLog \"then\"", {R::failure_error_handled},
-         "invalid expression '(nope == 2)': unknown variable 'nope'\n"},
-        {"if (2 != nope) SystemLog \"then\" else SystemLog \"then\"", {R::failure_error_handled},
-         "invalid expression '(2 != nope)': unknown variable 'nope'\n"},
+        // An unset variable in arithmetic fails the expression, which names it.
+        {"if (nope + 1 == 2) SystemLog \"then\"", {R::failure_error_handled},
+         "invalid expression '(nope + 1 == 2)': unknown variable 'nope'\n"},
         {"if (nope) SystemLog \"then\"", {R::failure_error_handled},
          "condition expression: 'undefined' is not a boolean; unknown variable 'nope'\n"},
         {"if false SystemLog \"x\"\nelseif 0 SystemLog \"then\"",
@@ -182,6 +180,46 @@ TEST(ConditionsTest, BadConditionsAndBrokenChainsRunNothing)
         EXPECT_EQ(play.host.LogCount(c.logged), 1) << play.host.Log();
         EXPECT_EQ(play.host.LogCount("(error) "), 1) << play.host.Log();
         EXPECT_EQ(play.Logged("then"), 0) << play.host.Log();
+    }
+}
+
+TEST(ConditionsTest, AnUnsetVariableComparesAsUndefinedWithOneWarning)
+{
+    struct UnsetCase {
+        const char* script;
+        std::vector<CommandResult> results;
+        const char* ran;
+        const char* notRan;
+        // The warning after "(warning) /scripts/main.txt:1: ", or none.
+        const char* warning;
+    };
+    const UnsetCase cases[] = {
+        {"if (seen != 1) SystemLog \"then\" else SystemLog \"other\"", {R::success}, "then", "other",
+         "'seen' is not set; it compares as undefined"},
+        {"if (nope == 2) SystemLog \"then\" else SystemLog \"other\"", {R::success}, "other", "then",
+         "'nope' is not set; it compares as undefined"},
+        {"if (2 != nope) SystemLog \"then\" else SystemLog \"other\"", {R::success}, "then", "other",
+         "'nope' is not set; it compares as undefined"},
+        {"if (nope == \"a\") SystemLog \"then\" else SystemLog \"other\"", {R::success}, "other", "then",
+         "'nope' is not set; it compares as undefined"},
+        // Asking whether it exists is no mistake.
+        {"if (nope == undefined) SystemLog \"then\" else SystemLog \"other\"", {R::success}, "then", "other",
+         nullptr},
+        {"if (nope != undefined) SystemLog \"then\" else SystemLog \"other\"", {R::success}, "other", "then",
+         nullptr},
+    };
+    for (const UnsetCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        ConditionScript play(c.script);
+        EXPECT_EQ(play.results, c.results);
+        EXPECT_EQ(play.Logged(c.ran), 1) << play.host.Log();
+        EXPECT_EQ(play.Logged(c.notRan), 0) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("(error) "), 0) << play.host.Log();
+        EXPECT_EQ(play.host.LogCount("(warning) "), c.warning ? 1 : 0) << play.host.Log();
+        if (c.warning) {
+            EXPECT_EQ(play.host.LogCount(std::string("(warning) /scripts/main.txt:1: ") + c.warning + "\n"), 1)
+                << play.host.Log();
+        }
     }
 }
 

@@ -172,7 +172,9 @@ TEST(CmdHandlerEntities, ASecondObjectOfTheNameReplacesTheFirstOnlyWhenItCanBeAd
 
     host.ClearLog();
     EXPECT_EQ(host.Run(L"bg obj img.png"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("name:'obj' is being used by different ntype! (actual: cg) (search_range: bg)"), 1);
+    EXPECT_EQ(host.LogCount("name 'obj' already belongs to an object of another kind (cg, where bg is wanted); use "
+                            "another name"),
+              1);
     EXPECT_EQ(EntitiesHost::Obj(L"obj"), second);
     EXPECT_FALSE(second->IsTerminatedOrEnding());
 

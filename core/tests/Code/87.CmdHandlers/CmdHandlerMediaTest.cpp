@@ -169,7 +169,7 @@ TEST(CmdHandlerMusic, BgmCreatesReplacesAndRefuses)
     ASSERT_EQ(host.RunFetched(L"soundEffect door click.wav repeat"), CommandResult::success);
     host.ClearLog();
     EXPECT_EQ(host.RunFetched(L"bgm door theme.ogg"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("name:'door' is being used by different ntype!"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("name 'door' already belongs to an object of another kind"), 1) << host.Log();
 }
 
 TEST(CmdHandlerMusic, AutoContinueKeepsTheSameFilePlaying)

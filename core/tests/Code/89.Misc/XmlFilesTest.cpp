@@ -400,6 +400,9 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
     std::string badHex = Testing::SignedSaveText(*user, body);
     badHex[badHex.size() - 4] = 'g';
     const std::string notMine = "save was not made by this player: '/savedata/";
+    const std::string notMineOrDamaged = "save is damaged, or was not made by this player: '/savedata/";
+    std::string shortened = Testing::SignedSaveText(*user, body);
+    shortened.erase(shortened.find("Index=\"1\""), 1);
     game->Write("Config/settings.xml", SettingsFile("game"));
     struct Case {
         const char* what;
@@ -412,16 +415,18 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
     const Case cases[] = {
         {"signed here", Testing::SignedSaveText(*user, body), false, true, true, nullptr},
         {"signed in another write folder", Testing::SignedSaveText(elsewhere, body), false, false, false,
-         notMine.c_str()},
-        {"altered after signing", altered, false, false, false, notMine.c_str()},
-        {"a signature that is no hex", badHex, false, false, false, notMine.c_str()},
+         notMineOrDamaged.c_str()},
+        {"altered after signing", altered, false, false, false, notMineOrDamaged.c_str()},
+        {"a signature that is no hex", badHex, false, false, false, notMineOrDamaged.c_str()},
+        {"cut short after signing", shortened, false, false, false,
+         "is damaged: its length does not match its check line (cut short?)"},
         {"the plain fingerprint", fingerprinted, false, false, true, notMine.c_str()},
         {"a plain fingerprint that does not match", fingerprinted.substr(1), false, false, false,
          "is damaged: it does not match its check line"},
         {"no check line", body, false, false, true, "is damaged: its check line is missing"},
         // The author's own slots may be edited by hand.
         {"signed elsewhere, developer mode", Testing::SignedSaveText(elsewhere, body), true, true, false,
-         notMine.c_str()},
+         notMineOrDamaged.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -482,7 +487,15 @@ TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
         pugi::xml_document doc;
         EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/save1.xml")));
         EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
-        EXPECT_EQ(log.Count("save was not made by this player: '/savedata/save1.xml'"), 1) << log.Text();
+        EXPECT_EQ(log.Count("save is damaged, or was not made by this player: '/savedata/save1.xml'"), 1)
+            << log.Text();
+        // Either way the player is told that the old saves are gone.
+        EXPECT_EQ(log.Count(*damage == '\0' ? "was missing and has been made anew: saves signed with the old key no "
+                                               "longer load"
+                                             : "was damaged and has been replaced: saves signed with the old key no "
+                                               "longer load"),
+                  1)
+            << log.Text();
         log.Clear();
         loader.reset();
     }

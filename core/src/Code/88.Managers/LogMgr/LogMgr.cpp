@@ -162,6 +162,7 @@ bool CLogMgr::Init(const std::wstring& filepath)
         }
         const bool disableDebugLog = NHelperXML::attributeBool(config_->settings, L"disableDebugLog");
         _logDuringSkip = NHelperXML::attributeBool(config_->settings, L"logDuringSkip");
+        _supportAddress = NHelper::trim(NHelperXML::attributeText(config_->settings, L"SupportAddress"));
         _writeFile = !disableDebugLog;
     }
 
@@ -383,7 +384,8 @@ bool CLogMgr::ShowLogPopup(LogType type, const std::wstring& text)
     std::wstring boxText = text;
     if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
         boxText += CParserMgr::GetInstance().DumpStack();
-    boxText += fmt::format(L"Support: {} (Discord)", SupportAddress);
+    if (!_supportAddress.empty())
+        boxText += fmt::format(L"Support: {}", _supportAddress);
     if (CoreMgr::Exists() && CoreMgr::GetInstance().GetApp())
         return CoreMgr::GetInstance().GetApp()->ShowNativeMessageBoxError(NHelper::ws2s(boxText));
     return true;

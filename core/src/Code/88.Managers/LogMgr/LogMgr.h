@@ -26,9 +26,6 @@ class CLogMgr : public CoreUtility::Singleton<CLogMgr> {
 public:
     enum LogType : int { normal = 0, warning = 1, error = 2, message = 3, verbose = 4 };
 
-    // Where players are sent for help; the last line of every popup.
-    static constexpr std::wstring_view SupportAddress = L"https://zavren.example/support";
-
     // Starts the "logmgr" worker, then Init with the loader's write directory and "debug.txt".
     explicit CLogMgr(CStreamLoadMgr& loader);
     virtual ~CLogMgr();
@@ -112,6 +109,8 @@ private:
     std::atomic<bool> _enabled{false};
     bool _writeFile = false;
     bool _logDuringSkip = false;
+    // The game's "SupportAddress" setting: the last line of every popup, none when empty.
+    std::wstring _supportAddress;
     // Last skipping state seen on the core thread, for entries queued on other threads.
     std::atomic<bool> _skipping{false};
     // Core thread only: a box being shown queues new popups for the next pass instead of nesting.

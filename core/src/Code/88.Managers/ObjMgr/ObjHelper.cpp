@@ -239,8 +239,9 @@ CObjHelper::ObjSearchResult CObjHelper::getObjWithName_andOfType(const std::wstr
                 range += L", ";
             range += ntype2str(type);
         }
-        ZAV_LOG_ERROR(L"name:'{}' is being used by different ntype! (actual: {}) (search_range: {})", name,
-                      ntype2str(found->getNType()), range);
+        ZAV_LOG_ERROR(L"name '{}' already belongs to an object of another kind ({}, where {} is wanted); use another "
+                      L"name",
+                      name, ntype2str(found->getNType()), range);
     }
     return {{}, false};
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cwctype>
 #include <unordered_set>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -218,6 +219,16 @@ CTweenHelper::DurationToken CTweenHelper::getDurationFromToken(std::span<const s
     if (const size_t at = token.find(L"ups"); at != std::wstring::npos)
         if (const std::optional<double> speed = ReadNumber(std::wstring_view(token).substr(0, at)))
             take(*speed, TweenInfo::DurationType::unit_per_sec);
+    // A word that starts like a number and is none ("600ms") would quietly run at 0 ms.
+    const bool numberLike = !token.empty() && (std::iswdigit(token.front()) != 0 ||
+                                               (token.size() > 1 && std::wstring_view(L"+-.").find(token.front()) !=
+                                                                        std::wstring_view::npos &&
+                                                std::iswdigit(token[1]) != 0));
+    if (!result.valid && numberLike)
+        CLogMgr::Log(CLogMgr::error,
+                     fmt::format(L"duration '{}' should be a number of milliseconds (or a speed such as 200ups); "
+                                 L"it counts as 0",
+                                 token));
     return result;
 }
 

@@ -72,6 +72,8 @@ public:
     // The same read without the warnings: empty when no store holds the name (or it is empty), for
     // callers that look every frame and report a missing name themselves.
     std::shared_ptr<Calc::Token> findVariableValue(const std::wstring& name);
+    // The body of both reads; without reportMissing a missing name gives empty, quietly.
+    std::shared_ptr<Calc::Token> LookUpVariable(const std::wstring& name, bool forModification, bool reportMissing);
     // Calls a script function by name; identifier arguments are resolved for modification first.
     // A new undefined token for an unknown name; an empty pointer when an argument is missing; INVALID,
     // with "function failed" in the parser's errors, when the function throws.
@@ -84,8 +86,6 @@ public:
     const std::vector<std::wstring>& FunctionNames() const { return _function_names; }
 
 private:
-    // The body of both reads; without reportMissing a missing name gives empty, quietly.
-    std::shared_ptr<Calc::Token> LookUpVariable(const std::wstring& name, bool forModification, bool reportMissing);
     void InitFuncs_Containers();
     void InitFuncs_Data();
     void InitFuncs_Key();

@@ -61,7 +61,7 @@ TEST(ParticleCommands, MakerCreationAndRefusals)
          "(error) lifetime_min_ms <= 0 || lifetime_max_ms <= 0"},
         {L"particleMaker p dot.png 0 0 0 500 500 many", CommandResult::error_invalid_input, nullptr},
         {L"particleMaker s dot.png 0 0 0 500 500 10", CommandResult::failure_error_handled,
-         "is being used by different ntype"},
+         "already belongs to an object of another kind"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(ParticleLine(r.line));

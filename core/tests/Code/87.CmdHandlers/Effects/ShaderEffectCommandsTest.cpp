@@ -3,6 +3,7 @@
 // waits, and the automatic layer-range effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,25 @@ TEST(ShaderEffectCommands, AUserShaderDrawsItsVariablesTimeAndChainedEffects)
 
     ASSERT_EQ(host.Run(L"shaderEffect s none"), CommandResult::success);
     EXPECT_TRUE(EffectsOf(L"s").GetActiveShaders().empty());
+}
+
+TEST(ShaderEffectCommands, APlayingShaderSceneDoesNotGrowTheLog)
+{
+    EffectsHost host;
+    WriteGame(host);
+    ASSERT_TRUE(host.StartDrawing());
+    ASSERT_EQ(host.RunFetched(L"cg s red.png 0 0 0"), CommandResult::success);
+    ASSERT_EQ(host.RunFetched(L"shaderEffect s time.frag 1000"), CommandResult::success);
+    host.Draw();
+    host.ClearLog();
+    for (int update = 0; update != 300; ++update) {
+        host.Steps(1, 16.0);
+        // Drawing costs the most time under the sanitizers: every tenth update is drawn.
+        if (update % 10 == 0)
+            host.Draw();
+    }
+    const std::string log = host.Log();
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 
 TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)

@@ -305,7 +305,7 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
          [&](ScriptHost& host) {
              rewrite(host, [&](const std::string& body) { return Testing::SignedSaveText(elsewhere, body); });
          },
-         notMine.c_str()},
+         "save is damaged, or was not made by this player: '/savedata/saveslot1.xml'"},
         {"a saved value of no value kind", resigned("<vnvar name=\"d\"", "type=\"4\"", "type=\"12\""),
          "saved variable 'd' cannot be read: <value type=\"12\"> is no value type"},
         {"a saved list without its elements", resigned("<vnvar name=\"d\"", "type=\"4\"", "type=\"9\""),

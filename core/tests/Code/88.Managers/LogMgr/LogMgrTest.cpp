@@ -403,15 +403,25 @@ TEST_F(LogMgrTest, AnErrorPopupOutsidePlayModeIsDroppedUnseen)
     EXPECT_EQ(Count(FinishAndReadFile(), "(error) editor error"), 1);
 }
 
-TEST_F(LogMgrTest, AMessagePopupIsShownInEveryModeWithTheSupportLine)
+TEST_F(LogMgrTest, AMessagePopupIsShownInEveryModeWithTheGamesSupportLineIfAny)
 {
-    CLogMgr& log = Start(2);
-    CoreHelper::CoreVars().gameplaymode = false;
-    log.LogActual(std::wstring(L"hello player"), CLogMgr::message);
+    const std::pair<const char*, const char*> cases[] = {
+        {kPlainSettings, "[Zavren] \nhello player\n\n\n"},
+        {R"(<BrindleNovel><Settings InitialScript="main.txt" SupportAddress="help@example.org" /></BrindleNovel>)",
+         "[Zavren] \nhello player\n\n\nSupport: help@example.org"},
+    };
+    for (const auto& [settings, box] : cases) {
+        SCOPED_TRACE(settings);
+        CLogMgr& log = Start(2, settings);
+        CoreHelper::CoreVars().gameplaymode = false;
+        log.LogActual(std::wstring(L"hello player"), CLogMgr::message);
 
-    const auto boxes = ErrorBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "[Zavren] \nhello player\n\n\nSupport: https://zavren.example/support (Discord)");
+        const auto boxes = ErrorBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], box);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LogMgrTest, AShellThatLogsWhileShowingABoxNeitherDeadlocksNorLosesThePopup)

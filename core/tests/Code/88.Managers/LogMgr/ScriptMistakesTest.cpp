@@ -48,8 +48,9 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
 {
     struct Case {
         std::string mistake;
-        // The error line after "(error) /scripts/main.txt:2: ".
+        // The error line after "(error) /scripts/main.txt:<line>: ".
         std::string error;
+        int line = 2;
     };
     const Case cases[] = {
         {"bgg back room.png", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?"},
@@ -64,13 +65,23 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice\" and Bob",
          "words after the text's closing quote: \"Alice\" and Bob"},
         {"if (plan + 1 == 2) SystemLog \"a\"", "invalid expression '(plan + 1 == 2)': unknown variable 'plan'"},
-        {"if (plan == 2) SystemLog \"a\"", "invalid expression '(plan == 2)': unknown variable 'plan'"},
         {"model gift damaged.glb 940 440 20",
          "could not create model: Too short data size for glTF Binary. GltfImporter: /models/damaged.glb cannot be "
          "read"},
         {"var t = zeCreateVarHashMapFromJson(\"Scripts/big.json\")",
          "invalid expression 'zeCreateVarHashMapFromJson(\"Scripts/big.json\")': data file 'Scripts/big.json' "
          "refused: more than 1000000 values (list elements, members and texts together)"},
+        {"cg carol room.png 0 0 1.5", "'1.5' (word 5) should be a whole number (a layer); the line runs with it as "
+                                      "written: cg carol room.png 0 0 1.5"},
+        {"cg carol room.png 0 0 1 lock_z",
+         "'lock_z' (word 6) is no camera word (on_camera, lock_y, lock_xy, 2DView or 3DView); the object is placed "
+         "without one: cg carol room.png 0 0 1 lock_z"},
+        {"cg carol room.png 0 0 1\nfadein carol 600ms",
+         "duration '600ms' should be a number of milliseconds (or a speed such as 200ups); it counts as 0", 3},
+        {"cg carol room.png 0 0 1\nbg carol room.png",
+         "name 'carol' already belongs to an object of another kind (cg, where bg is wanted); use another name", 3},
+        {"jump nothere", "[warp_to_bookmark] bookmark: 'nothere' does not exist. The jump is not made; the script "
+                         "reads on."},
         {"if (x == 1 && x == 1) SystemLog \"a\"",
          "invalid expression '(x == 1 && x == 1)': stopped reading at ')' (a comparison beside && or || needs its "
          "own parentheses)"},
@@ -83,8 +94,22 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         const std::vector<std::string> errors = Testing::ErrorLines(game.host->Log());
         ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
-        EXPECT_EQ(errors.front(), "/scripts/main.txt:2: " + c.error) << game.host->Log();
+        EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + ": " + c.error) << game.host->Log();
     }
+}
+
+TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
+{
+    MistakeGame game("cg carol room.png 0 0 1 lock_y extra");
+    ASSERT_TRUE(game.host);
+    EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+    EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+    EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
+    EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: "
+                                  "'extra': cg carol room.png 0 0 1 lock_y extra\n"),
+              1)
+        << game.host->Log();
+    EXPECT_TRUE(CObjHelper::getObjWithName(L"carol"));
 }
 
 TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)

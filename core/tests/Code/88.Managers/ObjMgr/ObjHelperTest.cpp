@@ -108,7 +108,8 @@ TEST_F(LookupScene, GetObjWithNameAndOfTypeRefusesOtherKinds)
         const auto result = CObjHelper::getObjWithName_andOfType(row.name, row.allowed, row.log);
         EXPECT_EQ(result.foundEntity.get(), row.found) << NHelper::ws2s(row.name);
         EXPECT_EQ(result.is_valid_search, row.valid) << NHelper::ws2s(row.name);
-        EXPECT_EQ(capture.Count("name:'s1' is being used by different ntype! (actual: cg) (search_range: textbox)\n("),
+        EXPECT_EQ(capture.Count("name 's1' already belongs to an object of another kind (cg, where textbox is wanted); "
+                                "use another name\n("),
                   row.mismatchLogs)
             << capture.Text();
     }

@@ -167,7 +167,7 @@ TEST(ObjMgrAdd, AutomaticMaskIsBoundBeforeTheFirstUpdate)
         if (row.boundAtFirstUpdate) {
             EXPECT_EQ(applyType, 1);
         }
-        EXPECT_EQ(capture.Count("is being used by different ntype!"), row.typeLogs) << capture.Text();
+        EXPECT_EQ(capture.Count("already belongs to an object of another kind"), row.typeLogs) << capture.Text();
         obj->onUpdate = nullptr;
     }
 }

@@ -239,7 +239,7 @@ TEST_F(ObjectFunctions, ImagesTextBoxesAndTextTables)
 
     host->ClearLog();
     ExpectNoObject({L"zeText(\"s\")", L"zeTextBoundsW(\"s\")", L"zeText(\"ghost\")"});
-    EXPECT_EQ(host->LogCount("name:'s' is being used by different ntype!"), 2) << host->Log();
+    EXPECT_EQ(host->LogCount("name 's' already belongs to an object of another kind"), 2) << host->Log();
 
     ASSERT_EQ(host->Run(L"textTableColumn eng"), CommandResult::success);
     const NFilepath table(L"Scripts/tt.csv");

@@ -78,7 +78,8 @@ std::optional<std::pair<int32_t, JumpScan>> FindBookmark(const std::vector<std::
 
 void LogMissingBookmark(const std::wstring& bookmark)
 {
-    ZAV_LOG_ERROR(L"[warp_to_bookmark] bookmark: '{}' does not exist. \nscript will be in invalid state.", bookmark);
+    ZAV_LOG_ERROR(L"[warp_to_bookmark] bookmark: '{}' does not exist. The jump is not made; the script reads on.",
+                  bookmark);
 }
 
 }  // namespace

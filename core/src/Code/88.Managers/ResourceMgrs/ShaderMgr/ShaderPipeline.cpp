@@ -61,7 +61,8 @@ void ShaderPipeline::Render_Texture(const DrawCallback& draw, Gfx::Mesh& mesh, c
     }
 
     // Declared before the targets: it stops after they are gone.
-    LogClockPassed timer("ShaderPipeline::Render_Texture", 0.0f);
+    // Runs every frame: only a draw slow enough to drop frames is worth a line.
+    LogClockPassed timer("ShaderPipeline::Render_Texture", 100.0f);
     // Borrowed for this draw and given back however it ends.
     struct Lent {
         CRenderMgr& render;

@@ -142,7 +142,8 @@ void ShaderPipelineBatch::Flush()
 {
     if (_entries.empty())
         return;
-    LogClockPassed timer("ShaderPipeline::Render_Texture", 0.0f);
+    // Runs every frame: only a draw slow enough to drop frames is worth a line.
+    LogClockPassed timer("ShaderPipeline::Render_Texture", 100.0f);
     CRenderMgr& render = CRenderMgr::GetInstance();
     const CoreMath::Vector2i side = _side;
     const glm::mat4 pass_matrix = RenderBuffer::CalcPixelProjection(_cell_size) * CellQuadScaling(_cell_size);

@@ -50,6 +50,7 @@ std::unique_ptr<Token> MakeNumberToken(const std::wstring& lexeme, bool isFloat)
 std::shared_ptr<Token> VarParser::Parse(const std::wstring& text, bool reportErrors)
 {
     _errors.clear();
+    _unsetReads.clear();
 
     TokenList tokens;
     std::vector<int32_t> starts;
@@ -73,9 +74,16 @@ std::shared_ptr<Token> VarParser::Parse(const std::wstring& text, bool reportErr
                               tokens[i + 1]->type == TokenType::PAREN_OPEN);
 
     std::shared_ptr<Token> result;
-    if (Eval(result, std::move(tokens)))
+    if (Eval(result, std::move(tokens))) {
+        for (const std::wstring& name : _unsetReads)
+            CLogMgr::Log(CLogMgr::warning,
+                         fmt::format(L"{}'{}' is not set; it reads as undefined", CLogMgr::ScriptLinePlace(), name));
+        _unsetReads.clear();
         return result;
+    }
     ++_failedParses;
+    // The error names the unset variables.
+    _unsetReads.clear();
 
     if (reportErrors) {
         // A failure no step explained says where the reading stopped.

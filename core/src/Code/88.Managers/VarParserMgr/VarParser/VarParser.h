@@ -40,7 +40,8 @@ public:
     bool Eval(std::shared_ptr<Token>& result, TokenList&& tokens);
     // One group of pending operators and values; empties both queues.
     bool EvalOp(std::shared_ptr<Token>& result, OpQueue& ops, ValueQueue& values);
-    // The variable's own value (never null); an undefined one records "unknown variable '{}'".
+    // The variable's own value (never null); an undefined one records "unknown variable '{}'" and is
+    // warned about once the expression holds, unless a comparison spoke for it.
     std::shared_ptr<Token>& ResolveIdentifier(std::shared_ptr<Token>& out, const std::wstring& name,
                                               bool forModification);
 
@@ -60,7 +61,12 @@ public:
     static bool IsOperatorChar(wchar_t c);
 
 private:
+    // An unset variable met "==" or "!=": its note goes, with a warning when warn is set.
+    void NoteUnsetCompared(const std::wstring& name, bool warn);
+
     std::vector<std::wstring> _errors;
+    // Names read this Parse that no variable has and nothing has reported yet.
+    std::vector<std::wstring> _unsetReads;
     // The token Eval read last: where a failed expression stopped (the token count at its end).
     size_t _stoppedAt = 0;
     int64_t _failedParses = 0;

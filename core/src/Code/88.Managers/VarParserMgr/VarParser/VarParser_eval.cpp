@@ -1,4 +1,5 @@
 // The evaluator: one left-to-right scan with a queue of operators and a queue of values per group.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -245,17 +246,17 @@ bool VarParser::EvalOp(std::shared_ptr<Token>& res, OpQueue& opsIn, ValueQueue& 
         values.pop_front();
         std::shared_ptr<Token> rhs = std::move(values.front());
         values.pop_front();
-        const bool lhsNamed = lhs->type == TokenType::IDENTIFIER;
-        const bool rhsNamed = rhs->type == TokenType::IDENTIFIER;
+        const std::wstring lhsName = lhs->type == TokenType::IDENTIFIER ? lhs->literal : std::wstring();
+        const std::wstring rhsName = rhs->type == TokenType::IDENTIFIER ? rhs->literal : std::wstring();
         resolve(lhs);
         resolve(rhs);
-        // A script asks whether a variable exists by comparing it with undefined; compared with
-        // anything else, a variable that does not exist is a mistake, not a false.
+        // An unset variable compares as undefined. Against undefined that asks whether it exists, which
+        // is no mistake; against anything else it is worth one warning.
         if (op.type == TokenType::EQUAL || op.type == TokenType::NOT_EQUAL) {
-            const bool lhsUnknown = lhsNamed && lhs->type == TokenType::undefined;
-            const bool rhsUnknown = rhsNamed && rhs->type == TokenType::undefined;
-            if ((lhsUnknown && rhs->type != TokenType::undefined) || (rhsUnknown && lhs->type != TokenType::undefined))
-                return false;
+            if (!lhsName.empty() && lhs->type == TokenType::undefined)
+                NoteUnsetCompared(lhsName, rhs->type != TokenType::undefined);
+            if (!rhsName.empty() && rhs->type == TokenType::undefined)
+                NoteUnsetCompared(rhsName, lhs->type != TokenType::undefined);
         }
         // A prefix operator right after a binary one belongs to the right operand.
         if (!ops.empty() && IsPrefixOp(ops.front())) {
@@ -285,16 +286,34 @@ bool VarParser::EvalOp(std::shared_ptr<Token>& res, OpQueue& opsIn, ValueQueue& 
 std::shared_ptr<Token>& VarParser::ResolveIdentifier(std::shared_ptr<Token>& out, const std::wstring& name,
                                                      bool forModification)
 {
+    // Quietly: the expression's one line about an unset variable is its error or Parse's warning.
     std::shared_ptr<Token> value;
     if (CVarParserMgr::Exists())
-        value = CVarParserMgr::GetInstance().getVariableValue(name, forModification);
+        value = CVarParserMgr::GetInstance().LookUpVariable(name, forModification, false);
     if (!value)
         value = std::make_shared<Token>(Token::UndefinedToken());
     // The name may live in the token that out still holds: use it before out changes.
-    if (value->type == TokenType::undefined)
+    if (value->type == TokenType::undefined) {
         AddError(fmt::format(L"unknown variable '{}'", name));
+        _unsetReads.push_back(name);
+    }
     out = std::move(value);
     return out;
+}
+
+void VarParser::NoteUnsetCompared(const std::wstring& name, bool warn)
+{
+    const auto unset = std::find(_unsetReads.begin(), _unsetReads.end(), name);
+    if (unset == _unsetReads.end())
+        return;
+    _unsetReads.erase(unset);
+    const std::wstring note = fmt::format(L"unknown variable '{}'", name);
+    const auto it = std::find(_errors.begin(), _errors.end(), note);
+    if (it != _errors.end())
+        it->clear();
+    if (warn)
+        CLogMgr::Log(CLogMgr::warning,
+                     fmt::format(L"{}'{}' is not set; it compares as undefined", CLogMgr::ScriptLinePlace(), name));
 }
 
 }  // namespace zav::Calc

@@ -65,8 +65,9 @@ TEST_F(JumpTest, BookmarkScanSkipsCommentBlocksAndText)
             EXPECT_EQ(log.Count("to found bookmark: 'x' (line:" + std::to_string(c.foundAt) + ")"), 1);
         } else {
             EXPECT_TRUE(parser->getCurline().empty());
-            EXPECT_EQ(log.Count("[warp_to_bookmark] bookmark: 'x' does not exist. \nscript will be in invalid state."),
-                      1);
+            EXPECT_EQ(
+                log.Count("[warp_to_bookmark] bookmark: 'x' does not exist. The jump is not made; the script reads on."),
+                1);
             EXPECT_EQ(log.Count(kErrorMark), 1);
         }
     }

@@ -63,10 +63,10 @@ TEST_F(VarParserEvalTest, PrefixOperatorsAndGroups)
         {L"nosuchname", TT::undefined},
         {L"nosuchname == undefined", TT::BTRUE},
         {L"undefined != nosuchname", TT::BFALSE},
-        // Compared with anything else, a name that names nothing fails the expression.
-        {L"nosuchname == 1", TT::INVALID},
-        {L"1 != nosuchname", TT::INVALID},
-        {L"nosuchname == \"\"", TT::INVALID},
+        // Compared with anything else it is undefined too, so never equal.
+        {L"nosuchname == 1", TT::BFALSE},
+        {L"1 != nosuchname", TT::BTRUE},
+        {L"nosuchname == \"\"", TT::BFALSE},
         {L"undefined == 1", TT::BFALSE},
         {L"x * 2 + y", TT::INTEGER, 400},
     });
