@@ -114,6 +114,17 @@ private:
         return std::string(kind) + " " + std::to_string(i) + (named.empty() ? "" : " '" + named + "'");
     }
 
+    // The items of a list block: its count, then read(i) for each while the bytes stay sound.
+    template <typename Read>
+    bool eachItem(const char* list, std::size_t itemBytes, Read read)
+    {
+        _in.at(list);
+        const std::size_t n = _in.count(list, itemBytes, kMaxItems);
+        for (std::size_t i = 0; i < n && _in.ok(); ++i)
+            read(i);
+        return _in.ok();
+    }
+
     bool readHeader()
     {
         _in.at("header");
@@ -187,10 +198,7 @@ private:
 
     bool readBones()
     {
-        _in.at("bones");
-        const std::size_t n = _in.count("bones", kBoneBytes, kMaxItems);
-        _data.bones.reserve(n);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("bones", kBoneBytes, [&](std::size_t i) {
             _in.at(where("bone", i));
             BoneData b;
             b.name = name("its name");
@@ -215,8 +223,7 @@ private:
                 _in.boolean("the visible flag");
             }
             _data.bones.push_back(std::move(b));
-        }
-        return _in.ok();
+        });
     }
 
     Inherit inherit()
@@ -229,10 +236,7 @@ private:
 
     bool readSlots()
     {
-        _in.at("slots");
-        const std::size_t n = _in.count("slots", kSlotBytes, kMaxItems);
-        _data.slots.reserve(n);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        const bool read = eachItem("slots", kSlotBytes, [&](std::size_t i) {
             _in.at(where("slot", i));
             SlotData s;
             s.name = name("its name");
@@ -247,15 +251,17 @@ private:
             }
             s.attachment = refOr("attachment", "");
             const std::uint32_t blend = _in.varint("blend mode");
-            if (_in.ok() && blend > BlendMode_Screen)
-                return fail("blend mode " + std::to_string(blend) + " is not normal, additive, multiply or screen");
+            if (_in.ok() && blend > BlendMode_Screen) {
+                fail("blend mode " + std::to_string(blend) + " is not normal, additive, multiply or screen");
+                return;
+            }
             s.blendMode = static_cast<BlendMode>(blend);
             if (_nonessential)
                 _in.boolean("the visible flag");
             _data.slots.push_back(std::move(s));
-        }
+        });
         _data.skins.front().attachments.resize(_data.slots.size());
-        return _in.ok();
+        return read;
     }
 
     // The constrained bones: one at least.
@@ -283,9 +289,7 @@ private:
 
     bool readIk()
     {
-        _in.at("ik constraints");
-        const std::size_t n = _in.count("ik constraints", kConstraintBytes, kMaxItems);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("ik constraints", kConstraintBytes, [&](std::size_t i) {
             auto d = constraintHead<IkConstraintData>("ik constraint", i);
             d.bones = constrained();
             d.target = bone("target");
@@ -298,25 +302,26 @@ private:
             d.mix = flags & 32 ? (flags & 64 ? _in.number("mix") : 1.0f) : 0.0f;
             d.softness = flags & 128 ? _in.number("softness") : 0.0f;
             if (!_in.ok())
-                return false;
-            if (d.bones.size() > 2)
-                return fail("more than two bones");
-            if (d.bones.size() == 2 && _data.bones[static_cast<std::size_t>(d.bones[1])].parent != d.bones[0])
-                return fail("its second bone is not the child of its first");
+                return;
+            if (d.bones.size() > 2) {
+                fail("more than two bones");
+                return;
+            }
+            if (d.bones.size() == 2 && _data.bones[static_cast<std::size_t>(d.bones[1])].parent != d.bones[0]) {
+                fail("its second bone is not the child of its first");
+                return;
+            }
             // The bend has no effect on one bone; the tool leaves its bit clear where the JSON form
             // gives the default, so both forms read alike.
             if (d.bones.size() == 1)
                 d.bendDirection = 1;
             _data.ikConstraints.push_back(std::move(d));
-        }
-        return _in.ok();
+        });
     }
 
     bool readTransforms()
     {
-        _in.at("transform constraints");
-        const std::size_t n = _in.count("transform constraints", kConstraintBytes, kMaxItems);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("transform constraints", kConstraintBytes, [&](std::size_t i) {
             auto d = constraintHead<TransformConstraintData>("transform constraint", i);
             d.bones = constrained();
             d.target = bone("target");
@@ -342,22 +347,21 @@ private:
             d.mixScaleY = optional(b, 32, "mixScaleY");
             d.mixShearY = optional(b, 64, "mixShearY");
             _data.transformConstraints.push_back(std::move(d));
-        }
-        return _in.ok();
+        });
     }
 
     bool readPaths()
     {
-        _in.at("path constraints");
-        const std::size_t n = _in.count("path constraints", kConstraintBytes, kMaxItems);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("path constraints", kConstraintBytes, [&](std::size_t i) {
             auto d = constraintHead<PathConstraintData>("path constraint", i);
             d.skinRequired = _in.boolean("the skin flag");
             d.bones = constrained();
             d.target = slot("target slot");
             const std::uint8_t modes = _in.byte("modes");
-            if (_in.ok() && ((modes >> 3) & 3) == 3)
-                return fail("rotate mode 3 is not known");
+            if (_in.ok() && ((modes >> 3) & 3) == 3) {
+                fail("rotate mode 3 is not known");
+                return;
+            }
             d.positionMode = static_cast<PathConstraintData::Position>(modes & 1);
             d.spacingMode = static_cast<PathConstraintData::Spacing>((modes >> 1) & 3);
             d.rotateMode = static_cast<PathConstraintData::Rotate>((modes >> 3) & 3);
@@ -368,15 +372,12 @@ private:
             d.mixX = _in.number("mixX");
             d.mixY = _in.number("mixY");
             _data.pathConstraints.push_back(std::move(d));
-        }
-        return _in.ok();
+        });
     }
 
     bool readPhysics()
     {
-        _in.at("physics constraints");
-        const std::size_t n = _in.count("physics constraints", kPhysicsBytes, kMaxItems);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("physics constraints", kPhysicsBytes, [&](std::size_t i) {
             auto d = constraintHead<PhysicsConstraintData>("physics constraint", i);
             d.bone = bone("bone");
             const std::uint8_t a = _in.byte("flags");
@@ -388,8 +389,10 @@ private:
             d.shearX = a & 32 ? _in.number("shearX") : 0.0f;
             d.limit = a & 64 ? _in.number("limit") : 5000.0f;
             const std::uint8_t fps = _in.byte("fps");
-            if (_in.ok() && fps == 0)
-                return fail("fps is 0");
+            if (_in.ok() && fps == 0) {
+                fail("fps is 0");
+                return;
+            }
             d.step = 1.0 / (fps ? fps : 1);
             d.inertia = _in.number("inertia");
             d.strength = _in.number("strength");
@@ -401,8 +404,7 @@ private:
             const std::uint8_t b = _in.byte("global flags");
             d.mix = b & 128 ? _in.number("mix") : 1.0f;
             _data.physicsConstraints.push_back(std::move(d));
-        }
-        return _in.ok();
+        });
     }
 
     bool readSkins()
@@ -705,10 +707,7 @@ private:
 
     bool readEvents()
     {
-        _in.at("events");
-        const std::size_t n = _in.count("events", kEventBytes, kMaxItems);
-        _data.events.reserve(n);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("events", kEventBytes, [&](std::size_t i) {
             _in.at(where("event", i));
             EventData e;
             e.name = name("its name");
@@ -724,15 +723,12 @@ private:
                 e.balance = _in.number("balance");
             }
             _data.events.push_back(std::move(e));
-        }
-        return _in.ok();
+        });
     }
 
     bool readAnimations()
     {
-        _in.at("animations");
-        const std::size_t n = _in.count("animations", kAnimationBytes, kMaxItems);
-        for (std::size_t i = 0; i < n && _in.ok(); ++i) {
+        return eachItem("animations", kAnimationBytes, [&](std::size_t i) {
             _in.at(where("animation", i));
             auto animation = std::make_unique<Animation>();
             animation->name = name("its name");
@@ -754,8 +750,7 @@ private:
                     animation->duration = std::max(animation->duration, timeline.keys.back().time);
             if (_in.ok())
                 _data.animations.push_back(std::move(animation));
-        }
-        return _in.ok();
+        });
     }
 
     // A timeline's keys, each at least `keyBytes` long, after their count and, for curved keys, the
