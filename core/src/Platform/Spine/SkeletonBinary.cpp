@@ -765,6 +765,13 @@ private:
             fail("a timeline has no keys");
             return;
         }
+        readKeyList(timeline, n, read);
+    }
+
+    // n keys, each read by read(key, k) and after the one before it in time.
+    template <typename ReadKey>
+    void readKeyList(Timeline& timeline, std::size_t n, ReadKey read)
+    {
         timeline.keys.resize(n);
         for (std::size_t k = 0; k < n && _in.ok(); ++k) {
             Key& key = timeline.keys[k];
@@ -1109,25 +1116,21 @@ private:
             return;
         Timeline timeline;
         timeline.kind = K::drawOrder;
-        timeline.keys.resize(n);
         std::vector<std::pair<int, int>> moves;
-        for (std::size_t k = 0; k < n && _in.ok(); ++k) {
-            Key& key = timeline.keys[k];
+        readKeyList(timeline, n, [&](Key& key, std::size_t) {
             key.time = _in.number("a key time");
-            if (k > 0 && _in.ok() && key.time < timeline.keys[k - 1].time)
-                fail("keys are out of time order");
             moves.resize(_in.count("offsets", 2, _data.slots.size()));
             for (auto& [s, by] : moves) {
                 s = slot("slot");
                 by = static_cast<std::int32_t>(_in.varint("an offset"));
             }
             if (!_in.ok() || moves.empty())
-                continue;
+                return;
             std::string why;
             key.drawOrder = _data.drawOrderFrom(moves, why);
             if (!why.empty())
                 fail(why);
-        }
+        });
         keep(timeline, animation);
     }
 
@@ -1139,12 +1142,8 @@ private:
             return;
         Timeline timeline;
         timeline.kind = K::event;
-        timeline.keys.resize(n);
-        for (std::size_t k = 0; k < n && _in.ok(); ++k) {
-            Key& key = timeline.keys[k];
+        readKeyList(timeline, n, [&](Key& key, std::size_t) {
             key.time = _in.number("a key time");
-            if (k > 0 && _in.ok() && key.time < timeline.keys[k - 1].time)
-                fail("keys are out of time order");
             const int e = index("event", _data.events.size(), "events");
             if (!_in.ok())
                 return;
@@ -1162,7 +1161,7 @@ private:
                 event.volume = data.volume;
                 event.balance = data.balance;
             }
-        }
+        });
         keep(timeline, animation);
     }
 
