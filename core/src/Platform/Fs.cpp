@@ -5,19 +5,90 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zav::Fs {
 
 namespace {
+
+thread_local Failure t_failure = Failure::none;
+
+// Records why the call failed from errno; always false, so a failure path can return it.
+bool Fail(int error)
+{
+    switch (error) {
+    case EXDEV:
+        t_failure = Failure::outside;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        t_failure = Failure::missing;
+        break;
+    default:
+        t_failure = Failure::other;
+        break;
+    }
+    return false;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : _fd(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(Descriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            _fd = std::exchange(other._fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return _fd; }
+    explicit operator bool() const { return _fd >= 0; }
+    int Release() { return std::exchange(_fd, -1); }
+
+private:
+    void Reset()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+    }
+    int _fd;
+};
+
+// Opens path below the folder handle with the kernel keeping every step, links included, beneath
+// it; /proc's magic links are never followed. glibc has no wrapper for openat2.
+int OpenBeneath(int folder, const std::string& path, int flags, mode_t mode = 0)
+{
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* name = path.empty() ? "." : path.c_str();
+    for (int attempt = 0;; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        // EAGAIN: a rename elsewhere raced the lookup.
+        if ((errno != EINTR && errno != EAGAIN) || attempt >= 16)
+            return -1;
+    }
+}
 
 std::string FoldAsciiUpper(std::string_view text)
 {
@@ -37,19 +108,53 @@ std::string Join(std::string_view folder, std::string_view name)
     return joined;
 }
 
-bool LstatExists(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The folder part and the last component of a joined path.
+// The folder part and the last component of a relative path ("" for the base).
 std::pair<std::string, std::string> SplitLast(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return {std::string(), path};
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The base as a folder path to join onto ("" stays "": the working folder).
+std::string BaseFolder(std::string_view base)
+{
+    std::string folder(base);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The base folder, opened once per call: every lookup below starts from this handle.
+struct Root {
+    std::string folder;
+    Descriptor fd;
+
+    // The full path of a relative one, for messages, entries and the listing cache's keys.
+    std::string Full(const std::string& relative) const
+    {
+        if (relative.empty())
+            return folder.empty() ? std::string(1, '.') : folder;
+        return Join(folder, relative);
+    }
+    // Whether the entry itself is there (a last link not followed).
+    bool Holds(const std::string& relative) const
+    {
+        Descriptor entry(OpenBeneath(fd.Get(), relative, O_PATH | O_NOFOLLOW));
+        return static_cast<bool>(entry);
+    }
+};
+
+std::optional<Root> OpenRoot(std::string_view base)
+{
+    Root root{BaseFolder(base), Descriptor()};
+    root.fd = Descriptor(::open(root.folder.empty() ? "." : root.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.fd) {
+        Fail(errno);
+        return std::nullopt;
+    }
+    return root;
 }
 
 // Names in one folder by their folded form; a set keeps the choice among case variants stable.
@@ -59,22 +164,23 @@ class ListingCache {
 public:
     // The real name in the folder whose folded form matches the component's, or nothing. A miss, or a
     // hit that is gone from disk, lists the folder again once.
-    std::optional<std::string> FindFolded(const std::string& folder, std::string_view component)
+    std::optional<std::string> FindFolded(const Root& root, const std::string& folder, std::string_view component)
     {
         const std::string folded = FoldAsciiUpper(component);
+        const std::string key = root.Full(folder);
         std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _listings.find(folder);
+        auto it = _listings.find(key);
         bool fresh = false;
         if (it == _listings.end()) {
-            it = _listings.insert_or_assign(folder, List(folder)).first;
+            it = _listings.insert_or_assign(key, List(root, folder)).first;
             fresh = true;
         }
         for (;;) {
-            if (auto found = Pick(it->second, folded, folder))
+            if (auto found = Pick(it->second, folded, root, folder))
                 return found;
             if (fresh)
                 return std::nullopt;
-            it->second = List(folder);
+            it->second = List(root, folder);
             fresh = true;
         }
     }
@@ -118,12 +224,17 @@ public:
     }
 
 private:
-    static Listing List(const std::string& folder)
+    static Listing List(const Root& root, const std::string& folder)
     {
         Listing listing;
-        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-        if (!dir)
+        const int fd = OpenBeneath(root.fd.Get(), folder, O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
             return listing;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return listing;
+        }
         while (dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..")
@@ -134,14 +245,14 @@ private:
         return listing;
     }
 
-    static std::optional<std::string> Pick(const Listing& listing, const std::string& folded,
+    static std::optional<std::string> Pick(const Listing& listing, const std::string& folded, const Root& root,
                                            const std::string& folder)
     {
         auto names = listing.find(folded);
         if (names == listing.end())
             return std::nullopt;
         for (const std::string& name : names->second)
-            if (LstatExists(Join(folder, name)))
+            if (root.Holds(Join(folder, name)))
                 return name;
         return std::nullopt;
     }
@@ -154,6 +265,18 @@ ListingCache& Cache()
 {
     static ListingCache cache;
     return cache;
+}
+
+void NoteCreated(const Root& root, const std::string& relative)
+{
+    const auto [folder, name] = SplitLast(relative);
+    Cache().NoteCreated(root.Full(folder), name);
+}
+
+void NoteRemoved(const Root& root, const std::string& relative)
+{
+    const auto [folder, name] = SplitLast(relative);
+    Cache().NoteRemoved(root.Full(folder), name);
 }
 
 std::vector<std::string_view> Components(std::string_view path)
@@ -172,38 +295,47 @@ std::vector<std::string_view> Components(std::string_view path)
     return parts;
 }
 
-// The base as a folder path to join onto ("" stays "": the working folder).
-std::string BaseFolder(std::string_view base)
+// The real relative path of a contained one below the root.
+std::string ResolveContained(const Root& root, std::string_view cleaned)
 {
-    std::string folder(base);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-// The real path of a contained relative path.
-std::string ResolveContained(std::string_view base, std::string_view cleaned)
-{
-    std::string current = BaseFolder(base);
+    std::string current;
     const auto parts = Components(cleaned);
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string exact = Join(current, parts[i]);
-        if (LstatExists(exact)) {
+        if (root.Holds(exact)) {
             current = exact;
             continue;
         }
-        if (auto real = Cache().FindFolded(current, parts[i])) {
-            current = Join(current, *real);
-            continue;
+        // Only a missing name is looked up folded; past a link that leads out nothing is listed.
+        if (errno == ENOENT) {
+            if (auto real = Cache().FindFolded(root, current, parts[i])) {
+                current = Join(current, *real);
+                continue;
+            }
         }
-        // Nothing further down can exist: keep the rest as given.
+        // Nothing further down can be found: keep the rest as given.
         for (size_t j = i; j < parts.size(); ++j)
             current = Join(current, parts[j]);
         break;
     }
-    if (current.empty())
-        return std::string(1, '.');
     return current;
+}
+
+// The root and the real relative path for a call; nothing (failure recorded) when the path leaves
+// the base or the base cannot be opened.
+std::optional<std::pair<Root, std::string>> Locate(std::string_view base, std::string_view relative)
+{
+    t_failure = Failure::none;
+    auto cleaned = Contain(relative);
+    if (!cleaned) {
+        Fail(EXDEV);
+        return std::nullopt;
+    }
+    std::optional<Root> root = OpenRoot(base);
+    if (!root)
+        return std::nullopt;
+    std::string real = ResolveContained(*root, *cleaned);
+    return std::pair<Root, std::string>(std::move(*root), std::move(real));
 }
 
 bool WriteAll(int fd, std::string_view data)
@@ -224,12 +356,12 @@ std::atomic<unsigned long> s_tempCounter{0};
 // ".zav_write_<process>_<count>.tmp", beside the file written.
 constexpr std::string_view kWriteTempPrefix = ".zav_write_";
 
-// Whether the regular file at the path (not a link) holds exactly these bytes.
-bool HoldsExactly(const std::string& path, const struct stat& info, std::string_view data)
+// Whether the regular file in the folder (not a link) holds exactly these bytes.
+bool HoldsExactly(int folder, const std::string& name, const struct stat& info, std::string_view data)
 {
     if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != data.size())
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return false;
     std::string held(data.size(), '\0');
@@ -248,21 +380,41 @@ bool HoldsExactly(const std::string& path, const struct stat& info, std::string_
     return got == held.size() && !more && held == data;
 }
 
-void SyncFolder(const std::string& folder)
+void SyncFolder(int folder)
 {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-bool WalkFolder(const std::string& folder, const std::string& relative,
+// The folder of a relative path opened beneath the root, and the entry's name in it.
+struct Parent {
+    Descriptor folder;
+    std::string name;
+};
+
+std::optional<Parent> OpenParent(const Root& root, const std::string& relative)
+{
+    auto [folder, name] = SplitLast(relative);
+    Parent parent{Descriptor(OpenBeneath(root.fd.Get(), folder, O_PATH | O_DIRECTORY)), std::move(name)};
+    if (!parent.folder) {
+        Fail(errno);
+        return std::nullopt;
+    }
+    return parent;
+}
+
+bool WalkFolder(Descriptor folderFd, const std::string& folder, const std::string& relative,
                 const std::function<bool(const Entry&)>& visit, bool recurse, bool& complete)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return true;  // counts as empty
+    DIR* dir = ::fdopendir(folderFd.Get());
+    if (!dir) {
+        complete = false;
+        return true;
+    }
+    folderFd.Release();
     std::vector<Entry> entries;
     for (;;) {
         errno = 0;
@@ -278,7 +430,7 @@ bool WalkFolder(const std::string& folder, const std::string& relative,
         Entry item{Join(folder, name), relative.empty() ? std::string(name) : Join(relative, name),
                    EntryKind::unknown};
         struct stat info {};
-        if (::lstat(item.path.c_str(), &info) == 0) {
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(info.st_mode))
                 item.kind = EntryKind::link;
             else if (S_ISDIR(info.st_mode))
@@ -290,18 +442,34 @@ bool WalkFolder(const std::string& folder, const std::string& relative,
         }
         entries.push_back(std::move(item));
     }
-    ::closedir(dir);
+    bool finished = true;
     for (const Entry& entry : entries) {
-        if (!visit(entry))
-            return false;
-        if (recurse && entry.kind == EntryKind::folder &&
-            !WalkFolder(entry.path, entry.relative, visit, recurse, complete))
-            return false;
+        if (!visit(entry)) {
+            finished = false;
+            break;
+        }
+        if (!recurse || entry.kind != EntryKind::folder)
+            continue;
+        const std::string name = entry.path.substr(entry.path.find_last_of('/') + 1);
+        // A real folder, not a link put in its place since it was listed.
+        Descriptor sub(::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub) {
+            if (errno != ENOENT)
+                complete = false;
+            continue;
+        }
+        if (!WalkFolder(std::move(sub), entry.path, entry.relative, visit, recurse, complete)) {
+            finished = false;
+            break;
+        }
     }
-    return true;
+    ::closedir(dir);
+    return finished;
 }
 
 }  // namespace
+
+Failure LastFailure() { return t_failure; }
 
 std::optional<std::string> Contain(std::string_view relative)
 {
@@ -331,53 +499,71 @@ std::optional<std::string> Resolve(std::string_view base, std::string_view relat
     auto cleaned = Contain(relative);
     if (!cleaned)
         return std::nullopt;
-    return ResolveContained(base, *cleaned);
+    std::optional<Root> root = OpenRoot(base);
+    if (!root) {
+        // No base to look in: the name stays as given.
+        const std::string folder = BaseFolder(base);
+        if (cleaned->empty())
+            return folder.empty() ? std::string(1, '.') : folder;
+        return Join(folder, *cleaned);
+    }
+    return root->Full(ResolveContained(*root, *cleaned));
+}
+
+int Open(std::string_view base, std::string_view relative, int flags, mode_t mode)
+{
+    auto located = Locate(base, relative);
+    if (!located)
+        return -1;
+    const auto& [root, real] = *located;
+    const int fd = OpenBeneath(root.fd.Get(), real, flags, mode);
+    if (fd < 0) {
+        Fail(errno);
+        return -1;
+    }
+    if ((flags & O_CREAT) != 0 && !real.empty())
+        NoteCreated(root, real);
+    return fd;
 }
 
 bool Exists(std::string_view base, std::string_view relative)
 {
-    auto path = Resolve(base, relative);
-    struct stat info {};
-    return path && ::stat(path->c_str(), &info) == 0;
+    Descriptor fd(Open(base, relative, O_PATH));
+    return static_cast<bool>(fd);
 }
 
 bool IsFolder(std::string_view base, std::string_view relative)
 {
-    auto path = Resolve(base, relative);
-    struct stat info {};
-    return path && ::stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    Descriptor fd(Open(base, relative, O_PATH | O_DIRECTORY));
+    return static_cast<bool>(fd);
 }
 
 std::optional<std::string> ReadFile(std::string_view base, std::string_view relative)
 {
-    auto path = Resolve(base, relative);
-    if (!path)
-        return std::nullopt;
     // Non-blocking, so a pipe placed in the game folder cannot stall the open; files are unaffected.
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    Descriptor fd(Open(base, relative, O_RDONLY | O_NONBLOCK));
+    if (!fd)
         return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Fail(EISDIR);
         return std::nullopt;
     }
     std::string data;
     data.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ::close(fd);
+            Fail(errno);
             return std::nullopt;
         }
         if (got == 0)
             break;
         data.append(buffer, static_cast<size_t>(got));
     }
-    ::close(fd);
     return data;
 }
 
@@ -404,58 +590,81 @@ namespace {
 // A file written and synced beside its target, not yet renamed over it; empty temp when the target
 // holds these bytes already.
 struct StagedFile {
-    std::string target;
-    std::string temp;
-    std::string folder;
+    Descriptor folder;
+    std::string folderKey;  // the folder's full path, for the listing cache
     std::string name;
+    std::string temp;
 };
 
 std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data)
 {
-    auto cleaned = Contain(relative);
-    if (!cleaned || cleaned->empty())
+    auto located = Locate(base, relative);
+    if (!located)
         return std::nullopt;
-    StagedFile staged;
-    staged.target = ResolveContained(base, *cleaned);
+    const auto& [root, real] = *located;
+    if (real.empty()) {
+        Fail(EISDIR);
+        return std::nullopt;
+    }
+    std::optional<Parent> parent = OpenParent(root, real);
+    if (!parent)
+        return std::nullopt;
+    StagedFile staged{std::move(parent->folder), root.Full(SplitLast(real).first), std::move(parent->name), {}};
+    const int folder = staged.folder.Get();
     struct stat info {};
-    const bool exists = ::lstat(staged.target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode))
+    const bool exists = ::fstatat(folder, staged.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        Fail(EISDIR);
         return std::nullopt;
+    }
     // Writing the same bytes again would change nothing but cost two disk syncs.
-    if (exists && HoldsExactly(staged.target, info, data))
+    if (exists && HoldsExactly(folder, staged.name, info, data))
         return staged;
-    std::tie(staged.folder, staged.name) = SplitLast(staged.target);
 
     // A short fixed name, so a long target name cannot push it past the name limit.
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        staged.temp = Join(staged.folder, std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
-                                              std::to_string(s_tempCounter.fetch_add(1)) + ".tmp");
-        fd = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        staged.temp = std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
+                      std::to_string(s_tempCounter.fetch_add(1)) + ".tmp";
+        fd = ::openat(folder, staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            Fail(errno);
             return std::nullopt;
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        Fail(EEXIST);
         return std::nullopt;
+    }
     const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
+    const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
-        ::unlink(staged.temp.c_str());
+        ::unlinkat(folder, staged.temp.c_str(), 0);
+        Fail(writeError);
         return std::nullopt;
     }
     return staged;
+}
+
+void Discard(const StagedFile& staged)
+{
+    if (!staged.temp.empty())
+        ::unlinkat(staged.folder.Get(), staged.temp.c_str(), 0);
 }
 
 bool Commit(const StagedFile& staged)
 {
     if (staged.temp.empty())
         return true;
-    if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
-        ::unlink(staged.temp.c_str());
+    const int folder = staged.folder.Get();
+    if (::renameat(folder, staged.temp.c_str(), folder, staged.name.c_str()) != 0) {
+        Fail(errno);
+        Discard(staged);
         return false;
     }
-    SyncFolder(staged.folder);
-    Cache().NoteCreated(staged.folder, staged.name);
+    SyncFolder(folder);
+    Cache().NoteCreated(staged.folderKey, staged.name);
     return true;
 }
 
@@ -475,8 +684,7 @@ std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<
         std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data);
         if (!file) {
             for (const StagedFile& done : staged)
-                if (!done.temp.empty())
-                    ::unlink(done.temp.c_str());
+                Discard(done);
             return i;
         }
         staged.push_back(std::move(*file));
@@ -485,8 +693,7 @@ std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<
     for (size_t i = 0; i < staged.size(); ++i)
         if (!Commit(staged[i])) {
             for (size_t later = i + 1; later < staged.size(); ++later)
-                if (!staged[later].temp.empty())
-                    ::unlink(staged[later].temp.c_str());
+                Discard(staged[later]);
             return i;
         }
     return std::nullopt;
@@ -496,56 +703,96 @@ bool WriteScratchFile(std::string_view base, std::string_view relative, std::str
 {
     auto cleaned = Contain(relative);
     if (!cleaned || cleaned->empty())
+        return Fail(cleaned ? EISDIR : EXDEV);
+    Descriptor fd(Open(base, *cleaned, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666));
+    if (!fd)
         return false;
-    const std::string target = ResolveContained(base, *cleaned);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, data);
-    const bool closed = ::close(fd) == 0;
-    const auto [folder, name] = SplitLast(target);
-    Cache().NoteCreated(folder, name);
+    const bool written = WriteAll(fd.Get(), data);
+    const bool closed = ::close(fd.Release()) == 0;
     return written && closed;
 }
 
 bool Remove(std::string_view base, std::string_view relative)
 {
-    auto cleaned = Contain(relative);
-    if (!cleaned || cleaned->empty())
+    auto located = Locate(base, relative);
+    if (!located)
         return false;
-    const std::string target = ResolveContained(base, *cleaned);
-    if (::remove(target.c_str()) != 0)
+    const auto& [root, real] = *located;
+    if (real.empty())
+        return Fail(EBUSY);
+    std::optional<Parent> parent = OpenParent(root, real);
+    if (!parent)
         return false;
-    const auto [folder, name] = SplitLast(target);
-    Cache().NoteRemoved(folder, name);
+    if (::unlinkat(parent->folder.Get(), parent->name.c_str(), 0) != 0 &&
+        (errno != EISDIR || ::unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR) != 0))
+        return Fail(errno);
+    NoteRemoved(root, real);
+    return true;
+}
+
+bool Rename(std::string_view base, std::string_view from, std::string_view to)
+{
+    auto source = Locate(base, from);
+    if (!source)
+        return false;
+    const auto& [root, real] = *source;
+    auto cleanedTo = Contain(to);
+    if (!cleanedTo)
+        return Fail(EXDEV);
+    const std::string target = ResolveContained(root, *cleanedTo);
+    if (real.empty() || target.empty())
+        return Fail(EBUSY);
+    std::optional<Parent> fromParent = OpenParent(root, real);
+    if (!fromParent)
+        return false;
+    std::optional<Parent> toParent = OpenParent(root, target);
+    if (!toParent)
+        return false;
+    if (::renameat(fromParent->folder.Get(), fromParent->name.c_str(), toParent->folder.Get(),
+                   toParent->name.c_str()) != 0)
+        return Fail(errno);
+    NoteRemoved(root, real);
+    NoteCreated(root, target);
     return true;
 }
 
 bool MakeFolders(std::string_view base, std::string_view relative)
 {
+    auto located = Locate(base, "");
+    if (!located)
+        return false;
+    const Root& root = located->first;
     auto cleaned = Contain(relative);
     if (!cleaned)
-        return false;
-    std::string current = BaseFolder(base);
+        return Fail(EXDEV);
+    std::string current;
     for (std::string_view part : Components(*cleaned)) {
         std::string next = Join(current, part);
-        struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0) {
-            if (auto real = Cache().FindFolded(current, part))
+        Descriptor there(OpenBeneath(root.fd.Get(), next, O_PATH));
+        if (!there && errno == ENOENT) {
+            if (auto real = Cache().FindFolded(root, current, part)) {
                 next = Join(current, *real);
+                there = Descriptor(OpenBeneath(root.fd.Get(), next, O_PATH));
+            }
         }
-        if (::stat(next.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
+        if (there) {
+            struct stat info {};
+            if (::fstat(there.Get(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return Fail(ENOTDIR);
+        } else if (errno == ENOENT) {
+            std::optional<Parent> parent = OpenParent(root, next);
+            if (!parent)
                 return false;
+            if (::mkdirat(parent->folder.Get(), parent->name.c_str(), 0777) != 0 && errno != EEXIST)
+                return Fail(errno);
+            NoteCreated(root, next);
         } else {
-            if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
-                return false;
-            Cache().NoteCreated(current, std::string(part));
+            return Fail(errno);
         }
         current = std::move(next);
     }
-    struct stat info {};
-    return ::stat(current.empty() ? "." : current.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    Descriptor made(OpenBeneath(root.fd.Get(), current, O_PATH | O_DIRECTORY));
+    return made ? true : Fail(errno);
 }
 
 namespace {
@@ -553,19 +800,19 @@ namespace {
 bool WalkFrom(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit,
               bool recurse)
 {
-    auto cleaned = Contain(relative);
-    if (!cleaned)
+    auto located = Locate(base, relative);
+    if (!located)
         return false;
-    const std::string folder = ResolveContained(base, *cleaned);
-    // The walked folder's own path below the base, in its real case.
-    const std::string baseFolder = BaseFolder(base);
-    std::string relativeReal;
-    if (!cleaned->empty()) {
-        const size_t skip = baseFolder.empty() ? 0 : baseFolder.size() + (baseFolder.back() == '/' ? 0 : 1);
-        relativeReal = folder.substr(std::min(skip, folder.size()));
+    const auto& [root, real] = *located;
+    Descriptor folder(OpenBeneath(root.fd.Get(), real, O_RDONLY | O_DIRECTORY));
+    if (!folder) {
+        // A missing folder counts as empty; one that leads out, or cannot be opened, does not.
+        const int error = errno;
+        Fail(error);
+        return error == ENOENT || error == ENOTDIR;
     }
     bool complete = true;
-    const bool finished = WalkFolder(folder, relativeReal, visit, recurse, complete);
+    const bool finished = WalkFolder(std::move(folder), root.Full(real), real, visit, recurse, complete);
     return finished && complete;
 }
 

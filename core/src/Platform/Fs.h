@@ -1,5 +1,7 @@
 // The file layer for game paths: every path is a base folder plus a path below it, never leaves the
 // base, and is matched against the real folders without regard to the case of A to Z.
+// Every file and folder is opened from a handle of the base with the kernel keeping the lookup
+// beneath it: a link that stays inside is followed, one that leads out is refused (Failure::outside).
 // All texts are UTF-8. Nothing here logs; callers report refusals in their own words.
 #pragma once
 
@@ -9,7 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace zav::Fs {
+
+// Why the last call of this layer on this thread failed, so a caller can name a link that leads out.
+enum class Failure { none, missing, outside, other };
+Failure LastFailure();
 
 // The relative path with empty and "." segments dropped and each ".." taking one segment back;
 // nothing when a ".." would climb above the base. "" names the base itself.
@@ -17,10 +25,14 @@ std::optional<std::string> Contain(std::string_view relative);
 
 // The real path of base + relative: each component is matched exactly first, then with A to Z
 // folded (folder listings are cached); components that do not exist stay as given.
-// Nothing when the relative path leaves the base.
+// Nothing when the relative path leaves the base. Only a name: open through the functions below.
 std::optional<std::string> Resolve(std::string_view base, std::string_view relative);
 
-// Something exists there (links followed).
+// A descriptor of base + relative opened beneath the base with open(2) flags (O_CLOEXEC added);
+// "" opens the base itself (with O_TMPFILE: an unnamed file in it). -1 on failure. The caller closes it.
+int Open(std::string_view base, std::string_view relative, int flags, mode_t mode = 0);
+
+// Something exists there (links followed while they stay beneath the base).
 bool Exists(std::string_view base, std::string_view relative);
 bool IsFolder(std::string_view base, std::string_view relative);
 
@@ -29,7 +41,7 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
 
 // Writes a temporary file in the target's folder, syncs it and renames it over the target, so the
 // old content stays whole until the new one is complete. Missing folders are not created. A file
-// that holds exactly these bytes already is left as it is.
+// that holds exactly these bytes already is left as it is; a link there is replaced, not followed.
 bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
 struct FileBytes {
     std::string relative;
@@ -47,8 +59,11 @@ bool IsAbandonedWriteTemp(std::string_view name);
 // once written, such as a probe removed at once. A link there is not followed.
 bool WriteScratchFile(std::string_view base, std::string_view relative, std::string_view data);
 
-// Deletes a file, a link or an empty folder; never the base itself.
+// Deletes a file, a link (not what it names) or an empty folder; never the base itself.
 bool Remove(std::string_view base, std::string_view relative);
+
+// Renames the entry (a link itself, not what it names) to the other path below the same base.
+bool Rename(std::string_view base, std::string_view from, std::string_view to);
 
 // Makes the folder and any missing parents; true when it exists afterwards.
 bool MakeFolders(std::string_view base, std::string_view relative);
@@ -59,8 +74,8 @@ struct Entry {
     std::string relative;  // below the base, real names
     EntryKind kind;        // as the entry itself is (links are not followed)
 };
-// Visits every entry below the folder, depth first, without following links; a folder that cannot
-// be opened counts as empty. Stops when visit answers false. False when the walk was stopped or a
+// Visits every entry below the folder, depth first, without following links; a missing folder
+// counts as empty. Stops when visit answers false. False when the walk was stopped or a
 // folder could not be read to its end.
 bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
 // As Walk, for the entries directly in the folder only.

@@ -173,7 +173,8 @@ void CrashHandler(int signal, siginfo_t* info, void*)
 
     WriteReport(STDERR_FILENO, header, frames, frameCount);
     if (const char* path = g_reportPath.load()) {
-        const int fd = ::open(path, O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        // A link put in the report's place is not followed.
+        const int fd = ::open(path, O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
             WriteReport(fd, header, frames, frameCount);
             ::close(fd);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,158 @@ TEST(FsTest, WalkDoesNotFollowLinks)
     int visits = 0;
     EXPECT_TRUE(Fs::Walk(dir.Path(), "missing", [&](const Fs::Entry&) { return ++visits, true; }));
     EXPECT_EQ(visits, 0);
+}
+
+// A game folder whose links stay inside, lead out (directly, through a chain, by climbing, into
+// /proc) or name nothing, beside a folder that must never be touched.
+class LinkTree {
+public:
+    LinkTree()
+    {
+        outside.Write("victim.txt", "victim");
+        game.Write("In/Target.txt", "inside");
+        game.MakeDir("In/Sub");
+        Link("In/Sub/../Target.txt", "lnk_file");
+        Link("In", "lnk_dir");
+        Link("lnk_file", "chain");
+        Link(outside.Full("victim.txt"), "out_file");
+        Link(outside.Path(), "out_dir");
+        const std::string name = outside.Path().substr(0, outside.Path().size() - 1);
+        Link("../../" + name.substr(name.find_last_of('/') + 1), "In/climb");
+        Link("out_file", "chain_out");
+        Link("/proc/self/cwd", "proc");
+        Link("In/missing.txt", "dangling");
+    }
+
+    void Link(const std::string& target, const std::string& at) const
+    {
+        ASSERT_EQ(::symlink(target.c_str(), game.Full(at).c_str()), 0) << at;
+    }
+
+    bool OutsideUntouched() const
+    {
+        return outside.List() == std::vector<std::string>{"victim.txt"} && outside.Read("victim.txt") == "victim";
+    }
+
+    TempGameDir game;
+    TempGameDir outside;
+};
+
+// Every operation through every kind of link: one that stays inside works, one that leads out is
+// refused as leading outside, and nothing outside the game folder changes.
+TEST(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
+{
+    using Op = std::function<bool(const std::string& base, const std::string& path)>;
+    const Op read = [](auto& base, auto& path) { return Fs::ReadFile(base, path).has_value(); };
+    const Op exists = [](auto& base, auto& path) { return Fs::Exists(base, path); };
+    const Op isFolder = [](auto& base, auto& path) { return Fs::IsFolder(base, path); };
+    const Op write = [](auto& base, auto& path) { return Fs::WriteFileAtomic(base, path, "new"); };
+    const Op writeTogether = [](auto& base, auto& path) {
+        const std::string a = "a", b = "b";
+        return !Fs::WriteFilesAtomic(base, {{"In/a.txt", a}, {path, b}}).has_value();
+    };
+    const Op scratch = [](auto& base, auto& path) { return Fs::WriteScratchFile(base, path, "new"); };
+    const Op open = [](auto& base, auto& path) {
+        const int fd = Fs::Open(base, path, O_RDWR | O_CREAT, 0666);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    const Op remove = [](auto& base, auto& path) { return Fs::Remove(base, path); };
+    const Op renameFrom = [](auto& base, auto& path) { return Fs::Rename(base, path, "In/moved.txt"); };
+    const Op renameTo = [](auto& base, auto& path) { return Fs::Rename(base, "In/Target.txt", path); };
+    const Op makeFolders = [](auto& base, auto& path) { return Fs::MakeFolders(base, path); };
+    const Op list = [](auto& base, auto& path) {
+        return Fs::List(base, path, [](const Fs::Entry&) { return true; });
+    };
+    const Op walk = [](auto& base, auto& path) {
+        return Fs::Walk(base, path, [](const Fs::Entry&) { return true; });
+    };
+    using F = Fs::Failure;
+    const struct {
+        const char* op;
+        const Op& run;
+        const char* path;
+        F failure;  // none: it works
+    } rows[] = {
+        {"read", read, "lnk_file", F::none},
+        {"read", read, "CHAIN", F::none},
+        {"read", read, "lnk_dir/target.txt", F::none},
+        {"read", read, "out_file", F::outside},
+        {"read", read, "chain_out", F::outside},
+        {"read", read, "out_dir/victim.txt", F::outside},
+        {"read", read, "in/climb/victim.txt", F::outside},
+        {"read", read, "proc/environ", F::outside},
+        {"read", read, "dangling", F::missing},
+        {"exists", exists, "lnk_dir/sub", F::none},
+        {"exists", exists, "out_file", F::outside},
+        {"exists", exists, "dangling", F::missing},
+        {"is folder", isFolder, "lnk_dir", F::none},
+        {"is folder", isFolder, "out_dir", F::outside},
+        {"is folder", isFolder, "proc", F::outside},
+        {"write", write, "lnk_dir/new.txt", F::none},
+        {"write", write, "out_dir/new.txt", F::outside},
+        {"write", write, "in/climb/new.txt", F::outside},
+        // A link as the target itself is replaced, never written through.
+        {"write", write, "out_file", F::none},
+        {"write together", writeTogether, "out_dir/b.txt", F::outside},
+        {"scratch", scratch, "lnk_dir/new.txt", F::none},
+        {"scratch", scratch, "out_dir/new.txt", F::outside},
+        {"open", open, "lnk_file", F::none},
+        {"open", open, "dangling", F::none},
+        {"open", open, "out_file", F::outside},
+        {"open", open, "chain_out", F::outside},
+        {"open", open, "proc/new.txt", F::outside},
+        {"remove", remove, "lnk_dir/target.txt", F::none},
+        {"remove", remove, "out_dir/victim.txt", F::outside},
+        // The link goes, not what it names.
+        {"remove", remove, "out_file", F::none},
+        {"rename from", renameFrom, "lnk_dir/target.txt", F::none},
+        {"rename from", renameFrom, "out_dir/victim.txt", F::outside},
+        {"rename to", renameTo, "lnk_dir/sub/moved.txt", F::none},
+        {"rename to", renameTo, "out_dir/moved.txt", F::outside},
+        {"make folders", makeFolders, "lnk_dir/new/deeper", F::none},
+        {"make folders", makeFolders, "out_dir/new", F::outside},
+        {"make folders", makeFolders, "proc/new", F::outside},
+        {"list", list, "lnk_dir", F::none},
+        {"list", list, "out_dir", F::outside},
+        {"walk", walk, "chain_out", F::outside},
+        {"walk", walk, "in/climb", F::outside},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.op << " '" << row.path << "'");
+        LinkTree tree;
+        EXPECT_EQ(row.run(tree.game.Path(), row.path), row.failure == F::none);
+        EXPECT_EQ(Fs::LastFailure(), row.failure);
+        EXPECT_TRUE(tree.OutsideUntouched());
+    }
+}
+
+TEST(FsTest, WhatALinkThatStaysInsideNamesIsWhatChanges)
+{
+    LinkTree tree;
+    const std::string base = tree.game.Path();
+    ASSERT_TRUE(Fs::WriteFileAtomic(base, "lnk_dir/new.txt", "new"));
+    EXPECT_EQ(tree.game.Read("In/new.txt"), "new");
+    ASSERT_TRUE(Fs::MakeFolders(base, "LNK_DIR/sub/deeper"));
+    EXPECT_TRUE(tree.game.Exists("In/Sub/deeper"));
+    ASSERT_TRUE(Fs::Rename(base, "lnk_dir/new.txt", "lnk_dir/sub/renamed.txt"));
+    EXPECT_EQ(tree.game.List("In/Sub"), (std::vector<std::string>{"deeper", "renamed.txt"}));
+    const int fd = Fs::Open(base, "dangling", O_WRONLY | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(tree.game.Exists("In/missing.txt"));
+    ASSERT_TRUE(Fs::Remove(base, "lnk_dir/target.txt"));
+    EXPECT_FALSE(tree.game.Exists("In/Target.txt"));
+    // The walk lists the links as links and enters none of them.
+    std::vector<std::string> links;
+    EXPECT_TRUE(Fs::Walk(base, "", [&links](const Fs::Entry& entry) {
+        if (entry.kind == Fs::EntryKind::link)
+            links.push_back(entry.relative);
+        return true;
+    }));
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{"In/climb", "chain", "chain_out", "dangling", "lnk_dir", "lnk_file",
+                                               "out_dir", "out_file", "proc"}));
+    EXPECT_TRUE(tree.OutsideUntouched());
 }
 
 }  // namespace

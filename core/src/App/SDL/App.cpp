@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <fmt/core.h>
@@ -23,6 +25,7 @@
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
+#include "Platform/Fs.h"
 #include "Platform/Os.h"
 
 namespace zav::CoreApp {
@@ -52,9 +55,13 @@ bool IsEmbeddingHost(int appType)
 // A start that ends before logging could begin still leaves its reason in "debug.txt".
 void WriteFatalToLogFile(const std::wstring& writeDirectory, const std::string& text)
 {
-    std::ofstream file(NHelper::ws2s(writeDirectory + L"debug.txt"), std::ios::out | std::ios::trunc);
-    if (file.is_open())
-        file << "(error) FATAL: " << text << '\n';
+    // Opened beneath the folder, so a "debug.txt" that is a link leading out is not followed.
+    const int fd = Fs::Open(NHelper::ws2s(writeDirectory), "debug.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return;
+    const std::string line = "(error) FATAL: " + text + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
 }
 
 }  // namespace

@@ -32,11 +32,17 @@ std::optional<std::string> ResolveInDataDirectory(const std::wstring& target)
 {
     if (!CStreamLoadMgr::Exists())
         return std::nullopt;
-    const std::string base = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetDataDirectory());
+    // Looked up from the game folder, so a data folder that is a link leading out is refused too.
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    const std::wstring& game = loader.GetReadDirectory();
+    const std::string base = NHelper::ws2s(game);
     const std::string relative = NHelper::ws2s(target);
-    if (relative.empty() || !Fs::Exists(base, relative))
+    if (relative.empty())
         return std::nullopt;
-    return Fs::Resolve(base, relative);
+    const std::string below = NHelper::ws2s(loader.GetDataDirectory().substr(game.size())) + relative;
+    if (!Fs::Exists(base, below))
+        return std::nullopt;
+    return Fs::Resolve(base, below);
 }
 
 }  // namespace

@@ -8,14 +8,13 @@
 
 #include <sys/random.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/89.Misc/Helper.h"
+#include "Platform/Fs.h"
 
 namespace zav {
 
@@ -69,12 +68,12 @@ namespace {
 // Saves without a key file: the key they were signed with is lost, not yet to be made.
 bool HasSaveData(const std::wstring& writeDirectory)
 {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(writeDirectory) / "SaveData";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file(error))
-            return true;
-    return false;
+    bool found = false;
+    Fs::List(NHelper::ws2s(writeDirectory), "SaveData", [&found](const Fs::Entry& entry) {
+        found = entry.kind == Fs::EntryKind::file;
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace

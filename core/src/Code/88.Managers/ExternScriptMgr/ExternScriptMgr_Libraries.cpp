@@ -1,18 +1,23 @@
 // Lua's standard libraries as game scripts get them: file names reach only the game folder and the
-// write folder, nothing starts a program or loads native code, no chunk is loaded precompiled, and
-// no script code runs where the run-time bound cannot stop it (hooks, finalizers).
+// write folder (opened beneath them, so a link that leads out is refused), nothing starts a program
+// or loads native code, no chunk is loaded precompiled, and no script code runs where the run-time
+// bound cannot stop it (hooks, finalizers).
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <lua.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Platform/Fs.h"
@@ -65,30 +70,6 @@ CheckedName CheckName(std::string_view given)
     return {std::move(*relative), nullptr};
 }
 
-// The real path of a contained name, found case-insensitively.
-std::string Resolved(const Folders& folders, const std::string& relative, Access access)
-{
-    if (access == Access::read && !Fs::Exists(folders.write, relative))
-        return Fs::Resolve(folders.game, relative).value_or(std::string());
-    return Fs::Resolve(folders.write, relative).value_or(std::string());
-}
-
-// The real path of the file name at the index; a refused name raises one error naming the function
-// and the name.
-std::string RealPath(lua_State* L, int index, const char* function, Access access)
-{
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    const std::string given(text, length);
-    const CheckedName checked = CheckName(given);
-    if (checked.refusal)
-        luaL_error(L, "%s: '%s' %s; refused", function, given.c_str(), checked.refusal);
-    const std::optional<Folders> folders = GameFolders();
-    if (!folders)
-        luaL_error(L, "%s: '%s': no game folder; refused", function, given.c_str());
-    return Resolved(*folders, checked.relative, access);
-}
-
 // Calls the library's own function (upvalue 1) with the arguments on the stack.
 int CallOriginal(lua_State* L)
 {
@@ -98,21 +79,195 @@ int CallOriginal(lua_State* L)
     return lua_gettop(L);
 }
 
-// The argument at the index replaced by its real path, then the library's own function.
-int WithRealPath(lua_State* L, int index, const char* function, Access access)
+// The contained name of the argument at the index; a refused name raises one error naming the
+// function and the name.
+std::string ContainedName(lua_State* L, int index, const char* function)
 {
-    const std::string real = RealPath(L, index, function, access);
-    lua_pushlstring(L, real.data(), real.size());
-    lua_replace(L, index);
-    return CallOriginal(L);
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    const std::string given(text, length);
+    const CheckedName checked = CheckName(given);
+    if (checked.refusal)
+        luaL_error(L, "%s: '%s' %s; refused", function, given.c_str(), checked.refusal);
+    return checked.relative;
 }
 
-bool ModeWrites(std::string_view mode) { return mode.find_first_of("wa+") != std::string_view::npos; }
+Folders FoldersOrError(lua_State* L, int index, const char* function)
+{
+    std::optional<Folders> folders = GameFolders();
+    if (!folders)
+        luaL_error(L, "%s: '%s': no game folder; refused", function, lua_tostring(L, index));
+    return std::move(*folders);
+}
+
+// How a folder is named when a link in it leads out.
+const char* FolderName(const Folders& folders, const std::string& base)
+{
+    return base == folders.write && folders.write != folders.game ? "write folder" : "game folder";
+}
+
+// A descriptor of the contained name opened beneath its folder: reads look in the write folder,
+// then in the game folder. -1 with errno set when it cannot be opened; *outside names the folder
+// when a link on the way leads out of it.
+int OpenContained(const Folders& folders, const std::string& relative, int flags, const char** outside)
+{
+    const bool reads = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
+    int fd = Fs::Open(folders.write, relative, flags, 0666);
+    if (fd < 0 && Fs::LastFailure() == Fs::Failure::outside) {
+        *outside = FolderName(folders, folders.write);
+        return -1;
+    }
+    if (fd < 0 && reads && Fs::LastFailure() == Fs::Failure::missing && folders.game != folders.write) {
+        fd = Fs::Open(folders.game, relative, flags);
+        if (fd < 0 && Fs::LastFailure() == Fs::Failure::outside)
+            *outside = FolderName(folders, folders.game);
+    }
+    return fd;
+}
+
+// The open(2) flags of a Lua file mode, or -1 for a mode Lua's io.open refuses too.
+int ModeFlags(std::string_view mode)
+{
+    if (mode.empty() || mode.find_first_not_of("rwa+b") != std::string_view::npos)
+        return -1;
+    const bool plus = mode.size() > 1 && mode[1] == '+';
+    const std::string_view rest = mode.substr(plus ? 2 : 1);
+    if (rest.find_first_not_of('b') != std::string_view::npos)
+        return -1;
+    switch (mode[0]) {
+    case 'r':
+        return plus ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
+}
+
+// Whether Lua may open another file; files no longer referenced are collected (and so closed) first.
+bool RoomForAnother(lua_State* L)
+{
+    if (LuaFiles::Instance().CanOpen())
+        return true;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return LuaFiles::Instance().CanOpen();
+}
+
+// Opens the name at the index as a Lua file and pushes it (1), or pushes nil and a message as Lua's
+// io functions do (2). A link leading out raises one error naming the function and the name.
+int PushOpened(lua_State* L, int index, const char* function, const char* mode)
+{
+    const std::string relative = ContainedName(L, index, function);
+    const Folders folders = FoldersOrError(L, index, function);
+    const int flags = ModeFlags(mode);
+    if (flags < 0)
+        return luaL_argerror(L, 2, "invalid mode");
+    const std::string given = lua_tostring(L, index);
+    LuaFiles& files = LuaFiles::Instance();
+    if (!RoomForAnother(L)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: '%s': more than %d files open from Lua; refused", function, given.c_str(),
+                        files.MaxOpen());
+        lua_pushinteger(L, EMFILE);
+        return 3;
+    }
+    const char* outside = nullptr;
+    // Non-blocking, so a pipe put there cannot stall the open; it is blocking again afterwards.
+    const int fd = OpenContained(folders, relative, flags | O_NONBLOCK, &outside);
+    if (outside)
+        return luaL_error(L, "%s: '%s' leads outside the %s; refused", function, given.c_str(), outside);
+    if (fd < 0)
+        return luaL_fileresult(L, 0, given.c_str());
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return LuaFiles::Instance().Push(L, fd, mode, false);
+}
+
+// The whole file of a contained name, read beneath its folder; nothing with errno set when it
+// cannot be read. A link leading out raises one error.
+std::optional<std::string> ReadContained(lua_State* L, int index, const char* function)
+{
+    const std::string relative = ContainedName(L, index, function);
+    const Folders folders = FoldersOrError(L, index, function);
+    const char* outside = nullptr;
+    const int fd = OpenContained(folders, relative, O_RDONLY | O_NONBLOCK, &outside);
+    if (outside)
+        luaL_error(L, "%s: '%s' leads outside the %s; refused", function, lua_tostring(L, index), outside);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    const int error = errno;
+    ::close(fd);
+    if (failed) {
+        errno = error;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Loads the file of the name at the index as a text chunk, as luaL_loadfilex would (a first line
+// starting with '#' is skipped). LUA_OK with the chunk pushed, or an error status with the message.
+int LoadContained(lua_State* L, int index, const char* function)
+{
+    const std::string given = luaL_checkstring(L, index);
+    std::optional<std::string> bytes = ReadContained(L, index, function);
+    if (!bytes) {
+        lua_pushfstring(L, "cannot open %s: %s", given.c_str(), std::strerror(errno));
+        return LUA_ERRFILE;
+    }
+    std::string_view text = *bytes;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::string chunk;
+    if (text.starts_with('#')) {
+        // The newline stays, so line numbers still count from the file's first line.
+        const size_t newline = text.find('\n');
+        chunk = newline == std::string_view::npos ? std::string() : std::string(text.substr(newline));
+        text = chunk;
+    }
+    const std::string name = "@" + given;
+    return luaL_loadbufferx(L, text.data(), text.size(), name.c_str(), "t");
+}
 
 int IoOpen(lua_State* L)
 {
     const char* mode = luaL_optstring(L, 2, "r");
-    return WithRealPath(L, 1, "io.open", ModeWrites(mode) ? Access::write : Access::read);
+    return PushOpened(L, 1, "io.open", mode);
+}
+
+// The iterator io.lines gives for a file it opened: reads with the formats (upvalues 3...) and closes
+// the file (upvalue 1) at its end, as Lua's own does.
+int LinesNext(lua_State* L)
+{
+    const int count = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    lua_getfield(L, lua_upvalueindex(1), "read");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 0; i < count; ++i)
+        lua_pushvalue(L, lua_upvalueindex(3 + i));
+    const int base = lua_gettop(L) - count - 2;
+    lua_call(L, count + 1, LUA_MULTRET);
+    const int results = lua_gettop(L) - base;
+    if (results > 0 && !lua_isnil(L, base + 1))
+        return results;
+    if (results > 1 && lua_type(L, base + 2) == LUA_TSTRING)
+        return luaL_error(L, "%s", lua_tostring(L, base + 2));
+    lua_getfield(L, lua_upvalueindex(1), "close");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 1, 0);
+    return 0;
 }
 
 // io.lines and loadfile without a name read the standard input, as Lua's own do.
@@ -120,7 +275,15 @@ int IoLines(lua_State* L)
 {
     if (lua_isnoneornil(L, 1))
         return CallOriginal(L);
-    return WithRealPath(L, 1, "io.lines", Access::read);
+    const int formats = lua_gettop(L) - 1;
+    luaL_argcheck(L, formats <= 250, 252, "too many arguments");
+    if (PushOpened(L, 1, "io.lines", "r") != 1)
+        return luaL_error(L, "%s", lua_tostring(L, -2));
+    lua_replace(L, 1);
+    lua_pushinteger(L, formats);
+    lua_insert(L, 2);
+    lua_pushcclosure(L, LinesNext, formats + 2);
+    return 1;
 }
 
 // io.input and io.output open a file only for a name; a file handle or nothing passes through.
@@ -129,19 +292,66 @@ int IoSelect(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
         return CallOriginal(L);
-    return WithRealPath(L, 1, FileAccess == Access::read ? "io.input" : "io.output", FileAccess);
+    const char* function = FileAccess == Access::read ? "io.input" : "io.output";
+    if (PushOpened(L, 1, function, FileAccess == Access::read ? "r" : "w") != 1)
+        return luaL_error(L, "%s", lua_tostring(L, -2));
+    lua_replace(L, 1);
+    lua_settop(L, 1);
+    return CallOriginal(L);
 }
 
-int OsRemove(lua_State* L) { return WithRealPath(L, 1, "os.remove", Access::write); }
+// An unnamed file in the write folder: gone when it is closed or the player ends, and its bytes
+// count toward Lua's bound.
+int IoTmpfile(lua_State* L)
+{
+    const std::optional<Folders> folders = GameFolders();
+    if (!folders)
+        return luaL_error(L, "io.tmpfile: no game folder");
+    LuaFiles& files = LuaFiles::Instance();
+    if (!RoomForAnother(L)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "io.tmpfile: more than %d files open from Lua; refused", files.MaxOpen());
+        lua_pushinteger(L, EMFILE);
+        return 3;
+    }
+    const int fd = Fs::Open(folders->write, "", O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0)
+        return luaL_fileresult(L, 0, "io.tmpfile");
+    return files.Push(L, fd, "w+", true);
+}
+
+// The result Lua's os functions give: true, or nil and a message naming the file; a link that leads
+// out is one error.
+int FileResult(lua_State* L, bool done, bool outside, const char* function, const Folders& folders, int nameIndex)
+{
+    if (outside)
+        return luaL_error(L, "%s: '%s' leads outside the %s; refused", function, lua_tostring(L, nameIndex),
+                          FolderName(folders, folders.write));
+    return luaL_fileresult(L, done, lua_tostring(L, nameIndex));
+}
+
+int OsRemove(lua_State* L)
+{
+    const std::string relative = ContainedName(L, 1, "os.remove");
+    const Folders folders = FoldersOrError(L, 1, "os.remove");
+    const bool done = Fs::Remove(folders.write, relative);
+    return FileResult(L, done, !done && Fs::LastFailure() == Fs::Failure::outside, "os.remove", folders, 1);
+}
 
 int OsRename(lua_State* L)
 {
-    const std::string from = RealPath(L, 1, "os.rename", Access::write);
-    const std::string to = RealPath(L, 2, "os.rename", Access::write);
-    lua_settop(L, 0);
-    lua_pushlstring(L, from.data(), from.size());
-    lua_pushlstring(L, to.data(), to.size());
-    return CallOriginal(L);
+    const std::string from = ContainedName(L, 1, "os.rename");
+    const std::string to = ContainedName(L, 2, "os.rename");
+    const Folders folders = FoldersOrError(L, 1, "os.rename");
+    const bool done = Fs::Rename(folders.write, from, to);
+    const bool outside = !done && Fs::LastFailure() == Fs::Failure::outside;
+    int nameIndex = 1;
+    if (outside) {
+        // Which of the two names leads out.
+        Fs::Exists(folders.write, from);
+        nameIndex = Fs::LastFailure() == Fs::Failure::outside ? 1 : 2;
+    }
+    return FileResult(L, done, outside, "os.rename", folders, nameIndex);
 }
 
 // A new empty file in the write folder; its name is relative, as the other functions take it.
@@ -205,26 +415,41 @@ int LoadfileTextOnly(lua_State* L)
     lua_replace(L, 2);
     if (lua_isnil(L, 1))
         return CallOriginal(L);
-    return WithRealPath(L, 1, "loadfile", Access::read);
+    const bool env = !lua_isnone(L, 3);
+    if (LoadContained(L, 1, "loadfile") != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (env) {
+        lua_pushvalue(L, 3);
+        if (!lua_setupvalue(L, -2, 1))
+            lua_pop(L, 1);
+    }
+    return 1;
 }
 
 int DofileTextOnly(lua_State* L)
 {
     const char* name = luaL_optstring(L, 1, nullptr);
-    std::string real;
-    if (name)
-        real = RealPath(L, 1, "dofile", Access::read);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, name ? real.c_str() : nullptr, "t") != LUA_OK)
+    const int status = name ? LoadContained(L, 1, "dofile") : luaL_loadfilex(L, nullptr, "t");
+    if (status != LUA_OK)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
 
-bool IsFile(const std::string& real)
+// Whether the contained name is a file Lua can read; *outside names the folder a link leads out of.
+bool IsReadableFile(const Folders& folders, const std::string& relative, const char** outside)
 {
+    const int fd = OpenContained(folders, relative, O_RDONLY | O_NONBLOCK, outside);
+    if (fd < 0)
+        return false;
     struct stat info {};
-    return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return file;
 }
 
 // The first template of path (separated by ';') that names a file in the game's folders once each
@@ -251,11 +476,15 @@ bool SearchPath(lua_State* L, const char* name, const char* path, const char* se
         for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
             candidate.replace(at, 1, module);
         const CheckedName checked = CheckName(candidate);
-        if (!checked.refusal && folders && IsFile(Resolved(*folders, checked.relative, Access::read))) {
+        const char* outside = nullptr;
+        if (!checked.refusal && folders && IsReadableFile(*folders, checked.relative, &outside)) {
             lua_pushlstring(L, candidate.data(), candidate.size());
             return true;
         }
-        tried += "\n\tno file '" + candidate + "'" + (checked.refusal ? " (outside the game)" : "");
+        tried += "\n\tno file '" + candidate + "'" +
+                 (checked.refusal ? " (outside the game)"
+                  : outside       ? std::string(" (leads outside the ") + outside + ")"
+                                  : std::string());
     }
     lua_pushlstring(L, tried.data(), tried.size());
     return false;
@@ -286,8 +515,7 @@ int SearchLuaModule(lua_State* L)
     if (!SearchPath(L, name, path, ".", "/"))
         return 1;
     const std::string found = lua_tostring(L, -1);
-    const std::string real = RealPath(L, -1, "require", Access::read);
-    if (luaL_loadfilex(L, real.c_str(), "t") != LUA_OK)
+    if (LoadContained(L, lua_gettop(L), "require") != LUA_OK)
         return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, found.c_str(),
                           lua_tostring(L, -1));
     lua_pushlstring(L, found.data(), found.size());
@@ -328,6 +556,8 @@ void ConfineIo(lua_State* L)
     Wrap(L, "lines", IoLines);
     Wrap(L, "input", IoSelect<Access::read>);
     Wrap(L, "output", IoSelect<Access::write>);
+    lua_pushcfunction(L, IoTmpfile);
+    lua_setfield(L, -2, "tmpfile");
     MakeUnavailable(L, "popen", "io.popen");
     lua_pop(L, 1);
     // A file's metatable holds its __gc: hidden, so no script function can be put in its place.

@@ -50,11 +50,15 @@ bool CGameStateMgr::Init()
     const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
     for (const char* folder : {"SaveData", "Screenshots"}) {
         if (!Fs::Exists(writeDirectory, folder)) {
+            // A link that leads out was reported when the folders were made; its files are refused.
+            if (Fs::LastFailure() == Fs::Failure::outside)
+                continue;
             ZAV_LOG_ERROR(L"the write directory holds no folder '{}'", NHelper::s2ws(folder));
             return false;
         }
     }
-    if (!CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"), CStreamLoadMgr::GetPath::write_dir,
+    if (Fs::IsFolder(writeDirectory, "SaveData") &&
+        !CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"), CStreamLoadMgr::GetPath::write_dir,
                                                               &Fs::IsAbandonedWriteTemp))
         ZAV_LOG_WARNING(L"leftover temporary files in 'SaveData/' could not all be removed");
     return true;

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/MyAppAbstract.h"
@@ -20,6 +23,7 @@
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
+#include "Platform/Fs.h"
 #include "Platform/Os.h"
 #include "Platform/Utf8.h"
 
@@ -167,7 +171,16 @@ bool CLogMgr::Init(const std::wstring& filepath)
     }
 
     if (_writeFile) {
-        _file.open(NHelper::ws2s(filepath), std::ios::out | std::ios::trunc);
+        // Opened beneath its folder: a "debug.txt" that is a link leading out is not followed.
+        const std::string path = NHelper::ws2s(filepath);
+        const size_t slash = path.find_last_of('/');
+        const int fd = Fs::Open(slash == std::string::npos ? std::string() : path.substr(0, slash + 1),
+                                path.substr(slash == std::string::npos ? 0 : slash + 1),
+                                O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd >= 0) {
+            _file.open("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::trunc);
+            ::close(fd);
+        }
         if (!_file.is_open()) {
             Console::Debug{} << "Cannot write debug file. filepath:" << NHelper::ws2s(filepath);
             _writeFile = false;

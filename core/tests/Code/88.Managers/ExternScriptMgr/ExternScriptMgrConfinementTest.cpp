@@ -2,13 +2,17 @@
 // native code or precompiled chunks, and nothing that escapes the run-time bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/ScriptHost.h"
 #include "Support/TempGameDir.h"
@@ -128,6 +132,123 @@ TEST(ExternScriptMgrConfinement, FilesInTheGameFoldersAreReadAndWrittenWhateverT
     EXPECT_FALSE(game.Exists("renamed.txt"));
     for (const std::string& name : write.List())
         EXPECT_NE(name.rfind("lua_", 0), 0u) << name << " is left over";
+}
+
+void MakeLink(const std::string& target, const std::string& at) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at; }
+
+// Links in the game folder and the write folder: one that stays inside is followed by every file
+// function, one that leads out (directly, by a chain, into /proc) is one error naming the name.
+TEST(ExternScriptMgrConfinement, LinksThatLeadOutAreOneErrorAndThoseInsideWork)
+{
+    const struct {
+        const wchar_t* text;
+        const char* logged;  // nullptr: the line runs
+    } rows[] = {
+        {L"assert(io.open('lnk_in/readme.txt'):read('a') == 'inside')", nullptr},
+        {L"for line in io.lines('LNK_IN/readme.txt') do assert(line == 'inside') end", nullptr},
+        {L"assert(loadfile('lnk_in/mod.lua')().seven == 7)", nullptr},
+        {L"assert(dofile('lnk_in/mod.lua').seven == 7)", nullptr},
+        {L"package.path = 'lnk_in/?.lua' assert(require('mod').seven == 7)", nullptr},
+        {L"local f = assert(io.open('wlnk_in/new.txt', 'w')) f:write('x') f:close()", nullptr},
+        {L"assert(os.rename('wlnk_in/kept.txt', 'wlnk_in/moved.txt'))", nullptr},
+        {L"assert(os.remove('wlnk_in/kept.txt'))", nullptr},
+        {L"io.open('lnk_out/victim.lua')", "io.open: 'lnk_out/victim.lua' leads outside the game folder; refused"},
+        {L"io.open('lnkf_out')", "io.open: 'lnkf_out' leads outside the game folder; refused"},
+        {L"io.open('chain_out')", "io.open: 'chain_out' leads outside the game folder; refused"},
+        {L"io.open('proc/environ')", "io.open: 'proc/environ' leads outside the game folder; refused"},
+        {L"io.open('wlnkf_out', 'w')", "io.open: 'wlnkf_out' leads outside the write folder; refused"},
+        {L"io.open('wlnk_out/victim.lua', 'a')", "io.open: 'wlnk_out/victim.lua' leads outside the write folder"},
+        {L"for line in io.lines('lnk_out/victim.lua') do end", "io.lines: 'lnk_out/victim.lua' leads outside"},
+        {L"loadfile('lnk_out/victim.lua')", "loadfile: 'lnk_out/victim.lua' leads outside the game folder"},
+        {L"dofile('lnk_out/victim.lua')", "dofile: 'lnk_out/victim.lua' leads outside the game folder"},
+        {L"package.path = 'lnk_out/?.lua' require('victim')",
+         "no file 'lnk_out/victim.lua' (leads outside the game folder)"},
+        {L"io.input('lnk_out/victim.lua')", "io.input: 'lnk_out/victim.lua' leads outside the game folder"},
+        {L"io.output('wlnk_out/written')", "io.output: 'wlnk_out/written' leads outside the write folder"},
+        {L"os.remove('wlnk_out/victim.lua')", "os.remove: 'wlnk_out/victim.lua' leads outside the write folder"},
+        {L"os.rename('wlnk_out/victim.lua', 'stolen.lua')",
+         "os.rename: 'wlnk_out/victim.lua' leads outside the write folder"},
+        {L"io.open('inside.txt', 'w'):close() os.rename('inside.txt', 'wlnk_out/moved')",
+         "os.rename: 'wlnk_out/moved' leads outside the write folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(NHelper::ws2s(row.text));
+        Testing::TempGameDir outside;
+        outside.Write("victim.lua", "zeLog('PAY' .. 'LOAD') return {}\n");
+        Testing::ScriptHost host;
+        host.WriteFile("Lib/readme.txt", "inside");
+        host.WriteFile("Lib/mod.lua", "return {seven = 7}\n");
+        const Testing::TempGameDir& game = host.engine.game;
+        const Testing::TempGameDir& write = host.engine.user;
+        write.Write("Notes/kept.txt", "kept");
+        MakeLink("Lib", game.Full("lnk_in"));
+        MakeLink(outside.Path(), game.Full("lnk_out"));
+        MakeLink(outside.Full("victim.lua"), game.Full("lnkf_out"));
+        MakeLink("lnkf_out", game.Full("chain_out"));
+        MakeLink("/proc/self", game.Full("proc"));
+        MakeLink("Notes", write.Full("wlnk_in"));
+        MakeLink(outside.Path(), write.Full("wlnk_out"));
+        MakeLink(outside.Full("victim.lua"), write.Full("wlnkf_out"));
+        ASSERT_TRUE(host.Start("// nothing\n"));
+        host.ClearLog();
+
+        EXPECT_EQ(ConfinedLua().Load(-1, row.text), row.logged == nullptr) << host.Log();
+        if (row.logged) {
+            EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
+        }
+        EXPECT_EQ(host.LogCount("(error)"), row.logged ? 1 : 0) << host.Log();
+        EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
+        EXPECT_EQ(outside.List(), std::vector<std::string>{"victim.lua"});
+        EXPECT_EQ(outside.Read("victim.lua"), "zeLog('PAY' .. 'LOAD') return {}\n");
+        EXPECT_TRUE(ConfinedLua().Load(-1, L"zeLog('next ' .. 'line')"));
+        EXPECT_EQ(host.LogCount("next line"), 1);
+    }
+}
+
+// At most so many files open from Lua at once, and no more bytes written than the bound: a
+// temporary file's bytes while it is open, a named file's for good.
+TEST(ExternScriptMgrConfinement, LuaHoldsBoundedFilesAndBytes)
+{
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    const Testing::TempGameDir& write = host.engine.user;
+    const std::vector<std::string> before = write.List();
+    struct DefaultBounds {
+        ~DefaultBounds() { LuaFiles::Instance().SetBounds(LuaFiles::kDefaultMaxOpen, LuaFiles::kDefaultMaxBytes); }
+    } defaults;
+    LuaFiles::Instance().SetBounds(3, 1000);
+    const int openBefore = LuaFiles::Instance().OpenCount();
+    const wchar_t* const runs[] = {
+        // Past the bound an open gives nil and a message, as Lua's io does; a closed file makes room.
+        L"held = {assert(io.open('a.txt', 'w')), assert(io.tmpfile()), assert(io.open('a.txt'))} "
+        L"local f, message = io.open('b.txt', 'w') "
+        L"assert(f == nil and message:find('more than 3 files open from Lua', 1, true), message) "
+        L"assert(io.tmpfile() == nil) assert(not pcall(io.lines, 'a.txt')) "
+        L"held[1]:close() held[1] = assert(io.open('b.txt', 'w'))",
+        L"for _, f in ipairs(held) do f:close() end held = nil",
+        // Files dropped without a close are collected when the bound is reached.
+        L"for i = 1, 10 do io.open('a.txt') end assert(io.open('a.txt')):close()",
+        L"local f = assert(io.tmpfile()) assert(f:write(string.rep('x', 900))) assert(f:flush()) "
+        L"assert(f:seek('set') == 0 and f:read('a') == string.rep('x', 900)) "
+        L"f:seek('end') f:write(string.rep('y', 200)) assert(not f:flush()) f:close()",
+        L"local f = assert(io.tmpfile()) f:write(string.rep('z', 900)) assert(f:flush()) f:close()",
+        L"local f = assert(io.open('big.txt', 'w')) f:write(string.rep('b', 900)) assert(f:close())",
+        L"local f = assert(io.open('more.txt', 'w')) f:write(string.rep('m', 200)) assert(not f:close())",
+        L"collectgarbage()",
+    };
+    for (const wchar_t* text : runs)
+        EXPECT_TRUE(ConfinedLua().Load(-1, text)) << NHelper::ws2s(text) << host.Log();
+    EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("files written from Lua would hold more than 1000 bytes"), 1) << host.Log();
+    EXPECT_EQ(LuaFiles::Instance().OpenCount(), openBefore);
+    // The temporary files had no name in the write folder and are gone.
+    std::vector<std::string> made;
+    for (const std::string& name : write.List())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            made.push_back(name);
+    EXPECT_EQ(made, (std::vector<std::string>{"a.txt", "b.txt", "big.txt", "more.txt"}));
+    EXPECT_EQ(write.Read("big.txt"), std::string(900, 'b'));
+    EXPECT_EQ(write.Read("more.txt"), "");
 }
 
 }  // namespace

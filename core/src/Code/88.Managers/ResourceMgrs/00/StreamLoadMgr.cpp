@@ -72,6 +72,11 @@ bool CStreamLoadMgr::Init(const std::wstring& readDirectory, const std::wstring&
 
     for (const char* folder : {"SaveData/", "Screenshots/", "Config/", "Mod/"}) {
         if (!Fs::MakeFolders(writeFolder, folder)) {
+            // The engine goes on without it: each file there is refused as it is named.
+            if (Fs::LastFailure() == Fs::Failure::outside) {
+                ZAV_LOG_ERROR(L"'{}' leads outside the write folder; refused", NHelper::s2ws(folder));
+                continue;
+            }
             ZAV_LOG_ERROR(L"CStreamLoadMgr init. could not make folder: {}", NHelper::s2ws(writeFolder + folder));
             return false;
         }

@@ -1,5 +1,6 @@
 // File operations of the stream loader: every game path is joined to one of the three base folders
-// and handed to the file layer, which keeps it inside that folder and matches it case-insensitively.
+// and handed to the file layer, which keeps it beneath that folder (links included) and matches it
+// case-insensitively.
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -17,6 +18,31 @@ std::optional<std::string> ContainedRelative(const NFilepath& filepath)
     if (!CStreamLoadMgr::IsContainedPath(filepath))
         return std::nullopt;
     return NHelper::ws2s(filepath.relative_path_from_zav_top());
+}
+
+// The base folder a path is opened beneath and the path below it. The data folder's files are
+// opened from the game folder, so a "Data" that is a link leading out is refused like any other.
+std::pair<std::string, std::string> Rooted(CStreamLoadMgr& loader, CStreamLoadMgr::GetPath where,
+                                           std::string relative)
+{
+    if (where != CStreamLoadMgr::GetPath::data_dir)
+        return {NHelper::ws2s(loader.get_filepath_prefix(where)), std::move(relative)};
+    const std::wstring& game = loader.GetReadDirectory();
+    const std::wstring& data = loader.GetDataDirectory();
+    return {NHelper::ws2s(game), NHelper::ws2s(data.substr(game.size())) + relative};
+}
+
+// One error when the file layer refused the path because a link on it leads out of its folder.
+void ReportLinkOutside(CStreamLoadMgr::GetPath where, const std::string& relative)
+{
+    if (Fs::LastFailure() != Fs::Failure::outside)
+        return;
+    const bool inMod = relative.size() >= 4 && (relative[0] | 0x20) == 'm' && (relative[1] | 0x20) == 'o' &&
+                       (relative[2] | 0x20) == 'd' && relative[3] == '/';
+    const wchar_t* folder = where == CStreamLoadMgr::GetPath::write_dir ? L"write folder"
+                            : inMod                                     ? L"mod folder"
+                                                                        : L"game folder";
+    ZAV_LOG_ERROR(L"'{}' leads outside the {}; refused", NHelper::s2ws(relative), folder);
 }
 
 }  // namespace
@@ -50,7 +76,13 @@ std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where
     auto relative = ContainedRelative(filepath);
     if (!relative)
         return {};
-    return Fs::ReadFile(NHelper::ws2s(get_filepath_prefix(where)), *relative).value_or(std::string());
+    const auto [base, below] = Rooted(*this, where, std::move(*relative));
+    std::optional<std::string> bytes = Fs::ReadFile(base, below);
+    if (!bytes) {
+        ReportLinkOutside(where, below);
+        return {};
+    }
+    return std::move(*bytes);
 }
 
 bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data)
@@ -61,7 +93,11 @@ bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std:
     auto relative = ContainedRelative(filepath);
     if (!relative)
         return false;
-    return Fs::WriteFileAtomic(NHelper::ws2s(get_filepath_prefix(where)), *relative, data);
+    const auto [base, below] = Rooted(*this, where, std::move(*relative));
+    if (Fs::WriteFileAtomic(base, below, data))
+        return true;
+    ReportLinkOutside(where, below);
+    return false;
 }
 
 std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
@@ -69,13 +105,19 @@ std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<s
 {
     std::vector<Fs::FileBytes> contained;
     contained.reserve(files.size());
+    std::string base;
     for (size_t i = 0; i < files.size(); ++i) {
         auto relative = files[i].first.IsUndefined() ? std::nullopt : ContainedRelative(files[i].first);
         if (!relative)
             return i;
-        contained.push_back({std::move(*relative), files[i].second});
+        auto [root, below] = Rooted(*this, where, std::move(*relative));
+        base = std::move(root);
+        contained.push_back({std::move(below), files[i].second});
     }
-    return Fs::WriteFilesAtomic(NHelper::ws2s(get_filepath_prefix(where)), contained);
+    const std::optional<size_t> failed = Fs::WriteFilesAtomic(base, contained);
+    if (failed)
+        ReportLinkOutside(where, contained[*failed].relative);
+    return failed;
 }
 
 bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
@@ -85,7 +127,11 @@ bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
     auto relative = ContainedRelative(filepath);
     if (!relative)
         return false;
-    return Fs::Remove(NHelper::ws2s(get_filepath_prefix(where)), *relative);
+    const auto [base, below] = Rooted(*this, where, std::move(*relative));
+    if (Fs::Remove(base, below))
+        return true;
+    ReportLinkOutside(where, below);
+    return false;
 }
 
 bool CStreamLoadMgr::remove_files_in_folder(const NFilepath& filepath, GetPath where,
@@ -96,9 +142,9 @@ bool CStreamLoadMgr::remove_files_in_folder(const NFilepath& filepath, GetPath w
     auto relative = ContainedRelative(filepath);
     if (!relative)
         return false;
-    const std::string base = NHelper::ws2s(get_filepath_prefix(where));
+    const auto [base, below] = Rooted(*this, where, std::move(*relative));
     bool removedAll = true;
-    const bool listed = Fs::List(base, *relative, [&](const Fs::Entry& entry) {
+    const bool listed = Fs::List(base, below, [&](const Fs::Entry& entry) {
         if (entry.kind != Fs::EntryKind::file)
             return true;
         const size_t slash = entry.relative.find_last_of('/');
@@ -115,8 +161,12 @@ bool CStreamLoadMgr::remove_files_in_folder(const NFilepath& filepath, GetPath w
         return true;
     });
     if (removedAll && !listed) {
+        if (Fs::LastFailure() == Fs::Failure::outside) {
+            ReportLinkOutside(where, below);
+            return false;
+        }
         // A folder that stopped giving entries part-way: some files may be left.
-        ZAV_LOG_ERROR(L"could not list every entry of: '{}'", NHelper::s2ws(base + *relative));
+        ZAV_LOG_ERROR(L"could not list every entry of: '{}'", NHelper::s2ws(base + below));
         return false;
     }
     return removedAll;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/VNState.h"
@@ -170,6 +172,57 @@ TEST_F(LoaderTest, ReadsResolveCaseAndStayInside)
     EXPECT_FALSE(mgr.write_string(escape, GetPath::data_dir, "x"));
     EXPECT_FALSE(mgr.remove(escape, GetPath::data_dir));
     EXPECT_EQ(game.Read("secret.txt"), "outside the data folder");
+}
+
+// The engine's own folders and a game's files as links: a link that stays inside works, one that
+// leads out is one error naming the path, the engine goes on, and nothing outside changes.
+TEST_F(LoaderTest, LinksInTheGameAndWriteFoldersStayBeneathThem)
+{
+    TempGameDir outside;
+    outside.Write("victim.png", "victim");
+    outside.Write("save.key", "key");
+    outside.Write("images/real.png", "from outside");
+    const auto link = [](const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    };
+    game.Write("Data/Images/real.png", "real");
+    link("real.png", game.Full("Data/Images/alias.png"));
+    link(outside.Full("victim.png"), game.Full("Data/Images/bg.png"));
+    link(outside.Path(), game.Full("Mod"));
+    link(outside.Path(), write.Full("SaveData"));
+    write.MakeDir("Config");
+    link(outside.Full("save.key"), write.Full("Config/save.key"));
+
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    EXPECT_EQ(log.Count("'SaveData/' leads outside the write folder; refused"), 1) << log.Text();
+    CStreamLoadMgr& mgr = loader.Get();
+
+    auto alias = mgr.get_stream_createIfNone(NFilepath(L"Images/alias.png"));
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->GetData(), "real");
+    EXPECT_EQ(log.Count("'mod/images/alias.png' leads outside the mod folder; refused"), 1) << log.Text();
+    EXPECT_EQ(mgr.read_string(NFilepath(L"Images/bg.png"), GetPath::data_dir), "");
+    EXPECT_EQ(log.Count("'Data/images/bg.png' leads outside the game folder; refused"), 1) << log.Text();
+    EXPECT_FALSE(mgr.write_string(NFilepath(L"SaveData/slot1.xml"), GetPath::write_dir, "slot"));
+    EXPECT_EQ(log.Count("'savedata/slot1.xml' leads outside the write folder; refused"), 1) << log.Text();
+    EXPECT_EQ(mgr.read_string(NFilepath(L"Config/save.key"), GetPath::write_dir), "");
+    EXPECT_EQ(log.Count("'config/save.key' leads outside the write folder; refused"), 1) << log.Text();
+    EXPECT_EQ(outside.List(), (std::vector<std::string>{"images", "save.key", "victim.png"}));
+    EXPECT_EQ(outside.Read("save.key"), "key");
+    EXPECT_EQ(outside.Read("victim.png"), "victim");
+}
+
+// A data folder that is itself a link leading out is refused as the files in it are looked up.
+TEST_F(LoaderTest, ADataFolderThatLeadsOutIsRefused)
+{
+    TempGameDir outside;
+    outside.Write("Images/bg.png", "victim");
+    ASSERT_EQ(::symlink(outside.Path().c_str(), game.Full("Data").c_str()), 0);
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    EXPECT_EQ(loader.Get().read_string(NFilepath(L"Images/bg.png"), GetPath::data_dir), "");
+    EXPECT_EQ(log.Count("'Data/images/bg.png' leads outside the game folder; refused"), 1) << log.Text();
 }
 
 TEST_F(LoaderTest, TheDataFolderIsFoundInAnyCase)

@@ -1,0 +1,48 @@
+// The files a game's Lua has open and the bytes it has written to them: at most so many open at
+// once and no write past a byte bound, so a script starves the engine of neither descriptors nor
+// disk. Core thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sys/types.h>
+
+struct lua_State;
+
+namespace zav {
+
+class LuaFiles {
+public:
+    static constexpr int kDefaultMaxOpen = 64;
+    static constexpr std::int64_t kDefaultMaxBytes = std::int64_t{64} * 1024 * 1024;
+
+    static LuaFiles& Instance();
+
+    // Tests use small bounds; the bytes count from zero again.
+    void SetBounds(int maxOpen, std::int64_t maxBytes);
+    int MaxOpen() const { return _maxOpen; }
+    bool CanOpen() const { return _open < _maxOpen; }
+    int OpenCount() const { return _open; }
+
+    // Pushes the descriptor as a Lua file for the fopen-style mode and owns it from here on. A
+    // temporary file's bytes are given back when it is closed. 1, or nil and a message (2).
+    int Push(lua_State* L, int fd, const char* mode, bool temporary);
+
+private:
+    struct Stream;
+    // The stream's cookie functions.
+    static ssize_t Read(void* cookie, char* buffer, std::size_t size);
+    static ssize_t Write(void* cookie, const char* buffer, std::size_t size);
+    static int Seek(void* cookie, off64_t* offset, int whence);
+    static int Close(void* cookie);
+    static int CloseFromLua(lua_State* L);
+
+    int _maxOpen = kDefaultMaxOpen;
+    std::int64_t _maxBytes = kDefaultMaxBytes;
+    std::int64_t _bytes = 0;
+    int _open = 0;
+    bool _boundReported = false;
+};
+
+}  // namespace zav
