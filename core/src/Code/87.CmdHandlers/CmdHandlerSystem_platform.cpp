@@ -36,10 +36,10 @@ std::optional<std::string> ResolveInDataDirectory(const std::wstring& target)
     CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
     const std::wstring& game = loader.GetReadDirectory();
     const std::string base = NHelper::ws2s(game);
-    const std::string relative = NHelper::ws2s(target);
-    if (relative.empty())
+    const std::optional<std::string> relative = Fs::Contain(NHelper::ws2s(target));
+    if (!relative || relative->empty())
         return std::nullopt;
-    const std::string below = NHelper::ws2s(loader.GetDataDirectory().substr(game.size())) + relative;
+    const std::string below = NHelper::ws2s(loader.GetDataDirectory().substr(game.size())) + *relative;
     if (!Fs::Exists(base, below))
         return std::nullopt;
     return Fs::Resolve(base, below);

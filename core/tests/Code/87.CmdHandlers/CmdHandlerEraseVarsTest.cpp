@@ -246,11 +246,11 @@ TEST(ClearVarsTest, DropsTheScopesItDoesNotKeepAndWithAnOptionTheSaveData)
     }
 }
 
-// A save folder that links to another folder: the engine's own files there go, and nothing else
-// does: not another file, not a look-alike name, not a sub-folder's content, not a link's target.
+// A save folder that links to another folder of the write folder: the engine's own files there go,
+// and nothing else does: not another file, not a look-alike name, not a sub-folder's content, not a
+// link's target.
 TEST(ClearVarsTest, OnlyTheEnginesOwnFilesLeaveALinkedSaveFolder)
 {
-    Testing::TempGameDir elsewhere;
     const std::vector<std::string> engineFiles = {
         "saveslot1.xml",   "saveslot1.png",   "saveslot12.mcdat",    "SaveSlot4.XML",          "global0.mcdat",
         "test_global0.xml", "global0.xml.bad", "global0.mcdat.bad.2", "test_global0.xml.bad.10"};
@@ -258,25 +258,44 @@ TEST(ClearVarsTest, OnlyTheEnginesOwnFilesLeaveALinkedSaveFolder)
     const std::vector<std::string> kept = {
         "global0.xml.bad.x", "global1.xml",   "notes.txt", "saveslot.xml", "saveslot1.xml.orig",
         "saveslot3.xml",     "saveslotA.png", "sub",       "target.txt"};
-    for (const std::string& name : engineFiles)
-        elsewhere.Write(name, "engine");
-    for (const std::string& name : kept)
-        if (name != "sub" && name != "saveslot3.xml")
-            elsewhere.Write(name, "player");
-    elsewhere.Write("sub/saveslot2.xml", "player");
-    ASSERT_EQ(::symlink(elsewhere.Full("target.txt").c_str(), elsewhere.Full("saveslot3.xml").c_str()), 0);
+    EraseScript play("var started = 1\n", [&](ScriptHost& host) {
+        const Testing::TempGameDir& user = host.engine.user;
+        for (const std::string& name : engineFiles)
+            user.Write("Elsewhere/" + name, "engine");
+        for (const std::string& name : kept)
+            if (name != "sub" && name != "saveslot3.xml")
+                user.Write("Elsewhere/" + name, "player");
+        user.Write("Elsewhere/sub/saveslot2.xml", "player");
+        ASSERT_EQ(::symlink("target.txt", user.Full("Elsewhere/saveslot3.xml").c_str()), 0);
+        user.Remove("SaveData");
+        ASSERT_EQ(::symlink("Elsewhere", user.Full("SaveData").c_str()), 0);
+        Fs::ClearListingCache();
+    });
+    play.host.Steps(2);
+    EXPECT_EQ(play.host.Run(L"clearVars 1"), R::success);
+    const Testing::TempGameDir& user = play.host.engine.user;
+    EXPECT_EQ(user.List("Elsewhere"), kept);
+    EXPECT_EQ(user.List("Elsewhere/sub"), std::vector<std::string>{"saveslot2.xml"});
+    EXPECT_EQ(user.Read("Elsewhere/target.txt"), "player");
+    EXPECT_EQ(play.host.LogCount("(error)"), 0) << play.host.Log();
+}
 
+// A save folder that links out of the write folder: nothing there is touched, and one error names it.
+TEST(ClearVarsTest, ASaveFolderThatLeadsOutIsLeftAlone)
+{
+    Testing::TempGameDir elsewhere;
+    elsewhere.Write("saveslot1.xml", "player");
     EraseScript play("var started = 1\n", [&elsewhere](ScriptHost& host) {
         host.engine.user.Remove("SaveData");
         ASSERT_EQ(::symlink(elsewhere.Path().c_str(), host.engine.user.Full("SaveData").c_str()), 0);
         Fs::ClearListingCache();
     });
     play.host.Steps(2);
-    EXPECT_EQ(play.host.Run(L"clearVars 1"), R::success);
-    EXPECT_EQ(elsewhere.List(), kept);
-    EXPECT_EQ(elsewhere.List("sub"), std::vector<std::string>{"saveslot2.xml"});
-    EXPECT_EQ(elsewhere.Read("target.txt"), "player");
-    EXPECT_EQ(play.host.LogCount("(error)"), 0) << play.host.Log();
+    play.host.ClearLog();
+    play.host.Run(L"clearVars 1");
+    EXPECT_EQ(elsewhere.List(), std::vector<std::string>{"saveslot1.xml"});
+    EXPECT_EQ(elsewhere.Read("saveslot1.xml"), "player");
+    EXPECT_EQ(play.host.LogCount("leads outside the write folder; refused"), 1) << play.host.Log();
 }
 
 TEST(ClearVarsTest, AnOptionInTheEditorChangesNothing)

@@ -120,7 +120,13 @@ int LuaFiles::Push(lua_State* L, int fd, const char* mode, bool temporary)
         return luaL_fileresult(L, 0, nullptr);
     }
     // Made closed first, so an allocation error leaves no half-made file for the collector.
-    auto* file = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
+    luaL_Stream* file = nullptr;
+    try {
+        file = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     file->f = nullptr;
     file->closef = nullptr;
     luaL_setmetatable(L, LUA_FILEHANDLE);
