@@ -13,7 +13,8 @@
 //   Data/Maps/floor.json    a 12x3 Tiled map of 32-pixel tiles, one tile layer "ground" in a
 //                           checker of the two floor tiles, its only empty cell at (5, 0).
 //   Data/Maps/floor_tiles.png  the map's tile set: two 32x32 tiles, light and dark stone.
-//   Data/Images/walker.png  a 128x256 walking sheet: 8 rows of 4 frames of 32x32, one colour per row.
+//   Data/Images/walker.png  a 128x256 walking sheet of a cat: 8 rows of 4 frames of 32x32 (idle and
+//                           walking, each way), its legs stepping in the walk frames.
 //   Data/Images/slider_track.png  a 200x8 groove for the music-volume slider.
 //   Data/Images/knob.png    a 24x24 light disc, the slider's knob; its corners transparent.
 //   Data/Models/gift.glb    a warm-coloured unit box with normals, turned so that three of its faces
@@ -22,7 +23,7 @@
 //   Data/Images/panel.png   a 64x64 frame for the text box: a light 16-pixel border around a dark,
 //                           half-transparent middle.
 //   Data/Images/mote.png    a 6x6 soft white dot, a mote of dust.
-//   Data/Movies/sky.mpg     a 2 s loop of 240x208 MPEG-1 clouds drifting, no sound (SampleMovie.cpp).
+//   Data/Movies/sky.mpg     a 2 s loop of 248x208 MPEG-1 clouds drifting, no sound (SampleMovie.cpp).
 //   Data/Movies/outro.ogv   2 s of 320x180 Theora, a sinking sun, with a soft Vorbis chime.
 // Usage: zavren_sample_assets <game folder>   (games/sample for the committed files)
 #include <algorithm>
@@ -323,14 +324,88 @@ Picture FloorTiles()
     return tiles;
 }
 
-// The tile character's states, top to bottom: down, up, left and right idle, then the same walks.
+// One 32x32 frame of the cat: side views (facing right, or mirrored to face left), seen from the
+// front (down) or from behind (up). Walk frames 0 to 3 swing the legs through a stride and lift the
+// body a pixel as they pass each other; idle frames stand still.
+void PaintCat(Picture& sheet, int x0, int y0, int direction, bool walking, int frame)
+{
+    const Rgba fur{230, 200, 70, 255};
+    const Rgba stripe{176, 128, 40, 255};
+    const Rgba dark{50, 36, 24, 255};
+    const Rgba pink{230, 140, 140, 255};
+    // Legs swing -2, 0, +2, 0 pixels; the body lifts while they pass.
+    const int swing = walking ? (frame == 0 ? -2 : frame == 2 ? 2 : 0) : 0;
+    const int lift = walking && (frame == 1 || frame == 3) ? 1 : 0;
+    const bool side = direction == 2 || direction == 3;
+    const bool mirrored = direction == 2;
+    const auto set = [&](int x, int y, const Rgba& colour) {
+        if (x < 0 || x >= 32 || y < 0 || y >= 32)
+            return;
+        sheet.Set(x0 + (mirrored ? 31 - x : x), y0 + y, colour);
+    };
+    const auto ellipse = [&](double cx, double cy, double rx, double ry, const Rgba& colour) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0)
+                    set(x, y, colour);
+            }
+    };
+    const auto block = [&](int xa, int ya, int xb, int yb, const Rgba& colour) {
+        for (int y = ya; y < yb; ++y)
+            for (int x = xa; x < xb; ++x)
+                set(x, y, colour);
+    };
+    if (side) {
+        // Two pairs of legs in opposite swing, so that one pair is always forward.
+        block(9 + swing, 23 - lift, 11 + swing, 29, fur);
+        block(12 - swing, 23 - lift, 14 - swing, 29, stripe);
+        block(18 + swing, 23 - lift, 20 + swing, 29, fur);
+        block(21 - swing, 23 - lift, 23 - swing, 29, stripe);
+        ellipse(15.5, 19.0 - lift, 9.5, 5.0, fur);
+        block(11, 15 - lift, 12, 20 - lift, stripe);
+        block(15, 14 - lift, 16, 20 - lift, stripe);
+        // The tail rises behind.
+        block(4, 10 - lift, 6, 18 - lift, fur);
+        block(5, 8 - lift, 7, 11 - lift, fur);
+        ellipse(24.5, 13.0 - lift, 5.0, 4.5, fur);
+        block(21, 6 - lift, 23, 10 - lift, fur);
+        block(26, 6 - lift, 28, 10 - lift, fur);
+        set(26, 12 - lift, dark);
+        set(29, 14 - lift, pink);
+        return;
+    }
+    // Front and back: the legs step in turn, the one raised a little shorter.
+    const int left_leg = walking && frame == 0 ? 2 : 0;
+    const int right_leg = walking && frame == 2 ? 2 : 0;
+    block(11, 22 - lift, 14, 29 - left_leg, fur);
+    block(18, 22 - lift, 21, 29 - right_leg, fur);
+    ellipse(16.0, 20.0 - lift, 8.0, 6.0, fur);
+    if (direction == 1) {
+        block(15, 3 - lift, 17, 12 - lift, fur);
+        block(14, 2 - lift, 16, 4 - lift, fur);
+    }
+    ellipse(16.0, 11.0 - lift, 6.0, 5.0, fur);
+    block(10, 4 - lift, 13, 8 - lift, fur);
+    block(19, 4 - lift, 22, 8 - lift, fur);
+    if (direction == 0) {
+        set(13, 10 - lift, dark);
+        set(18, 10 - lift, dark);
+        set(15, 13 - lift, pink);
+        set(16, 13 - lift, pink);
+    } else {
+        block(15, 7 - lift, 17, 15 - lift, stripe);
+    }
+}
+
+// The tile character's sheet, a cat: rows down, up, left and right idle, then the same walks, four
+// frames each.
 Picture Walker()
 {
-    const Rgba rows[8] = {{230, 90, 70, 255},  {70, 160, 230, 255}, {90, 200, 110, 255}, {230, 200, 70, 255},
-                          {160, 50, 40, 255},  {40, 100, 160, 255}, {50, 130, 70, 255},  {160, 130, 40, 255}};
     Picture walker(128, 256);
     for (int row = 0; row < 8; ++row)
-        walker.Fill(0, row * 32, 128, row * 32 + 32, rows[row]);
+        for (int frame = 0; frame < 4; ++frame)
+            PaintCat(walker, frame * 32, row * 32, row % 4, row >= 4, frame);
     return walker;
 }
 

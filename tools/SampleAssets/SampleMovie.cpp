@@ -59,7 +59,8 @@ bool WriteSampleClip(const std::filesystem::path& path)
 
 bool WriteSampleSky(const std::filesystem::path& path)
 {
-    constexpr int kWidth = 240;
+    // The room's sky, which it covers exactly.
+    constexpr int kWidth = 248;
     constexpr int kHeight = 208;
     constexpr double kSeconds = 2.0;
     zav::Testing::MovieRecipe recipe;

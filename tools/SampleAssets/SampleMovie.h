@@ -7,7 +7,7 @@
 // from blue through green to red while a light bar moves across.
 bool WriteSampleClip(const std::filesystem::path& path);
 
-// Data/Movies/sky.mpg: a 2 s loop of 240x208 at 25 fps, MPEG-1 without sound; soft clouds drift
+// Data/Movies/sky.mpg: a 2 s loop of 248x208 at 25 fps, MPEG-1 without sound; soft clouds drift
 // across a blue sky, and the last picture leads back into the first.
 bool WriteSampleSky(const std::filesystem::path& path);
 

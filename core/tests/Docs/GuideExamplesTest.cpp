@@ -1,6 +1,6 @@
 // The guide's examples hold: every whole-script example runs in the engine without an error line,
 // each on its own as the main script of a game that holds the sample game's files, played as the
-// player plays it; and the tutorial quotes the sample's script as it stands.
+// player plays it; and the tutorial quotes the whole of the sample's script as it stands.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,9 +84,10 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
     EXPECT_GT(examples, 0);
 }
 
-// The tutorial walks through the sample's script by quoting it: each quoted line must still stand
-// in the script, so that lines added to the sample later leave the walk-through true.
-TEST(Guide, TheTutorialQuotesTheSampleScriptAsItStands)
+// The tutorial walks through the sample's whole script by quoting it: each quoted line must still
+// stand in the script, and each line of the script but its comments must be quoted, so that the
+// walk-through stays true and skips nothing when the sample changes.
+TEST(Guide, TheTutorialQuotesTheWholeSampleScriptAsItStands)
 {
     const std::string script = ReadFileBytes(fs::path(ZAVREN_SAMPLE_GAME_DIR) / "Data/Scripts/start.txt");
     std::set<std::string> scriptLines;
@@ -96,11 +97,17 @@ TEST(Guide, TheTutorialQuotesTheSampleScriptAsItStands)
     const std::vector<std::string> excerpts =
         FencedBlocks(ReadFileBytes(fs::path(ZAVREN_SOURCE_DIR) / "docs/tutorial.md"), "zavren-sample");
     EXPECT_FALSE(excerpts.empty());
+    std::set<std::string> quoted;
     for (const std::string& excerpt : excerpts) {
         std::istringstream lines(excerpt);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             EXPECT_TRUE(line.empty() || scriptLines.count(line)) << "not in the sample's script: " << line;
+            quoted.insert(line);
+        }
     }
+    for (const std::string& line : scriptLines)
+        EXPECT_TRUE(line.empty() || line.starts_with("//") || quoted.count(line))
+            << "the tutorial skips the sample's line: " << line;
 }
 
 }  // namespace

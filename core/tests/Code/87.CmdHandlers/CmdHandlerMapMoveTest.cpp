@@ -118,6 +118,25 @@ TEST_F(CmdHandlerMapMoveTest, AWalkThatRunsIsExtendedOrLeftAlone)
     EXPECT_EQ(TileSceneHost::Tiles(*hero)._destination_route.back(), CoreMath::Vector2i(3, 2));
 }
 
+// A game saved while a walker is between cells loads with its walk going on: the walk area is bound
+// again before the walk needs it, without an error, and the walker reaches its cell.
+TEST_F(CmdHandlerMapMoveTest, AWalkSavedOnItsWayGoesOnAfterALoad)
+{
+    ASSERT_TRUE(Walker(L"hero", 0, 0));
+    ASSERT_EQ(host.Run(L"tileMoveX hero 3"), R::success);
+    host.Steps(15, 10.0);
+    ASSERT_TRUE(Walking(*TileSceneHost::Obj(L"hero")));
+    ASSERT_EQ(host.Run(L"save 1"), R::success) << host.Log();
+    ASSERT_EQ(host.Run(L"load 1"), R::success) << host.Log();
+    ASSERT_TRUE(host.StepUntil([&] { return host.LogCount("LOAD COMPLETE") == 1; })) << host.Log();
+    const std::shared_ptr<NObj> loaded = TileSceneHost::Obj(L"hero");
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(Walking(*loaded));
+    WalkMs(*loaded);
+    EXPECT_EQ(TileSceneHost::Tiles(*loaded).GetCurrentTile(), CoreMath::Vector2i(3, 0));
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
 TEST_F(CmdHandlerMapMoveTest, AColumnWalkEndsOnItsCellFacingDownAndRunsItsEndCommandOnce)
 {
     const std::shared_ptr<NObj> hero = Walker(L"hero", 2, 0);

@@ -99,8 +99,8 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     EXPECT_EQ(host.Main()->getParserState(), ParserState::PARSE_FIN);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 
-    // Going on from the last line plays the closing movie over the room's middle (640, 330 to
-    // 960, 510) to its end.
+    // Going on from the last line plays the closing movie in the middle of the picture (480, 270 to
+    // 800, 450), as the opening clip, to its end.
     const Image::Image2D before = drawn();
     press(L"l.click");
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"outro") != nullptr; },
@@ -116,8 +116,8 @@ TEST(SampleGameBacklog, TheWheelShowsTheLinesReadSoFarAndHidesThemAgain)
     }
     const Image::Image2D playing = drawn();
     int changed = 0;
-    for (int y = 340; y < 500; y += 8)
-        for (int x = 650; x < 950; x += 8) {
+    for (int y = 280; y < 440; y += 8)
+        for (int x = 490; x < 790; x += 8) {
             const glm::ivec4 a = Testing::ImagePixel(before, x, y, true);
             const glm::ivec4 b = Testing::ImagePixel(playing, x, y, true);
             changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24 ? 1 : 0;

@@ -13,12 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <AL/al.h>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -163,7 +166,7 @@ TEST(SampleGameScene, TheRoomWarmsWhileTheCharacterIsWipedInFromTheLeft)
     ExpectColourNear(ImagePixel(renderers->Frame(), 640, 360, true), heroCentre);
 
     // After two seconds the room keeps its full tint: read on the wall and the floor below where the
-    // dust falls in its longest life (45 px/s for 9 s) and outside the text box's frame.
+    // dust has fallen by then (70 px/s at most) and outside the text box's frame.
     ASSERT_TRUE(stepWhile([&] { return warm->GetPassedMs() <= 2000.0; }));
     const Image::Image2D frame = renderers->Frame();
     ExpectColourNear(ImagePixel(frame, 200, 440, true), Warmed(ImagePixel(*room, 50, 110, true), 0.6f));
@@ -205,6 +208,24 @@ TEST(SampleGameScene, TheTextBoxSitsInAFrameAndDustDriftsThroughThePicture)
             ++live;
     }
     EXPECT_GT(live, 1);
+
+    // The dust falls past the character, behind it: where a mote lies over the character's body
+    // (its middle at (640, 368), 54 px round; the head above it), the body shows.
+    const glm::vec2 onBody{640.0f, 385.0f};
+    std::optional<glm::ivec2> behind;
+    for (int i = 0; i < 2000 && !behind; ++i) {
+        host.Step(20.0);
+        for (const std::shared_ptr<NObj>& child : dust->GetState().GetComponent<CNode>().GetChildren()) {
+            const auto particle = std::dynamic_pointer_cast<NParticle>(child);
+            if (!particle || particle->GetRunState() != NRunState::running)
+                continue;
+            const CoreMath::Vector3f at = particle->GetComponent<CTransform>().getWorldSortPoint_XYR();
+            if (glm::distance(glm::vec2(at.x(), at.y()), onBody) < 30.0f)
+                behind = glm::ivec2(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+        }
+    }
+    ASSERT_TRUE(behind) << "no mote passed the character";
+    ExpectColourNear(ImagePixel(renderers->Frame(), behind->x, behind->y, true), glm::ivec4(214, 84, 60, 255));
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
 }
 
@@ -298,8 +319,11 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
     ASSERT_EQ(msg->getDisplayedText(), L"Hello");
     const Image::Image2D frame = renderers->Frame();
     WriteFrame(frame, "sample_first_line.png");
-    // Every line's pen starts at the box's left edge, 56; the "H" keeps its 3 px left side bearing.
-    EXPECT_EQ(FirstLightColumn(frame, 40, 536, 200, 48), 59);
+    // Every line's pen starts at the box's left edge, 72, 16 px inside the frame's border; the "H"
+    // keeps its 3 px left side bearing. No glyph reaches into the margin inside the border.
+    EXPECT_EQ(FirstLightColumn(frame, 40, 536, 200, 64), 75);
+    EXPECT_EQ(CountLightPixels(frame, 56, 536, 1168, 16), 0);
+    EXPECT_EQ(CountLightPixels(frame, 56, 536, 16, 148), 0);
     // The name lies at (60, 470), 28 px high, the line at the box's top left.
     EXPECT_GT(CountLightPixels(frame, 60, 470, 120, 40), 20);
     EXPECT_GT(CountLightPixels(frame, 40, 520, 200, 60), 20);
@@ -388,7 +412,7 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     EXPECT_EQ(msg->getDisplayedText(), L"You stay a while.");
     WriteFrame(renderers->Frame(), "sample_later_line.png");
     // A later line's pen starts at the box's edge too; its "Y" has no left side bearing.
-    EXPECT_EQ(FirstLightColumn(renderers->Frame(), 40, 536, 200, 48), 56);
+    EXPECT_EQ(FirstLightColumn(renderers->Frame(), 40, 536, 200, 64), 72);
 
     // The answer faded both panels out: along the rows through them no pixel is a panel's, at rest or
     // lit, even under the pointer.
@@ -498,8 +522,9 @@ TEST(SampleGameScene, TheOpeningClipChangesItsPictureAndTheScriptGoesOnAfterIt)
     EXPECT_TRUE(host.StepUntil([] { return CoreHelper::SysVars().title_suffix.getCurVal().empty(); }));
 }
 
-// The cat walks along the floor's middle row to the door, and the floor warms when it arrives. The
-// map lies at (448, 420) in cells of 32 pixels, light and dark stone in turn.
+// The cat walks along the floor's middle row to the door, its legs stepping, and the floor warms
+// when it arrives; the light stays on the floor. The map lies at (448, 420) in cells of 32 pixels,
+// light and dark stone in turn, its cell (5, 0) empty.
 TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
 {
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
@@ -511,6 +536,30 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     const glm::ivec4 dark{92, 84, 72, 255};
     // The sheet's fourth row: the cat stands facing right.
     const glm::ivec4 cat{230, 200, 70, 255};
+    // It walks, not glides: in each walk row of its sheet (rows 4 to 7 of 32 x 32 frames) every
+    // frame differs from the one before it, and the idle rows stand still.
+    const std::string sheetBytes = ReadSampleFile("Data/Images/walker.png");
+    const auto sheet =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(sheetBytes.data()), sheetBytes.size()));
+    ASSERT_TRUE(sheet);
+    const auto framesDiffer = [&](int row, int a, int b) {
+        int differing = 0;
+        for (int y = 0; y != 32; ++y)
+            for (int x = 0; x != 32; ++x)
+                differing += ImagePixel(*sheet, a * 32 + x, row * 32 + y, true) !=
+                                     ImagePixel(*sheet, b * 32 + x, row * 32 + y, true)
+                                 ? 1
+                                 : 0;
+        return differing;
+    };
+    for (int row = 0; row != 8; ++row)
+        for (int frame = 1; frame != 4; ++frame) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << ", frame " << frame);
+            if (row < 4)
+                EXPECT_EQ(framesDiffer(row, frame - 1, frame), 0);
+            else
+                EXPECT_GT(framesDiffer(row, frame - 1, frame), 8);
+        }
     const auto cell = [](int column, int row) { return glm::ivec2(448 + column * 32 + 16, 420 + row * 32 + 16); };
     const auto pixel = [](const Image::Image2D& frame, glm::ivec2 at) { return ImagePixel(frame, at.x, at.y, true); };
 
@@ -539,6 +588,16 @@ TEST(SampleGameScene, TheCatWalksAcrossTheFloorWhichLightsUpAtTheDoor)
     ExpectColourNear(pixel(end, cell(11, 1)), cat);
     ExpectColourNear(pixel(end, cell(0, 0)), tinted(light));
     ExpectColourNear(pixel(end, cell(0, 1)), tinted(dark));
+    // The wall beside the floor, the wall in its empty cell and the room's floor below it keep the
+    // room's own warmed colours: the room is stretched four times.
+    const std::string roomBytes = ReadSampleFile("Data/Images/room.png");
+    const auto room =
+        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(roomBytes.data()), roomBytes.size()));
+    ASSERT_TRUE(room);
+    for (const glm::ivec2 at : {glm::ivec2(440, 436), cell(5, 0), glm::ivec2(300, 500), glm::ivec2(400, 500)}) {
+        SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y);
+        ExpectColourNear(pixel(end, at), Warmed(ImagePixel(*room, at.x / 4, at.y / 4, true), 0.6f));
+    }
 }
 
 // Clouds drift in the room's window (its sky spans 896-1144 x 96-304): two frames half a second

@@ -1,6 +1,6 @@
-// Drawing one tile layer: the visible tiles into the spare public target, straight or through a
-// region picture of the visible part, then that target finished with the object's colour, blend
-// mode and effects.
+// Drawing one tile layer: the visible tiles into the spare public target, which starts empty,
+// straight or through a region picture of the visible part, then that target finished with the
+// object's colour, blend mode and effects, which so reach the layer's own pixels only.
 #include <algorithm>
 #include <climits>
 
@@ -115,7 +115,8 @@ void CTilemapBuffer::RenderLayer_Actual(NObj& layer_obj, const std::wstring& lay
     const std::shared_ptr<RenderBuffer> spare = render.GetBufferSparePublic();
     if (!spare)
         return;
-    render.BindBufferForRendering(spare);
+    // Empty, not a copy of the picture beneath: the layer's colour and effects are its own.
+    render.BindEmptyBufferForRendering(spare);
     CRenderMgr::ApplyBlendMode(BlendMode::BlendNone());
 
     const std::vector<TileDraw> tiles = get_tile_draws(layer->second.gids, projection);

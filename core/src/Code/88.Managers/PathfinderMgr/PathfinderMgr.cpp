@@ -130,6 +130,10 @@ std::shared_ptr<NObj> CPathfinderMgr::GetWalkAreaObj() const
 
 std::optional<CoreMath::Vector2i> CPathfinderMgr::TileToPixel(int32_t column, int32_t row)
 {
+    // A load drops the object and leaves its name: a walk restored with the game asks before the
+    // next update has bound the new one.
+    if (!_walk_area_ref)
+        Update();
     if (!_walk_area_ref) {
         ZAV_LOG_ERROR(L"attempting to get pixel info from walkarea, without walkarea object");
         return std::nullopt;

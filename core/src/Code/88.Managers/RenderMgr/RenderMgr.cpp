@@ -330,6 +330,20 @@ void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buf
     }
 }
 
+void CRenderMgr::BindEmptyBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_)
+{
+    if (!buffer_) {
+        CHECK(buffer_);
+        return;
+    }
+    if (_bound_buffers.empty()) {
+        CHECK(!_bound_buffers.empty());
+        return;
+    }
+    _bound_buffers.push_back(buffer_);
+    buffer_->BindAndClear(CoreMath::Colour(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
 void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,
                                           const CoreMath::Colour& colour, const std::vector<NShader*>& shaders,
                                           const BlendMode& blend)

@@ -97,6 +97,9 @@ public:
     void BindCurrentTarget();
     // Pushes the target; it starts as a copy of the picture beneath it.
     void BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_);
+    // Pushes the target cleared to transparent: its finish composites only what is drawn into it,
+    // so an object's colour and effects reach no further than its own pixels.
+    void BindEmptyBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_);
     // Pops the top and, when it is buffer_, composites it onto the new top.
     void FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,
                                   const CoreMath::Colour& colour, const std::vector<NShader*>& shaders,

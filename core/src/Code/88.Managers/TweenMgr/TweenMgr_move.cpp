@@ -208,6 +208,10 @@ uint8_t CTweenMgr::applyTween_TileMove(TweenInfo& tweenInfo, double t, double /*
     CTileConfiguration* tiles = subject.state->TryGetComponent<CTileConfiguration>();
     if (!tiles || tiles->_destination_route.empty() || !CPathfinderMgr::Exists())
         return running;
+    // While a load rebuilds the scene its walk area is not bound yet: the cell counts from the next
+    // step on.
+    if (CoreHelper::CoreVars().engineState == EngineState::loading)
+        return running;
     CPathfinderMgr& pathfinder = CPathfinderMgr::GetInstance();
     const CoreMath::Vector2i cell = tiles->_destination_route.front();
     const std::optional<CoreMath::Vector2i> pixel = pathfinder.TileToPixel(cell.x(), cell.y());

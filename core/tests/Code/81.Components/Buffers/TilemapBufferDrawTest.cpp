@@ -1,5 +1,5 @@
 // Tile layers read back from a real frame: tile colours in place, the region and the direct path,
-// hidden and faded layers, animated and unknown tiles, and a layer out of view.
+// hidden, faded and tinted layers, animated and unknown tiles, and a layer out of view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -225,6 +225,42 @@ TEST_F(TilemapDrawTest, HiddenLayersDrawNothingAndFadedMapsFadeTheirLayers)
     ExpectNear(scene->Pixel(27, 27), glm::ivec4(128, 128, 128, 255));
 }
 
+// A tinted layer over a wall, as the sample's floor lights up at its door: the tiles take the tint,
+// and the wall beside the map and in the layer's empty cell keeps its own colour, on both paths.
+TEST_F(TilemapDrawTest, ALayersTintReachesItsTilesAloneAndItsEmptyCellShowsWhatIsBeneath)
+{
+    const glm::ivec4 wall_colour(100, 150, 200, 255);
+    scene->Add(L"wall")->Place(0.0f, 0.0f, 0.0f).Size(64, 36).Tint(CoreMath::Colour(100, 150, 200, 255));
+    // Red, empty, blue, white; drawn above the wall.
+    std::shared_ptr<NTilemap> map = AddMap({1, 0, 3, 4});
+    ASSERT_TRUE(map);
+    map->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXYR(0.0f, 0.0f, 10.0f);
+    const std::vector<std::shared_ptr<NObj>>& layers = map->GetState().GetComponent<CNode>().GetChildren();
+    ASSERT_EQ(layers.size(), 1u);
+    layers.front()->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CColour>().SetRaw(
+        CoreMath::Colour(255, 200, 120, 255));
+
+    const CoreMath::Vector2i full_view = CoreHelper::CoreVars().viewport_size;
+    struct Path {
+        const char* label;
+        CoreMath::Vector2i viewport;
+    };
+    Testing::CheckCapture capture;
+    for (const Path path : {Path{"region", full_view}, Path{"direct", {16, 16}}}) {
+        SCOPED_TRACE(path.label);
+        CoreHelper::CoreVars().viewport_size = path.viewport;
+        ASSERT_TRUE(scene->Frame());
+        ExpectNear(scene->Pixel(4, 4), kTileRed);
+        ExpectNear(scene->Pixel(4, 27), glm::ivec4(0, 0, 120, 255));
+        ExpectNear(scene->Pixel(27, 27), glm::ivec4(255, 200, 120, 255));
+        ExpectNear(scene->Pixel(27, 4), wall_colour);
+        ExpectNear(scene->Pixel(40, 10), wall_colour);
+        ExpectNear(scene->Pixel(10, 33), wall_colour);
+    }
+    CoreHelper::CoreVars().viewport_size = full_view;
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
 TEST_F(TilemapDrawTest, AnAnimatedTileChangesAndAnUnknownGidStaysEmpty)
 {
     // Tile 0 runs red then green, 100 ms each; the second cell holds gid 2 with the flip bit.
@@ -252,7 +288,8 @@ TEST_F(TilemapDrawTest, ALayerOutOfViewDrawsNoTileButFinishesItsTarget)
     map->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXY(5000.0f, 0.0f);
     ASSERT_TRUE(scene->Frame());
     EXPECT_EQ(Render().GetDrawCount(), 0);
-    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers + 2);
+    // The layer's target starts empty, so only its finish is a pass.
+    EXPECT_EQ(Render().GetTargetPasses(), passes_without_layers + 1);
     ExpectNear(scene->Pixel(4, 4), kTileBlack);
 }
 
