@@ -75,10 +75,12 @@ void CExternScriptMgr::CloseLuaState()
         lua_close(closing);
 }
 
-void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes)
+void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes,
+                                             long patternSteps)
 {
     _limits.runTime = runTime;
     _limits.memoryBytes = memoryBytes;
+    _limits.patternSteps = patternSteps;
 }
 
 bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std::wstring& name)

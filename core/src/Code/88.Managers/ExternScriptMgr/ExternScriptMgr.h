@@ -20,6 +20,9 @@ public:
     static constexpr int kMaxRunDepth = 8;
     static constexpr std::chrono::milliseconds kDefaultRunTime{10000};
     static constexpr std::size_t kDefaultMemoryBytes = std::size_t{256} * 1024 * 1024;
+    // Steps one call of a string pattern function may take: far beyond what a pattern that does not
+    // backtrack needs on a text of megabytes, reached at once by one that backtracks exponentially.
+    static constexpr long kDefaultPatternSteps = 10'000'000;
 
     // Why a run was stopped for good: no script code catches the stop, and the run ends.
     enum class RunStop { none, time, termination, exit };
@@ -32,6 +35,7 @@ public:
         std::size_t memoryUsed = 0;
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
         RunStop stop = RunStop::none;
+        long patternSteps = kDefaultPatternSteps;
     };
 
     CExternScriptMgr();
@@ -75,9 +79,12 @@ public:
     // Stops the run when it is past its deadline or the player is asked to end; what the hook does,
     // for C code that runs long without one (the pattern matcher).
     static void CheckRun(lua_State* L);
+    // The steps a pattern function of this state may take.
+    static long PatternSteps(lua_State* L);
 
     // Tests: tighter bounds, so that a runaway run is stopped in milliseconds.
-    void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes);
+    void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes,
+                              long patternSteps = kDefaultPatternSteps);
 
 private:
     // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the

@@ -161,6 +161,8 @@ void CExternScriptMgr::CheckRun(lua_State* L)
         StopRun(L, RunStop::time);
 }
 
+long CExternScriptMgr::PatternSteps(lua_State* L) { return LuaBounds::LimitsOf(L).patternSteps; }
+
 void CExternScriptMgr::PassOnStop(lua_State* L)
 {
     const RunStop stop = LuaBounds::LimitsOf(L).stop;

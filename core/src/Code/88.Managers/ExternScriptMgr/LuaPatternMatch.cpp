@@ -44,7 +44,8 @@ unsigned char Byte(const char* at) { return static_cast<unsigned char>(*at); }
 LuaPatternMatch::LuaPatternMatch(lua_State* L, const char* function, const char* source, std::size_t sourceLength,
                                  const char* pattern, std::size_t patternLength)
     : _L(L), _function(function), _source(source), _sourceEnd(source + sourceLength),
-      _patternEnd(pattern + patternLength), _captures()
+      _patternEnd(pattern + patternLength), _steps(CExternScriptMgr::PatternSteps(L)), _stepsLeft(_steps),
+      _captures()
 {
 }
 
@@ -61,8 +62,8 @@ void LuaPatternMatch::Step()
         CExternScriptMgr::CheckRun(_L);
     if (--_stepsLeft >= 0)
         return;
-    luaL_error(_L, "%s: the pattern takes more than %d matching steps; refused", _function,
-               static_cast<int>(kMaxSteps));
+    luaL_error(_L, "%s: the pattern takes more than %I matching steps; refused", _function,
+               static_cast<lua_Integer>(_steps));
 }
 
 const char* LuaPatternMatch::MatchAt(const char* s, const char* p)

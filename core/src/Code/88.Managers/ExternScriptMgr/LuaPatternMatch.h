@@ -11,9 +11,6 @@ namespace zav {
 
 class LuaPatternMatch {
 public:
-    // Steps one call of a pattern function may take: far beyond what a pattern that does not
-    // backtrack needs on a text of megabytes, reached at once by one that backtracks exponentially.
-    static constexpr long kMaxSteps = 10'000'000;
     static constexpr int kMaxCaptures = 32;
     // Nested matching calls (captures, repetitions), as the library bounds them.
     static constexpr int kMaxDepth = 200;
@@ -21,7 +18,8 @@ public:
     // string.find, string.match, string.gmatch and string.gsub become the bounded ones.
     static void ReplaceStringFunctions(lua_State* L);
 
-    // Errors are raised as Lua errors (a jump): the matcher holds nothing that needs destroying.
+    // The state's pattern step budget applies. Errors are raised as Lua errors (a jump): the matcher
+    // holds nothing that needs destroying.
     LuaPatternMatch(lua_State* L, const char* function, const char* source, std::size_t sourceLength,
                     const char* pattern, std::size_t patternLength);
 
@@ -64,7 +62,8 @@ private:
     const char* _source;
     const char* _sourceEnd;
     const char* _patternEnd;
-    long _stepsLeft = kMaxSteps;
+    long _steps;
+    long _stepsLeft;
     int _depthLeft = kMaxDepth;
     int _level = 0;
     Capture _captures[kMaxCaptures];

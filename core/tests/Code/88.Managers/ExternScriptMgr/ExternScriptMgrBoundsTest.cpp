@@ -20,7 +20,10 @@ using namespace std::chrono_literals;
 
 CExternScriptMgr& BoundedLua() { return CExternScriptMgr::GetInstance(); }
 
+constexpr std::chrono::milliseconds kBound = 50ms;
 constexpr const char* kStopped = "lua run stopped: longer than 0.05 s";
+// Enough for every pattern that does not backtrack on the rows' texts, and a few milliseconds.
+constexpr long kPatternSteps = 100'000;
 
 // Each payload that would run after the stop logs "PAYLOAD", written split so that the quoted
 // source never holds it.
@@ -32,8 +35,8 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         const char* logged;
         // Nested runs (zeCmd of a Lua line) happen outside play mode.
         bool editor = false;
-        // The run's time. A pattern call is stopped by its steps, well before a second.
-        std::chrono::milliseconds bound = 50ms;
+        // The run's time; the pattern rows get long enough that their steps are what stops them.
+        std::chrono::milliseconds runTime = kBound;
     } rows[] = {
         {"pcall loop", L"while true do pcall(function() while true do end end) end", kStopped},
         {"pcall of error", L"while true do pcall(error, 'again') end", kStopped},
@@ -59,13 +62,13 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
          L"while true do xpcall(function() while true do end end, function() while true do end end) end", kStopped},
         {"xpcall handler catching", L"while true do xpcall(function() while true do end end, pcall) end", kStopped},
         {"string.find", L"string.find(string.rep('a', 60), string.rep('.-', 30) .. 'b')",
-         "string.find: the pattern takes more than", false, 1s},
+         "string.find: the pattern takes more than", false, 10s},
         {"string.match", L"pcall(string.match, string.rep('a', 60), string.rep('a*', 30) .. 'b') zeLog('went on')",
-         "went on", false, 1s},
+         "went on", false, 10s},
         {"string.gmatch", L"for m in string.gmatch(string.rep('a', 60), string.rep('.-', 30) .. 'b') do end",
-         "string.gmatch: the pattern takes more than", false, 1s},
+         "string.gmatch: the pattern takes more than", false, 10s},
         {"string.gsub", L"string.gsub(string.rep('a', 60), string.rep('(.-)', 20) .. 'b', '')",
-         "string.gsub: the pattern takes more than", false, 1s},
+         "string.gsub: the pattern takes more than", false, 10s},
         {"patterns in a loop",
          L"while true do pcall(string.find, string.rep('a', 60), string.rep('.-', 30) .. 'b') end",
          kStopped},
@@ -77,13 +80,13 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         Testing::ScriptHost host(row.editor ? Testing::ScriptHost::Options::ForEditor()
                                             : Testing::ScriptHost::Options{});
         ASSERT_TRUE(host.Start("// nothing\n"));
-        BoundedLua().SetRunLimitsForTests(row.bound, CExternScriptMgr::kDefaultMemoryBytes);
+        BoundedLua().SetRunLimitsForTests(row.runTime, CExternScriptMgr::kDefaultMemoryBytes, kPatternSteps);
         host.ClearLog();
 
         const auto start = std::chrono::steady_clock::now();
         const bool caughtPattern = std::string(row.logged) == "went on";
         EXPECT_EQ(BoundedLua().Load(-1, row.text), caughtPattern);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, row.bound + 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kBound + 1s);
         EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
         EXPECT_EQ(host.LogCount("(error)"), caughtPattern ? 0 : 1) << host.Log();
         EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
