@@ -348,6 +348,51 @@ void InstallCrashHandler(std::string_view engineVersion)
     }
 }
 
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
+std::atomic<int> g_terminationRequests{0};
+struct sigaction g_previousTermination[std::size(kTerminationSignals)] {};
+
+// Async-signal-safe: an atomic, sigaction, raise and the previous handler (SDL's sets a flag).
+void TerminationHandler(int signal)
+{
+    if (g_terminationRequests.fetch_add(1) > 0) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+        ::raise(signal);
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+        const struct sigaction& previous = g_previousTermination[i];
+        if (kTerminationSignals[i] != signal || (previous.sa_flags & SA_SIGINFO))
+            continue;
+        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+            previous.sa_handler(signal);
+    }
+    // SDL's handler puts itself back in place: the second request must still come here.
+    struct sigaction again {};
+    again.sa_handler = TerminationHandler;
+    sigemptyset(&again.sa_mask);
+    ::sigaction(signal, &again, nullptr);
+}
+
+}  // namespace
+
+void WatchTerminationRequests()
+{
+    struct sigaction action {};
+    action.sa_handler = TerminationHandler;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        if (::sigaction(kTerminationSignals[i], &action, &g_previousTermination[i]) != 0)
+            Console::Error{} << "termination watch: cannot catch signal" << kTerminationSignals[i];
+}
+
+bool TerminationRequested() { return g_terminationRequests.load() > 0; }
+
 bool SetCrashReportFolder(std::string_view folder)
 {
     std::lock_guard<std::mutex> lock(g_reportPathMutex);

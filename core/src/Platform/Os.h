@@ -1,5 +1,6 @@
 // Operating-system services: debugger detection and trap, debugger output, the executable's
-// location, the desktop's opener for documents and addresses, and the crash handler.
+// location, the desktop's opener for documents and addresses, the crash handler and the watch for
+// termination requests.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,13 @@ void InstallCrashHandler(std::string_view engineVersion);
 // Returns false, keeping no folder, when the path is too long to store.
 bool SetCrashReportFolder(std::string_view folder);
 inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
+
+// Catches SIGTERM and SIGINT in front of the handler installed before (SDL's, which queues the quit
+// event), so that work that never returns to the event loop can see the request and stop. A second
+// request while the first is not yet honoured ends the process by the signal.
+void WatchTerminationRequests();
+// True once SIGTERM or SIGINT came after WatchTerminationRequests. Safe from any thread.
+bool TerminationRequested();
 
 // Marks every loaded library as never to be unloaded. The GL driver comes with the first context and
 // goes when SDL's video subsystem shuts down; what it still holds would then look to leak checkers

@@ -72,6 +72,9 @@ MyApp::MyApp(const std::vector<std::string>& arguments, int appType)
 {
     // Installed before anything else starts, so a crash during start-up still leaves a report.
     Os::InstallCrashHandler(CoreHelper::GetCoreVersion());
+    // After SDL's own handlers (the Application base made them): a script run stuck in a loop never
+    // reaches the event loop, so it looks for the request itself.
+    Os::WatchTerminationRequests();
     // No text or composition events until a script asks for text input.
     stopTextInput();
     CoreHelper::CoreVars().app_type = appType;

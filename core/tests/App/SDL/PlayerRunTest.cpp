@@ -1,6 +1,7 @@
 // The built player as a process: start-up, clean close on a signal, and failed starts.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -84,6 +85,24 @@ TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerStopsOnSignal, ::testing::Values(SIGTERM, SIGINT));
+
+// A Lua run that never gives the event loop a turn still hears the request: the run is stopped and
+// the player closes as on any request, well before the run's own bound of 10 s.
+TEST(PlayerStuckInLua, ASignalStopsTheRunAndThePlayerClosesCleanly)
+{
+    PlayerProcess player;
+    player.game.Write("Data/Scripts/start.txt",
+                      "lua zeLog('stuck ' .. 'now') while true do pcall(function() while true do end end) end\n"
+                      "wait 100000\n");
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.WaitForLog("stuck now")) << player.Log() << player.StandardError();
+    player.Signal(SIGTERM);
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(5));
+    ASSERT_TRUE(code.has_value()) << "no exit within 5 s\n" << player.Log();
+    EXPECT_EQ(*code, 0) << player.StandardError();
+    ExpectInOrder(player.Log(), {"stuck now", "lua run stopped: the player is asked to end", "exitEvent",
+                                 "CloseEngine", "destroying CLogMgr"});
+}
 
 TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched)
 {

@@ -329,7 +329,7 @@ TEST(CmdHandlerLua, TheSyncFormHoldsTheScriptUntilItsLuaRunHasEnded)
         {"lua this is not lua", CommandResult::failure_error_handled, false, false,
          "(error) (CExternScriptMgr::Load) \nscript: 'this is not lua'\nis not valid.\nerror: '"},
         {".lua this is not lua", CommandResult::failure_error_handled, false, true,
-         "script: 'this is not lua;\nzeSignalExternalParseComplete(0);'\nis not valid."},
+         "script: 'this is not lua'\nis not valid."},
         {".lua hello.lua", CommandResult::success, true, true, "Execute_lua: hello.lua"},
         {".lua bad.lua", CommandResult::failure_error_handled, false, true, "script: 'bad.lua'\nis not valid."},
         {".lua notes.txt", CommandResult::error_invalid_input, false, false,

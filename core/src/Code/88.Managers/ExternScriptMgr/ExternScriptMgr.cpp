@@ -75,10 +75,12 @@ void CExternScriptMgr::CloseLuaState()
         lua_close(closing);
 }
 
-void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes)
+void CExternScriptMgr::SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes,
+                                             long patternSteps)
 {
     _limits.runTime = runTime;
     _limits.memoryBytes = memoryBytes;
+    _limits.patternSteps = patternSteps;
 }
 
 bool CExternScriptMgr::Load(int32_t waitId, const std::wstring& text, const std::wstring& name)
@@ -96,12 +98,15 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
         ZAV_LOG_ERROR(L"lua: runs nested deeper than {}; refused", kMaxRunDepth);
         return false;
     }
-    // The line break ends a trailing comment of the script, so the call always runs.
-    if (waitId >= 0)
-        source += fmt::format(";\nzeSignalExternalParseComplete({});", waitId);
+    // The run that started this one is stopped, and so is everything it starts.
+    if (_run_depth > 0 && _limits.stop != RunStop::none)
+        return false;
 
-    if (_run_depth == 0)
+    if (_run_depth == 0) {
         _limits.deadline = std::chrono::steady_clock::now() + _limits.runTime;
+        _limits.stop = RunStop::none;
+        _stop_reported = false;
+    }
     // A nested run works in the frame of the engine function that started it: it leaves that
     // frame's values as it found them.
     int base = lua_gettop(p_lua);
@@ -128,6 +133,9 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
         }
         lua_settop(p_lua, base);
     }
+    // The engine signals the end of a wait itself: a script could replace any global it would call.
+    if (ok && waitId >= 0)
+        ZeSignalExternalParseComplete(waitId);
     --_run_depth;
     if (_run_depth == 0) {
         _limits.deadline = std::chrono::steady_clock::time_point::max();
@@ -139,13 +147,24 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
 
 void CExternScriptMgr::ReportFailure(const std::string& source, const std::wstring& name)
 {
+    // A failed run may have left the state half changed: every later script starts clean.
+    _restart_pending = true;
+    // A stopped run's error value is the engine's own and says nothing; a stop reached while the
+    // error's text is made (a looping __tostring) is the reason too.
+    std::string text;
+    if (_limits.stop == RunStop::none)
+        text = TakeErrorText(p_lua);
+    if (_limits.stop != RunStop::none) {
+        if (_stop_reported)
+            return;
+        _stop_reported = true;
+        text = StopText();
+    }
     // Lua's reason may quote a script's bytes as they are.
-    const std::wstring error = Utf8::DecodeEscaped(TakeErrorText(p_lua));
+    const std::wstring error = Utf8::DecodeEscaped(text);
     ZAV_LOG_ERROR(
         L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
         name.empty() ? NHelper::s2ws(source) : name, error);
-    // A failed run may have left the state half changed: every later script starts clean.
-    _restart_pending = true;
 }
 
 bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)

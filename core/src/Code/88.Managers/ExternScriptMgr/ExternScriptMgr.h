@@ -20,6 +20,12 @@ public:
     static constexpr int kMaxRunDepth = 8;
     static constexpr std::chrono::milliseconds kDefaultRunTime{10000};
     static constexpr std::size_t kDefaultMemoryBytes = std::size_t{256} * 1024 * 1024;
+    // Steps one call of a string pattern function may take: far beyond what a pattern that does not
+    // backtrack needs on a text of megabytes, reached at once by one that backtracks exponentially.
+    static constexpr long kDefaultPatternSteps = 10'000'000;
+
+    // Why a run was stopped for good: no script code catches the stop, and the run ends.
+    enum class RunStop { none, time, termination, exit };
 
     // What the state may take: a run's time from the start of the outermost run, and the memory the
     // state holds. The state's allocator and its count hook read them.
@@ -28,6 +34,8 @@ public:
         std::size_t memoryBytes = kDefaultMemoryBytes;
         std::size_t memoryUsed = 0;
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+        RunStop stop = RunStop::none;
+        long patternSteps = kDefaultPatternSteps;
     };
 
     CExternScriptMgr();
@@ -57,8 +65,26 @@ public:
     // script code. Part of making the state; the libraries are open.
     static void ConfineLibraries(lua_State* L);
 
+    // What keeps every run bounded: pcall, xpcall, coroutine.resume and load hand a stop on instead of
+    // catching it, the string pattern functions count their steps, os.exit stops the run, and
+    // os.getenv reads nothing. Part of making the state, after ConfineLibraries.
+    static void BoundLibraries(lua_State* L);
+    // The count hook every run has; once the run is stopped it fires at every instruction.
+    static void InstallRunHook(lua_State* L);
+    // Stops the run for good (the reason is kept in the state's limits) by raising the engine's
+    // private stop value; never returns.
+    static int StopRun(lua_State* L, RunStop reason);
+    // Raises the stop again when the run is stopped; otherwise returns.
+    static void PassOnStop(lua_State* L);
+    // Stops the run when it is past its deadline or the player is asked to end; what the hook does,
+    // for C code that runs long without one (the pattern matcher).
+    static void CheckRun(lua_State* L);
+    // The steps a pattern function of this state may take.
+    static long PatternSteps(lua_State* L);
+
     // Tests: tighter bounds, so that a runaway run is stopped in milliseconds.
-    void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes);
+    void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes,
+                              long patternSteps = kDefaultPatternSteps);
 
 private:
     // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the
@@ -67,12 +93,16 @@ private:
     // Logs the failure whose error value is on top of the stack; the state is replaced once no run
     // executes in it any more.
     void ReportFailure(const std::string& source, const std::wstring& name);
+    // Why the run was stopped, as the log says it; empty for a run not stopped.
+    std::string StopText() const;
 
     lua_State* p_lua = nullptr;
     // The state's allocator and hook hold its address: the manager is never moved.
     RunLimits _limits;
     int _run_depth = 0;
     bool _restart_pending = false;
+    // A stop fails every run it passes through, nested ones too: only the first says so.
+    bool _stop_reported = false;
 };
 
 }  // namespace zav

@@ -1,7 +1,6 @@
-// Making the Lua state: its bounded allocator and run-time hook, the confined standard libraries,
+// Making the Lua state: its bounded allocator, the confined and bounded standard libraries,
 // and the ten engine functions Lua code calls.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,25 +62,6 @@ int Panic(lua_State* L)
     std::fflush(stderr);
     return 0;
 }
-
-RunLimits& LimitsOf(lua_State* L)
-{
-    void* limits = nullptr;
-    lua_getallocf(L, &limits);
-    return *static_cast<RunLimits*>(limits);
-}
-
-// Called every few thousand instructions, also in coroutines (they inherit the hook).
-void StopLongRun(lua_State* L, lua_Debug*)
-{
-    const RunLimits& limits = LimitsOf(L);
-    if (std::chrono::steady_clock::now() <= limits.deadline)
-        return;
-    const std::string seconds = fmt::format("{:g}", std::chrono::duration<double>(limits.runTime).count());
-    luaL_error(L, "lua run stopped: longer than %s s", seconds.c_str());
-}
-
-constexpr int kHookInstructions = 10000;
 
 // ---- The engine functions ----
 
@@ -292,18 +272,29 @@ int LuaFileExists(lua_State* L)
     return results;
 }
 
+// An engine function that starts a run (zeCmd of a Lua line) leaves a stop raised in it going on,
+// once the function's own frame, and what it holds, is gone.
+template <lua_CFunction Function>
+int PassingStopOn(lua_State* L)
+{
+    const int results = Function(L);
+    CExternScriptMgr::PassOnStop(L);
+    return results;
+}
+
 // Run protected: opening the libraries can run out of memory.
 int OpenLibrariesAndFunctions(lua_State* L)
 {
     luaL_openlibs(L);
     CExternScriptMgr::ConfineLibraries(L);
+    CExternScriptMgr::BoundLibraries(L);
 
     lua_register(L, "zeSignalExternalParseComplete", LuaSignalExternalParseComplete);
-    lua_register(L, "zeCmd", LuaCmd);
+    lua_register(L, "zeCmd", PassingStopOn<LuaCmd>);
     lua_register(L, "zeGetVar", LuaGetVar);
-    lua_register(L, "zeSetVar", LuaSetter<kVar>);
-    lua_register(L, "zeSetDataVar", LuaSetter<kDataVar>);
-    lua_register(L, "zeSetGlobalVar", LuaSetter<kGlobalVar>);
+    lua_register(L, "zeSetVar", PassingStopOn<LuaSetter<kVar>>);
+    lua_register(L, "zeSetDataVar", PassingStopOn<LuaSetter<kDataVar>>);
+    lua_register(L, "zeSetGlobalVar", PassingStopOn<LuaSetter<kGlobalVar>>);
     lua_register(L, "zeLog", LuaLog);
     lua_register(L, "zeSystemMessage", LuaSystem<false>);
     lua_register(L, "zeSystemError", LuaSystem<true>);
@@ -325,7 +316,7 @@ void CExternScriptMgr::InitLuaState()
         return;
     }
     lua_atpanic(p_lua, Panic);
-    lua_sethook(p_lua, StopLongRun, LUA_MASKCOUNT, kHookInstructions);
+    InstallRunHook(p_lua);
     lua_pushcfunction(p_lua, OpenLibrariesAndFunctions);
     if (lua_pcall(p_lua, 0, 0, 0) != LUA_OK) {
         ZAV_LOG_ERROR("lua state could not be created: {}",

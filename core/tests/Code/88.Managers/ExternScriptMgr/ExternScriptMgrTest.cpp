@@ -92,7 +92,7 @@ TEST(ExternScriptMgr, TheCompletionCallReleasesTheWaitingScriptFromTheEventQueue
     Parser& main = *host.Main();
     main._ParserState = ParserState::WAIT_EXTERNAL_SCRIPT_FINISH;
 
-    // The call follows a line break, so a trailing comment cannot swallow it.
+    // A trailing comment ends nothing but the script.
     ASSERT_TRUE(Lua().Load(0, L"x = 1 -- the end"));
     EXPECT_EQ(main._ParserState, ParserState::WAIT_EXTERNAL_SCRIPT_FINISH);
     const auto& queue = CoreMgr::GetInstance().get_eventFunctionQueue();
@@ -122,11 +122,6 @@ TEST(ExternScriptMgr, OutsidePlayModeTheCompletionCallReleasesAtOnce)
         EXPECT_TRUE(file ? Lua().LoadFile(L"hello.lua", 0) : Lua().Load(0, L"x = 1"));
         EXPECT_EQ(main._ParserState, ParserState::PARSE_CONT);
     }
-    // The appended call makes a closing return a statement in the middle: the source no longer compiles.
-    main._ParserState = ParserState::WAIT_EXTERNAL_SCRIPT_FINISH;
-    EXPECT_FALSE(Lua().Load(0, L"return 1"));
-    EXPECT_EQ(host.LogCount("script: 'return 1;\nzeSignalExternalParseComplete(0);'"), 1) << host.Log();
-    EXPECT_EQ(main._ParserState, ParserState::WAIT_EXTERNAL_SCRIPT_FINISH);
 }
 
 TEST(ExternScriptMgr, LuaLinesShareTheStateAndLogThroughTheEngine)

@@ -4,6 +4,7 @@
 // rollback points with the backlog's jumps.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
+#include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
@@ -552,6 +554,33 @@ TEST(GameStateMgrLoad, ThePlayersLoadIsQueuedThenHoldsDrawingAndInputUntilTheLoa
     EXPECT_EQ(host.Core().engineState, EngineState::normal);
     // A slot load empties the rollback points once it has succeeded.
     EXPECT_TRUE(Mgr().RollbackCheckpoints().empty());
+}
+
+// The load event is a line the slot carries: one whose Lua never ends is stopped as any run is, and
+// the game goes on from the loaded point.
+TEST(GameStateMgrLoad, ALoadEventWhoseLuaNeverEndsIsStoppedAndTheLoadedGameGoesOn)
+{
+    using namespace std::chrono_literals;
+    ScriptHost host;
+    ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+    CExternScriptMgr::GetInstance().SetRunLimitsForTests(50ms, CExternScriptMgr::kDefaultMemoryBytes);
+    CVNLayerMgr::GetInstance().SetScriptEvent(L"load", 1,
+                                              L"lua while true do pcall(function() while true do end end) end");
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    ASSERT_EQ(host.Run(L"datavar d = 2"), CommandResult::success);
+    host.Core().app_type = 1;
+    host.ClearLog();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.Run(L"load 1"), CommandResult::success);
+    host.Steps(3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms + 1s);
+    EXPECT_EQ(host.LogCount("lua run stopped: longer than 0.05 s"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+    EXPECT_EQ(host.VarText(L"d"), "1");
+    EXPECT_EQ(host.Core().engineState, EngineState::normal);
+    EXPECT_EQ(host.Run(L"lua zeLog('next ' .. 'line')"), CommandResult::success);
+    EXPECT_EQ(host.LogCount("next line"), 1) << host.Log();
 }
 
 TEST(GameStateMgrRollback, PointsAtReadLinesThreeSixAndNineStepBackOneAtATime)

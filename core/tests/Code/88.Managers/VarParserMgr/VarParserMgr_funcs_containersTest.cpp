@@ -364,7 +364,7 @@ TEST_F(ContainerFilesTest, JsonFilesBecomeHashMaps)
         {L"zeSize(zeCreateVarHashMapFromJson(\"Scripts/deep128.json\"))", L"1"},
     });
 
-    // Each refusal of the content is named in the log before its check, and nothing recurses on.
+    // Each refusal of the content is one error line, no failed check, and nothing recurses on.
     const struct {
         std::string file;
         std::string content;
@@ -372,8 +372,8 @@ TEST_F(ContainerFilesTest, JsonFilesBecomeHashMaps)
         std::string logged;
         long checks;
     } refused[] = {
-        {"list.json", "[1, 2]", {}, "json is no object at its top level: 'Scripts/list.json'", 1},
-        {"five.json", "5", {}, "json is no object at its top level: 'Scripts/five.json'", 1},
+        {"list.json", "[1, 2, 3]", {}, "json is no object at its top level: 'Scripts/list.json'", 0},
+        {"five.json", "5", {}, "json is no object at its top level: 'Scripts/five.json'", 0},
         {"deep200.json", deep200, {L"invalid json. filepath: 'Scripts/deep200.json'"},
          "json nests deeper than 128 levels: 'Scripts/deep200.json'", 0},
     };

@@ -386,8 +386,8 @@ TokenPtr process_zeCreateVarHashMapFromJson(const Args& args, VarParser& parser)
     if (!value)
         return Invalid();
     if (value->type != TokenType::HASH_MAP) {
+        // Data, not the engine, is wrong here: one error, and the script goes on.
         ZAV_LOG_ERROR(L"json is no object at its top level: '{}'", file->pathText);
-        CHECK(value->type == Calc::TokenType::HASH_MAP);
         return Invalid();
     }
     return value;
