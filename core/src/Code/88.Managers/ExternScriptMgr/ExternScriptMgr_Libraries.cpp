@@ -377,14 +377,6 @@ int Unavailable(lua_State* L)
     return luaL_error(L, "%s is not available to game scripts", lua_tostring(L, lua_upvalueindex(1)));
 }
 
-// The game ends as the endGame command ends it, with the writes the engine makes on its way out,
-// and the run stops here.
-int OsExit(lua_State* L)
-{
-    NCommands::Execute_endGame(ParseInfo{});
-    return luaL_error(L, "os.exit: the game ends");
-}
-
 // A finalizer runs outside the run-time bound (Lua calls no hook in it), so script tables get none.
 // Only a __gc present when the metatable is set marks a table for finalizing.
 int SetMetatable(lua_State* L)
@@ -574,8 +566,6 @@ void ConfineOs(lua_State* L)
     Wrap(L, "rename", OsRename);
     lua_pushcfunction(L, OsTmpname);
     lua_setfield(L, -2, "tmpname");
-    lua_pushcfunction(L, OsExit);
-    lua_setfield(L, -2, "exit");
     MakeUnavailable(L, "execute", "os.execute");
     lua_pop(L, 1);
 }
