@@ -390,7 +390,8 @@ void VideoBuffer_ffmpeg::receive_video_frames()
 int VideoBuffer_ffmpeg::BoundedFrameBuffers(AVCodecContext* context, AVFrame* frame, int flags)
 {
     auto* self = static_cast<VideoBuffer_ffmpeg*>(context->opaque);
-    // Refused before a byte of it is made: a header of 16383 x 16383 asks for hundreds of megabytes.
+    // Refused before a byte of it is made: a key picture's header of 12000 x 12000 asks for frames
+    // of 200 MB each.
     if (self != nullptr && (frame->width > self->_max_frame_side || frame->height > self->_max_frame_side)) {
         self->_refused_frame = CoreMath::Vector2i(context->width, context->height);
         return AVERROR(EINVAL);

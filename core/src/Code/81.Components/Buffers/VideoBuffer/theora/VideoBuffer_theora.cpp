@@ -19,6 +19,13 @@ using namespace std::chrono_literals;
 // Opening gives the decoder this long, in all, to read its headers and first items.
 constexpr auto kOpenLimit = 1000ms;
 
+// A decoder over the stream's bytes that refuses, from the header, pictures too large to show.
+OggDecoder* StartOggDecoder(const std::shared_ptr<NStream>& stream)
+{
+    return OggDecoder_Start(OggStreamReader_Open(stream), VideoBuffer_theora::kMaxQueuedFrames, kOggYV12,
+                            static_cast<uint32_t>(VideoBufferAbstract::MaxPictureSide()));
+}
+
 }  // namespace
 
 VideoBuffer_theora::VideoBuffer_theora() = default;
@@ -40,7 +47,8 @@ bool VideoBuffer_theora::Probe(std::shared_ptr<NStream> stream, bool loop)
         if (too_large) {
             // Refused from its header, before the decoder's buffers were made; said when it opens.
             const int32_t limit = MaxPictureSide();
-            if (declared.picture_width > static_cast<uint32_t>(limit) || declared.picture_height > static_cast<uint32_t>(limit))
+            const auto side = static_cast<uint32_t>(limit);
+            if (declared.picture_width > side || declared.picture_height > side)
                 _header_refusal = fmt::format(L"movie picture of {} x {} refused: sides from 2 to {} are shown",
                                               declared.picture_width, declared.picture_height, limit);
             else
@@ -81,7 +89,7 @@ bool VideoBuffer_theora::FinishOpen()
 
 bool VideoBuffer_theora::StartDecoder()
 {
-    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12, static_cast<uint32_t>(MaxPictureSide()));
+    _decoder = StartOggDecoder(_stream);
     if (_decoder == nullptr)
         return false;
     // Each wait also ends when the thread has stopped early (not Ogg, or cut in its headers), and
@@ -132,7 +140,7 @@ void VideoBuffer_theora::Stop()
     StopDecoder();
     ResetAudio();
     _clock_ms = 0.0f;
-    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12, static_cast<uint32_t>(MaxPictureSide()));
+    _decoder = StartOggDecoder(_stream);
 }
 
 void VideoBuffer_theora::ResetAudio()
@@ -271,7 +279,7 @@ void VideoBuffer_theora::Draw(sMovie& state, double delta_ms)
         StopDecoder();
         _clock_ms = 0.0f;
         _queued_seconds = 0.0f;
-        _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12, static_cast<uint32_t>(MaxPictureSide()));
+        _decoder = StartOggDecoder(_stream);
         if (_decoder == nullptr)
             return;
         if (_has_video)
