@@ -43,6 +43,7 @@ extern "C" {
     X(avcodec, av_packet_free)                                                                                         \
     X(avcodec, av_packet_unref)                                                                                        \
     X(avcodec, avcodec_alloc_context3)                                                                                 \
+    X(avcodec, avcodec_default_get_buffer2)                                                                            \
     X(avcodec, avcodec_find_decoder)                                                                                   \
     X(avcodec, avcodec_flush_buffers)                                                                                  \
     X(avcodec, avcodec_free_context)                                                                                   \

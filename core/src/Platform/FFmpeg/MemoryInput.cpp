@@ -45,7 +45,8 @@ void MemoryInput::close()
     }
 }
 
-MemoryInput::DecoderFailure MemoryInput::OpenDecoder(const AVCodecParameters& parameters, AVCodecContext*& context)
+MemoryInput::DecoderFailure MemoryInput::OpenDecoder(const AVCodecParameters& parameters, AVCodecContext*& context,
+                                                     FrameBuffers buffers, void* opaque)
 {
     context = nullptr;
     const AVCodec* codec = ff().avcodec_find_decoder(parameters.codec_id);
@@ -55,6 +56,10 @@ MemoryInput::DecoderFailure MemoryInput::OpenDecoder(const AVCodecParameters& pa
     if (!context || ff().avcodec_parameters_to_context(context, &parameters) < 0) {
         ff().avcodec_free_context(&context);
         return DecoderFailure::parameters;
+    }
+    if (buffers != nullptr) {
+        context->get_buffer2 = buffers;
+        context->opaque = opaque;
     }
     if (ff().avcodec_open2(context, codec, nullptr) < 0) {
         ff().avcodec_free_context(&context);

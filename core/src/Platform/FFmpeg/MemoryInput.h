@@ -3,8 +3,6 @@
 // reads through FFmpeg. The bytes must outlive it. Needs Library::Load to have succeeded.
 #pragma once
 
-#include <cstdint>
-
 #include "Platform/FFmpeg/Library.h"
 
 namespace zav::FFmpeg {
@@ -30,8 +28,13 @@ public:
     AVFormatContext* format() const { return _format; }
     bool holdsAnything() const { return _format != nullptr || _io != nullptr; }
 
+    // The decoder's frame buffers, made by the caller (or refused before they are made).
+    using FrameBuffers = int (*)(AVCodecContext* context, AVFrame* frame, int flags);
     // A decoder for the stream parameters, opened; on failure context is null and why is returned.
-    static DecoderFailure OpenDecoder(const AVCodecParameters& parameters, AVCodecContext*& context);
+    // With buffers given, the decoder asks it for each frame's buffers, with opaque as the
+    // context's opaque.
+    static DecoderFailure OpenDecoder(const AVCodecParameters& parameters, AVCodecContext*& context,
+                                      FrameBuffers buffers = nullptr, void* opaque = nullptr);
 
 private:
     AVIOContext* _io = nullptr;

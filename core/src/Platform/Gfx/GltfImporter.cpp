@@ -196,14 +196,19 @@ std::string gltfFindBadItem(const tinygltf::Model& m, std::vector<int>& parents)
             parent = static_cast<int>(i);
         }
     }
-    // With one parent each, a node is its own ancestor when its parent chain runs longer than the
-    // node count.
+    // With one parent each, a walk up from a node meets a cycle when it comes back to a node this
+    // same walk marked. A node an earlier walk marked is known to end at a root, so each node is
+    // walked once and a long chain costs its length, not its length squared.
+    std::vector<std::size_t> walkOf(m.nodes.size(), 0);
     for (std::size_t i = 0; i < m.nodes.size(); ++i) {
-        int at = parents[i];
-        for (std::size_t steps = 0; at != -1; ++steps) {
-            if (static_cast<std::size_t>(at) == i || steps > m.nodes.size())
-                return gltfItem("node", i) + " is its own ancestor";
-            at = parents[static_cast<std::size_t>(at)];
+        const std::size_t walk = i + 1;
+        for (int at = static_cast<int>(i); at != -1; at = parents[static_cast<std::size_t>(at)]) {
+            std::size_t& mark = walkOf[static_cast<std::size_t>(at)];
+            if (mark == walk)
+                return gltfItem("node", static_cast<std::size_t>(at)) + " is its own ancestor";
+            if (mark != 0)
+                break;
+            mark = walk;
         }
     }
     for (std::size_t i = 0; i < m.scenes.size(); ++i)

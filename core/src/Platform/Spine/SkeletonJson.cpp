@@ -15,6 +15,7 @@
 #include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Limits.h"
 #include "Platform/Spine/SkeletonData.h"
+#include "Platform/Utf8.h"
 
 namespace zav::Spine {
 
@@ -1237,9 +1238,12 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
         _error = "skeleton text nests deeper than " + std::to_string(kMaxNesting) + " levels";
         return nullptr;
     }
-    const Json root = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (root.is_discarded()) {
-        _error = "the text is not JSON";
+    Json root;
+    try {
+        root = Json::parse(json.begin(), json.end());
+    } catch (const Json::exception& error) {
+        // The parser quotes what it stopped at, which need not be UTF-8.
+        _error = "the text is not JSON: " + Utf8::Encode(Utf8::DecodeEscaped(error.what()));
         return nullptr;
     }
     auto data = std::make_shared<SkeletonData>();

@@ -63,6 +63,17 @@ TEST(GltfImporterTest, DamagedFilesAreRefusedWithOneLineNamingTheFileAndTheItem)
              j["nodes"].push_back({{"children", {0}}});
          },
          "is its own ancestor"},
+        // Each node's walk up the chain once took the whole chain: a frame held for seconds.
+        {"cycle through a chain of 100,001 nodes",
+         [](json& j) {
+             constexpr int kChain = 100001;
+             for (int i = 1; i < kChain; ++i) {
+                 j["nodes"][i - 1]["children"] = {i};
+                 j["nodes"].push_back(json::object());
+             }
+             j["nodes"][kChain - 1]["children"] = {0};
+         },
+         "node 0 is its own ancestor"},
         {"mesh out of range", [](json& j) { j["nodes"][0]["mesh"] = 3; }, "node 0 names mesh 3"},
         {"skin out of range", [](json& j) { j["nodes"][0]["skin"] = 0; }, "node 0 names skin 0"},
     };

@@ -351,7 +351,11 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
              return json.dump();
          },
          "skin armour: physics constraint \"wobble\" does not exist"},
-        {"not JSON", [] { return std::string("{\"bones\": ["); }, "the text is not JSON"},
+        {"not JSON", [] { return std::string("{\"bones\": ["); },
+         "the text is not JSON: [json.exception.parse_error.101] parse error at line 1, column 12: syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"a number past a double's range", [] { return std::string("{\"skeleton\": {\"width\": 1e400}}"); },
+         "the text is not JSON: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
         {"not an object", [] { return std::string("[1, 2]"); }, "the document is not an object"},
     };
     for (const auto& row : rows) {

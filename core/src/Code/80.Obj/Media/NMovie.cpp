@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/RenderMgr/FrameSignature.h"
+#include "Code/88.Managers/ResourceMgrs/00/ContentSignature.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
@@ -37,6 +38,18 @@ std::shared_ptr<NStream> GetMovieStream(const NFilepath& path)
         return nullptr;
     return CStreamLoadMgr::GetInstance().get_stream_createIfNone(path, StreamLifetime::temporary,
                                                                  CStreamLoadMgr::GetPath::data_dir);
+}
+
+// A file whose first bytes are another kind than its name says goes to no back end: one error.
+bool ContentFitsName(const NFilepath& path, const std::shared_ptr<NStream>& stream)
+{
+    if (!stream)
+        return true;
+    const std::wstring why = ContentSignature::Mismatch(path.GetFilepathFromTop(), stream->GetData());
+    if (why.empty())
+        return true;
+    ZAV_LOG_ERROR(L"movie '{}' refused: {}", path.GetFilepathFromTop(), why);
+    return false;
 }
 
 }  // namespace
@@ -90,6 +103,8 @@ bool NMovie::loadMovieFromFile(const NFilepath& path, bool repeat)
         return false;
     }
     std::shared_ptr<NStream> stream = GetMovieStream(path);
+    if (!ContentFitsName(path, stream))
+        return false;
     // Opened and probed ahead when the movie line had its file read.
     _movie = VideoBufferProbes::Take(path, stream, repeat);
     if (!_movie)
@@ -121,6 +136,8 @@ bool NMovie::updateMovieToFile(const NFilepath& path)
     std::unique_ptr<VideoBufferAbstract> candidate;
     CreateVideoBuffer(candidate, path);
     std::shared_ptr<NStream> stream = GetMovieStream(path);
+    if (!ContentFitsName(path, stream))
+        return false;
     if (!stream || !candidate->openFromStream(stream, _repeat)) {
         ZAV_LOG_ERROR(L"[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: {}", path.GetFilepathFromTop());
         return false;

@@ -12,6 +12,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
+#include "Platform/Utf8.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/89.Misc/Helper.h"
 
@@ -61,6 +62,8 @@ public:
     // Why the map is refused, or empty; the parse stopped early when it is not.
     std::wstring refusal;
     bool syntax_error = false;
+    // The parser's own words for it.
+    std::string syntax_reason;
 
     bool null() override { return Value(); }
     bool boolean(bool) override { return Value(); }
@@ -118,9 +121,10 @@ public:
             _data_open = false;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
     {
         syntax_error = true;
+        syntax_reason = error.what();
         return false;
     }
     // After the pass: sizes may follow the layers, so the longest layer is measured against them last.
@@ -193,15 +197,15 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
     }
     const json root = census.syntax_error ? json(json::value_t::discarded) : json::parse(bytes, nullptr, false, false);
     if (root.is_discarded()) {
-        ZAV_LOG_ERROR(L"invalid json. filepath: '{}'", path);
+        ZAV_LOG_ERROR(L"invalid json. filepath: '{}'. error: '{}'", path, Utf8::DecodeEscaped(census.syntax_reason));
         return false;
     }
-    if (!root.is_object())
-        return false;
     const auto refuse = [this, &path](std::wstring what) {
         _load_error = fmt::format(L"tile map '{}' refused: {}", path, what);
         return false;
     };
+    if (!root.is_object())
+        return refuse(fmt::format(L"its top level is a JSON {}, not an object", NHelper::s2ws(root.type_name())));
     // A number the loader reads: missing, of another type or outside 32 bits refuses the load.
     bool out_of_range = false;
     const auto number = [&out_of_range](const json& object, const char* key, int32_t& out) {

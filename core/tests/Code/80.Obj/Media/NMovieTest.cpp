@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <AL/al.h>
+#include <ogg/ogg.h>
 #include <glm/vec4.hpp>
 #include <pugixml.hpp>
 
@@ -31,6 +32,7 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Volume.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
@@ -42,6 +44,7 @@
 #include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/MovieWriter.h"
+#include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -154,24 +157,37 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
     }
     EXPECT_EQ(BackEnd(L"op")->_playState, PlayState::ended);
 
-    // A file the back end of its extension cannot read, or one without an extension, fails to open.
+    // A file whose content is another kind than its name says is refused before any back end sees
+    // it; one the back end of its extension cannot read, or one without an extension, fails to open.
     std::string noise(4000, '\0');
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>(i * 7919 % 251);
-    host.WriteFile("Data/Movies/fake.mpg", Testing::MovieBytes(RedThenBlue()));
-    host.WriteFile("Data/Movies/noise.ogv", noise);
-    host.WriteFile("Data/Movies/a", Testing::MovieBytes(RedThenBlue()));
-    for (const wchar_t* file : {L"fake.mpg", L"noise.ogv", L"a"}) {
-        SCOPED_TRACE(testing::Message() << file);
+    const std::string opened = "[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: /movies/";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string error;
+    } unplayable[] = {
+        {"fake.mpg", Testing::MovieBytes(RedThenBlue()),
+         "movie '/movies/fake.mpg' refused: its name says MPEG, but it holds a WebM movie"},
+        {"picture.webm", Testing::SolidPngBytes(4, 4, {255, 0, 0, 255}),
+         "movie '/movies/picture.webm' refused: its name says WebM, but it holds a PNG picture"},
+        {"noise.ogv", noise, "movie '/movies/noise.ogv' refused: its name says Ogg, but it does not begin as one does"},
+        {"pages.ogv", "OggS" + noise, opened + "pages.ogv"},
+        {"a", Testing::MovieBytes(RedThenBlue()), opened + "a\n"},
+    };
+    for (const auto& row : unplayable) {
+        SCOPED_TRACE(row.file);
+        host.WriteFile(std::string("Data/Movies/") + row.file, row.bytes);
         host.ClearLog();
-        EXPECT_EQ(host.RunFetched(std::wstring(L"movie other ") + file + L" 0 0 5"),
+        EXPECT_EQ(host.RunFetched(L"movie other " + NHelper::s2ws(row.file) + L" 0 0 5"),
                   CommandResult::failure_error_handled);
-        EXPECT_EQ(host.LogCount("[NMovie::loadMovieFromFile] openFromStream FAILED. filepath: /movies/" +
-                                std::string(file, file + std::wcslen(file))),
-                  1);
+        EXPECT_EQ(host.LogCount(row.error), 1) << host.Log();
+        if (row.error.find(" refused: ") != std::string::npos) {
+            EXPECT_EQ(Testing::ErrorLines(host.Log()).size(), 1u) << host.Log();
+        }
         EXPECT_FALSE(Movie(L"other"));
     }
-    EXPECT_EQ(host.LogCount("filepath: /movies/a\n"), 1);
 }
 
 // The same red, then blue, clip as an MPEG-1 program stream, an Ogg Theora file or WebM. Theora's
@@ -416,6 +432,32 @@ std::string Patched(std::string bytes, std::string_view from, std::string_view t
     return bytes.replace(at, to.size(), to);
 }
 
+// The Ogg Theora file with its identification header declaring these frame macroblocks and this
+// picture, the first page's checksum made right again; empty when the header is not there.
+std::string WithTheoraSizes(std::string bytes, uint16_t frame_blocks, uint32_t picture_side)
+{
+    const size_t at = bytes.find("\x80theora");
+    if (bytes.compare(0, 4, "OggS") != 0 || at == std::string::npos || at + 22 > bytes.size())
+        return {};
+    const auto put = [&bytes](size_t from, uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes[from + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * (count - 1 - i))) & 0xff);
+    };
+    put(at + 10, frame_blocks, 2);
+    put(at + 12, frame_blocks, 2);
+    put(at + 14, picture_side, 3);
+    put(at + 17, picture_side, 3);
+    put(at + 20, 0, 2);
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    const long header = 27 + data[26];
+    long body = 0;
+    for (long i = 0; i < data[26]; ++i)
+        body += data[27 + i];
+    ogg_page page{data, header, data + header, body};
+    ogg_page_checksum_set(&page);
+    return bytes;
+}
+
 // Files that declare another picture size than they decode, or decode one too large to show: each
 // plays at its decoded size or ends with one error naming it, and a wait for it is released.
 TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
@@ -442,6 +484,10 @@ TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
     // The WebM track's PixelWidth element, 320 in two bytes, and the MPEG-1 sequence header's
     // start code with 64 x 48 in its first three bytes.
     const std::string webm_bytes = Testing::MovieBytes(webm);
+    MovieRecipe theora = webm;
+    theora.format = "ogg";
+    theora.video_codec = "libtheora";
+    const std::string theora_bytes = Testing::MovieBytes(theora);
     const std::string_view pixel_width("\xB0\x82\x01\x40", 4);
     const std::string_view sequence("\x00\x00\x01\xB3\x04\x00\x30", 7);
     struct Row {
@@ -463,8 +509,19 @@ TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
          nullptr},
         {"WebM 8200 wide", L"a.webm", Testing::MovieBytes(wide), {0, 0},
          "movie picture of 8200 x 16 refused: sides from 2 to 8192 are shown: '/movies/a.webm'"},
+        // The key picture's own header, behind the container's: refused before the decoder makes
+        // frames of 200 MB each.
+        {"VP8 key picture 12000 square", L"a.webm",
+         Patched(webm_bytes, std::string_view("\x9d\x01\x2a\x40\x01\x20\x00", 7),
+                 std::string_view("\x9d\x01\x2a\xe0\x2e\xe0\x2e", 7)),
+         {0, 0}, "movie picture of 12000 x 12000 refused: sides from 2 to 8192 are shown: '/movies/a.webm'"},
         {"Theora 8200 wide", L"a.ogv", Testing::MovieBytes(wide_theora), {0, 0},
          "movie picture of 8200 x 16 refused: sides from 2 to 8192 are shown: '/movies/a.ogv'"},
+        // Refused from the header alone: the decoder would first make gigabytes of frame buffers.
+        {"Theora header 65535 square", L"a.ogv", WithTheoraSizes(theora_bytes, 4096, 65535), {0, 0},
+         "movie picture of 65535 x 65535 refused: sides from 2 to 8192 are shown: '/movies/a.ogv'"},
+        {"Theora frame 65536 square around a small picture", L"a.ogv", WithTheoraSizes(theora_bytes, 4096, 32),
+         {0, 0}, "movie frame of 65536 x 65536 around a picture of 32 x 32 refused: '/movies/a.ogv'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -46,7 +46,7 @@ OggDecoder* Start(std::string bytes, uint32_t max_frames = 30)
 {
     static int serial = 0;
     auto stream = MakeStream(NFilepath(L"/movies/ogg" + std::to_wstring(++serial) + L".ogv"), std::move(bytes), L"");
-    return OggDecoder_Start(OggStreamReader_Open(std::move(stream)), max_frames, kOggYV12);
+    return OggDecoder_Start(OggStreamReader_Open(std::move(stream)), max_frames, kOggYV12, 8192);
 }
 
 struct Stopper {
@@ -250,7 +250,7 @@ TEST(OggDecoder, KeepsAtMostMaxFramesAheadAndStopsWhileWaiting)
     ASSERT_TRUE(WaitFor([&] { return OggDecoder_VideoCount(decoder) == 30; }));
     OggDecoder_Stop(decoder);  // returns only once the waiting thread saw the halt
     OggDecoder_Stop(nullptr);
-    EXPECT_EQ(OggDecoder_Start(nullptr, 30, kOggYV12), nullptr);
+    EXPECT_EQ(OggDecoder_Start(nullptr, 30, kOggYV12, 8192), nullptr);
 }
 
 // A visible picture of odd size at an odd offset: luma cropped from the even offset below it,

@@ -136,7 +136,11 @@ TEST_F(TilemapLoadTest, MapsOutsideTheFormatAreRefusedWithTheirReason)
              m.tilesets.push_back({5, "./sub/more.png", 16});
          }),
          "embedded tilsets cannot have varying properties"},
-        {"invalid json", "{\"width\": 4,", "invalid json. filepath: '/maps/m.json'"},
+        {"invalid json", "{\"width\": 4,", "invalid json. filepath: '/maps/m.json'. error: '[json.exception.parse_error.101] "},
+        {"a number past a double's range",
+         with([](TiledMap& m) { m.rest = R"("infinite":false,"orientation":"orthogonal","opacity":1e400)"; }),
+         "invalid json. filepath: '/maps/m.json'. error: '[json.exception.out_of_range.406] number overflow parsing "
+         "'1e400''"},
         {"TMX", "<?xml version=\"1.0\"?><map version=\"1.10\" orientation=\"orthogonal\"/>",
          "invalid json. filepath: '/maps/m.json'"},
         {"duplicate image", with([](TiledMap& m) { m.tilesets.push_back({5, "./tiles.png"}); }), ""},
@@ -231,6 +235,7 @@ TEST_F(TilemapLoadTest, HostileMapsAreRefusedBeforeTheyCostMemory)
              m.tile_width = 1 << 20;
          }),
          {"/maps/m.json", "too many pixels"}},
+        {"a list at the top level", "[1, 2, 3]", {"/maps/m.json", "its top level is a JSON array, not an object"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -44,6 +44,11 @@ void WriteGame(EffectsHost& host)
     host.WriteShader("noversion.frag", Shaders::kNoVersion);
     host.WriteShader("binary.frag", std::string("\x7f\x45\x4c\x46\x00\x01\xfe\xff\x80\x00garbage", 18));
     host.WriteShader("vec4var.frag", Shaders::kVec4Var);
+    // Forty macros, each twice the one before: a driver's compiler never returns from it.
+    std::string macros = "#version 300 es\nprecision mediump float;\nout vec4 FragColor;\n#define A0 1.0\n";
+    for (int i = 1; i <= 40; ++i)
+        macros += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + "+A" + std::to_string(i - 1) + ")\n";
+    host.WriteShader("macros.frag", macros + "void main() { FragColor = vec4(A40); }\n");
 }
 
 TEST(ShaderEffectCommands, AUserShaderDrawsItsVariablesTimeAndChainedEffects)
@@ -122,9 +127,10 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
         const char* failed;
     };
     const Case cases[] = {
-        {L"broken.frag", "/shaders/broken.frag", "compile"},
-        {L"noversion.frag", "/shaders/noversion.frag", "compile"},
-        {L"binary.frag", "/shaders/binary.frag", "compile"},
+        {L"broken.frag", "/shaders/broken.frag", "failed to compile: "},
+        {L"noversion.frag", "/shaders/noversion.frag", "failed to compile: "},
+        {L"binary.frag", "/shaders/binary.frag", "failed to compile: "},
+        {L"macros.frag", "/shaders/macros.frag", "refused: its macros expand past 1000000 tokens"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -133,7 +139,7 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
         const std::string log = host.Log();
         const std::vector<std::string> errors = Testing::ErrorLines(log);
         ASSERT_EQ(errors.size(), 2u) << log;
-        EXPECT_EQ(errors[0].rfind(std::string("user shader '") + c.path + "' failed to " + c.failed + ": ", 0), 0u)
+        EXPECT_EQ(errors[0].rfind(std::string("user shader '") + c.path + "' " + c.failed, 0), 0u)
             << errors[0];
         EXPECT_GT(errors[0].size(), std::string("user shader '' failed to compile: ").size() + 24) << "no message";
         EXPECT_EQ(host.LogCount("(error) [SetShader] shader is null! shader likely has invalid syntax"), 1) << log;

@@ -338,6 +338,7 @@ TEST_F(ContainerFilesTest, JsonFilesBecomeHashMaps)
                          "part": 2.5, "inner": {"a": 1, "b": "x"}, "text": "say \"hi\"", "名前": "値"})");
     Write("empty.json", "{}");
     Write("bad.json", "{\"a\": 1,}");
+    Write("huge.json", "{\"a\": 1e400}");
     Write("numbers.json", R"({"big": 3000000000, "negative": -3000000000, "one": 1.0, "int": 1})");
     std::string deep200 = "1";
     for (int level = 0; level < 200; ++level)
@@ -357,7 +358,11 @@ TEST_F(ContainerFilesTest, JsonFilesBecomeHashMaps)
         {L"zeCreateVarHashMapFromJson(\"Scripts/numbers.json\")",
          L"{big: 3000000000.000000, int: 1, negative: -3000000000.000000, one: 1.000000}"},
         {L"zeCreateVarHashMapFromJson(\"Scripts/bad.json\")", L"invalid",
-         {L"invalid json. filepath: 'Scripts/bad.json'"}},
+         {L"invalid json. filepath: 'Scripts/bad.json'. error: '[json.exception.parse_error.101] parse error at line 1, "
+          L"column 9: syntax error while parsing object key - unexpected '}'; expected string literal'"}},
+        {L"zeCreateVarHashMapFromJson(\"Scripts/huge.json\")", L"invalid",
+         {L"invalid json. filepath: 'Scripts/huge.json'. error: '[json.exception.out_of_range.406] number overflow "
+          L"parsing '1e400''"}},
         {L"zeCreateVarHashMapFromJson(\"Scripts/none.json\")", L"invalid", {L"failed to load: 'Scripts/none.json'"}},
         {L"zeCreateVarHashMapFromJson(5)", L"invalid"},
         {L"zeCreateVarHashMapFromJson()", L"invalid"},

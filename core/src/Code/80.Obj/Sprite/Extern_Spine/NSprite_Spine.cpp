@@ -24,6 +24,7 @@
 #include "Platform/Spine/SkeletonData.h"
 #include "Platform/Spine/SkeletonJson.h"
 #include "Platform/Spine/TextureLoader.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -112,7 +113,7 @@ std::shared_ptr<NSprite_Spine> NSprite_Spine::Create(const std::wstring& name, c
     spine->_atlas = std::make_shared<Spine::Atlas>(atlas_bytes.data(), atlas_bytes.size(), NHelper::ws2s(folder),
                                                    spine->_texture_loader.get(), true);
     if (!spine->_atlas->getError().empty()) {
-        ZAV_LOG_ERROR(L"atlas: {} could not be loaded\n{}", atlas_text, NHelper::s2ws(spine->_atlas->getError()));
+        ZAV_LOG_ERROR(L"atlas: {} could not be loaded: {}", atlas_text, Utf8::DecodeEscaped(spine->_atlas->getError()));
         return nullptr;
     }
 
@@ -133,7 +134,7 @@ std::shared_ptr<NSprite_Spine> NSprite_Spine::Create(const std::wstring& name, c
         reason = reader.getError();
     }
     if (!spine->_skeleton_data) {
-        ZAV_LOG_ERROR(L"skeleton data: {} could not be loaded\n{}", skeleton_text, NHelper::s2ws(reason));
+        ZAV_LOG_ERROR(L"skeleton data: {} could not be loaded: {}", skeleton_text, Utf8::DecodeEscaped(reason));
         return nullptr;
     }
 

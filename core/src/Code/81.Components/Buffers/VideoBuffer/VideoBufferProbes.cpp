@@ -7,6 +7,8 @@
 
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferFactory.h"
+#include "Code/88.Managers/ResourceMgrs/00/ContentSignature.h"
+#include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 
 namespace zav {
 
@@ -33,7 +35,8 @@ Store& TheStore()
 
 void VideoBufferProbes::Probe(const NFilepath& path, std::shared_ptr<NStream> stream, bool loop)
 {
-    if (!stream)
+    // The open that follows refuses such a file with its reason.
+    if (!stream || !ContentSignature::Mismatch(path.GetFilepathFromTop(), stream->GetData()).empty())
         return;
     Probed probed{stream, loop, nullptr};
     CreateVideoBuffer(probed.buffer, path);

@@ -7,6 +7,7 @@
 #include <fmt/xchar.h>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/ContentSignature.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
@@ -77,6 +78,11 @@ bool AudioData::loadFromStream(const std::shared_ptr<NStream>& stream)
     }
     const std::string& bytes = stream->GetData();
     const std::wstring& path = stream->GetFilepath().GetFilepathFromTop();
+    // The importer is picked by the name's ending; a decoder given another kind may make noise of it.
+    if (const std::wstring why = ContentSignature::Mismatch(path, bytes); !why.empty()) {
+        _loadError = fmt::format(L"audio unreadable: '{}': {}", path, why);
+        return false;
+    }
     if (!importer->openData({bytes.data(), bytes.size()})) {
         _loadError = fmt::format(L"audio unreadable: '{}': {}", path, NHelper::s2ws(importer->error()));
         return false;

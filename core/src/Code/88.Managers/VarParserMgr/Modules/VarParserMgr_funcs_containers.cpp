@@ -24,6 +24,7 @@
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Utf8.h"
 
 namespace zav {
 
@@ -374,9 +375,14 @@ TokenPtr process_zeCreateVarHashMapFromJson(const Args& args, VarParser& parser)
         return Invalid();
     if (const std::wstring refusal = DataFileBounds::CheckJson(file->stream->GetData()); !refusal.empty())
         return Failed(parser, fmt::format(L"data file '{}' refused: {}", file->pathText, refusal));
-    const nlohmann::json document = nlohmann::json::parse(file->stream->GetData(), nullptr, false);
-    if (document.is_discarded())
-        return Failed(parser, fmt::format(L"invalid json. filepath: '{}'", file->pathText));
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(file->stream->GetData());
+    } catch (const nlohmann::json::exception& error) {
+        // The parser's words name the reason: the byte it stopped at, or a number past a double's range.
+        return Failed(parser, fmt::format(L"invalid json. filepath: '{}'. error: '{}'", file->pathText,
+                                          Utf8::DecodeEscaped(error.what())));
+    }
     bool tooDeep = false;
     const TokenPtr value = json_to_hashmap_dfs(document, 1, tooDeep);
     if (tooDeep) {

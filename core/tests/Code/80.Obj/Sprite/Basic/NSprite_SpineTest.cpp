@@ -81,6 +81,7 @@ protected:
 TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
 {
     game.game.Write("Data/Images/wide.atlas", "bar.png\nsize: 40,8\nbar\n  bounds: 30,0,40,8\n");
+    game.game.Write("Data/Images/max.atlas", "bar.png\nsize: 40,8\nbar\n  bounds: 0,0,2147483647,8\n");
     game.game.Write("Data/Images/bad.json", R"({"bones": [{"name": "root", "x": "ten"}]})");
     // A path with "json" anywhere in it is read as JSON, any other as the binary form.
     game.game.Write("Data/Images/bar.skel", Spine::Testing::SkeletonBinaryWriter::Write(Testing::BarSkeleton()));
@@ -103,11 +104,13 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         {"missing atlas", L"bar.json", L"x.atlas", L"swing", false, "filepath: /images/x.atlas does not exist\n"},
         {"missing skeleton", L"x.json", L"bar.atlas", L"swing", false, "filepath: /images/x.json does not exist\n"},
         {"atlas past its page", L"bar.json", L"wide.atlas", L"swing", false,
-         "atlas: /images/wide.atlas could not be loaded\nregion bar: reaches past its page\n"},
+         "atlas: /images/wide.atlas could not be loaded: region bar: reaches past its page\n"},
+        {"atlas bound of 2^31 - 1", L"bar.json", L"max.atlas", L"swing", false,
+         "atlas: /images/max.atlas could not be loaded: region bar: reaches past its page\n"},
         {"a string where a number belongs", L"bad.json", L"bar.atlas", L"swing", false,
-         "skeleton data: /images/bad.json could not be loaded\nbone root: x is not a number\n"},
+         "skeleton data: /images/bad.json could not be loaded: bone root: x is not a number\n"},
         {"a JSON text under a binary name", L"text.skel", L"bar.atlas", L"swing", false,
-         "skeleton data: /images/text.skel could not be loaded\nheader: version 'ons\":{\"idle\":{\"bones…' is not "
+         "skeleton data: /images/text.skel could not be loaded: header: version 'ons\":{\"idle\":{\"bones…' is not "
          "read; only version 4.2 skeletons are\n"},
         {"unknown animation", L"bar.json", L"bar.atlas", L"nope", false, "animation: nope does not exist\n"},
         {"empty animation", L"bar.json", L"bar.atlas", L"", false, ""},

@@ -11,6 +11,7 @@
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Support/AudioFiles.h"
 #include "Support/DamagedFiles.h"
+#include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -97,6 +98,11 @@ TEST(AudioMgrDamagedFile, EachDamagedSoundGivesOneErrorAndTheNextMusicPlays)
         {"cut.flac", Half(flac), "audio unreadable: '/bgm/cut.flac': "},
         {"garbled.flac", Scrambled(flac, flac.size() / 3), "audio unreadable: '/bgm/garbled.flac': "},
         {"noise.flac", flac.substr(0, 60), "audio unreadable: '/bgm/noise.flac': "},
+        // The importer goes by the name's ending: content of another kind is refused by its first bytes.
+        {"picture.ogg", Testing::SolidPngBytes(4, 4, {255, 0, 0, 255}),
+         "audio unreadable: '/bgm/picture.ogg': its name says Ogg, but it holds a PNG picture"},
+        {"wave.mp3", wav, "audio unreadable: '/bgm/wave.mp3': its name says MP3, but it holds WAVE sound"},
+        {"vorbis.flac", ogg, "audio unreadable: '/bgm/vorbis.flac': its name says FLAC, but it holds an Ogg stream"},
     };
 
     Testing::ScriptHost host;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 
 #include "Code/80.Obj/Media/NMovie.h"
@@ -24,6 +25,13 @@ using FFmpeg::ff;
 namespace {
 
 constexpr int kAvioBufferSize = 4096;
+// A decoder's frame is its picture rounded up to whole blocks (64 pixels for VP9): the largest
+// picture's frame stays within this much more.
+constexpr int32_t kFrameSlack = 128;
+
+// FFmpeg's lines while a decode call runs, held back on this thread: when the engine refuses the
+// picture itself, its one line says why.
+thread_local std::vector<std::string>* t_held_lines = nullptr;
 
 std::string AvError(int code)
 {
@@ -66,7 +74,11 @@ void FFmpegLogCallback(void* context, int level, const char* format, va_list arg
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    if (!text.empty())
+    if (text.empty())
+        return;
+    if (t_held_lines != nullptr)
+        t_held_lines->push_back(std::move(text));
+    else
         CLogMgr::Log(CLogMgr::error, std::string_view("FFmpeg: " + text));
 }
 
@@ -140,7 +152,10 @@ bool VideoBuffer_ffmpeg::Probe(std::shared_ptr<NStream> stream, bool loop)
         return fail(L"No video stream found", __FILE__, __LINE__);
 
     AVStream* video_stream = format->streams[_video_stream_index];
-    if (const auto failed = FFmpeg::MemoryInput::OpenDecoder(*video_stream->codecpar, _video_codec_ctx);
+    _max_frame_side = MaxPictureSide() + kFrameSlack;
+    _refused_frame = {};
+    if (const auto failed =
+            FFmpeg::MemoryInput::OpenDecoder(*video_stream->codecpar, _video_codec_ctx, &BoundedFrameBuffers, this);
         failed != FFmpeg::MemoryInput::DecoderFailure::none)
         return fail(DecoderFailureText(failed, L"video"), __FILE__, __LINE__);
 
@@ -372,12 +387,36 @@ void VideoBuffer_ffmpeg::receive_video_frames()
     }
 }
 
+int VideoBuffer_ffmpeg::BoundedFrameBuffers(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    auto* self = static_cast<VideoBuffer_ffmpeg*>(context->opaque);
+    // Refused before a byte of it is made: a key picture's header of 12000 x 12000 asks for frames
+    // of 200 MB each.
+    if (self != nullptr && (frame->width > self->_max_frame_side || frame->height > self->_max_frame_side)) {
+        self->_refused_frame = CoreMath::Vector2i(context->width, context->height);
+        return AVERROR(EINVAL);
+    }
+    return ff().avcodec_default_get_buffer2(context, frame, flags);
+}
+
 bool VideoBuffer_ffmpeg::process_video_packets()
 {
     if (_packets_video.empty())
         return true;
     for (PacketPtr& packet : _packets_video) {
+        std::vector<std::string> held;
+        t_held_lines = &held;
         const int sent = ff().avcodec_send_packet(_video_codec_ctx, packet.get());
+        t_held_lines = nullptr;
+        if (_refused_frame.x() > 0) {
+            // FFmpeg's own lines only repeat that the buffers were refused.
+            RefusePictures(fmt::format(L"movie picture of {} x {} refused: sides from 2 to {} are shown",
+                                       _refused_frame.x(), _refused_frame.y(), MaxPictureSide()));
+            _packets_video.clear();
+            return false;
+        }
+        for (const std::string& line : held)
+            CLogMgr::Log(CLogMgr::error, std::string_view("FFmpeg: " + line));
         if (sent < 0) {
             LogAvFailure("video. avcodec_send_packet failed: {}", sent);
             _packets_video.clear();

@@ -43,6 +43,8 @@ public:
     bool IsFinished() override;
     void Draw(sMovie& state, double delta_ms) override;
 
+    // The video decoder's frame buffers: refused past the largest picture's frame, else FFmpeg's own.
+    static int BoundedFrameBuffers(AVCodecContext* context, AVFrame* frame, int flags);
     // FFmpeg's reading callbacks over a BufferData.
     static int my_read_packet(void* opaque, uint8_t* buf, int buf_size);
     static int64_t my_seek(void* opaque, int64_t offset, int whence);
@@ -118,6 +120,9 @@ private:
     int32_t _packets_read_in_draw = 0;
     // The play state last written by update while not playing, so a pause is logged once.
     PlayState _logged_state = PlayState::unknown;
+    int32_t _max_frame_side = 0;
+    // The picture size whose frame buffers the decoder asked for and was refused; 0 x 0 for none.
+    CoreMath::Vector2i _refused_frame;
 };
 
 }  // namespace zav

@@ -15,7 +15,6 @@ namespace zav {
 namespace {
 
 constexpr long kFeedBytes = 4096;
-constexpr int kMaxSide = 99999;
 
 // Crops the three planes into luma, then first and then second chroma plane.
 std::unique_ptr<uint8_t[]> ToPlanar(const th_img_plane* planes, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
@@ -236,11 +235,24 @@ bool ReadHeaders(OggDecoder* decoder, Session& s)
     return true;
 }
 
-bool SetUpVideo(Session& s)
+// A picture of max_side at the largest offset a header can give, rounded up to whole macroblocks.
+uint32_t LargestFrameSide(uint32_t max_side)
+{
+    return (max_side + 255u + 15u) & ~15u;
+}
+
+bool SetUpVideo(OggDecoder* decoder, Session& s)
 {
     const th_info& info = s.video_info;
-    if (info.frame_width > kMaxSide || info.frame_height > kMaxSide)
+    const uint32_t frame_limit = LargestFrameSide(decoder->max_side);
+    if (info.pic_width > decoder->max_side || info.pic_height > decoder->max_side || info.frame_width > frame_limit ||
+        info.frame_height > frame_limit || info.pic_x + info.pic_width > info.frame_width ||
+        info.pic_y + info.pic_height > info.frame_height) {
+        std::lock_guard<std::mutex> guard(decoder->lock);
+        decoder->size_refused = 1;
+        decoder->refused_size = {info.pic_width, info.pic_height, info.frame_width, info.frame_height};
         return false;
+    }
     if (info.colorspace != TH_CS_UNSPECIFIED && info.colorspace != TH_CS_ITU_REC_470M && info.colorspace != TH_CS_ITU_REC_470BG)
         return false;
     if (info.pixel_fmt != TH_PF_420)
@@ -406,7 +418,7 @@ void Run(OggDecoder* decoder)
     {
         Session s;
         if (Discover(decoder, s) && (s.has_video || s.has_audio) && ReadHeaders(decoder, s) && !decoder->halt &&
-            (!s.has_video || SetUpVideo(s)) && !decoder->halt && (!s.has_audio || SetUpAudio(s))) {
+            (!s.has_video || SetUpVideo(decoder, s)) && !decoder->halt && (!s.has_audio || SetUpAudio(s))) {
             {
                 std::lock_guard<std::mutex> guard(decoder->lock);
                 decoder->ready = 1;
@@ -430,7 +442,7 @@ std::unique_ptr<uint8_t[]> OggDecoder_Convert(int format, const th_ycbcr_buffer 
     return kConverters[format](planes, x, y, width, height);
 }
 
-OggDecoder* OggDecoder_Start(OggReader* reader, uint32_t max_frames, int format)
+OggDecoder* OggDecoder_Start(OggReader* reader, uint32_t max_frames, int format, uint32_t max_side)
 {
     if (reader == nullptr)
         return nullptr;
@@ -440,6 +452,7 @@ OggDecoder* OggDecoder_Start(OggReader* reader, uint32_t max_frames, int format)
         return nullptr;
     }
     decoder->max_frames = max_frames;
+    decoder->max_side = max_side;
     decoder->format = format;
     decoder->converter = kConverters[format];
     decoder->reader = reader;
@@ -508,6 +521,16 @@ uint32_t OggDecoder_VideoCount(OggDecoder* decoder)
         return 0;
     std::lock_guard<std::mutex> guard(decoder->lock);
     return decoder->video_count;
+}
+
+int OggDecoder_SizeRefused(OggDecoder* decoder, OggDeclaredSize* size)
+{
+    if (decoder == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(decoder->lock);
+    if (decoder->size_refused && size != nullptr)
+        *size = decoder->refused_size;
+    return decoder->size_refused;
 }
 
 OggVideoFrame* OggDecoder_TakeVideo(OggDecoder* decoder)

@@ -55,6 +55,14 @@ struct OggAudioPacket {
 using OggConverter = std::unique_ptr<uint8_t[]> (*)(const th_ycbcr_buffer planes, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 std::unique_ptr<uint8_t[]> OggDecoder_Convert(int format, const th_ycbcr_buffer planes, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 
+// The sizes a Theora identification header declares.
+struct OggDeclaredSize {
+    uint32_t picture_width = 0;
+    uint32_t picture_height = 0;
+    uint32_t frame_width = 0;
+    uint32_t frame_height = 0;
+};
+
 struct OggDecoder {
     bool thread_started = false;
     std::mutex lock;  // guards the lists, the counters and the ready and stream flags
@@ -68,6 +76,11 @@ struct OggDecoder {
     int has_video = 0;
     int has_audio = 0;
     int format = 0;
+    // The largest picture side taken; a header past it (or a frame past what such a picture needs)
+    // ends the thread before the decoder and its buffers are made.
+    uint32_t max_side = 0;
+    int size_refused = 0;
+    OggDeclaredSize refused_size;
     OggConverter converter = nullptr;
     OggVideoFrame* video_head = nullptr;
     OggVideoFrame* video_tail = nullptr;
@@ -76,8 +89,8 @@ struct OggDecoder {
 };
 
 // Starts decoding from the reader, which the decoder then owns; null for a format above 3 or when
-// the thread cannot be started, the reader closed either way.
-OggDecoder* OggDecoder_Start(OggReader* reader, uint32_t max_frames, int format);
+// the thread cannot be started, the reader closed either way. Pictures have sides up to max_side.
+OggDecoder* OggDecoder_Start(OggReader* reader, uint32_t max_frames, int format, uint32_t max_side);
 // Stops and joins the thread, then frees the decoder with everything still queued. Null is ignored.
 void OggDecoder_Stop(OggDecoder* decoder);
 
@@ -88,6 +101,8 @@ int OggDecoder_IsReady(OggDecoder* decoder);
 int OggDecoder_HasVideo(OggDecoder* decoder);
 int OggDecoder_HasAudio(OggDecoder* decoder);
 uint32_t OggDecoder_VideoCount(OggDecoder* decoder);
+// 1 when the thread ended on a header whose sizes are past max_side, which are then in size.
+int OggDecoder_SizeRefused(OggDecoder* decoder, OggDeclaredSize* size);
 
 // The oldest item, or null; the caller owns it and frees it below.
 OggVideoFrame* OggDecoder_TakeVideo(OggDecoder* decoder);

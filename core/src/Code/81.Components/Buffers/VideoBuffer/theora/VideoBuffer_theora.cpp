@@ -19,6 +19,13 @@ using namespace std::chrono_literals;
 // Opening gives the decoder this long, in all, to read its headers and first items.
 constexpr auto kOpenLimit = 1000ms;
 
+// A decoder over the stream's bytes that refuses, from the header, pictures too large to show.
+OggDecoder* StartOggDecoder(const std::shared_ptr<NStream>& stream)
+{
+    return OggDecoder_Start(OggStreamReader_Open(stream), VideoBuffer_theora::kMaxQueuedFrames, kOggYV12,
+                            static_cast<uint32_t>(VideoBufferAbstract::MaxPictureSide()));
+}
+
 }  // namespace
 
 VideoBuffer_theora::VideoBuffer_theora() = default;
@@ -30,10 +37,26 @@ VideoBuffer_theora::~VideoBuffer_theora()
 
 bool VideoBuffer_theora::Probe(std::shared_ptr<NStream> stream, bool loop)
 {
+    _header_refusal.clear();
     _stream = std::move(stream);
     _loop = loop;
     if (!_stream || !StartDecoder()) {
+        OggDeclaredSize declared;
+        const bool too_large = OggDecoder_SizeRefused(_decoder, &declared) != 0;
         StopDecoder();
+        if (too_large) {
+            // Refused from its header, before the decoder's buffers were made; said when it opens.
+            const int32_t limit = MaxPictureSide();
+            const auto side = static_cast<uint32_t>(limit);
+            if (declared.picture_width > side || declared.picture_height > side)
+                _header_refusal = fmt::format(L"movie picture of {} x {} refused: sides from 2 to {} are shown",
+                                              declared.picture_width, declared.picture_height, limit);
+            else
+                _header_refusal = fmt::format(L"movie frame of {} x {} around a picture of {} x {} refused",
+                                              declared.frame_width, declared.frame_height, declared.picture_width,
+                                              declared.picture_height);
+            return true;
+        }
         ZAV_LOG_ERROR(L"failed to start decoding '{}'", _stream ? _stream->GetFilepath().GetFilepathFromTop() : L"");
         return false;
     }
@@ -52,6 +75,10 @@ bool VideoBuffer_theora::Probe(std::shared_ptr<NStream> stream, bool loop)
 
 bool VideoBuffer_theora::FinishOpen()
 {
+    if (!_header_refusal.empty()) {
+        RefusePictures(_header_refusal);
+        return true;
+    }
     if (!_has_video)
         return true;
     // The first picture is decoded already: its size decides. A refused one ends the movie.
@@ -62,7 +89,7 @@ bool VideoBuffer_theora::FinishOpen()
 
 bool VideoBuffer_theora::StartDecoder()
 {
-    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+    _decoder = StartOggDecoder(_stream);
     if (_decoder == nullptr)
         return false;
     // Each wait also ends when the thread has stopped early (not Ogg, or cut in its headers), and
@@ -113,7 +140,7 @@ void VideoBuffer_theora::Stop()
     StopDecoder();
     ResetAudio();
     _clock_ms = 0.0f;
-    _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+    _decoder = StartOggDecoder(_stream);
 }
 
 void VideoBuffer_theora::ResetAudio()
@@ -252,7 +279,7 @@ void VideoBuffer_theora::Draw(sMovie& state, double delta_ms)
         StopDecoder();
         _clock_ms = 0.0f;
         _queued_seconds = 0.0f;
-        _decoder = OggDecoder_Start(OggStreamReader_Open(_stream), kMaxQueuedFrames, kOggYV12);
+        _decoder = StartOggDecoder(_stream);
         if (_decoder == nullptr)
             return;
         if (_has_video)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Code/81.Components/Buffers/VideoBuffer/VideoBufferAbstract.h"
 
@@ -66,6 +67,8 @@ private:
     bool _current_uploaded = false;
     bool _any_uploaded = false;
     float _queued_seconds = 0.0f;
+    // Why the header's sizes were refused; the movie then ends as it opens.
+    std::wstring _header_refusal;
 };
 
 }  // namespace zav

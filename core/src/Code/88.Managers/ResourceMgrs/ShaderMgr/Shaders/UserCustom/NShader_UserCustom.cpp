@@ -13,6 +13,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/EffectImage.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustomImpl.h"
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/ShaderExpansionCounter.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -54,6 +55,12 @@ bool NShader_UserCustom::Init()
         return false;
     }
 
+    // A driver's compiler may never return from macros that expand exponentially.
+    ShaderExpansionCounter counter;
+    if (!counter.Fits(stream->GetData())) {
+        ZAV_LOG_ERROR(L"user shader '{}' refused: {}", path.GetFilepathFromTop(), NHelper::s2ws(counter.Reason()));
+        return false;
+    }
     auto program = std::make_shared<NShader_UserCustomImpl>(_name);
     std::string message;
     bool linking = false;

@@ -1,0 +1,35 @@
+// Sizes what a game's shader source becomes once its macros are expanded, before the GL driver
+// sees it: a few lines of #define can expand exponentially, and a driver's compiler then never
+// returns. Object-like and function-like #define, #undef and the conditionals (#if, #ifdef,
+// #ifndef, #elif, #else, #endif with defined and integer arithmetic) are followed; the rest of
+// the language is left to the driver. Counting stops as soon as the bound is passed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zav {
+
+class ShaderExpansionCounter {
+public:
+    // Every token the expansion writes counts, those of macro arguments and bodies included.
+    static constexpr std::uint64_t kDefaultBound = 1000000;
+    // Macros inside macros deeper than this are refused; ordinary shaders nest a few levels.
+    static constexpr int kMaxNesting = 256;
+
+    explicit ShaderExpansionCounter(std::uint64_t bound = kDefaultBound);
+
+    // True when the source expands within the bound; otherwise Reason() says why not.
+    bool Fits(std::string_view source);
+    // The tokens counted by the last Fits, at most one past the bound.
+    std::uint64_t Counted() const { return _counted; }
+    const std::string& Reason() const { return _reason; }
+
+private:
+    std::uint64_t _bound;
+    std::uint64_t _counted = 0;
+    std::string _reason;
+};
+
+}  // namespace zav

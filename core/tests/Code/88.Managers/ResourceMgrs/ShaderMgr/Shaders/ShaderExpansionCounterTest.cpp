@@ -1,0 +1,80 @@
+// Sizing a game's shader source by its expanded macros, before any driver sees it: what the
+// driver's preprocessor would expand counts, dead branches, undefined names and painted names do
+// not, and a hostile file stops at the bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/ShaderExpansionCounter.h"
+
+namespace zav {
+namespace {
+
+// "#define A1 A0 A0" and so on: A<levels> expands to 2^levels tokens.
+std::string Doubling(int levels, const std::string& between = " ")
+{
+    std::string text = "#define A0 x\n";
+    for (int i = 1; i <= levels; ++i)
+        text += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + between + "A" +
+                std::to_string(i - 1) + ")\n";
+    return text;
+}
+
+TEST(ShaderExpansionCounter, CountsWhatTheMacrosExpandToAndStopsAtTheBound)
+{
+    struct Row {
+        const char* what;
+        std::string source;
+        std::uint64_t bound;
+        bool fits;
+        // When it does not fit: the bound's reason unless another is named.
+        const char* reason = "";
+    };
+    const std::string ten = Doubling(10);  // A10: 3 * 1024 - 2 tokens
+    std::string deep;
+    for (int i = 1; i <= 20000; ++i)
+        deep += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    const Row rows[] = {
+        {"an ordinary shader",
+         "#version 300 es\nprecision mediump float;\n#define TINT vec4(1.0, 0.5, 0.5, 1.0)\n"
+         "#define MIX(a, b) mix(a, b, 0.5)\nout vec4 FragColor;\n"
+         "void main() { FragColor = MIX(TINT, vec4(0.0)); }\n",
+         200, true},
+        {"the expansion counts, not the source", ten + "A10\n", 3000, false, "its macros expand past 3000 tokens"},
+        {"the same under a larger bound", ten + "A10\n", 8000, true},
+        {"a dead #if 0 branch", ten + "#if 0\nA10\n#endif\n", 100, true},
+        {"the #else of a true #ifdef", ten + "#ifdef GL_ES\ny\n#else\nA10\n#endif\n", 100, true},
+        {"the taken #else of an #ifndef", ten + "#ifndef GL_ES\ny\n#else\nA10\n#endif\n", 3000, false},
+        {"#if arithmetic and defined",
+         ten + "#if __VERSION__ >= 300 && defined(A3) && (1 + 2) * 3 == 9 && !defined B\nA10\n#endif\n", 3000, false},
+        {"a false #if, then a true #elif", ten + "#if 2 < 1\ny\n#elif 1\nA10\n#endif\n", 3000, false},
+        {"an #undef in the taken branch", ten + "#if 1\n#undef A10\n#else\n#define Z\n#endif\nA10\n", 100, true},
+        {"an #undef in a dead branch", ten + "#if 1\n#else\n#undef A10\n#endif\nA10\n", 3000, false},
+        {"an #undef in a comment", ten + "// #undef A10\n/* #undef A10 */\nA10\n", 3000, false},
+        {"a definition continued over lines", "#define B x \\\nx x x\nB B B B B B B B B B B B B B B B B B B B\n", 60,
+         false},
+        {"a function-like macro doubling its argument",
+         "#define D(v) v v\nD(D(D(D(D(D(D(D(D(D(D(D(y))))))))))))\n", 4000, false},
+        {"arguments over lines", "#define D(v) v v v v\nD(D(D(D(D(\ny\n)))))\n", 500, false},
+        {"a space makes a macro object-like", "#define F (v) a a a a a a a a a a\nF\n", 12, false},
+        {"a name in its own expansion stays a token", "#define S S S S\n#define T S T\nS T T T\n", 40, true},
+        {"an unclosed invocation", "#define F(v) v\nF(a, b\n", 20, true},
+        {"forty doubling levels", Doubling(40, "+") + "void main() { float f = A40; }\n",
+         ShaderExpansionCounter::kDefaultBound, false, "its macros expand past 1000000 tokens"},
+        {"a chain of 20,000 macros", deep + "M20000\n", ShaderExpansionCounter::kDefaultBound, false,
+         "its macros nest deeper than 256 levels"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShaderExpansionCounter counter(row.bound);
+        EXPECT_EQ(counter.Fits(row.source), row.fits) << counter.Counted();
+        const std::string reason = *row.reason || row.fits
+                                       ? row.reason
+                                       : "its macros expand past " + std::to_string(row.bound) + " tokens";
+        EXPECT_EQ(counter.Reason(), reason);
+        EXPECT_LE(counter.Counted(), row.bound + 1);
+    }
+}
+
+}  // namespace
+}  // namespace zav
