@@ -61,7 +61,9 @@ TEST_F(VideoBufferProbesTest, TheKeptBackEndGoesOnlyWithItsStreamAndFlag)
 TEST_F(VideoBufferProbesTest, AFileThatCannotBeOpenedLogsItsErrorOnce)
 {
     Testing::LogCapture log;
-    const std::shared_ptr<NStream> noise = MovieTest::StreamOf(std::string(4096, '\x5a'), L"movies/intro.webm");
+    // Its first bytes say WebM, so it is probed; what follows them is noise.
+    const std::shared_ptr<NStream> noise =
+        MovieTest::StreamOf(std::string("\x1a\x45\xdf\xa3") + std::string(4092, '\x5a'), L"movies/intro.webm");
     VideoBufferProbes::Probe(path, noise, false);
     std::unique_ptr<VideoBufferAbstract> taken = VideoBufferProbes::Take(path, noise, false);
     ASSERT_NE(taken, nullptr);
