@@ -1,6 +1,7 @@
 #include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 
-#include <algorithm>
+#include <functional>
+#include <string>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
