@@ -5,7 +5,9 @@
 //   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null taskset -c 2 ./build-rel/core/tests/bench_scene_passes
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -43,6 +45,48 @@ void BM_MovingSpritesFrame(benchmark::State& state)
     state.counters["sprites"] = count;
 }
 BENCHMARK(BM_MovingSpritesFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One update step of N still sprites of which 10 move, drawing held: a step should cost what moves,
+// so 100,000 should cost little more than 10,000.
+void BM_StillSpritesStep(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string script = "allowRender false\n";
+    script.reserve(static_cast<size_t>(count) * 32);
+    for (int i = 0; i < count; ++i) {
+        script += fmt::format("cg s{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
+        // The parser reads at most 5,000 lines in one turn.
+        if (i % 4000 == 3999)
+            script += "wait 1\n";
+    }
+    for (int i = 0; i < 10; ++i)
+        script += fmt::format("cg m{} dot.png {} {} 10\n", i, i * 60, 300);
+    script += "loop 2 move2 m.* 40 30 1000 a1\nwait 3600000\n";
+
+    Testing::ScriptHost host;
+    host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
+    // Made one turn of lines a step; a scene that cannot be made in minutes has no figure.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    bool made = host.Start(script);
+    while (made && !CObjHelper::getObjWithName(L"m9")) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            made = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.Step(2.0);
+    }
+    if (!made) {
+        state.SkipWithError(("the sprites were not all made:\n" + host.Log()).c_str());
+        return;
+    }
+    host.Steps(10, 16.0);
+    for (auto _ : state) {
+        host.Step(16.0);
+        ++host.Core().core_render_frame_id;
+        CObjMgr::GetInstance().Update_Last();
+    }
+    state.counters["sprites"] = count;
+}
+BENCHMARK(BM_StillSpritesStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zav

@@ -79,6 +79,8 @@ void CreateObjects(benchmark::State& state, const Testing::ScriptHost::Options& 
 
 void BM_CreateObjects(benchmark::State& state) { CreateObjects(state, {}); }
 BENCHMARK(BM_CreateObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Creating 100,000 should cost at most 11 times creating 10,000; one run of it takes seconds.
+BENCHMARK(BM_CreateObjects)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Outside play mode every line keeps its own records of what it changed.
 void BM_CreateObjectsInEditor(benchmark::State& state)

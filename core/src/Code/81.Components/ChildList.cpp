@@ -111,17 +111,30 @@ void ChildList::Detach() noexcept
     std::map<std::size_t, std::size_t>& views = _store->views;
     if (const auto found = views.find(_size); found != views.end() && --found->second == 0)
         views.erase(found);
-    const std::size_t seen = views.empty() ? 0 : views.rbegin()->first;
     // Held until the end, so no entry's end runs while the store is half changed.
     const std::shared_ptr<Store> store = std::move(_store);
     _size = 0;
-    if (seen < store->entries.size())
-        store->entries.erase(store->entries.begin() + static_cast<std::ptrdiff_t>(seen), store->entries.end());
+    DropUnseen(*store);
+}
+
+void ChildList::DropUnseen(Store& store) noexcept
+{
+    if (store.walkers > 0)
+        return;
+    const std::size_t seen = store.views.empty() ? 0 : store.views.rbegin()->first;
+    if (seen < store.entries.size())
+        store.entries.erase(store.entries.begin() + static_cast<std::ptrdiff_t>(seen), store.entries.end());
+}
+
+ChildList::Walk::~Walk()
+{
+    if (--_store.walkers == 0)
+        DropUnseen(_store);
 }
 
 bool ChildList::OwnsStore() const
 {
-    return _store && _store->views.size() == 1 && _store->views.begin()->second == 1;
+    return _store && _store->walkers == 0 && _store->views.size() == 1 && _store->views.begin()->second == 1;
 }
 
 void ChildList::MakeOwnStore()

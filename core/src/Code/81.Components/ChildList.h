@@ -3,6 +3,7 @@
 // that sees the whole store goes into the store, so a line that adds one child costs one entry, not a
 // copy of the list. Any other change gives the record a store of its own first. An entry lives as
 // long as some record sees it, and adding never moves entries, so a list being walked stays valid.
+// While ForEach walks a store, changes other than adding give the changing list a store of its own.
 // Core thread only.
 #pragma once
 
@@ -24,6 +25,8 @@ class ChildList {
         std::deque<std::shared_ptr<NObj>> entries;
         // How many lists see each length. The entries past the longest are dropped at once.
         std::map<std::size_t, std::size_t> views;
+        // Walks under way: the entries stay where they are until the last one ends.
+        int walkers = 0;
     };
 
 public:
@@ -90,6 +93,19 @@ public:
             return {};
         return {_store->entries.begin(), _store->entries.begin() + static_cast<std::ptrdiff_t>(_size)};
     }
+    // Calls fn with each entry the list sees now, in order and in place: entries added meanwhile
+    // are not visited, and one that goes from the list meanwhile is still visited.
+    template <typename Fn>
+    void ForEach(Fn&& fn) const
+    {
+        if (!_store || _size == 0)
+            return;
+        const std::shared_ptr<Store> store = _store;
+        const std::size_t size = _size;
+        const Walk walk(*store);
+        for (std::size_t at = 0; at < size; ++at)
+            fn(store->entries[at]);
+    }
     bool operator==(const ChildList& other) const;
     bool operator==(const std::vector<value_type>& other) const;
 
@@ -103,6 +119,20 @@ public:
     void remove_if(const std::function<bool(const value_type&)>& predicate);
 
 private:
+    // Holds the store's entries in place for a walk; the last walk drops what no list sees.
+    class Walk {
+    public:
+        explicit Walk(Store& store) : _store(store) { ++_store.walkers; }
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        Store& _store;
+    };
+
+    // Drops the entries past the longest list that sees the store, unless a walk is under way.
+    static void DropUnseen(Store& store) noexcept;
     void Attach(std::shared_ptr<Store> store, std::size_t size);
     // Lets go of the store; what no list sees any more goes with it.
     void Detach() noexcept;

@@ -34,6 +34,11 @@ public:
         Skip(pass_input);
         return false;
     }
+    // True while the component's passes would change nothing until the object is changed (which
+    // wakes it): the object may then rest out of the passes.
+    virtual bool Rests() const { return false; }
+    // The object has left the passes: what they kept up to date is worked out on demand from now.
+    virtual void OnRest() {}
     virtual void RenderDebug() {}
     virtual void OnOwnerRelease() {}
     virtual void OnOwnerRunning() {}
@@ -46,6 +51,10 @@ public:
 protected:
     CComponent(const CComponent&) = default;
     CComponent& operator=(const CComponent&) = default;
+
+    // Tells the owning object it changed (see NObj::Wake), for a change made without taking the
+    // record for the line.
+    void WakeOwner() const;
 
     // Set by the container that owns the component.
     CComponentContainer* _container = nullptr;

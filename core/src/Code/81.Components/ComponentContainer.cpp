@@ -4,6 +4,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "Code/80.Obj/00/NObj.h"
+
 namespace zav {
 
 std::size_t ComponentTypeKey(const std::type_info& type)
@@ -41,17 +43,20 @@ CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> co
         CHECK_FAILED("component || component->_container == nullptr");
         return nullptr;
     }
+    if (_owner)
+        _owner->Wake();
     const std::size_t key = ComponentTypeKey(typeid(*component));
     CComponent* stored = component.get();
     stored->_container = this;
     const std::size_t at = IndexOf(key);
     if (at == npos) {
-        _slots.push_back({key, 0});
+        _slots.push_back({key, 0, 0});
         _owned.push_back(std::move(component));
         _componentList.push_back(stored);
     } else {
         _componentList[at] = stored;
         _slots[at].skipped = 0;
+        _slots[at].seen = 0;
         _owned[at] = std::move(component);  // destroys the old one
     }
     return stored;
@@ -61,6 +66,8 @@ bool CComponentContainer::RemoveAt(std::size_t at)
 {
     if (at == npos)
         return false;
+    if (_owner)
+        _owner->Wake();
     const auto offset = static_cast<std::ptrdiff_t>(at);
     _slots.erase(_slots.begin() + offset);
     _componentList.erase(_componentList.begin() + offset);
@@ -78,15 +85,18 @@ void CComponentContainer::Skip(const CComponent& component, unsigned char pass)
 // By index: a component's pass may add or remove components.
 void CComponentContainer::Update_First()
 {
-    for (std::size_t at = 0; at < _componentList.size(); ++at)
+    for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        _slots[at].seen |= CComponent::pass_first;
         if (!(_slots[at].skipped & CComponent::pass_first))
             _componentList[at]->Update_First();
+    }
 }
 
 void CComponentContainer::Update(double ms)
 {
     constexpr unsigned char both = CComponent::pass_update | CComponent::pass_input;
     for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        _slots[at].seen |= both;
         if ((_slots[at].skipped & both) == both)
             continue;
         CComponent* component = _componentList[at];
@@ -104,16 +114,20 @@ void CComponentContainer::Update(double ms)
 
 void CComponentContainer::Update_Last()
 {
-    for (std::size_t at = 0; at < _componentList.size(); ++at)
+    for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        _slots[at].seen |= CComponent::pass_last;
         if (!(_slots[at].skipped & CComponent::pass_last))
             _componentList[at]->Update_Last();
+    }
 }
 
 void CComponentContainer::Update_Fixed(double ms)
 {
-    for (std::size_t at = 0; at < _componentList.size(); ++at)
+    for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        _slots[at].seen |= CComponent::pass_fixed;
         if (!(_slots[at].skipped & CComponent::pass_fixed))
             _componentList[at]->Update_Fixed(ms);
+    }
 }
 
 void CComponentContainer::OnOwnerRunning()
@@ -126,6 +140,27 @@ void CComponentContainer::OnOwnerTerminated()
 {
     for (CComponent* component : _componentList)
         component->OnOwnerTerminated();
+}
+
+}  // namespace zav
+
+namespace zav {
+
+bool CComponentContainer::HasPassWork() const
+{
+    for (std::size_t at = 0; at < _componentList.size(); ++at) {
+        const Slot& slot = _slots[at];
+        const bool leftOut = slot.seen != 0 && (slot.skipped & slot.seen) == slot.seen;
+        if (!leftOut && !_componentList[at]->Rests())
+            return true;
+    }
+    return false;
+}
+
+void CComponentContainer::OnRest()
+{
+    for (CComponent* component : _componentList)
+        component->OnRest();
 }
 
 }  // namespace zav

@@ -92,6 +92,10 @@ public:
     void Update_Fixed(double ms);
     void OnOwnerRunning();
     void OnOwnerTerminated();
+    // Whether any component may have something to do: one not resting that has not yet been
+    // reached by a pass, or that did not leave out every pass that reached it.
+    bool HasPassWork() const;
+    void OnRest();
 
 private:
     friend class CComponent;
@@ -116,6 +120,8 @@ private:
     struct Slot {
         std::size_t key;
         unsigned char skipped;
+        // The passes that have reached the component: a pass that never ran teaches nothing.
+        unsigned char seen = 0;
     };
     // Three lists in visiting order: the slots, the owned components and their pointers.
     std::vector<Slot> _slots;

@@ -22,6 +22,9 @@ public:
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CLocation>(*this); }
     // Follows the screen space on the stack while its creating parser lives.
     void Update_First() override;
+    // What the first pass follows (the screen-space stack, the creating script) makes the object
+    // manager walk everything when it changes.
+    bool Rests() const override { return true; }
     void SaveToData(pugi::xml_node& components) const override;
 
     // A location read from a "CLocation" element; null after a failed check for another element.

@@ -6,6 +6,7 @@
 #include "Code/81.Components/ComponentContainer.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjNameIndex.h"
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -63,11 +64,18 @@ bool CNode::AddChild(std::shared_ptr<NObj> child)
         return false;
     }
 
-    if (NObj* oldParent = childNode.GetParentRaw()) {
+    NObj* oldParent = childNode.GetParentRaw();
+    if (oldParent)
         PushedNode(*oldParent)._children.remove(child);
-    }
     childNode.SetParent(owner);
     ObjNameIndex::NoteChild(*child);
+    // One that does not run is for the next sweep.
+    if (child->GetRunState() != NRunState::running)
+        ObjWorkList::RunStatesChanged();
+    if (oldParent || !owner)
+        ObjWorkList::Changed();
+    else
+        ObjWorkList::Appended(*owner, child);
     _children.push_back(std::move(child));
     return true;
 }
@@ -89,6 +97,7 @@ void CNode::RemoveAllChildren(NDestroyCommands commands)
     for (const auto& child : children)
         remove_child(child, commands);
     _children.clear();
+    ObjWorkList::Changed();
 }
 
 bool CNode::remove_children_if(const ChildPredicate& predicate, NDestroyCommands commands)
@@ -110,6 +119,9 @@ bool CNode::remove_children_if(const ChildPredicate& predicate, NDestroyCommands
         remove_child(child, commands);
         removed.insert(child.get());
     }
+    // Below a visited object nothing the lists hold goes.
+    if (const NObj* owner = OwnerObj(); !owner || !owner->IsWorkCovered())
+        ObjWorkList::Changed();
     if (!removed.empty())
         _children.remove_if([&removed](const std::shared_ptr<NObj>& child) { return removed.count(child.get()) != 0; });
     return _children.size() < before;
@@ -119,6 +131,7 @@ void CNode::PopBackChild()
 {
     if (!_children.empty())
         _children.pop_back();
+    ObjWorkList::Changed();
 }
 
 NObj* CNode::GetParent() const

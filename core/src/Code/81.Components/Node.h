@@ -25,6 +25,7 @@ public:
     // Appends "CNode" with its destroy command; the tree itself is saved by the scene.
     void SaveToData(pugi::xml_node& components) const override;
     void Update(double /*ms*/) override {}
+    bool Rests() const override { return true; }
 
     // Called on the node of the parent's pushed record. Moves a child that has another parent. Refuses
     // (error logged, false) the node itself, a child named like the owner and any ancestor of the

@@ -28,6 +28,8 @@ public:
     // Follows the state source: a report that differs from the effective state is set on the
     // record of the current line.
     void Update(double ms) override;
+    // Only a player reporting its state has anything to follow.
+    bool Rests() const override { return !_state_source; }
     // Both tell the listener only; the stored states stay.
     void OnOwnerRunning() override;
     void OnOwnerTerminated() override;

@@ -55,6 +55,9 @@ public:
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CTransform>(*this); }
     void Update_First() override;
     void Update_Last() override;
+    // The world matrix is composed on demand while the object rests.
+    bool Rests() const override { return true; }
+    void OnRest() override { _world_fixed = false; }
     void SaveToData(pugi::xml_node& components) const override;
 
     // A transform read from a "CTransform" element; null after a failed check for another element.

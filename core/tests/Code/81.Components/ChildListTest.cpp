@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,81 @@ TEST(ChildList, AWalkSurvivesAddsThroughACopy)
     }
     EXPECT_EQ(walked, (Objs{a, b}));
     EXPECT_EQ(newer.size(), 402u);
+}
+
+// ForEach visits what the list saw when it began, whatever a visit does to the list, which ends up
+// as the change left it; what no list sees any more goes once the walk is over.
+TEST(ChildList, ForEachVisitsWhatTheListSawWhateverAVisitChanges)
+{
+    LineTrackFixture lines;
+    const std::shared_ptr<NObj> a = std::make_shared<Listed>(L"a");
+    const std::shared_ptr<NObj> b = std::make_shared<Listed>(L"b");
+    const std::shared_ptr<NObj> x = std::make_shared<Listed>(L"x");
+    struct Case {
+        const char* what;
+        std::function<void(ChildList&)> change;
+        Objs after;
+    };
+    const Case cases[] = {
+        {"push_back", [&](ChildList& list) { list.push_back(x); }, {a, b, x}},
+        {"pop_back", [](ChildList& list) { list.pop_back(); }, {a}},
+        {"remove", [&](ChildList& list) { list.remove(a); }, {b}},
+        {"remove_if", [&](ChildList& list) { list.remove_if([&](const auto& c) { return c == b; }); }, {a}},
+        {"clear", [](ChildList& list) { list.clear(); }, {}},
+        {"assign", [&](ChildList& list) { list = {x}; }, {x}},
+    };
+    for (const Case& c : cases) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (shared ? " with a copy sharing the store" : " alone"));
+            std::weak_ptr<NObj> dropped;
+            ChildList list;
+            {
+                auto last = std::make_shared<Listed>(L"last");
+                dropped = last;
+                list = {a, b, std::move(last)};
+            }
+            list.pop_back();
+            std::optional<ChildList> copy;
+            if (shared)
+                copy = list;
+            // Dropped at once while nothing walks.
+            EXPECT_TRUE(dropped.expired());
+
+            Objs walked;
+            list.ForEach([&](const std::shared_ptr<NObj>& child) {
+                if (walked.empty())
+                    c.change(list);
+                walked.push_back(child);
+            });
+            EXPECT_EQ(walked, (Objs{a, b}));
+            EXPECT_EQ(list, c.after);
+            if (copy) {
+                EXPECT_EQ(*copy, (Objs{a, b}));
+            }
+        }
+    }
+}
+
+// An entry the list lets go of during a walk lives until the walk ends, then goes.
+TEST(ChildList, AnEntryDroppedDuringAWalkGoesAfterIt)
+{
+    LineTrackFixture lines;
+    ChildList list;
+    std::weak_ptr<NObj> gone;
+    {
+        auto only = std::make_shared<Listed>(L"only");
+        gone = only;
+        list.push_back(std::move(only));
+    }
+    int visits = 0;
+    list.ForEach([&](const std::shared_ptr<NObj>& child) {
+        list.clear();
+        EXPECT_FALSE(gone.expired());
+        EXPECT_EQ(child->getName(), L"only");
+        ++visits;
+    });
+    EXPECT_EQ(visits, 1);
+    EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace

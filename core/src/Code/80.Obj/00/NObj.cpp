@@ -12,6 +12,7 @@
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -112,6 +113,9 @@ void NObj::setRunState(NRunState state)
     }
     if (cur == NRunState::terminated_gameplay)
         return;
+    ObjWorkList::RunStatesChanged();
+    // A visited object that stops running is left by the visit itself, as by a walk.
+    Wake();
     _runState.setCurVal(state);
     if (state != NRunState::running && cur == NRunState::running)
         OnRunStateTerminated();
@@ -221,21 +225,46 @@ void NObj::ForEachChild(Fn&& fn)
     const CNode* node = GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
     if (!node)
         return;
-    // A copy: a child's pass may change this record's list.
-    const std::vector<std::shared_ptr<NObj>> children = node->GetChildren();
-    for (const auto& child : children)
+    // In place: the walk keeps the entries it visits even when a child's pass changes the list.
+    node->GetChildren().ForEach([&fn](const std::shared_ptr<NObj>& child) {
         if (child)
             fn(*child);
+    });
 }
 
 template <typename Own, typename Child>
-void NObj::RunPass(Own&& own, Child&& child)
+void NObj::RunPass(NPassScope scope, Own&& own, Child&& child)
 {
+    _workPass = ObjWorkList::CurrentPass();
     RefreshRunState();
     if (GetRunState() != NRunState::running)
         return;
+    _resting = false;
     own();
-    ForEachChild(child);
+    if (scope == NPassScope::subtree)
+        ForEachChild(child);
+}
+
+bool NObj::HasPassWork()
+{
+    return !CanRest() || _wakeSteps > 0 || GetAbstractState(NStateGetMethod::GET).HasPassWork();
+}
+
+void NObj::Rest()
+{
+    _workCovered = false;
+    if (_resting)
+        return;
+    _resting = true;
+    GetAbstractState(NStateGetMethod::GET).OnRest();
+}
+
+void NObj::Wake()
+{
+    _wakeSteps = 2;
+    // One never put in the tree is in no list yet: putting it there tells.
+    if (!_workCovered && _nameIndexEntry.everChild)
+        ObjWorkList::Changed();
 }
 
 bool NObj::TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, const wchar_t* check_text, int line,
@@ -251,12 +280,12 @@ bool NObj::TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, cons
     return true;
 }
 
-void NObj::UpdateObj_First()
+void NObj::UpdateObj_First(NPassScope scope)
 {
-    RunPass([this] { Update_First(); }, [](NObj& child) { child.UpdateObj_First(); });
+    RunPass(scope, [this] { Update_First(); }, [](NObj& child) { child.UpdateObj_First(); });
 }
 
-void NObj::UpdateObj(double ms)
+void NObj::UpdateObj(double ms, NPassScope scope)
 {
     if (getName().empty())
         CHECK(!getName().empty());
@@ -269,18 +298,26 @@ void NObj::UpdateObj(double ms)
     } else {
         _core_update_new_frame = false;
     }
-    RunPass([this, ms] { Update(ms); }, [ms](NObj& child) { child.UpdateObj(ms); });
+    RunPass(
+        scope,
+        [this, ms] {
+            Update(ms);
+            // A step's worth of being awake has passed.
+            if (ms > 0 && _wakeSteps > 0 && --_wakeSteps == 0)
+                ObjWorkList::RestDue();
+        },
+        [ms](NObj& child) { child.UpdateObj(ms); });
 }
 
-void NObj::UpdateObj_Last()
+void NObj::UpdateObj_Last(NPassScope scope)
 {
     if (!TakeFrameId(_core_render_frame_id, CoreHelper::CoreVars().core_render_frame_id, _core_render_new_frame,
                      L"_core_render_frame_id != corevars.core_render_frame_id. name: '{}'", __LINE__, __func__))
         return;
-    RunPass([this] { Update_Last(); }, [](NObj& child) { child.UpdateObj_Last(); });
+    RunPass(scope, [this] { Update_Last(); }, [](NObj& child) { child.UpdateObj_Last(); });
 }
 
-void NObj::UpdateObj_Fixed(double ms)
+void NObj::UpdateObj_Fixed(double ms, NPassScope scope)
 {
     const CoreVariables& corevars = CoreHelper::CoreVars();
     const int32_t id = corevars.core_fixedupdate_frame_id;
@@ -297,7 +334,7 @@ void NObj::UpdateObj_Fixed(double ms)
     }
     _core_fixedupdate_new_frame = id != _core_fixedupdate_frame_id;
     _core_fixedupdate_frame_id = id;
-    RunPass([this, ms] { Update_Fixed(ms); }, [ms](NObj& child) { child.UpdateObj_Fixed(ms); });
+    RunPass(scope, [this, ms] { Update_Fixed(ms); }, [ms](NObj& child) { child.UpdateObj_Fixed(ms); });
 }
 
 void NObj::DrawObj(double ms)

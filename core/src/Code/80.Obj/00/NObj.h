@@ -34,6 +34,10 @@ inline bool is_terminated_state(NRunState state)
     return state == NRunState::terminated || state == NRunState::terminated_gameplay;
 }
 
+// What one visit of an object pass runs: the object and its subtree, or the object alone (the
+// object manager's work lists visit what has work below it).
+enum class NPassScope : uint8_t { subtree = 0, own = 1 };
+
 // Whether ending an object queues its destroy command. Replacing a whole scene ends the old objects
 // without running theirs.
 enum class NDestroyCommands : uint8_t { run = 0, skip = 1 };
@@ -147,10 +151,23 @@ public:
     // Ends the object and then its children; false when it or one of them cannot be ended.
     bool Destroy(NDestroyCommands commands = NDestroyCommands::run);
 
-    void UpdateObj_First();
-    void UpdateObj(double ms);
-    void UpdateObj_Last();
-    void UpdateObj_Fixed(double ms);
+    void UpdateObj_First(NPassScope scope = NPassScope::subtree);
+    void UpdateObj(double ms, NPassScope scope = NPassScope::subtree);
+    void UpdateObj_Last(NPassScope scope = NPassScope::subtree);
+    void UpdateObj_Fixed(double ms, NPassScope scope = NPassScope::subtree);
+
+    // True for a kind with no pass step of its own beyond its record's components: while these have
+    // nothing to do and nothing changes it, the object rests out of the passes.
+    virtual bool CanRest() const { return false; }
+    // Whether the passes have to visit the object: a kind that cannot rest, one changed within the
+    // last steps, or a component with something to do.
+    bool HasPassWork();
+    // The object leaves the passes: its components stop relying on the passes (OnRest).
+    void Rest();
+    // A change to the object: the passes visit it (and what is below it) for the next steps.
+    void Wake();
+    // Visited by the passes as one with work or below one.
+    bool IsWorkCovered() const { return _workCovered; }
     void DrawObj(double ms);
 
     // Test hook: while one lives, every destroy command handed to the parser manager is kept in it
@@ -184,6 +201,8 @@ public:
 
     // Kept by the name index alone.
     ObjNameIndex::Entry _nameIndexEntry;
+    // The work-list pass that last reached the object: a pass visits an object once.
+    std::uint64_t _workPass = 0;
 
 protected:
     // Destroy has just ended the object (its children are ended next). commands is skip when the
@@ -198,12 +217,20 @@ protected:
     int32_t _core_render_frame_id = -1;
 
 private:
+    friend class ObjWorkList;
+
+    // Steps a woken object is still visited for, whatever its components say.
+    int8_t _wakeSteps = 2;
+    // Visited by the work lists, as one of them or below one: a change needs no new list.
+    bool _workCovered = false;
+    bool _resting = false;
+
     template <typename Fn>
     void ForEachChild(Fn&& fn);
     // The end of every pass: the run state brought up to date, then, while running, the object's own
     // step and each child's pass.
     template <typename Own, typename Child>
-    void RunPass(Own&& own, Child&& child);
+    void RunPass(NPassScope scope, Own&& own, Child&& child);
     // Takes the pass's frame id; false, after the failed check whose text names the pass, when frame
     // checks are on and the object already ran in this frame.
     bool TakeFrameId(int32_t& last_id, int32_t frame_id, bool& new_frame, const wchar_t* check_text, int line,

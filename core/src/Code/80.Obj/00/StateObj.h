@@ -43,10 +43,12 @@ public:
     sX& GetState(NStateGetMethod method = NStateGetMethod::GET)
     {
         if (method == NStateGetMethod::CLEAR) {
+            Wake();
             _state.reset(_state.getDefaultVal());
             return DefaultRecord();
         }
         if (method == NStateGetMethod::PUSH) {
+            Wake();
             _state.getCurValMod();
             NotifyPushed();
         }
@@ -88,6 +90,7 @@ private:
 
     void OnHistoryChanged()
     {
+        Wake();
         const int32_t newest = NewestKey();
         if (newest < _newestKey)
             _historyCut = true;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <pugixml.hpp>
 
@@ -28,6 +29,7 @@ public:
     static std::shared_ptr<NEmpty> CreateFromData(const pugi::xml_node& obj_node);
 
     void Draw(double /*ms*/) override {}
+    bool CanRest() const override { return typeid(*this) == typeid(NEmpty); }
     // The generic object element only.
     bool SaveObjToData(pugi::xml_node obj_node) override;
 };

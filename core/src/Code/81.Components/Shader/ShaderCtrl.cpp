@@ -49,6 +49,7 @@ void CShaderCtrl::Update(double ms)
 
 bool CShaderCtrl::SetShader(std::shared_ptr<NShader> shader, std::function<void()> onFinish)
 {
+    WakeOwner();
     if (!shader) {
         ZAV_LOG_ERROR(L"[SetShader] shader is null! shader likely has invalid syntax");
         return false;
@@ -62,6 +63,7 @@ bool CShaderCtrl::SetShader(std::shared_ptr<NShader> shader, std::function<void(
 
 bool CShaderCtrl::AddShader(std::shared_ptr<NShader> shader)
 {
+    WakeOwner();
     if (!shader) {
         ZAV_LOG_ERROR(L"[SetShader] shader is null! shader likely has invalid syntax");
         return false;

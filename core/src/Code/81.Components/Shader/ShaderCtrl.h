@@ -29,6 +29,7 @@ public:
     void SaveToData(pugi::xml_node& components) const override;
     // Advances every effect (by 0 while the owner is paused) and drops the finished ones.
     void Update(double ms) override;
+    bool Rests() const override { return _shaders.empty(); }
 
     // Null, after a failed check, for an element that is not "CShaderCtrl". Each child the effect
     // factory can rebuild is appended in document order; the others are left out.

@@ -92,6 +92,8 @@ public:
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<CSpriteAnimationCtrl>(*this); }
     void SaveToData(pugi::xml_node& components) const override;
     void Update(double ms) override;
+    // Nothing plays, no transition runs and the size the image gives is taken.
+    bool Rests() const override;
     void OnOwnerTerminated() override { ReleaseCacheLightTextures(); }
 
     // Null, after a failed check, for another element or an image that no longer loads.

@@ -183,6 +183,7 @@ bool CSpriteAnimationCtrl::loadTextureFromFile(const std::wstring& name)
         ReleaseCacheLightTextures();
         _data = std::move(scratch._data);
         _texture = std::move(scratch._texture);
+        WakeOwner();
         texture_uv_rect = scratch.texture_uv_rect;
         cache_light_released = false;
         return true;
@@ -206,6 +207,7 @@ bool CSpriteAnimationCtrl::loadTextureFromFile(const std::wstring& name)
     _data.anim_name = name;
     _texture = std::move(texture);
     texture_uv_rect = {0, 0, 1, 1};
+    WakeOwner();
     return true;
 }
 
@@ -363,6 +365,7 @@ bool CSpriteAnimationCtrl::ResetAnimationData(std::shared_ptr<Texture> texture, 
     _data.anim_vec.clear();
     _texture = std::move(texture);
     texture_uv_rect = uv;
+    WakeOwner();
     if (!_texture)
         _data.anim_name.clear();
     CoreMath::Vector3f bounds;

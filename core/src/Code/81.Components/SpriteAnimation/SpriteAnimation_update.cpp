@@ -166,3 +166,20 @@ void CSpriteAnimationCtrl::EndImageTransition()
 }
 
 }  // namespace zav
+
+namespace zav {
+
+bool CSpriteAnimationCtrl::Rests() const
+{
+    if (!_data.anim_vec.empty() || _image_transition_info._is_image_transition)
+        return false;
+    if (!_texture || !_container)
+        return true;
+    const CTransform* transform = _container->TryGetComponent<CTransform>();
+    if (!transform)
+        return true;
+    const CoreMath::Vector3f bounds = transform->GetBounds();
+    return bounds.x() != 0.0f || bounds.y() != 0.0f;
+}
+
+}  // namespace zav

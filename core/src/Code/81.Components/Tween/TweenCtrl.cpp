@@ -197,6 +197,7 @@ void CTweenCtrl::Release()
 
 bool CTweenCtrl::PushTween(TweenInfo& tween)
 {
+    WakeOwner();
     const int typeNumber = static_cast<int>(tween.tweenType);
     if (_excluded_tween_types_forced.count(tween.tweenType) != 0) {
         ZAV_LOG_ERROR(L"cannot apply tween type: {} to this object", typeNumber);
@@ -266,6 +267,7 @@ bool CTweenCtrl::PushTween(TweenInfo& tween)
 
 bool CTweenCtrl::PushTweenStackEntry(TweenStackEntry entry)
 {
+    WakeOwner();
     if (entry.wait_ms < 0.0f) {
         ZAV_LOG_ERROR(L"cannot add duration < 0 to tween stack.");
         return false;

@@ -45,6 +45,7 @@ public:
     void SaveToData(pugi::xml_node& components) const override;
     // The normal-step tweens, then at most one due entry of the command queue.
     void Update(double delta_ms) override;
+    bool Rests() const override { return _tweens.empty() && _tween_stack.empty() && !_pass; }
     void Update_Fixed(double delta_ms) override { RunTweens(TweenStepKind::fixed, delta_ms); }
     void OnOwnerRelease() override { Release(); }
     void OnOwnerTerminated() override { Release(); }

@@ -289,6 +289,9 @@ CObjHelper::ObjList CObjHelper::getObjsWithCondition(const Predicate& predicate)
 CObjHelper::ObjList CObjHelper::getObjsWithNTypes(const NTypeSet& types)
 {
     const bool all = types.count(NType::all) != 0;
+    // A kind nothing is made of has nothing to find: no walk of a large scene for it.
+    if (!all && std::none_of(types.begin(), types.end(), [](NType type) { return NObj::CountOfNType(type) > 0; }))
+        return {};
     return getObjsWithCondition([&types, all](NObj& obj) {
         return obj.GetRunState() == NRunState::running && !obj.getName().starts_with(kBacklogObjPrefix) &&
                (all || types.count(obj.getNType()) != 0);

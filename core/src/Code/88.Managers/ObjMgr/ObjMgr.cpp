@@ -1,5 +1,8 @@
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 
+#include <array>
+#include <cstdint>
+
 #include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -13,6 +16,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/LocationLock.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -37,14 +41,42 @@ std::vector<std::shared_ptr<NObj>> PassObjects(bool withBacklogAndCursor)
 }
 
 // One update pass over the pass's objects, under the location's lock; none while the lock is taken.
+// With the work lists in use each pass object runs alone and then its list; otherwise each runs
+// with its whole subtree.
 template <typename Step>
-void RunPass(const std::wstring& location, bool withBacklogAndCursor, Step step)
+void RunPass(const std::wstring& location, bool withBacklogAndCursor, bool useLists,
+             std::array<ObjWorkList, 4>& lists, Step step)
 {
     const auto lock = LocationLock::Create(location);
     if (!lock)
         return;
-    for (const auto& obj : PassObjects(withBacklogAndCursor))
-        step(*obj);
+    const std::vector<std::shared_ptr<NObj>> objects = PassObjects(withBacklogAndCursor);
+    if (!useLists) {
+        for (const auto& obj : objects)
+            step(*obj, NPassScope::subtree);
+        return;
+    }
+    const std::uint64_t pass = ObjWorkList::NewPass();
+    for (std::size_t index = 0; index < objects.size() && index < lists.size(); ++index) {
+        NObj& start = *objects[index];
+        step(start, NPassScope::own);
+        ObjWorkList& list = lists[index];
+        const std::vector<std::weak_ptr<NObj>>* below = &list.Below(start);
+        std::size_t at = 0;
+        while (at < below->size()) {
+            const std::shared_ptr<NObj> obj = (*below)[at++].lock();
+            if (!obj || obj->_workPass == pass)
+                continue;
+            obj->_workPass = pass;
+            step(*obj, NPassScope::subtree);
+            // A visit that changed what has work goes on after it in the new list, as a walk of
+            // the tree would.
+            if (list.Stale(start)) {
+                below = &list.Below(start);
+                at = list.After(obj.get());
+            }
+        }
+    }
 }
 
 // Children first, then this object's own sweep; true when anything went anywhere below.
@@ -93,24 +125,33 @@ bool ClearDeadChildren(NObj& obj)
 
 void CObjMgr::Update_First()
 {
-    RunPass(L"CObjMgr::Update_First", false, [](NObj& obj) { obj.UpdateObj_First(); });
+    const bool useLists = ObjWorkList::StartStep();
+    RunPass(L"CObjMgr::Update_First", false, useLists, _workLists,
+            [](NObj& obj, NPassScope scope) { obj.UpdateObj_First(scope); });
 }
 
 void CObjMgr::Update(double delta)
 {
     if (!LineTrackHelper::IsGameplayMode())
         _random_obj_prefix_min_index.clear();
-    RunPass(L"CObjMgr::Update", true, [delta](NObj& obj) { obj.UpdateObj(delta); });
+    // A zero-delta update (after a load, a move back) reaches every object.
+    const bool useLists = delta > 0 && ObjWorkList::InUse() && LineTrackHelper::IsGameplayMode();
+    RunPass(L"CObjMgr::Update", true, useLists, _workLists,
+            [delta](NObj& obj, NPassScope scope) { obj.UpdateObj(delta, scope); });
 }
 
 void CObjMgr::Update_Last()
 {
-    RunPass(L"CObjMgr::Update_Last", false, [](NObj& obj) { obj.UpdateObj_Last(); });
+    const bool useLists = ObjWorkList::InUse() && LineTrackHelper::IsGameplayMode();
+    RunPass(L"CObjMgr::Update_Last", false, useLists, _workLists,
+            [](NObj& obj, NPassScope scope) { obj.UpdateObj_Last(scope); });
 }
 
 void CObjMgr::Update_Fixed(double delta)
 {
-    RunPass(L"CObjMgr::Update_Fixed", false, [delta](NObj& obj) { obj.UpdateObj_Fixed(delta); });
+    const bool useLists = ObjWorkList::InUse() && LineTrackHelper::IsGameplayMode();
+    RunPass(L"CObjMgr::Update_Fixed", false, useLists, _workLists,
+            [delta](NObj& obj, NPassScope scope) { obj.UpdateObj_Fixed(delta, scope); });
 }
 
 bool CObjMgr::RemoveDead()
@@ -121,6 +162,10 @@ bool CObjMgr::RemoveDead()
     const Entities* entities = Entities::Current();
     if (!entities || !entities->pRoot)
         return false;
+    // In play mode a run state changes only through setRunState, which tells; elsewhere a read can
+    // cut one back.
+    if (!ObjWorkList::TakeRunStatesChanged() && LineTrackHelper::IsGameplayMode())
+        return false;
     return ClearDeadChildren(*entities->pRoot);
 }
 
@@ -129,6 +174,7 @@ void CObjMgr::RemoveEntities()
     const auto lock = LocationLock::Create(L"CObjMgr::RemoveEntities");
     if (!lock)
         return;
+    ObjWorkList::WalkAllNextStep();
     const Entities* entities = Entities::Current();
     if (entities && entities->pRoot) {
         // The old scene's destroy commands would run on top of the scene that replaces it.

@@ -3,6 +3,7 @@
 // root; every pass and every change of it runs under the location lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 #include "Code/90.Utility/Singleton.h"
 
 namespace zav {
@@ -56,6 +58,10 @@ public:
 
     // Next index to try per name prefix, as the caller passed it (see CObjHelper).
     std::unordered_map<std::wstring, int32_t> _random_obj_prefix_min_index;
+
+private:
+    // One per pass object, in the passes' order (root, camera, backlog, cursor).
+    std::array<ObjWorkList, 4> _workLists;
 };
 
 }  // namespace zav

@@ -9,6 +9,7 @@
 #include "Code/81.Components/Node.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/LocationLock.h"
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -85,6 +86,7 @@ bool CObjMgr::CreateFromData(const pugi::xml_node& node)
         CHECK(current && current->pRoot);
         return false;
     }
+    ObjWorkList::WalkAllNextStep();
     const auto lock = LocationLock::Create(L"CObjMgr::CreateFromData");
     if (!lock)
         return false;

@@ -83,7 +83,12 @@ FrameSignature CRenderMgr::SignFrame(const CollectedScene& scene)
     if (!CoreHelper::SysVars_Exists() || !entities)
         return signature;
     SysVars& vars = CoreHelper::SysVars();
-    signature.Add(vars.allow_render.getCurVal());
+    // While drawing is held no object is drawn: what they look like cannot change the picture.
+    if (!vars.allow_render.getCurVal()) {
+        signature.Add(false);
+        return signature;
+    }
+    signature.Add(true);
     signature.Add(vars.clear.getCurVal());
     signature.Add(vars.windowClearColour.getCurVal());
     signature.Add(vars.use_depth_test.getCurVal());
@@ -149,7 +154,9 @@ bool CRenderMgr::TakeFrameSignature()
 
 bool CRenderMgr::RenderIfChanged(bool force)
 {
-    CollectedScene scene = CollectScene();
+    // A held frame draws no object, so none is collected.
+    const bool held = CoreHelper::SysVars_Exists() && !CoreHelper::SysVars().allow_render.getCurVal();
+    CollectedScene scene = held ? CollectedScene{} : CollectScene();
     FrameSignature signature = SignFrame(scene);
     const bool changed = !(signature == _drawn_signature);
     _drawn_signature = std::move(signature);

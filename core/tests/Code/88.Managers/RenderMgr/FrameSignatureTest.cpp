@@ -96,6 +96,27 @@ TEST_F(FrameSignatureTest, AFrameAtRestSignsTheSameAndEachChangeDiffers)
     }
 }
 
+// While drawing is held no object is drawn, so none is signed: a change to one leaves the frame as
+// it was, and the frame once drawing is allowed again differs.
+TEST_F(FrameSignatureTest, WhileDrawingIsHeldObjectsLeaveTheFrameAsItWas)
+{
+    RenderScene scene;
+    auto sprite = scene.Add(L"sprite");
+    sprite->Size(8, 8).Place(2, 2, 50);
+    CRenderMgr& render = scene.host.Render();
+    ASSERT_TRUE(scene.Frame());
+    scene.host.Vars().allow_render.setCurVal(false);
+    EXPECT_TRUE(render.TakeFrameSignature()) << "held";
+    for (const float x : {3.0f, 4.0f}) {
+        sprite->GetState().GetComponent<CTransform>().SetXYR(x, 2, 50);
+        scene.Add(L"more" + std::to_wstring(static_cast<int>(x)))->Size(4, 4).Place(20, 2, 50);
+        EXPECT_FALSE(render.TakeFrameSignature());
+    }
+    scene.host.Vars().allow_render.setCurVal(true);
+    EXPECT_TRUE(render.TakeFrameSignature());
+    EXPECT_FALSE(render.TakeFrameSignature());
+}
+
 // The frame loop's draw takes the signature and the plan from one walk of the scene: a frame at
 // rest is left undrawn unless forced, and a render filter whose object only the plan finds still
 // chooses what that frame draws.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <pugixml.hpp>
 
@@ -35,6 +36,8 @@ public:
 
     void Draw(double ms) override;
     bool DrawsOneSpriteQuad() const override { return true; }
+    // Only the plain kind: one derived from it may step on its own.
+    bool CanRest() const override { return typeid(*this) == typeid(NSprite); }
 
     // Stretches a background whose image differs from the render size over the whole render size.
     void ApplyBackgroundSize();

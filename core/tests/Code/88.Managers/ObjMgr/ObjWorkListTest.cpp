@@ -1,0 +1,244 @@
+// In play mode the passes visit only what has work, from the manager's work lists. For every scene
+// below, the objects with work are visited in the order a walk of the whole tree visits them, and
+// a resting object is left out until something changes it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/81.Components/Transform.h"
+#include "SceneFixture.h"
+
+namespace zav {
+namespace {
+
+using Testing::SceneFixture;
+
+class sQuietProbe : public NState_Abstract {
+public:
+    sQuietProbe() { AddComponent<CTransform>(); }
+};
+
+// A kind with no step of its own; it counts the normal passes that reach it.
+class QuietProbe : public StateObj<sQuietProbe> {
+public:
+    explicit QuietProbe(const std::wstring& name) : StateObj<sQuietProbe>(NType::cg, name) {}
+    bool CanRest() const override { return true; }
+    void Update(double ms) override
+    {
+        StateObj<sQuietProbe>::Update(ms);
+        ++updates;
+    }
+    CTransform& Transform(NStateGetMethod method) { return GetState(method).GetComponent<CTransform>(); }
+
+    int updates = 0;
+};
+
+// Work in the normal pass: notes its owner's name in the visit order.
+class VisitRecorder : public CComponent {
+public:
+    explicit VisitRecorder(std::vector<std::wstring>* visits) : _visits(visits) {}
+    std::unique_ptr<CComponent> Clone() const override { return std::make_unique<VisitRecorder>(*this); }
+    void Update(double /*ms*/) override
+    {
+        if (_container && _container->GetOwnerObj())
+            _visits->push_back(_container->GetOwnerObj()->getName());
+    }
+
+private:
+    std::vector<std::wstring>* _visits;
+};
+
+using QuietObjects = std::map<std::wstring, std::shared_ptr<QuietProbe>>;
+
+struct QuietWorld {
+    SceneFixture& scene;
+    QuietObjects objects;
+    std::vector<std::wstring> visits;
+
+    // Under the root, or under parent; a name starting with 'w' has work.
+    QuietProbe& Add(const std::wstring& name, const std::wstring& parent = L"")
+    {
+        auto obj = std::make_shared<QuietProbe>(name);
+        if (name.starts_with(L"w"))
+            GiveWork(*obj);
+        if (parent.empty())
+            EXPECT_TRUE(scene.mgr().AddToEntities(obj));
+        else
+            EXPECT_TRUE(SceneFixture::Attach(*objects.at(parent), obj));
+        return *(objects[name] = obj);
+    }
+    void GiveWork(QuietProbe& obj) { obj.GetState(NStateGetMethod::PUSH).AddComponent<VisitRecorder>(&visits); }
+};
+
+// One step of the frame loop: first, normal and last pass.
+void StepAllPasses(SceneFixture& scene)
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    ++core.core_update_frame_id;
+    ++core.core_render_frame_id;
+    scene.mgr().Update_First();
+    scene.mgr().Update(16.0);
+    scene.mgr().Update_Last();
+}
+
+// What a walk of the whole tree visits with work, in its order: running objects below running ones.
+void WalkWithWork(NObj& obj, std::vector<std::wstring>& order)
+{
+    const CNode* node = obj.GetAbstractState(NStateGetMethod::GET).TryGetComponent<CNode>();
+    if (!node)
+        return;
+    for (const auto& child : node->GetChildren()) {
+        if (!child || child->GetRunState() != NRunState::running)
+            continue;
+        if (child->GetAbstractState(NStateGetMethod::GET).HasComponent<VisitRecorder>())
+            order.push_back(child->getName());
+        WalkWithWork(*child, order);
+    }
+}
+
+struct WorkScene {
+    const char* scene;
+    std::function<void(QuietWorld&)> build;
+    // Run after the scene has settled, just before the measured step.
+    std::function<void(QuietWorld&)> change;
+};
+
+const WorkScene kWorkScenes[] = {
+    {"still and working side by side",
+     [](QuietWorld& w) {
+         for (const wchar_t* name : {L"q1", L"w1", L"q2", L"w2", L"q3"})
+             w.Add(name);
+     },
+     nullptr},
+    {"work below still parents and still objects below working ones",
+     [](QuietWorld& w) {
+         w.Add(L"p");
+         w.Add(L"w1", L"p");
+         w.Add(L"q", L"p");
+         w.Add(L"w2", L"q");
+         w.Add(L"w3");
+         w.Add(L"q3", L"w3");
+         w.Add(L"w4", L"q3");
+         w.Add(L"w5");
+     },
+     nullptr},
+    {"below an ended parent, and an ended worker",
+     [](QuietWorld& w) {
+         w.Add(L"p");
+         w.Add(L"w1", L"p");
+         w.Add(L"w2");
+         w.Add(L"w3");
+         w.objects.at(L"p")->Destroy();
+         w.objects.at(L"w2")->Destroy();
+     },
+     nullptr},
+    {"a still object that takes work, before others that have it",
+     [](QuietWorld& w) {
+         w.Add(L"a");
+         w.Add(L"b", L"a");
+         w.Add(L"w1");
+     },
+     [](QuietWorld& w) { w.GiveWork(*w.objects.at(L"b")); }},
+    {"a worker moved below a still object earlier in the walk",
+     [](QuietWorld& w) {
+         w.Add(L"q");
+         w.Add(L"w1");
+         w.Add(L"w2");
+     },
+     [](QuietWorld& w) { SceneFixture::Attach(*w.objects.at(L"q"), w.objects.at(L"w2")); }},
+    {"a worker made during the last step",
+     [](QuietWorld& w) {
+         w.Add(L"w1");
+         w.Add(L"q");
+     },
+     [](QuietWorld& w) { w.Add(L"w2", L"q"); }},
+};
+
+TEST(ObjWorkList, ObjectsWithWorkAreVisitedInWalkOrder)
+{
+    for (const WorkScene& row : kWorkScenes) {
+        SCOPED_TRACE(row.scene);
+        SceneFixture scene;
+        scene.lines.SetGameplayMode(true);
+        QuietWorld world{scene, {}, {}};
+        row.build(world);
+        for (int i = 0; i < 4; ++i)
+            StepAllPasses(scene);
+        if (row.change)
+            row.change(world);
+        world.visits.clear();
+        StepAllPasses(scene);
+
+        std::vector<std::wstring> walked;
+        WalkWithWork(scene.root(), walked);
+        EXPECT_EQ(world.visits, walked);
+        EXPECT_FALSE(walked.empty());
+    }
+}
+
+// A still object leaves the passes once it settles, and comes back for a while when it is changed.
+TEST(ObjWorkList, AStillObjectRestsUntilChanged)
+{
+    SceneFixture scene;
+    scene.lines.SetGameplayMode(true);
+    auto still = scene.Add<QuietProbe>(L"still");
+    ASSERT_TRUE(still);
+    for (int i = 0; i < 4; ++i)
+        StepAllPasses(scene);
+    const int settled = still->updates;
+    StepAllPasses(scene);
+    StepAllPasses(scene);
+    EXPECT_EQ(still->updates, settled);
+
+    still->Transform(NStateGetMethod::PUSH).SetXY(10, 20);
+    StepAllPasses(scene);
+    EXPECT_EQ(still->updates, settled + 1);
+}
+
+// A resting object's world place follows its parent, whether the parent was changed through its
+// record for the line or in place.
+TEST(ObjWorkList, ARestingChildFollowsItsParent)
+{
+    for (const NStateGetMethod method : {NStateGetMethod::PUSH, NStateGetMethod::GET}) {
+        SCOPED_TRACE(method == NStateGetMethod::PUSH ? "through the line's record" : "in place");
+        SceneFixture scene;
+        scene.lines.SetGameplayMode(true);
+        auto parent = scene.Add<QuietProbe>(L"parent");
+        ASSERT_TRUE(parent);
+        auto child = std::make_shared<QuietProbe>(L"child");
+        ASSERT_TRUE(SceneFixture::Attach(*parent, child));
+        for (int i = 0; i < 4; ++i)
+            StepAllPasses(scene);
+        const glm::vec4 parentBefore = parent->Transform(NStateGetMethod::GET).GetTransformWorldFresh()[3];
+        const glm::vec4 childBefore = child->Transform(NStateGetMethod::GET).GetTransformWorld()[3];
+
+        parent->Transform(method).SetXY(100, 50);
+        StepAllPasses(scene);
+        const glm::vec4 parentMoved =
+            parent->Transform(NStateGetMethod::GET).GetTransformWorldFresh()[3] - parentBefore;
+        const glm::vec4 childMoved = child->Transform(NStateGetMethod::GET).GetTransformWorld()[3] - childBefore;
+        EXPECT_NE(parentMoved.x, 0.0f);
+        EXPECT_FLOAT_EQ(childMoved.x, parentMoved.x);
+        EXPECT_FLOAT_EQ(childMoved.y, parentMoved.y);
+    }
+}
+
+// Outside play mode every pass walks the whole tree: a read there can cut a history back.
+TEST(ObjWorkList, TheEditorWalksEverything)
+{
+    SceneFixture scene;
+    auto still = scene.Add<QuietProbe>(L"still");
+    ASSERT_TRUE(still);
+    for (int i = 0; i < 4; ++i)
+        StepAllPasses(scene);
+    const int before = still->updates;
+    StepAllPasses(scene);
+    EXPECT_EQ(still->updates, before + 1);
+}
+
+}  // namespace
+}  // namespace zav
