@@ -189,7 +189,7 @@ CommandResult Execute_render_fps(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t fps = CmdHandlers::TokenToInt(info.tokens[1]);
     // The time manager refuses 0 and below with its own error line; nothing else may change then.
@@ -207,7 +207,7 @@ CommandResult Execute_cpu_low_usage_mode(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t level = CmdHandlers::TokenToInt(info.tokens[1]);
     if (level < 0)

@@ -87,6 +87,15 @@ bool checkStringIsNumber(std::wstring_view text)
     return digitsBeforePoint > 0;
 }
 
+bool checkStringIsWholeNumber(std::wstring_view text)
+{
+    if (!checkStringIsNumber(text))
+        return false;
+    const std::size_t point = text.find(L'.');
+    return point == std::wstring_view::npos ||
+           text.find_first_not_of(L'0', point + 1) == std::wstring_view::npos;
+}
+
 bool checkStringIsScaleToken(std::wstring_view text)
 {
     return text.size() >= 2 && text.back() == L'%' && checkStringIsNumber(text.substr(0, text.size() - 1));
@@ -173,6 +182,17 @@ bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices)
     return CheckArgs(
         args, indices, [](std::wstring_view t) { return checkStringIsNumber(t) && t.front() != L'-'; },
         L"a number of 0 or more");
+}
+
+bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices)
+{
+    // A word that is no number at all is refused as such, so its message does not change.
+    for (int index : indices)
+        if (index >= 0 && static_cast<std::size_t>(index) < args.size() &&
+            !checkStringIsNumber(args[static_cast<std::size_t>(index)]))
+            return checkArgsAreNumbers(args, {index});
+    return CheckArgs(
+        args, indices, [](std::wstring_view t) { return checkStringIsWholeNumber(t); }, L"a whole number");
 }
 
 bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices)

@@ -17,6 +17,7 @@ using ArgIndices = std::vector<int>;
 
 // Checks on one text (exact, case-sensitive).
 bool checkStringIsNumber(std::wstring_view text);
+bool checkStringIsWholeNumber(std::wstring_view text);
 bool checkStringIsScaleToken(std::wstring_view text);
 bool checkTokenIsBool(std::wstring_view text);
 bool isTrueToken(std::wstring_view text);
@@ -41,6 +42,8 @@ int indexOfFirstNumber(const std::vector<std::wstring>& texts);
 // Checks on the listed arguments: an empty index list passes, an index outside the list fails.
 bool checkArgsAreNumbers(const Args& args, const ArgIndices& indices);
 bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices);
+// Numbers without a fraction ("3" and "3.0", not "1.5"), for the arguments read as whole numbers.
+bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices);
 bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices);
 bool checkArgsAreQuotes(const Args& args, const ArgIndices& indices);
 bool checkArgsAreBool(const Args& args, const ArgIndices& indices);

@@ -101,10 +101,10 @@ TEST(CmdHandlerForRun, ItRunsItsLineOncePerWholeNumberInOrderAndRefusesEmptyOrHu
     host.Steps(5);
 
     EXPECT_EQ(results.results,
-              (std::vector<CommandResult>{CommandResult::success, CommandResult::success,
+              (std::vector<CommandResult>{CommandResult::success, CommandResult::error_invalid_input,
                                           CommandResult::error_invalid_input, CommandResult::error_invalid_input,
                                           CommandResult::error_invalid_input, CommandResult::success}));
-    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"1", L"2", L"3", L"b1", L"b2", L"b3", L"2", L"3"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"1", L"2", L"3", L"2", L"3"}));
     EXPECT_EQ(host.LogCount("forRun: 100000 rounds is more than 10000"), 1);
     EXPECT_EQ(host.Run(L"forRun 1 3 \"log key\""), CommandResult::failure_script_only)
         << "a line no script is parsing, as a key trigger's";

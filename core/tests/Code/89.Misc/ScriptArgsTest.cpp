@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/TextEdit.h"
 
 namespace zav {
@@ -149,7 +150,8 @@ TEST(HelperChecks, ListChecks)
 TEST(HelperChecks, ArgumentChecks)
 {
     using Check = std::function<bool(const Args&, const ArgIndices&)>;
-    const Args args = {L"12", L"-3", L"+5", L"40%", L"\"q\"", L"true", L"default", L"\"", L"word", L"0"};
+    const Args args = {L"12", L"-3", L"+5", L"40%", L"\"q\"", L"true", L"default", L"\"", L"word", L"0",
+                       L"1.5", L"3.0", L"-2.50", L"600ms"};
     const struct {
         const char* name;
         Check check;
@@ -159,11 +161,16 @@ TEST(HelperChecks, ArgumentChecks)
         {"numbers", checkArgsAreNumbers, {0, 1, 2, 9}, true},
         {"numbers, one word", checkArgsAreNumbers, {0, 8}, false},
         {"numbers, empty list", checkArgsAreNumbers, {}, true},
-        {"numbers, index past end", checkArgsAreNumbers, {0, 10}, false},
+        {"numbers, index past end", checkArgsAreNumbers, {0, 14}, false},
         {"numbers, negative index", checkArgsAreNumbers, {-1}, false},
         {"positive", checkArgsArePositiveNumbers, {0, 2, 9}, true},
         {"positive, minus", checkArgsArePositiveNumbers, {1}, false},
         {"positive, word", checkArgsArePositiveNumbers, {8}, false},
+        {"whole", checkArgsAreWholeNumbers, {0, 1, 2, 9, 11}, true},
+        {"whole, a fraction", checkArgsAreWholeNumbers, {0, 10}, false},
+        {"whole, a negative fraction", checkArgsAreWholeNumbers, {12}, false},
+        {"whole, a unit", checkArgsAreWholeNumbers, {13}, false},
+        {"whole, index past end", checkArgsAreWholeNumbers, {0, 14}, false},
         {"scale", checkArgsAreScaleTokens, {3}, true},
         {"scale, number", checkArgsAreScaleTokens, {0}, false},
         {"quotes", checkArgsAreQuotes, {4}, true},
@@ -178,6 +185,17 @@ TEST(HelperChecks, ArgumentChecks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.check(args, c.indices), c.result) << c.name;
+
+    // The refusal names what the word should have been: a fraction a whole number, a unit a number.
+    ArgMistake::Clear();
+    EXPECT_FALSE(checkArgsAreWholeNumbers(args, {0, 13, 10}));
+    ASSERT_TRUE(ArgMistake::Last());
+    EXPECT_EQ(ArgMistake::Last()->index, 13u);
+    EXPECT_EQ(ArgMistake::Last()->wanted, L"a number");
+    EXPECT_FALSE(checkArgsAreWholeNumbers(args, {0, 10}));
+    EXPECT_EQ(ArgMistake::Last()->word, L"1.5");
+    EXPECT_EQ(ArgMistake::Last()->wanted, L"a whole number");
+    ArgMistake::Clear();
 }
 
 TEST(HelperColour, ColourFromArguments)

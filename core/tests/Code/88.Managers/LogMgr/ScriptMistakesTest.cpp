@@ -71,8 +71,18 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"var t = zeCreateVarHashMapFromJson(\"Scripts/big.json\")",
          "invalid expression 'zeCreateVarHashMapFromJson(\"Scripts/big.json\")': data file 'Scripts/big.json' "
          "refused: more than 1000000 values (list elements, members and texts together)"},
-        {"cg carol room.png 0 0 1.5", "'1.5' (word 5) should be a whole number (a layer); the line runs with it as "
-                                      "written: cg carol room.png 0 0 1.5"},
+        {"cg carol room.png 0 0 1.5",
+         "Command: cg error. invalid tokens: '1.5' (word 5) should be a whole number: cg carol room.png 0 0 1.5"},
+        {"empty box 0 0 2.5", "Command: empty error. invalid tokens: '2.5' (word 4) should be a whole number: empty "
+                              "box 0 0 2.5"},
+        {"bg back room.png 0 0 0.5",
+         "Command: bg error. invalid tokens: '0.5' (word 5) should be a whole number: bg back room.png 0 0 0.5"},
+        {"textDrawMethod 1.5", "Command: textDrawMethod error. invalid tokens: '1.5' (word 1) should be a whole "
+                               "number: textDrawMethod 1.5"},
+        {"cg carol room.png 10px 0 1",
+         "Command: cg error. invalid tokens: '10px' (word 3) should be a number: cg carol room.png 10px 0 1"},
+        {"cg carol room.png 0 0 1ly",
+         "Command: cg error. invalid tokens: '1ly' (word 5) should be a number: cg carol room.png 0 0 1ly"},
         {"cg carol room.png 0 0 1 lock_z",
          "'lock_z' (word 6) is no camera word (on_camera, lock_y, lock_xy, 2DView or 3DView); the object is placed "
          "without one: cg carol room.png 0 0 1 lock_z"},
@@ -100,16 +110,47 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
 
 TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
 {
-    MistakeGame game("cg carol room.png 0 0 1 lock_y extra");
-    ASSERT_TRUE(game.host);
-    EXPECT_TRUE(game.reachedEnd) << game.host->Log();
-    EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
-    EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
-    EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: "
-                                  "'extra': cg carol room.png 0 0 1 lock_y extra\n"),
-              1)
-        << game.host->Log();
-    EXPECT_TRUE(CObjHelper::getObjWithName(L"carol"));
+    struct Case {
+        std::string line;
+        // The words named in the warning.
+        std::string extra;
+        // The object the line makes as it would without the words.
+        std::wstring made;
+    };
+    const Case cases[] = {
+        {"cg carol room.png 0 0 1 lock_y extra", "extra", L"carol"},
+        {"light lamp 0 0 1 bright warm", "bright warm", L"lamp"},
+        {"hbox row 0 0 0 300 100 10 wide", "wide", L"row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        MistakeGame game(c.line);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: '" +
+                                      c.extra + "': " + c.line + "\n"),
+                  1)
+            << game.host->Log();
+        EXPECT_TRUE(CObjHelper::getObjWithName(c.made));
+    }
+}
+
+TEST(ScriptMistakes, LinesThatReadAllTheirWordsGiveNoWarning)
+{
+    // The text runs to the line's end, the numbers after a cg's layer are its optional camera word's
+    // place, a variable's expression takes every word.
+    for (const std::string line : {"cg carol room.png 0 0 1 lock_y", "cg carol room.png 0 0 1.0",
+                                   "var y = 1 + 2 + 3", "SystemLog \"one two three\"",
+                                   "text t 60 470 82 DejaVuSans.ttf 28 \"Alice and Bob\""}) {
+        SCOPED_TRACE(line);
+        MistakeGame game(line);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 0) << game.host->Log();
+    }
 }
 
 TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)

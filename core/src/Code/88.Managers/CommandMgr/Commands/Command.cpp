@@ -28,6 +28,22 @@ std::wstring RefusedWord(const std::vector<std::wstring>& tokens)
                        inLine ? fmt::format(L" (word {})", refusal->index) : std::wstring(), refusal->wanted);
 }
 
+// Whether the handler did the line's work: only then are words it did not read worth a warning (a
+// refused line has its error, a waiting one runs again).
+bool LineRan(CommandResult result)
+{
+    switch (result) {
+    case CommandResult::success:
+    case CommandResult::success_if_true:
+    case CommandResult::success_evaluate_elseif_next_if_exists:
+    case CommandResult::success_no_action:
+    case CommandResult::success_unhandled_as_repeating:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 NCommand::NCommand(const std::wstring& name, CommandFunction execfunc, std::vector<std::wstring> suffixes,
@@ -129,6 +145,13 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
         break;
     default:
         break;
+    }
+    if (_read_tokens >= 0 && info.tokens.size() > static_cast<size_t>(_read_tokens) && LineRan(result)) {
+        std::wstring extra;
+        for (size_t i = static_cast<size_t>(_read_tokens); i < info.tokens.size(); ++i)
+            extra += (extra.empty() ? L"" : L" ") + info.tokens[i];
+        CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}words after the last argument are ignored: '{}': {}",
+                                                   CLogMgr::ScriptLinePlace(), extra, info.line));
     }
 
     // A synchronous command whose handler started no wait of its own lets its script go on at once.
