@@ -21,6 +21,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -61,8 +62,9 @@ CommandResult Execute_screen(const ParseInfo& info)
                                   NHelperXML::attributeInt(config_->gameSettings, L"vn_win_height"));
     }
     if (!IsUsableSize(size)) {
-        size = CoreMath::Vector2i(NHelperXML::attributeInt(config_->settings, L"Width"),
-                                  NHelperXML::attributeInt(config_->settings, L"Height"));
+        // Settings without a usable size have had their error at the start and run at the render size.
+        const std::optional<CoreMath::Vector2i> configured = SettingsFallback::ReadRenderSize(config_->settings);
+        size = configured ? *configured : CoreHelper::CoreVars().viewport_size;
         if (!IsUsableSize(size)) {
             CLogMgr::Log(CLogMgr::error, std::string_view("settings: Width == 0 || Height == 0"));
             return CommandResult::failure_error_handled;
