@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // A settings value the engine cannot use is one error naming the file, the key, the value and the
-// fallback, and the game starts with the fallback.
+// fallback, and the game starts with the fallback (sizes that are no numbers: BadGameRunTest).
 struct BadSetting {
     const char* name;
     // The game's own Settings attributes beyond InitialScript and CommandFile.
@@ -227,10 +227,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"(error) settings file '/config/settings.xml': Width=\"99999\" Height=\"180\" is no render size "
                     "(two whole numbers from 1 to ",
                     "); the game runs at 1280 x 720"}},
-        BadSetting{"ZeroWidth", "Width=\"0\" Height=\"180\"", nullptr,
-                   {"Width=\"0\" Height=\"180\" is no render size", "the game runs at 1280 x 720"}},
-        BadSetting{"NoNumber", "Width=\"wide\" Height=\"180.5\"", nullptr,
-                   {"Width=\"wide\" Height=\"180.5\" is no render size", "the game runs at 1280 x 720"}},
         BadSetting{"ScriptOutsideTheGame",
                    "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
                    "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
