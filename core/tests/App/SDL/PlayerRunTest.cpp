@@ -181,6 +181,8 @@ struct BadSetting {
     const char* copy;
     // The error line's text, in parts (the largest side is the graphics card's).
     std::vector<std::string> error;
+    // The error comes once the game plays, so it has a box: the box names no script place.
+    bool box = true;
 };
 
 void PrintTo(const BadSetting& param, std::ostream* out) { *out << param.name; }
@@ -218,6 +220,14 @@ TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallback)
             settingsErrors.push_back(line);
     ASSERT_EQ(settingsErrors.size(), 1u) << text;
     ExpectInOrder(settingsErrors.front(), param.error);
+    if (!param.box)
+        return;
+    const std::string boxes = player.StandardError();
+    const std::size_t box = boxes.find("\nsettings file '");
+    ASSERT_NE(box, std::string::npos) << boxes;
+    const std::string boxText = boxes.substr(box, boxes.find("Zavren ERROR", box) - box);
+    EXPECT_EQ(boxText.find("[Stack]"), std::string::npos) << boxText;
+    EXPECT_EQ(boxText.find("line: 0"), std::string::npos) << boxText;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\"",
                    {"(error) settings file '/config/settings.xml': CommandFile=\"../../../commands.xml\" lies outside "
-                    "the game folder; the game's own setting CommandFile=\"commands.xml\" is used"}}),
+                    "the game folder; the game's own setting CommandFile=\"commands.xml\" is used"},
+                   false}),
     [](const ::testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
 TEST(PlayerIcon, ATwoByTwoPngIconStarts)
