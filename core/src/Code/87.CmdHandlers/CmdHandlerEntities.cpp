@@ -135,7 +135,8 @@ CommandResult HandleImageCreate(const std::vector<std::wstring>& tokens, NType t
 CommandResult Execute_empty(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) || !NHelper::checkArgsAreWholeNumbers(tokens, {4}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 5);
@@ -173,9 +174,7 @@ CommandResult Execute_bg(const ParseInfo& info)
         if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
             y = std::trunc(CmdHandlers::TokenToDouble(tokens[at]));
             ++at;
-            if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
-                if (!NHelper::checkArgsAreWholeNumbers(tokens, {static_cast<int>(at)}))
-                    return CommandResult::error_invalid_input;
+            if (NHelper::checkArgsAreWholeNumbers(tokens, {static_cast<int>(at)})) {
                 layer = static_cast<float>(std::trunc(CmdHandlers::TokenToDouble(tokens[at])));
                 ++at;
             }
@@ -192,7 +191,8 @@ CommandResult Execute_bg(const ParseInfo& info)
 CommandResult Execute_cg(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) || !NHelper::checkArgsAreWholeNumbers(tokens, {5}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::asWritten))
         return CommandResult::error_invalid_input;
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 6);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);

@@ -1,7 +1,10 @@
 #include "Code/89.Misc/ScriptArgs.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cwchar>
+#include <string>
 
 #include "Code/89.Misc/ArgMistake.h"
 
@@ -184,15 +187,22 @@ bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices)
         L"a number of 0 or more");
 }
 
-bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices)
+bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices, FractionRead read)
 {
-    // A word that is no number at all is refused as such, so its message does not change.
-    for (int index : indices)
-        if (index >= 0 && static_cast<std::size_t>(index) < args.size() &&
-            !checkStringIsNumber(args[static_cast<std::size_t>(index)]))
-            return checkArgsAreNumbers(args, {index});
-    return CheckArgs(
-        args, indices, [](std::wstring_view t) { return checkStringIsWholeNumber(t); }, L"a whole number");
+    if (!checkArgsAreNumbers(args, indices))
+        return false;
+    for (int index : indices) {
+        const std::wstring& word = args[static_cast<std::size_t>(index)];
+        if (checkStringIsWholeNumber(word))
+            continue;
+        std::wstring takenAs = word;
+        if (read == FractionRead::cutOff)
+            takenAs = std::to_wstring(std::wcstol(word.c_str(), nullptr, 10));
+        else if (read == FractionRead::floored)
+            takenAs = std::to_wstring(static_cast<long long>(std::floor(std::wcstod(word.c_str(), nullptr))));
+        ArgMistake::NoteFraction(static_cast<std::size_t>(index), word, takenAs);
+    }
+    return true;
 }
 
 bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices)

@@ -69,7 +69,7 @@ TEST(CmdHandlerEntities, BgReadsItsOptionalNumbersInOrderAndCoversTheRenderSize)
     } rows[] = {
         {L"bg back img.png", false, {0, 0}, 0, CameraRelationship::camera_default},
         {L"bg back img.png", true, {640, 360}, 0, CameraRelationship::camera_default},
-        {L"bg back img.png 10.7 -3.9 2", false, {10, -3}, 2, CameraRelationship::camera_default},
+        {L"bg back img.png 10.7 -3.9 2.5", false, {10, -3}, 2, CameraRelationship::camera_default},
         {L"bg back img.png on_camera", false, {0, 0}, 0, CameraRelationship::on_camera},
         {L"bg back img.png 100 on_camera", false, {100, 0}, 0, CameraRelationship::on_camera},
         {L"bg back img.png 10 20 3 on_camera", false, {10, 20}, 3, CameraRelationship::on_camera},

@@ -290,7 +290,7 @@ TEST(CmdHandlerScreenSpace, CheckScriptIndexComparesThePlaceOnTheScriptStack)
 
     EXPECT_EQ(recorder.results,
               (std::vector<CommandResult>{CommandResult::success, CommandResult::failure_error_handled,
-                                          CommandResult::success, CommandResult::error_invalid_input,
+                                          CommandResult::success, CommandResult::success,
                                           CommandResult::error_invalid_input}));
     EXPECT_EQ(host.LogCount("(error) [Execute_CheckParserIndex] cur parser idx:0 (wanted idx:-1)\n("), 1)
         << host.Log();

@@ -155,7 +155,7 @@ TEST(SettingsCommands, RenderFpsSetsThePeriodAndWritesTheSettingsOnlyForAPositiv
     };
     const Case cases[] = {
         {"render_fps 50\nrender_fps 30\n", CommandResult::success, 30, L"30", 1000.0 / 30.0, nullptr},
-        {"render_fps 50\nrender_fps 45.9\n", CommandResult::error_invalid_input, 50, L"50", 20.0, nullptr},
+        {"render_fps 50\nrender_fps 45.9\n", CommandResult::success, 45, L"45", 1000.0 / 45.0, nullptr},
         {"render_fps 50\nrender_fps 0\n", CommandResult::failure_error_handled, 50, L"50", 20.0,
          "(error) render fps: 0 invalid."},
         {"render_fps 50\nrender_fps -1\n", CommandResult::failure_error_handled, 50, L"50", 20.0,

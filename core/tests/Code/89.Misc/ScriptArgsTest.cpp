@@ -150,6 +150,7 @@ TEST(HelperChecks, ListChecks)
 TEST(HelperChecks, ArgumentChecks)
 {
     using Check = std::function<bool(const Args&, const ArgIndices&)>;
+    const Check whole = [](const Args& a, const ArgIndices& i) { return checkArgsAreWholeNumbers(a, i); };
     const Args args = {L"12", L"-3", L"+5", L"40%", L"\"q\"", L"true", L"default", L"\"", L"word", L"0",
                        L"1.5", L"3.0", L"-2.50", L"600ms"};
     const struct {
@@ -166,11 +167,11 @@ TEST(HelperChecks, ArgumentChecks)
         {"positive", checkArgsArePositiveNumbers, {0, 2, 9}, true},
         {"positive, minus", checkArgsArePositiveNumbers, {1}, false},
         {"positive, word", checkArgsArePositiveNumbers, {8}, false},
-        {"whole", checkArgsAreWholeNumbers, {0, 1, 2, 9, 11}, true},
-        {"whole, a fraction", checkArgsAreWholeNumbers, {0, 10}, false},
-        {"whole, a negative fraction", checkArgsAreWholeNumbers, {12}, false},
-        {"whole, a unit", checkArgsAreWholeNumbers, {13}, false},
-        {"whole, index past end", checkArgsAreWholeNumbers, {0, 14}, false},
+        {"whole", whole, {0, 1, 2, 9, 11}, true},
+        {"whole, a fraction passes to be named", whole, {0, 10}, true},
+        {"whole, a word", whole, {8}, false},
+        {"whole, a unit", whole, {13}, false},
+        {"whole, index past end", whole, {0, 14}, false},
         {"scale", checkArgsAreScaleTokens, {3}, true},
         {"scale, number", checkArgsAreScaleTokens, {0}, false},
         {"quotes", checkArgsAreQuotes, {4}, true},
@@ -186,16 +187,37 @@ TEST(HelperChecks, ArgumentChecks)
     for (const auto& c : cases)
         EXPECT_EQ(c.check(args, c.indices), c.result) << c.name;
 
-    // The refusal names what the word should have been: a fraction a whole number, a unit a number.
+    ArgMistake::TakeFractionsFrom(0);
+
+    // A unit is refused as no number; a fraction passes and is noted with the value the handler reads.
     ArgMistake::Clear();
     EXPECT_FALSE(checkArgsAreWholeNumbers(args, {0, 13, 10}));
     ASSERT_TRUE(ArgMistake::Last());
     EXPECT_EQ(ArgMistake::Last()->index, 13u);
     EXPECT_EQ(ArgMistake::Last()->wanted, L"a number");
-    EXPECT_FALSE(checkArgsAreWholeNumbers(args, {0, 10}));
-    EXPECT_EQ(ArgMistake::Last()->word, L"1.5");
-    EXPECT_EQ(ArgMistake::Last()->wanted, L"a whole number");
+    EXPECT_TRUE(ArgMistake::TakeFractionsFrom(0).empty()) << "a refused line names no fraction";
     ArgMistake::Clear();
+
+    const struct {
+        FractionRead read;
+        std::wstring half;
+        std::wstring negative;
+    } reads[] = {
+        {FractionRead::cutOff, L"1", L"-2"},
+        {FractionRead::floored, L"1", L"-3"},
+        {FractionRead::asWritten, L"1.5", L"-2.50"},
+    };
+    for (const auto& r : reads) {
+        EXPECT_TRUE(checkArgsAreWholeNumbers(args, {0, 10, 11, 12}, r.read));
+        EXPECT_FALSE(ArgMistake::Last());
+        const std::vector<ArgMistake::Fraction> fractions = ArgMistake::TakeFractionsFrom(0);
+        ASSERT_EQ(fractions.size(), 2u) << "3.0 is whole";
+        EXPECT_EQ(fractions[0].index, 10u);
+        EXPECT_EQ(fractions[0].word, L"1.5");
+        EXPECT_EQ(fractions[0].takenAs, r.half);
+        EXPECT_EQ(fractions[1].index, 12u);
+        EXPECT_EQ(fractions[1].takenAs, r.negative);
+    }
 }
 
 TEST(HelperColour, ColourFromArguments)

@@ -40,7 +40,7 @@ TEST(FlowCommands, CreateAndChangeAFlowingImage)
     const Case cases[] = {
         {L"flow_cg f stripes.png 0 0 0 16", L"f", 0, 16.0f, 0.0f, 0.0f, {0, 0, 0}, 255.0f,
          CameraRelationship::camera_default},
-        {L"flow_cg g stripes.png 10.7 20.2 3 60 vertical 12.5", L"g", 1, 60.0f, 0.0f, 12.5f, {10, 20, 3}, 255.0f,
+        {L"flow_cg g stripes.png 10.7 20.2 3.9 60 vertical 12.5", L"g", 1, 60.0f, 0.0f, 12.5f, {10, 20, 3}, 255.0f,
          CameraRelationship::camera_default},
         {L"flow_cg h stripes.png 0 0 0 -60 horizontal", L"h", 0, -60.0f, 0.0f, 0.0f, {0, 0, 0}, 255.0f,
          CameraRelationship::camera_default},

@@ -2,13 +2,17 @@
 // and the line, says what is wrong, and the script reads on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Support/FontGame.h"
 #include "Support/LogCapture.h"
@@ -44,6 +48,15 @@ public:
     bool reachedEnd = false;
 };
 
+// The layer of the object of the name; none when there is no such object.
+std::optional<float> LayerOf(const std::wstring& name)
+{
+    const std::shared_ptr<NObj> obj = CObjHelper::getObjWithName(name);
+    if (!obj)
+        return std::nullopt;
+    return obj->GetAbstractState().GetComponent<CTransform>().GetR();
+}
+
 TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
 {
     struct Case {
@@ -51,6 +64,8 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         // The error line after "(error) /scripts/main.txt:<line>: ".
         std::string error;
         int line = 2;
+        // What the line did, for a mistake the line runs with.
+        std::function<bool()> ran = nullptr;
     };
     const Case cases[] = {
         {"bgg back room.png", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?"},
@@ -71,14 +86,15 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"var t = zeCreateVarHashMapFromJson(\"Scripts/big.json\")",
          "invalid expression 'zeCreateVarHashMapFromJson(\"Scripts/big.json\")': data file 'Scripts/big.json' "
          "refused: more than 1000000 values (list elements, members and texts together)"},
+        // A fraction in a whole-number word: the line runs with the value the engine reads from it.
         {"cg carol room.png 0 0 1.5",
-         "Command: cg error. invalid tokens: '1.5' (word 5) should be a whole number: cg carol room.png 0 0 1.5"},
-        {"empty box 0 0 2.5", "Command: empty error. invalid tokens: '2.5' (word 4) should be a whole number: empty "
-                              "box 0 0 2.5"},
-        {"bg back room.png 0 0 0.5",
-         "Command: bg error. invalid tokens: '0.5' (word 5) should be a whole number: bg back room.png 0 0 0.5"},
-        {"textDrawMethod 1.5", "Command: textDrawMethod error. invalid tokens: '1.5' (word 1) should be a whole "
-                               "number: textDrawMethod 1.5"},
+         "'1.5' (word 5) should be a whole number; taken as 1.5: cg carol room.png 0 0 1.5", 2,
+         [] { return LayerOf(L"carol") == std::optional<float>(1.5f); }},
+        {"empty box 0 0 2.5", "'2.5' (word 4) should be a whole number; taken as 2.5: empty box 0 0 2.5", 2,
+         [] { return LayerOf(L"box") == std::optional<float>(2.5f); }},
+        {"bg back room.png 0 0 3.5", "'3.5' (word 5) should be a whole number; taken as 3: bg back room.png 0 0 3.5",
+         2, [] { return LayerOf(L"back") == std::optional<float>(3.0f); }},
+        {"textDrawMethod 1.5", "'1.5' (word 1) should be a whole number; taken as 1: textDrawMethod 1.5"},
         {"cg carol room.png 10px 0 1",
          "Command: cg error. invalid tokens: '10px' (word 3) should be a number: cg carol room.png 10px 0 1"},
         {"cg carol room.png 0 0 1ly",
@@ -105,6 +121,9 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
         EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + ": " + c.error) << game.host->Log();
+        if (c.ran) {
+            EXPECT_TRUE(c.ran()) << "the line runs as it always did";
+        }
     }
 }
 

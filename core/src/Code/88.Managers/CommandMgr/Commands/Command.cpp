@@ -1,7 +1,10 @@
 #include "Code/88.Managers/CommandMgr/Commands/Command.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -42,6 +45,19 @@ bool LineRan(CommandResult result)
     default:
         return false;
     }
+}
+
+// One error for each fraction the handler's checks let through, once its line is done and unless
+// it was refused (a refused line has its own error, a waiting one runs again and notes them anew).
+void ReportFractions(std::size_t mark, CommandResult result, const std::wstring& line)
+{
+    const std::vector<ArgMistake::Fraction> fractions = ArgMistake::TakeFractionsFrom(mark);
+    if (result == CommandResult::async_resource_loading || result == CommandResult::rerun_next_frame ||
+        result == CommandResult::error_invalid_input)
+        return;
+    for (const ArgMistake::Fraction& fraction : fractions)
+        CLogMgr::Log(CLogMgr::error, fmt::format(L"'{}' (word {}) should be a whole number; taken as {}: {}",
+                                                 fraction.word, fraction.index, fraction.takenAs, line));
 }
 
 }  // namespace
@@ -98,6 +114,7 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
         return std::nullopt;
 
     ArgMistake::Clear();
+    const std::size_t fractionMark = ArgMistake::FractionCount();
     const CommandResult result = _execfunc(info);
 
     const auto findSourceParser = [&]() -> std::shared_ptr<Parser> {
@@ -146,6 +163,7 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
     default:
         break;
     }
+    ReportFractions(fractionMark, result, info.line);
     if (_read_tokens >= 0 && info.tokens.size() > static_cast<size_t>(_read_tokens) && LineRan(result)) {
         std::wstring extra;
         for (size_t i = static_cast<size_t>(_read_tokens); i < info.tokens.size(); ++i)
@@ -167,7 +185,10 @@ CommandResult NCommand::RunHandler(const ParseInfo& info) const
     CHECK(_execfunc);
     if (!_execfunc)
         return CommandResult::failure_error_handled;
-    return _execfunc(info);
+    const std::size_t fractionMark = ArgMistake::FractionCount();
+    const CommandResult result = _execfunc(info);
+    ReportFractions(fractionMark, result, info.line);
+    return result;
 }
 
 void NCommand::Reset_WithCommandToken(const std::wstring& new_token_name)
