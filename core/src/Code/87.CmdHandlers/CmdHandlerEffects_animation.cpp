@@ -193,7 +193,7 @@ CommandResult Execute_animationEx(const ParseInfo& info)
         return CommandResult::error_invalid_input;
     const size_t p = tokens.size() >= 4 && IsXCount(tokens[3]) ? 4 : 3;
     const auto at = [p](size_t offset) { return static_cast<int>(p + offset); };
-    if (!NHelper::checkArgsAreNumbers(tokens, {at(1), at(2), at(3), at(4), at(5)}))
+    if (!NHelper::checkArgsAreWholeNumbers(tokens, {at(1), at(2), at(3), at(4), at(5)}))
         return CommandResult::error_invalid_input;
     const TrailingOptions options = TakeTrailingOptions(tokens);
     // Without its duration the definition could not be shown.

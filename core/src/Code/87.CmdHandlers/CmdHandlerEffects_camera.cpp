@@ -73,7 +73,7 @@ CommandResult SetRange(const ParseInfo& info, std::optional<CoreMath::Vector2f> 
 CommandResult Execute_camera_mode(const ParseInfo& info)
 {
     const Tokens& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t mode = CmdHandlers::TokenToInt(tokens[1]);
     if (mode != 0 && mode != 2 && mode != 3)

@@ -40,7 +40,7 @@ namespace NCommands {
 CommandResult Execute_mask(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) || !NHelper::checkArgsAreWholeNumbers(tokens, {5}))
         return CommandResult::error_invalid_input;
     const std::wstring name = MaskEvaluated(tokens[1]);
     const CObjHelper::ObjSearchResult existing = CObjHelper::getObjWithName_andOfType(name, {NType::mask}, true);

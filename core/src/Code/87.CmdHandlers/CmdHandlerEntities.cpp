@@ -104,31 +104,9 @@ void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index)
                              tokens[index], index, NHelper::joinWithSpaces(tokens)));
 }
 
-void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first)
-{
-    if (first >= tokens.size())
-        return;
-    const std::vector<std::wstring> extra(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
-    CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}words after the last argument are ignored: '{}': {}",
-                                               CLogMgr::ScriptLinePlace(), NHelper::joinWithSpaces(extra),
-                                               NHelper::joinWithSpaces(tokens)));
-}
-
 bool LineIsDone(CommandResult result)
 {
     return result != CommandResult::async_resource_loading && result != CommandResult::rerun_next_frame;
-}
-
-void ReportFraction(const std::vector<std::wstring>& tokens, size_t index, std::wstring_view what)
-{
-    if (index >= tokens.size() || tokens[index].find(L'.') == std::wstring::npos)
-        return;
-    const double value = TokenToDouble(tokens[index]);
-    if (value == std::trunc(value))
-        return;
-    CLogMgr::Log(CLogMgr::error,
-                 fmt::format(L"'{}' (word {}) should be a whole number ({}); the line runs with it as written: {}",
-                             tokens[index], index, what, NHelper::joinWithSpaces(tokens)));
 }
 
 }  // namespace zav::CmdHandlers
@@ -157,11 +135,11 @@ CommandResult HandleImageCreate(const std::vector<std::wstring>& tokens, NType t
 CommandResult Execute_empty(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 5);
-    CmdHandlers::ReportFraction(tokens, 4, L"a layer");
     CmdHandlers::ReportNoCameraWord(tokens, 5);
     const auto x = static_cast<float>(CmdHandlers::TokenToDouble(tokens[2]));
     const auto y = static_cast<float>(CmdHandlers::TokenToDouble(tokens[3]));
@@ -196,7 +174,7 @@ CommandResult Execute_bg(const ParseInfo& info)
         if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
             y = std::trunc(CmdHandlers::TokenToDouble(tokens[at]));
             ++at;
-            if (NHelper::checkArgsAreNumbers(tokens, {static_cast<int>(at)})) {
+            if (NHelper::checkArgsAreWholeNumbers(tokens, {static_cast<int>(at)})) {
                 layer = static_cast<float>(std::trunc(CmdHandlers::TokenToDouble(tokens[at])));
                 ++at;
             }
@@ -213,7 +191,8 @@ CommandResult Execute_bg(const ParseInfo& info)
 CommandResult Execute_cg(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::asWritten))
         return CommandResult::error_invalid_input;
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 6);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
@@ -221,11 +200,8 @@ CommandResult Execute_cg(const ParseInfo& info)
     const double y = CmdHandlers::TokenToDouble(tokens[4]);
     const auto layer = static_cast<float>(CmdHandlers::TokenToDouble(tokens[5]));
     const CommandResult result = HandleImageCreate(tokens, NType::cg, name, tokens[2], x, y, layer, camera);
-    if (CmdHandlers::LineIsDone(result)) {
-        CmdHandlers::ReportFraction(tokens, 5, L"a layer");
+    if (CmdHandlers::LineIsDone(result))
         CmdHandlers::ReportNoCameraWord(tokens, 6);
-        CmdHandlers::ReportExtraWords(tokens, 7);
-    }
     return result;
 }
 

@@ -52,13 +52,9 @@ void PlaceFromTokens(NObj& obj, const std::vector<std::wstring>& tokens, int32_t
 
 // The camera word at index of the tokens; the record's default when there is none.
 int32_t CameraWordAt(const std::vector<std::wstring>& tokens, size_t index);
-// Errors for words a line runs without: a word at index that is no camera word, and a number with a
-// fraction where a whole number belongs. Called once the line is done, not on a run that waits for
-// its resources, so each is logged once.
+// An error for a word at index that is no camera word, which the line runs without. Called once
+// the line is done, not on a run that waits for its resources, so it is logged once.
 void ReportNoCameraWord(const std::vector<std::wstring>& tokens, size_t index);
-void ReportFraction(const std::vector<std::wstring>& tokens, size_t index, std::wstring_view what);
-// A warning naming the words from first on, which the command does not read.
-void ReportExtraWords(const std::vector<std::wstring>& tokens, size_t first);
 // Whether a handler's result ends the line (it is not run again for its resources or next frame).
 bool LineIsDone(CommandResult result);
 

@@ -27,7 +27,8 @@ namespace zav::NCommands {
 CommandResult Execute_model(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::floored))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     // The name comes before the fetch: a name held by another kind fetches nothing.
@@ -74,7 +75,8 @@ CommandResult Execute_light(const ParseInfo& info)
     const CObjHelper::ObjSearchResult older = CObjHelper::getObjWithName_andOfType(name, {NType::light}, true);
     if (!older.is_valid_search)
         return CommandResult::failure_error_handled;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten))
         return CommandResult::error_invalid_input;
     if (!older.foundEntity &&
         static_cast<int>(CObjHelper::getObjsWithNType(NType::light).size()) >= NLight::g_max_lights) {

@@ -34,7 +34,7 @@ bool MovementIsZero(int32_t movement)
 CommandResult Execute_sound_cg(const ParseInfo& info)
 {
     const Tokens& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5, 7}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) || !NHelper::checkArgsAreWholeNumbers(tokens, {5, 7}))
         return CommandResult::error_invalid_input;
     const std::wstring soundName = tokens[6];
     const CObjHelper::ObjSearchResult sound =
@@ -89,7 +89,9 @@ CommandResult Execute_sound_cg(const ParseInfo& info)
 CommandResult Execute_flow_cg(const ParseInfo& info)
 {
     const Tokens& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5, 6}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::floored) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {6}))
         return CommandResult::error_invalid_input;
     const int32_t movement = CmdHandlers::TokenToInt(tokens[6]);
     // Refused before anything is made: an older image of the name stays.
@@ -150,7 +152,9 @@ CommandResult Execute_flow_cg_set(const ParseInfo& info)
 CommandResult Execute_ninecg(const ParseInfo& info)
 {
     const Tokens& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5, 6, 7, 8, 9, 10, 11}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::floored) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {6, 7, 8, 9, 10, 11}))
         return CommandResult::error_invalid_input;
     int32_t stretchType = 0;
     size_t cameraAt = 12;
@@ -182,7 +186,8 @@ CommandResult Execute_ninecg(const ParseInfo& info)
 CommandResult Execute_spine_cg(const ParseInfo& info)
 {
     const Tokens& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {4, 5, 6}))
+    if (!NHelper::checkArgsAreNumbers(tokens, {4, 5}) ||
+        !NHelper::checkArgsAreWholeNumbers(tokens, {6}, NHelper::FractionRead::floored))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const std::wstring skeleton = CVarParserMgr::EvaluateArgument(tokens[2]);

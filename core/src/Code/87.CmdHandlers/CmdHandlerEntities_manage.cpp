@@ -207,7 +207,7 @@ CommandResult Execute_tweenListAdd(const ParseInfo& info)
 CommandResult Execute_loop(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t playType = CmdHandlers::TokenToInt(tokens[1]);
     int32_t repetitions = -1;

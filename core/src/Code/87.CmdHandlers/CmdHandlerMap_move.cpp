@@ -56,7 +56,7 @@ CommandResult HandleTileMove(const ParseInfo& info, bool along_x)
     line.method.method = TweenMethod::Linear;
     const CTweenHelper::TweenObjs objs = CTweenHelper::getTweenObjsFromTokens(tokens, false);
     const auto k = static_cast<size_t>(objs.token_count);
-    if (k + 1 >= tokens.size() || !NHelper::checkArgsAreNumbers(info.tokens, {static_cast<int>(k + 1)}))
+    if (k + 1 >= tokens.size() || !NHelper::checkArgsAreWholeNumbers(info.tokens, {static_cast<int>(k + 1)}))
         return CommandResult::error_invalid_input;
     if (!RequireWalkArea())
         return CommandResult::failure_error_handled;

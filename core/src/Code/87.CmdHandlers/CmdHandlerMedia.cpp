@@ -198,7 +198,7 @@ CommandResult Execute_syncSound(const ParseInfo& info)
 CommandResult Execute_soundChecker(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (tokens.size() < 5 || !NHelper::checkArgsAreNumbers(tokens, {3}))
+    if (tokens.size() < 5 || !NHelper::checkArgsAreWholeNumbers(tokens, {3}))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const CObjHelper::ObjSearchResult old = CObjHelper::getObjWithName_andOfType(name, {NType::sound_checker}, true);

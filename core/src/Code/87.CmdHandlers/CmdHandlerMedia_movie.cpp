@@ -118,7 +118,7 @@ CommandResult Execute_movieFinishType(const ParseInfo& info)
     if (!movie)
         return CommandResult::failure_error_handled;
     sMovie& record = movie->GetState(NStateGetMethod::PUSH);
-    if (!NHelper::checkArgsAreNumbers(tokens, {2}))
+    if (!NHelper::checkArgsAreWholeNumbers(tokens, {2}))
         return CommandResult::error_invalid_input;
     record.on_finish_display_type = CmdHandlers::TokenToInt(tokens[2]);
     return CommandResult::success;

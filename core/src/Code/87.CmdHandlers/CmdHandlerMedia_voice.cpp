@@ -186,7 +186,7 @@ CommandResult Execute_bgvoice(const ParseInfo& info)
 CommandResult Execute_setAutoVoice(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (tokens.size() < 4 || !NHelper::checkArgsAreNumbers(tokens, {3}))
+    if (tokens.size() < 4 || !NHelper::checkArgsAreWholeNumbers(tokens, {3}))
         return CommandResult::error_invalid_input;
     SysVars::VoiceAutoResInfo series;
     series.format = tokens[2];

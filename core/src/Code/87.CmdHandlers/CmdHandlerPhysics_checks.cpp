@@ -54,7 +54,7 @@ CommandResult Execute_runPhysics(const ParseInfo& info)
 
 CommandResult Execute_entryAllowance(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     CoreHelper::SysVars().physics_entry_allowance.setCurVal(CmdHandlers::TokenToInt(info.tokens[1]));
     return CommandResult::success;

@@ -233,7 +233,7 @@ CommandResult Execute_srcScriptJump(const ParseInfo& info)
         return *refused;
     const std::vector<std::wstring>& tokens = info.tokens;
     // An index without a target has nowhere to go.
-    if (tokens.size() < 3 || !NHelper::checkArgsAreNumbers(tokens, {1}))
+    if (tokens.size() < 3 || !NHelper::checkArgsAreWholeNumbers(tokens, {1}))
         return CommandResult::error_invalid_input;
     // Read up to the point: a fraction is cut off.
     const auto index = static_cast<int32_t>(std::wcstol(tokens[1].c_str(), nullptr, 10));

@@ -151,7 +151,7 @@ CommandResult Execute_checkScriptIndex(const ParseInfo& info)
     if (auto refused = CmdHandlers::RequireScriptLine())
         return *refused;
     const Parser* parsing = CParserMgr::GetInstance().CurParser_Parsing_Optional();
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t wanted = CmdHandlers::TokenToInt(info.tokens[1]);
     if (parsing->parserIdx == wanted)

@@ -21,6 +21,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -61,8 +62,9 @@ CommandResult Execute_screen(const ParseInfo& info)
                                   NHelperXML::attributeInt(config_->gameSettings, L"vn_win_height"));
     }
     if (!IsUsableSize(size)) {
-        size = CoreMath::Vector2i(NHelperXML::attributeInt(config_->settings, L"Width"),
-                                  NHelperXML::attributeInt(config_->settings, L"Height"));
+        // Settings without a usable size have had their error at the start and run at the render size.
+        const std::optional<CoreMath::Vector2i> configured = SettingsFallback::ReadRenderSize(config_->settings);
+        size = configured ? *configured : CoreHelper::CoreVars().viewport_size;
         if (!IsUsableSize(size)) {
             CLogMgr::Log(CLogMgr::error, std::string_view("settings: Width == 0 || Height == 0"));
             return CommandResult::failure_error_handled;
@@ -189,7 +191,7 @@ CommandResult Execute_render_fps(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t fps = CmdHandlers::TokenToInt(info.tokens[1]);
     // The time manager refuses 0 and below with its own error line; nothing else may change then.
@@ -207,7 +209,7 @@ CommandResult Execute_cpu_low_usage_mode(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t level = CmdHandlers::TokenToInt(info.tokens[1]);
     if (level < 0)

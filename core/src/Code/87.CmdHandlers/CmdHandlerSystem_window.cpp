@@ -32,7 +32,7 @@ CommandResult Execute_clearRGB(const ParseInfo& info) { return SetWindowSettingC
 
 CommandResult Execute_touchFilterRange(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t range = CmdHandlers::TokenToInt(info.tokens[1]);
     if (!IsTouchFilterRange(range))

@@ -35,7 +35,7 @@ namespace {
 
 CommandResult SetOffset(const ParseInfo& info, LineTrackVar<CoreMath::Vector2<int>> SysVars::*offset)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1, 2}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1, 2}))
         return CommandResult::error_invalid_input;
     (CoreHelper::SysVars().*offset)
         .setCurVal({CmdHandlers::TokenToInt(info.tokens[1]), CmdHandlers::TokenToInt(info.tokens[2])});
@@ -114,7 +114,7 @@ CommandResult Execute_backlog_scroll(const ParseInfo& info)
 {
     if (!CoreHelper::SysVars().backlog_showing.getCurVal())
         return CommandResult::failure_no_error;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     ZAV_BACKLOG_OR_REFUSE(backlog);
     backlog->scrollBacklog(CmdHandlers::TokenToInt(info.tokens[1]), true);

@@ -31,7 +31,7 @@ CommandResult Execute_textPop(const ParseInfo& info)
 {
     const bool named = info.tokens.size() == 3;
     const int at = named ? 2 : 1;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {at}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {at}))
         return CommandResult::error_invalid_input;
     const int32_t count = CmdHandlers::TokenToInt(info.tokens[static_cast<size_t>(at)]);
     for (const std::shared_ptr<NTextbox>& box : CmdHandlers::GetTargetTextboxes(info, named)) {

@@ -112,7 +112,7 @@ CommandResult Execute_textExtraSpacing(const ParseInfo& info)
 {
     const bool named = LayoutNamedAt(info, 4);
     const int at = named ? 2 : 1;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {at, at + 1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {at, at + 1}))
         return CommandResult::error_invalid_input;
     const CoreMath::Vector2i spacing(CmdHandlers::TokenToInt(info.tokens[static_cast<size_t>(at)]),
                                      CmdHandlers::TokenToInt(info.tokens[static_cast<size_t>(at) + 1]));

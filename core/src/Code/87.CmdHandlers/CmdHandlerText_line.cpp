@@ -245,7 +245,7 @@ CommandResult Execute_textAutoNewline(const ParseInfo& info)
 
 CommandResult Execute_textAutoWait(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     // The low byte, as the saved setting holds it.
     const auto method = static_cast<uint8_t>(CmdHandlers::TokenToInt(info.tokens[1]));

@@ -61,7 +61,7 @@ CommandResult Execute_textDrawMethod(const ParseInfo& info)
 {
     const bool named = info.tokens.size() >= 3;
     const int at = named ? 2 : 1;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {at}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {at}))
         return CommandResult::error_invalid_input;
     const int32_t method = CmdHandlers::TokenToInt(info.tokens[static_cast<size_t>(at)]);
     for (const std::shared_ptr<NTextbox>& box : CmdHandlers::GetTargetTextboxes(info, named))
@@ -80,7 +80,7 @@ CommandResult Execute_textSpeed(const ParseInfo& info)
     } else if (LookOptionAt(info, at, L"followSystemAuto")) {
         followAuto = true;
     } else {
-        if (!NHelper::checkArgsAreNumbers(info.tokens, {static_cast<int>(at)}))
+        if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {static_cast<int>(at)}))
             return CommandResult::error_invalid_input;
         speed = CmdHandlers::TokenToInt(info.tokens[at]);
         if (*speed < 0)
@@ -159,7 +159,7 @@ CommandResult Execute_textWaitIcon(const ParseInfo& info)
 
 CommandResult Execute_textFlowEffect(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t strength = CmdHandlers::TokenToInt(info.tokens[1]);
     if (strength < 0) {

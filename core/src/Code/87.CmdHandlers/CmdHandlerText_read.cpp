@@ -103,7 +103,7 @@ CommandResult Execute_textReadAlpha(const ParseInfo& info)
     const std::vector<std::wstring>& t = info.tokens;
     const bool named = !NHelper::checkStringIsNumber(t[1]);
     const int at = named ? 2 : 1;
-    if (!NHelper::checkArgsAreNumbers(t, {at}))
+    if (!NHelper::checkArgsAreWholeNumbers(t, {at}))
         return CommandResult::error_invalid_input;
     const int32_t alpha = CmdHandlers::TokenToInt(t[static_cast<size_t>(at)]);
     const int32_t ms =
@@ -120,7 +120,7 @@ CommandResult Execute_textReadVersion(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     const int32_t version = CmdHandlers::TokenToInt(info.tokens[1]);
     if (version != 0 && version != 1)
@@ -167,7 +167,7 @@ CommandResult Execute_textSkipMode(const ParseInfo& info)
 {
     if (auto refused = CmdHandlers::RequirePlayMode())
         return *refused;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     SysVars& sys = CoreHelper::SysVars();
     // The low byte, as the settings keep it.

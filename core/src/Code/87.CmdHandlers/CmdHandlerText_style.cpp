@@ -207,7 +207,7 @@ CommandResult Execute_textShadow(const ParseInfo& info)
     const std::vector<std::wstring>& t = info.tokens;
     const bool named = !NHelper::checkStringIsNumber(t[1]);
     const size_t k = named ? 2 : 1;
-    if (!NHelper::checkArgsAreNumbers(t, {static_cast<int>(k)}))
+    if (!NHelper::checkArgsAreWholeNumbers(t, {static_cast<int>(k)}))
         return CommandResult::error_invalid_input;
     const int32_t kind = CmdHandlers::TokenToInt(t[k]);
 

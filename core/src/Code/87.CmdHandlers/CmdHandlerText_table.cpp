@@ -77,7 +77,7 @@ CommandResult HandleTextTableLine(const ParseInfo& info, bool newText)
 
 CommandResult Execute_textTableLoad(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {2}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {2}))
         return CommandResult::error_invalid_input;
     const NFilepath path = TablePath(info.tokens[1]);
     if (const auto fetching = CStreamLoadMgr::CommandTriggerFetchResource_IfNeeded(path))

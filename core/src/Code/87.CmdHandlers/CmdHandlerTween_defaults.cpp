@@ -53,7 +53,7 @@ CommandResult Execute_defaultTweenSkipCondition(const ParseInfo&) { return Comma
 
 CommandResult Execute_resourceTransitionDuration(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     CoreHelper::SysVars().resourceTransitionDuration_ms.setCurVal(CmdHandlers::TokenToInt(info.tokens[1]));
     return CommandResult::success;
@@ -76,7 +76,7 @@ CommandResult Execute_tweenMethodDefaultCamera(const ParseInfo& info)
 
 CommandResult Execute_imageDefaultQuality(const ParseInfo& info)
 {
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {1}))
         return CommandResult::error_invalid_input;
     CoreHelper::SysVars().imageDefaultQuality.setCurVal(CmdHandlers::TokenToInt(info.tokens[1]) > 0
                                                              ? ImageQuality::smooth
@@ -89,7 +89,7 @@ CommandResult Execute_imageQuality(const ParseInfo& info)
     std::span<const std::wstring> view(info.tokens);
     const CTweenHelper::TweenObjs found = CTweenHelper::getTweenObjsFromTokens(view, false);
     const int32_t k = found.token_count;
-    if (!NHelper::checkArgsAreNumbers(info.tokens, {k + 1}))
+    if (!NHelper::checkArgsAreWholeNumbers(info.tokens, {k + 1}))
         return CommandResult::error_invalid_input;
     // Negative values count as on.
     const bool smooth = CmdHandlers::TokenToInt(info.tokens[static_cast<size_t>(k + 1)]) != 0;

@@ -86,7 +86,7 @@ CommandResult Execute_forRun(const ParseInfo& info)
     if (auto refused = CmdHandlers::RequireScriptLine())
         return *refused;
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (tokens.size() < 4 || !NHelper::checkArgsAreNumbers(tokens, {1, 2}))
+    if (tokens.size() < 4 || !NHelper::checkArgsAreWholeNumbers(tokens, {1, 2}))
         return CommandResult::error_invalid_input;
     const std::wstring command =
         NHelper::RemoveQuotes(NHelper::joinWithSpaces(std::vector<std::wstring>(tokens.begin() + 3, tokens.end())));

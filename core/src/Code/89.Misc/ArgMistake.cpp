@@ -1,5 +1,8 @@
 #include "Code/89.Misc/ArgMistake.h"
 
+#include <iterator>
+#include <utility>
+
 namespace zav {
 
 void ArgMistake::Note(std::size_t index, std::wstring_view word, std::wstring_view wanted)
@@ -15,6 +18,30 @@ std::optional<ArgMistake::Refusal>& ArgMistake::Slot()
 {
     static std::optional<Refusal> refusal;
     return refusal;
+}
+
+void ArgMistake::NoteFraction(std::size_t index, std::wstring_view word, std::wstring_view takenAs)
+{
+    Fractions().push_back(Fraction{index, std::wstring(word), std::wstring(takenAs)});
+}
+
+std::size_t ArgMistake::FractionCount() { return Fractions().size(); }
+
+std::vector<ArgMistake::Fraction> ArgMistake::TakeFractionsFrom(std::size_t mark)
+{
+    std::vector<Fraction>& all = Fractions();
+    if (mark >= all.size())
+        return {};
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(mark);
+    std::vector<Fraction> taken(std::make_move_iterator(first), std::make_move_iterator(all.end()));
+    all.erase(first, all.end());
+    return taken;
+}
+
+std::vector<ArgMistake::Fraction>& ArgMistake::Fractions()
+{
+    static std::vector<Fraction> fractions;
+    return fractions;
 }
 
 }  // namespace zav

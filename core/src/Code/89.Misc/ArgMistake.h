@@ -1,11 +1,13 @@
 // The last script argument a check on a command's words refused, kept so the command's error can
-// name the word and what belonged there. Core thread only.
+// name the word and what belonged there, and the fractions in whole-number words a check let
+// through, kept so the command names each once its line is done. Core thread only.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zav {
 
@@ -19,13 +21,27 @@ public:
         std::wstring wanted;
     };
 
+    struct Fraction {
+        std::size_t index = 0;
+        std::wstring word;
+        // The value the handler reads from the word, e.g. "2" for "2.5".
+        std::wstring takenAs;
+    };
+
     static void Note(std::size_t index, std::wstring_view word, std::wstring_view wanted);
     static void Clear();
     // The refusal noted since the last Clear, if any.
     static const std::optional<Refusal>& Last();
 
+    // Fractions stay noted across Clear: a command run inside another's handler takes only those
+    // noted after its own mark (the count when it started).
+    static void NoteFraction(std::size_t index, std::wstring_view word, std::wstring_view takenAs);
+    static std::size_t FractionCount();
+    static std::vector<Fraction> TakeFractionsFrom(std::size_t mark);
+
 private:
     static std::optional<Refusal>& Slot();
+    static std::vector<Fraction>& Fractions();
 };
 
 }  // namespace zav

@@ -1,7 +1,10 @@
 #include "Code/89.Misc/ScriptArgs.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cwchar>
+#include <string>
 
 #include "Code/89.Misc/ArgMistake.h"
 
@@ -85,6 +88,15 @@ bool checkStringIsNumber(std::wstring_view text)
         }
     }
     return digitsBeforePoint > 0;
+}
+
+bool checkStringIsWholeNumber(std::wstring_view text)
+{
+    if (!checkStringIsNumber(text))
+        return false;
+    const std::size_t point = text.find(L'.');
+    return point == std::wstring_view::npos ||
+           text.find_first_not_of(L'0', point + 1) == std::wstring_view::npos;
 }
 
 bool checkStringIsScaleToken(std::wstring_view text)
@@ -173,6 +185,24 @@ bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices)
     return CheckArgs(
         args, indices, [](std::wstring_view t) { return checkStringIsNumber(t) && t.front() != L'-'; },
         L"a number of 0 or more");
+}
+
+bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices, FractionRead read)
+{
+    if (!checkArgsAreNumbers(args, indices))
+        return false;
+    for (int index : indices) {
+        const std::wstring& word = args[static_cast<std::size_t>(index)];
+        if (checkStringIsWholeNumber(word))
+            continue;
+        std::wstring takenAs = word;
+        if (read == FractionRead::cutOff)
+            takenAs = std::to_wstring(std::wcstol(word.c_str(), nullptr, 10));
+        else if (read == FractionRead::floored)
+            takenAs = std::to_wstring(static_cast<long long>(std::floor(std::wcstod(word.c_str(), nullptr))));
+        ArgMistake::NoteFraction(static_cast<std::size_t>(index), word, takenAs);
+    }
+    return true;
 }
 
 bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices)

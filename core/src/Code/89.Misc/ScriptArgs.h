@@ -17,6 +17,7 @@ using ArgIndices = std::vector<int>;
 
 // Checks on one text (exact, case-sensitive).
 bool checkStringIsNumber(std::wstring_view text);
+bool checkStringIsWholeNumber(std::wstring_view text);
 bool checkStringIsScaleToken(std::wstring_view text);
 bool checkTokenIsBool(std::wstring_view text);
 bool isTrueToken(std::wstring_view text);
@@ -41,6 +42,12 @@ int indexOfFirstNumber(const std::vector<std::wstring>& texts);
 // Checks on the listed arguments: an empty index list passes, an index outside the list fails.
 bool checkArgsAreNumbers(const Args& args, const ArgIndices& indices);
 bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices);
+// How a handler reads a whole-number word written with a fraction, so its error can say what was used.
+enum class FractionRead { cutOff, floored, asWritten };
+// Numbers, for the arguments read as whole numbers: passes as checkArgsAreNumbers does, and notes a
+// fraction ("1.5", not "3.0") in one for the command's error, which names the value read.
+bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices,
+                              FractionRead read = FractionRead::cutOff);
 bool checkArgsAreScaleTokens(const Args& args, const ArgIndices& indices);
 bool checkArgsAreQuotes(const Args& args, const ArgIndices& indices);
 bool checkArgsAreBool(const Args& args, const ArgIndices& indices);

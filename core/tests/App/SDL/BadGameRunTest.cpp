@@ -288,26 +288,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml("", "", "Width=\"0\" Height=\"0\""));
                 },
-                false,
-                {"(error) settings file '/config/settings.xml': <Settings Width=\"0\" Height=\"0\"> is no window size",
-                 "FAILED CHECK"},
+                true,
+                {"(error) settings file '/config/settings.xml': Width=\"0\" Height=\"0\" is no render size",
+                 "the game runs at 1280 x 720", "unknown command 'probe_line'"},
                 {}},
         BadGame{"WindowNegative",
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml("", "", "Width=\"-1\" Height=\"-1\""));
                 },
-                false,
-                {"(error) settings file '/config/settings.xml': <Settings Width=\"-1\" Height=\"-1\"> is no window size",
-                 "FAILED CHECK"},
+                true,
+                {"(error) settings file '/config/settings.xml': Width=\"-1\" Height=\"-1\" is no render size",
+                 "the game runs at 1280 x 720", "unknown command 'probe_line'"},
                 {}},
         BadGame{"WindowWidthNotANumber",
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml("", "", "Width=\"abc\" Height=\"180\""));
                 },
-                false,
-                {"(error) settings file '/config/settings.xml': <Settings Width=\"abc\" Height=\"180\"> is no window "
-                 "size",
-                 "FAILED CHECK"},
+                true,
+                {"(error) settings file '/config/settings.xml': Width=\"abc\" Height=\"180\" is no render size",
+                 "the game runs at 1280 x 720", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CommandFileTypeIsACommandWord",
                 [](TempGameDir& game) {

@@ -187,10 +187,89 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         FailedStart{"MissingIcon", "Width=\"320\" Height=\"180\" Icon=\"missing.png\"",
                     "setAppIcon: get icon file: 'Images/missing.png' failed (set in: settings.xml)",
-                    "start CoreMgr"},
-        // The render manager refuses a zero size and the shell passes that on.
-        FailedStart{"ZeroWidth", "Width=\"0\" Height=\"180\"", "CoreMgr Init failed", "FAILED CHECK: "}),
+                    "start CoreMgr"}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
+
+// A settings value the engine cannot use is one error naming the file, the key, the value and the
+// fallback, and the game starts with the fallback (sizes that are no numbers: BadGameRunTest).
+struct BadSetting {
+    const char* name;
+    // The game's own Settings attributes beyond InitialScript and CommandFile.
+    const char* settings;
+    // The Settings attributes of the player's copy in the per-user folder; nullptr: no copy.
+    const char* copy;
+    // The error line's text, in parts (the largest side is the graphics card's).
+    std::vector<std::string> error;
+    // The error comes once the game plays, so it has a box: the box names no script place.
+    bool box = true;
+};
+
+void PrintTo(const BadSetting& param, std::ostream* out) { *out << param.name; }
+
+class PlayerBadSetting : public ::testing::TestWithParam<BadSetting> {};
+
+TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallback)
+{
+    const BadSetting& param = GetParam();
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
+    PlayerProcess player(param.settings);
+    if (param.copy)
+        home.Write("Zavren/Fixture/Config/settings.xml",
+                   std::string("<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings ") + param.copy +
+                       " />\n\t<GameSettings />\n</BrindleNovel>\n");
+    const auto log = [&] {
+        return param.copy ? home.Read("Zavren/Fixture/debug.txt").value_or("") : player.Log();
+    };
+    ASSERT_TRUE(player.Start());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (log().find("unknown command 'probe_line'") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+
+    const std::string text = log();
+    EXPECT_NE(text.find("unknown command 'probe_line'"), std::string::npos) << "the start script ran\n" << text;
+    EXPECT_EQ(text.find("FAILED CHECK"), std::string::npos) << text;
+    std::vector<std::string> settingsErrors;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("(error) settings file", 0) == 0)
+            settingsErrors.push_back(line);
+    ASSERT_EQ(settingsErrors.size(), 1u) << text;
+    ExpectInOrder(settingsErrors.front(), param.error);
+    if (!param.box)
+        return;
+    const std::string boxes = player.StandardError();
+    const std::size_t box = boxes.find("\nsettings file '");
+    ASSERT_NE(box, std::string::npos) << boxes;
+    const std::string boxText = boxes.substr(box, boxes.find("Zavren ERROR", box) - box);
+    EXPECT_EQ(boxText.find("[Stack]"), std::string::npos) << boxText;
+    EXPECT_EQ(boxText.find("line: 0"), std::string::npos) << boxText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PlayerBadSetting,
+    ::testing::Values(
+        BadSetting{"TooLarge", "Width=\"99999\" Height=\"180\"", nullptr,
+                   {"(error) settings file '/config/settings.xml': Width=\"99999\" Height=\"180\" is no render size "
+                    "(two whole numbers from 1 to ",
+                    "); the game runs at 1280 x 720"}},
+        BadSetting{"ScriptOutsideTheGame",
+                   "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+                   "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\"",
+                   {"(error) settings file '/config/settings.xml': InitialScript=\"../../start.txt\" lies outside the "
+                    "game folder; the game's own setting InitialScript=\"start.txt\" is used"}},
+        BadSetting{"CommandFileOutsideTheGame",
+                   "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+                   "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\"",
+                   {"(error) settings file '/config/settings.xml': CommandFile=\"../../../commands.xml\" lies outside "
+                    "the game folder; the game's own setting CommandFile=\"commands.xml\" is used"},
+                   false}),
+    [](const ::testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
 TEST(PlayerIcon, ATwoByTwoPngIconStarts)
 {

@@ -106,6 +106,9 @@ TEST(CmdHandlerForRun, ItRunsItsLineOncePerWholeNumberInOrderAndRefusesEmptyOrHu
                                           CommandResult::error_invalid_input, CommandResult::success}));
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"1", L"2", L"3", L"b1", L"b2", L"b3", L"2", L"3"}));
     EXPECT_EQ(host.LogCount("forRun: 100000 rounds is more than 10000"), 1);
+    // Each fraction is named once, though the rounds run commands of their own.
+    EXPECT_EQ(host.LogCount("'1.9' (word 1) should be a whole number; taken as 1: forRun 1.9 3.2"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("'3.2' (word 2) should be a whole number; taken as 3: forRun 1.9 3.2"), 1) << host.Log();
     EXPECT_EQ(host.Run(L"forRun 1 3 \"log key\""), CommandResult::failure_script_only)
         << "a line no script is parsing, as a key trigger's";
 }

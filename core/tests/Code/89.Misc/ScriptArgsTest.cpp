@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/TextEdit.h"
 
 namespace zav {
@@ -149,7 +150,9 @@ TEST(HelperChecks, ListChecks)
 TEST(HelperChecks, ArgumentChecks)
 {
     using Check = std::function<bool(const Args&, const ArgIndices&)>;
-    const Args args = {L"12", L"-3", L"+5", L"40%", L"\"q\"", L"true", L"default", L"\"", L"word", L"0"};
+    const Check whole = [](const Args& a, const ArgIndices& i) { return checkArgsAreWholeNumbers(a, i); };
+    const Args args = {L"12", L"-3", L"+5", L"40%", L"\"q\"", L"true", L"default", L"\"", L"word", L"0",
+                       L"1.5", L"3.0", L"-2.50", L"600ms"};
     const struct {
         const char* name;
         Check check;
@@ -159,11 +162,16 @@ TEST(HelperChecks, ArgumentChecks)
         {"numbers", checkArgsAreNumbers, {0, 1, 2, 9}, true},
         {"numbers, one word", checkArgsAreNumbers, {0, 8}, false},
         {"numbers, empty list", checkArgsAreNumbers, {}, true},
-        {"numbers, index past end", checkArgsAreNumbers, {0, 10}, false},
+        {"numbers, index past end", checkArgsAreNumbers, {0, 14}, false},
         {"numbers, negative index", checkArgsAreNumbers, {-1}, false},
         {"positive", checkArgsArePositiveNumbers, {0, 2, 9}, true},
         {"positive, minus", checkArgsArePositiveNumbers, {1}, false},
         {"positive, word", checkArgsArePositiveNumbers, {8}, false},
+        {"whole", whole, {0, 1, 2, 9, 11}, true},
+        {"whole, a fraction passes to be named", whole, {0, 10}, true},
+        {"whole, a word", whole, {8}, false},
+        {"whole, a unit", whole, {13}, false},
+        {"whole, index past end", whole, {0, 14}, false},
         {"scale", checkArgsAreScaleTokens, {3}, true},
         {"scale, number", checkArgsAreScaleTokens, {0}, false},
         {"quotes", checkArgsAreQuotes, {4}, true},
@@ -178,6 +186,38 @@ TEST(HelperChecks, ArgumentChecks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.check(args, c.indices), c.result) << c.name;
+
+    ArgMistake::TakeFractionsFrom(0);
+
+    // A unit is refused as no number; a fraction passes and is noted with the value the handler reads.
+    ArgMistake::Clear();
+    EXPECT_FALSE(checkArgsAreWholeNumbers(args, {0, 13, 10}));
+    ASSERT_TRUE(ArgMistake::Last());
+    EXPECT_EQ(ArgMistake::Last()->index, 13u);
+    EXPECT_EQ(ArgMistake::Last()->wanted, L"a number");
+    EXPECT_TRUE(ArgMistake::TakeFractionsFrom(0).empty()) << "a refused line names no fraction";
+    ArgMistake::Clear();
+
+    const struct {
+        FractionRead read;
+        std::wstring half;
+        std::wstring negative;
+    } reads[] = {
+        {FractionRead::cutOff, L"1", L"-2"},
+        {FractionRead::floored, L"1", L"-3"},
+        {FractionRead::asWritten, L"1.5", L"-2.50"},
+    };
+    for (const auto& r : reads) {
+        EXPECT_TRUE(checkArgsAreWholeNumbers(args, {0, 10, 11, 12}, r.read));
+        EXPECT_FALSE(ArgMistake::Last());
+        const std::vector<ArgMistake::Fraction> fractions = ArgMistake::TakeFractionsFrom(0);
+        ASSERT_EQ(fractions.size(), 2u) << "3.0 is whole";
+        EXPECT_EQ(fractions[0].index, 10u);
+        EXPECT_EQ(fractions[0].word, L"1.5");
+        EXPECT_EQ(fractions[0].takenAs, r.half);
+        EXPECT_EQ(fractions[1].index, 12u);
+        EXPECT_EQ(fractions[1].takenAs, r.negative);
+    }
 }
 
 TEST(HelperColour, ColourFromArguments)

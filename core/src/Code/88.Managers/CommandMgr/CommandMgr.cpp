@@ -9,6 +9,7 @@
 
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -91,7 +92,11 @@ bool CCommandMgr::Init()
         return false;
     _lang = *lang;
 
-    const std::wstring commandFile = NHelperXML::attributeText(settings.node, L"CommandFile");
+    const std::optional<std::wstring> fileSetting =
+        SettingsFallback::FileSetting(settings.node, L"CommandFile", L"Config/");
+    if (!fileSetting)
+        return false;
+    const std::wstring& commandFile = *fileSetting;
     const std::wstring pathText = L"Config/" + commandFile;
     std::shared_ptr<NStream> stream;
     if (CStreamLoadMgr::Exists())

@@ -18,11 +18,12 @@ struct TableRow {
     int32_t max;
     const wchar_t* suffix;
     int32_t symbol;
+    int32_t read;
 };
 
 constexpr TableRow kRows[] = {
-#define ZAV_COMMAND(member, name, min, max, suffix, symbol) \
-    {name, &NCommands::Execute_##member, min, max, suffix, symbol},
+#define ZAV_COMMAND(member, name, min, max, suffix, symbol, read) \
+    {name, &NCommands::Execute_##member, min, max, suffix, symbol, read},
 #include "Code/88.Managers/CommandMgr/CommandTable.def"
 #undef ZAV_COMMAND
 };
@@ -38,7 +39,11 @@ std::shared_ptr<NCommand> CommandList::create(Row row)
     std::vector<std::wstring> suffixes;
     if (r.suffix[0] != L'\0')
         suffixes.emplace_back(r.suffix);
-    return CCommandMgr::createCommand(r.name, r.handler, std::move(suffixes), r.min, r.max, r.symbol);
+    std::shared_ptr<NCommand> command =
+        CCommandMgr::createCommand(r.name, r.handler, std::move(suffixes), r.min, r.max, r.symbol);
+    if (command)
+        command->setReadTokens(r.read);
+    return command;
 }
 
 std::unique_ptr<CommandList> CCommandMgr::RegisterCommandTable()

@@ -43,6 +43,18 @@ std::wstring CreationTime()
     return NHelper::s2ws(text);
 }
 
+// A box shows the scripts' places only once one has read a line: before that (a settings error at
+// the start) every place is line 0 and says nothing about the mistake.
+bool ScriptsHaveRead()
+{
+    if (!CParserMgr::Exists())
+        return false;
+    for (const auto& parser : CParserMgr::GetInstance().GetParsers())
+        if (parser && parser->readlineno >= 1)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -395,7 +407,7 @@ bool CLogMgr::ShowLogPopup(LogType type, const std::wstring& text)
     if (text.empty())
         return true;
     std::wstring boxText = text;
-    if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
+    if (ScriptsHaveRead())
         boxText += CParserMgr::GetInstance().DumpStack();
     if (!_supportAddress.empty())
         boxText += fmt::format(L"Support: {}", _supportAddress);
@@ -408,7 +420,7 @@ void CLogMgr::ReportFatal(const std::wstring& text)
 {
     if (CoreMgr::Exists() && CoreMgr::GetInstance().GetApp()) {
         std::wstring boxText = text;
-        if (CParserMgr::Exists() && !CParserMgr::GetInstance().GetParsers().empty())
+        if (ScriptsHaveRead())
             boxText += L"\n" + CParserMgr::GetInstance().DumpStack();
         CoreMgr::GetInstance().GetApp()->ShowNativeMessageBoxFatal(NHelper::ws2s(boxText));
     }

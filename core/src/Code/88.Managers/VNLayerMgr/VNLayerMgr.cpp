@@ -1,5 +1,8 @@
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 
+#include <optional>
+#include <string>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
@@ -9,6 +12,7 @@
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
@@ -41,8 +45,11 @@ bool CVNLayerMgr::Init()
 
     // A fresh manager: an earlier one and its parsers go.
     CParserMgr& parserMgr = CParserMgr::Exists() ? CParserMgr::Recreate() : CParserMgr::Create();
-    const std::wstring initial_script = NHelperXML::attributeText(settings.node, L"InitialScript");
-    if (!parserMgr.Init(CoreHelper::SysVars(), initial_script)) {
+    const std::optional<std::wstring> initial_script =
+        SettingsFallback::FileSetting(settings.node, L"InitialScript", L"Scripts/");
+    if (!initial_script)
+        return false;
+    if (!parserMgr.Init(CoreHelper::SysVars(), *initial_script)) {
         // The parser manager has logged its reason; the report names the step that failed.
         ReportFailedCheck("CParserMgr::GetInstance().Init(CoreHelper::SysVars(), initial_script)", __FILE__,
                           __LINE__, __func__, {});
@@ -53,16 +60,8 @@ bool CVNLayerMgr::Init()
 
     const int32_t appType = CoreHelper::CoreVars().app_type.load();
     if (appType == 1 || appType == 2) {
-        const CoreMath::Vector2i size(NHelperXML::attributeInt(settings.node, L"Width"),
-                                      NHelperXML::attributeInt(settings.node, L"Height"));
-        const std::wstring width = NHelperXML::attributeText(settings.node, L"Width");
-        const std::wstring height = NHelperXML::attributeText(settings.node, L"Height");
-        // The game's fault is said as such before the renderer's own check refuses the size.
-        if (!IsWholeNumber(NHelper::trim(width)) || !IsWholeNumber(NHelper::trim(height)) || size.x() <= 0
-            || size.y() <= 0)
-            ZAV_LOG_ERROR(L"settings file '{}': <Settings Width=\"{}\" Height=\"{}\"> is no window size (two whole "
-                          L"numbers above 0)",
-                          NHelperXML::getConfigFile_filepath().GetFilepathFromTop(), width, height);
+        // A size no render target can have is the game's fault, said once; the game still starts.
+        const CoreMath::Vector2i size = SettingsFallback::RenderSize(settings.node);
         if (!CoreHelper::App().setAppResolution(size))
             return false;
         const std::wstring windowMode = NHelperXML::attributeText(gameSettings, L"vn_sysWindowMode");

@@ -106,14 +106,33 @@ TEST_F(VideoBufferTest, APlaneIsCroppedToItsTextureAndANarrowerOneIsRefused)
     expectPicture();
 }
 
-TEST_F(VideoBufferTest, ThePlaneTexturesStayOutOfTheMemoryBudget)
+// The planes count once at the size they were made for, whatever frames pass through them, and go
+// when the movie does.
+TEST_F(VideoBufferTest, ThePlanesCountOnceInTheMemoryBudget)
 {
     ProcessMemoryCounts();
     const uint64_t before = GetMemoryUsedBytes();
-    PlaneBuffer buffer;
-    ASSERT_TRUE(buffer.Init({64, 48}));
-    for (int frame = 0; frame < 5; ++frame)
-        buffer.Fill(static_cast<uint8_t>(16 + frame), 128, 128);
+    {
+        PlaneBuffer buffer;
+        ASSERT_TRUE(buffer.Init({64, 48}));
+        ProcessMemoryCounts();
+        const uint64_t planes = buffer.GetTextureY()->getMemorySize() + buffer.GetTextureCb()->getMemorySize() +
+                                buffer.GetTextureCr()->getMemorySize();
+        // At least one byte a sample of Y' at full size and Cb and Cr at half size.
+        EXPECT_GE(planes, 64u * 48u + 2u * 32u * 24u);
+        EXPECT_EQ(GetMemoryUsedBytes(), before + planes);
+        for (int frame = 0; frame < 5; ++frame)
+            buffer.Fill(static_cast<uint8_t>(16 + frame), 128, 128);
+        ProcessMemoryCounts();
+        EXPECT_EQ(GetMemoryUsedBytes(), before + planes);
+
+        ASSERT_TRUE(buffer.Init({32, 24}));
+        ProcessMemoryCounts();
+        EXPECT_EQ(GetMemoryUsedBytes(), before + buffer.GetTextureY()->getMemorySize() +
+                                            buffer.GetTextureCb()->getMemorySize() +
+                                            buffer.GetTextureCr()->getMemorySize());
+        EXPECT_LT(GetMemoryUsedBytes(), before + planes);
+    }
     ProcessMemoryCounts();
     EXPECT_EQ(GetMemoryUsedBytes(), before);
 }

@@ -33,7 +33,7 @@ struct Row {
 const std::vector<Row>& TableRows()
 {
     static const std::vector<Row> rows = {
-#define ZAV_COMMAND(member, name, min, max, suffix, symbol) {name, min, max, suffix, symbol},
+#define ZAV_COMMAND(member, name, min, max, suffix, symbol, read) {name, min, max, suffix, symbol},
 #include "Code/88.Managers/CommandMgr/CommandTable.def"
 #undef ZAV_COMMAND
     };

@@ -2,13 +2,17 @@
 // and the line, says what is wrong, and the script reads on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Support/FontGame.h"
 #include "Support/LogCapture.h"
@@ -44,6 +48,15 @@ public:
     bool reachedEnd = false;
 };
 
+// The layer of the object of the name; none when there is no such object.
+std::optional<float> LayerOf(const std::wstring& name)
+{
+    const std::shared_ptr<NObj> obj = CObjHelper::getObjWithName(name);
+    if (!obj)
+        return std::nullopt;
+    return obj->GetAbstractState().GetComponent<CTransform>().GetR();
+}
+
 TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
 {
     struct Case {
@@ -51,6 +64,8 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         // The error line after "(error) /scripts/main.txt:<line>: ".
         std::string error;
         int line = 2;
+        // What the line did, for a mistake the line runs with.
+        std::function<bool()> ran = nullptr;
     };
     const Case cases[] = {
         {"bgg back room.png", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?"},
@@ -71,8 +86,19 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"var t = zeCreateVarHashMapFromJson(\"Scripts/big.json\")",
          "invalid expression 'zeCreateVarHashMapFromJson(\"Scripts/big.json\")': data file 'Scripts/big.json' "
          "refused: more than 1000000 values (list elements, members and texts together)"},
-        {"cg carol room.png 0 0 1.5", "'1.5' (word 5) should be a whole number (a layer); the line runs with it as "
-                                      "written: cg carol room.png 0 0 1.5"},
+        // A fraction in a whole-number word: the line runs with the value the engine reads from it.
+        {"cg carol room.png 0 0 1.5",
+         "'1.5' (word 5) should be a whole number; taken as 1.5: cg carol room.png 0 0 1.5", 2,
+         [] { return LayerOf(L"carol") == std::optional<float>(1.5f); }},
+        {"empty box 0 0 2.5", "'2.5' (word 4) should be a whole number; taken as 2.5: empty box 0 0 2.5", 2,
+         [] { return LayerOf(L"box") == std::optional<float>(2.5f); }},
+        {"bg back room.png 0 0 3.5", "'3.5' (word 5) should be a whole number; taken as 3: bg back room.png 0 0 3.5",
+         2, [] { return LayerOf(L"back") == std::optional<float>(3.0f); }},
+        {"textDrawMethod 1.5", "'1.5' (word 1) should be a whole number; taken as 1: textDrawMethod 1.5"},
+        {"cg carol room.png 10px 0 1",
+         "Command: cg error. invalid tokens: '10px' (word 3) should be a number: cg carol room.png 10px 0 1"},
+        {"cg carol room.png 0 0 1ly",
+         "Command: cg error. invalid tokens: '1ly' (word 5) should be a number: cg carol room.png 0 0 1ly"},
         {"cg carol room.png 0 0 1 lock_z",
          "'lock_z' (word 6) is no camera word (on_camera, lock_y, lock_xy, 2DView or 3DView); the object is placed "
          "without one: cg carol room.png 0 0 1 lock_z"},
@@ -95,21 +121,55 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
         EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + ": " + c.error) << game.host->Log();
+        if (c.ran) {
+            EXPECT_TRUE(c.ran()) << "the line runs as it always did";
+        }
     }
 }
 
 TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
 {
-    MistakeGame game("cg carol room.png 0 0 1 lock_y extra");
-    ASSERT_TRUE(game.host);
-    EXPECT_TRUE(game.reachedEnd) << game.host->Log();
-    EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
-    EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
-    EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: "
-                                  "'extra': cg carol room.png 0 0 1 lock_y extra\n"),
-              1)
-        << game.host->Log();
-    EXPECT_TRUE(CObjHelper::getObjWithName(L"carol"));
+    struct Case {
+        std::string line;
+        // The words named in the warning.
+        std::string extra;
+        // The object the line makes as it would without the words.
+        std::wstring made;
+    };
+    const Case cases[] = {
+        {"cg carol room.png 0 0 1 lock_y extra", "extra", L"carol"},
+        {"light lamp 0 0 1 bright warm", "bright warm", L"lamp"},
+        {"hbox row 0 0 0 300 100 10 wide", "wide", L"row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        MistakeGame game(c.line);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:2: words after the last argument are ignored: '" +
+                                      c.extra + "': " + c.line + "\n"),
+                  1)
+            << game.host->Log();
+        EXPECT_TRUE(CObjHelper::getObjWithName(c.made));
+    }
+}
+
+TEST(ScriptMistakes, LinesThatReadAllTheirWordsGiveNoWarning)
+{
+    // The text runs to the line's end, the numbers after a cg's layer are its optional camera word's
+    // place, a variable's expression takes every word.
+    for (const std::string line : {"cg carol room.png 0 0 1 lock_y", "cg carol room.png 0 0 1.0",
+                                   "var y = 1 + 2 + 3", "SystemLog \"one two three\"",
+                                   "text t 60 470 82 DejaVuSans.ttf 28 \"Alice and Bob\""}) {
+        SCOPED_TRACE(line);
+        MistakeGame game(line);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 0) << game.host->Log();
+    }
 }
 
 TEST(ScriptMistakes, ATextWithAQuoteMistakeShowsAsWrittenToTheLineEnd)

@@ -14,6 +14,7 @@
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioMgr.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/90.Utility/Check.h"
@@ -52,6 +53,11 @@ VideoBufferAbstract::VideoBufferAbstract()
 
 VideoBufferAbstract::~VideoBufferAbstract()
 {
+    try {
+        UncountPlanes();
+    } catch (...) {
+        // Queuing the removal could not allocate; the budget keeps a stale record rather than abort.
+    }
     // OpenAL keeps a buffer that is still queued: the source lets them go first.
     _audio.source.stop();
     _audio.source.setBuffer(nullptr);
@@ -134,11 +140,31 @@ bool VideoBufferAbstract::Init(CoreMath::Vector2i size)
                      "Magnum::Vector2i(_size.x / 2, _size.y / 2), std::move(_pixelBuffer)))");
         return false;
     }
+    CountPlanes();
     _impl = std::make_shared<VideoBufferImpl>(static_cast<float>(size.x()), static_cast<float>(size.y()), false,
                                               true);
     if (_size_listener)
         _size_listener(size);
     return true;
+}
+
+void VideoBufferAbstract::CountPlanes()
+{
+    UncountPlanes();
+    // Every frame keeps the planes' sizes, so what Init made is what they hold from now on.
+    _memory_counted = _texture_y->getMemorySize() + _texture_cb->getMemorySize() + _texture_cr->getMemorySize();
+    const std::wstring path = _stream ? _stream->GetFilepath().GetFilepathFromTop() : std::wstring(L"movie");
+    _memory_name = create_unique_resource_name(L"MoviePlanes_" + path);
+    AddMemoryCount(_memory_counted, _memory_name);
+}
+
+void VideoBufferAbstract::UncountPlanes()
+{
+    if (_memory_name.empty())
+        return;
+    RemoveMemoryCount(_memory_counted, _memory_name);
+    _memory_name.clear();
+    _memory_counted = 0;
 }
 
 bool VideoBufferAbstract::PrepareDrawing()

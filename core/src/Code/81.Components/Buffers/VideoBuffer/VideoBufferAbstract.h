@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -123,6 +124,12 @@ protected:
     bool _audio_started = false;
     bool _pictures_refused = false;
     std::function<void(CoreMath::Vector2i)> _size_listener;
+    // The planes count in the memory budget as one entry per picture size: their textures stay out
+    // of it, so the frames they take in do not count and uncount every time.
+    std::wstring _memory_name;
+    uint64_t _memory_counted = 0;
+    void CountPlanes();
+    void UncountPlanes();
 
     // Stops the source and drops the sound queued so far: every buffer is free again and the
     // sound has not started.

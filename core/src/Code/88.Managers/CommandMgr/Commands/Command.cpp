@@ -1,7 +1,10 @@
 #include "Code/88.Managers/CommandMgr/Commands/Command.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -26,6 +29,35 @@ std::wstring RefusedWord(const std::vector<std::wstring>& tokens)
     const bool inLine = refusal->index < tokens.size() && tokens[refusal->index] == refusal->word;
     return fmt::format(L"'{}'{} should be {}: ", refusal->word,
                        inLine ? fmt::format(L" (word {})", refusal->index) : std::wstring(), refusal->wanted);
+}
+
+// Whether the handler did the line's work: only then are words it did not read worth a warning (a
+// refused line has its error, a waiting one runs again).
+bool LineRan(CommandResult result)
+{
+    switch (result) {
+    case CommandResult::success:
+    case CommandResult::success_if_true:
+    case CommandResult::success_evaluate_elseif_next_if_exists:
+    case CommandResult::success_no_action:
+    case CommandResult::success_unhandled_as_repeating:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One error for each fraction the handler's checks let through, once its line is done and unless
+// it was refused (a refused line has its own error, a waiting one runs again and notes them anew).
+void ReportFractions(std::size_t mark, CommandResult result, const std::wstring& line)
+{
+    const std::vector<ArgMistake::Fraction> fractions = ArgMistake::TakeFractionsFrom(mark);
+    if (result == CommandResult::async_resource_loading || result == CommandResult::rerun_next_frame ||
+        result == CommandResult::error_invalid_input)
+        return;
+    for (const ArgMistake::Fraction& fraction : fractions)
+        CLogMgr::Log(CLogMgr::error, fmt::format(L"'{}' (word {}) should be a whole number; taken as {}: {}",
+                                                 fraction.word, fraction.index, fraction.takenAs, line));
 }
 
 }  // namespace
@@ -82,6 +114,7 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
         return std::nullopt;
 
     ArgMistake::Clear();
+    const std::size_t fractionMark = ArgMistake::FractionCount();
     const CommandResult result = _execfunc(info);
 
     const auto findSourceParser = [&]() -> std::shared_ptr<Parser> {
@@ -130,6 +163,14 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
     default:
         break;
     }
+    ReportFractions(fractionMark, result, info.line);
+    if (_read_tokens >= 0 && info.tokens.size() > static_cast<size_t>(_read_tokens) && LineRan(result)) {
+        std::wstring extra;
+        for (size_t i = static_cast<size_t>(_read_tokens); i < info.tokens.size(); ++i)
+            extra += (extra.empty() ? L"" : L" ") + info.tokens[i];
+        CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}words after the last argument are ignored: '{}': {}",
+                                                   CLogMgr::ScriptLinePlace(), extra, info.line));
+    }
 
     // A synchronous command whose handler started no wait of its own lets its script go on at once.
     if (const std::shared_ptr<Parser> parser = findSourceParser();
@@ -144,7 +185,10 @@ CommandResult NCommand::RunHandler(const ParseInfo& info) const
     CHECK(_execfunc);
     if (!_execfunc)
         return CommandResult::failure_error_handled;
-    return _execfunc(info);
+    const std::size_t fractionMark = ArgMistake::FractionCount();
+    const CommandResult result = _execfunc(info);
+    ReportFractions(fractionMark, result, info.line);
+    return result;
 }
 
 void NCommand::Reset_WithCommandToken(const std::wstring& new_token_name)

@@ -31,6 +31,10 @@ public:
     int32_t getMinTokens() const { return _min_tokens; }
     int32_t getMaxTokens() const { return _max_tokens; }
     bool isSymbol() const { return _symbol != 0; }
+    // Most tokens the handler reads (-1: all); a line that runs with more gets a warning naming the
+    // words past them.
+    int32_t getReadTokens() const { return _read_tokens; }
+    void setReadTokens(int32_t read) { _read_tokens = read; }
 
     // Whether this command runs a line with these tokens (command word first).
     bool checkCommandMatch(const std::vector<std::wstring>& tokens) const;
@@ -61,6 +65,7 @@ private:
     StringConfiguration _string_configuration;
     std::vector<std::wstring> _accepted_tokens;
     int32_t _symbol;
+    int32_t _read_tokens = -1;
     CommandFunction _execfunc;
 };
 

@@ -95,6 +95,25 @@ TEST_F(TextureMgrGlTest, TheUploadPassStopsWhenFrameWorkIsDueAndGoesOnInTheNextS
     EXPECT_FALSE(Mgr().IsUploadPending());
 }
 
+// The window title's memory figure follows a loaded picture: once it is on the graphics card it
+// counts at its GPU size (four bytes a pixel) and its file, which the texture keeps to decode again.
+TEST_F(TextureMgrGlTest, ALoadedPictureRaisesTheMemoryFigureByItsSize)
+{
+    const std::string file = Testing::Encode(TopFirstPicture(1000, 1000, {40, 80, 120, 255}), Testing::FileFormat::png);
+    game.Write("Data/Images/big.png", file);
+    ProcessMemoryCounts();
+    const uint64_t before = GetMemoryUsedBytes();
+    const uint64_t beforeMB = GetMemoryUsedMB();
+
+    const auto texture = Mgr().GetResource(NFilepath(L"/images/big.png"), StreamLifetime::temporary);
+    ASSERT_TRUE(texture);
+    Mgr().UploadPendingTextures();
+    ASSERT_TRUE(texture->hasGLTexture());
+    ProcessMemoryCounts();
+    EXPECT_EQ(GetMemoryUsedBytes() - before, 1000u * 1000u * 4u + file.size());
+    EXPECT_EQ(GetMemoryUsedMB() - beforeMB, 4u);
+}
+
 // The animation component hands the render buffers its region and render size.
 TEST_F(TextureMgrGlTest, AnImageComponentDrawsItsRegionAtThePixelSizeOrTheOverride)
 {

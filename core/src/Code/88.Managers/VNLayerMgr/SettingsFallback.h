@@ -1,0 +1,42 @@
+// Settings values the engine cannot start with: each is one error naming the settings file, the
+// key, its value and what is used instead, and the start goes on with that.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "Code/90.Utility/Vector.h"
+
+namespace zav {
+
+class SettingsFallback {
+public:
+    // The render size when Width and Height give none.
+    static constexpr int kFallbackWidth = 1280;
+    static constexpr int kFallbackHeight = 720;
+    // The largest side without a graphics context to ask.
+    static constexpr int kLargestSideUnknown = 16384;
+
+    // Width and Height of settings when both are whole numbers from 1 to the largest side a render
+    // target can have; nothing otherwise.
+    static std::optional<CoreMath::Vector2i> ReadRenderSize(const pugi::xml_node& settings);
+    // ReadRenderSize, or the fallback size with one error.
+    static CoreMath::Vector2i RenderSize(const pugi::xml_node& settings);
+
+    // The value of a file setting (a file below folder, e.g. "Scripts/"). A value that leaves the
+    // game folder is one error; the game's own settings file then gives the value, or nothing when
+    // its value leaves the game too (the caller cannot start).
+    static std::optional<std::wstring> FileSetting(const pugi::xml_node& settings, std::wstring_view key,
+                                                   std::wstring_view folder);
+    // Whether folder + value stays inside the game folder.
+    static bool StaysInGame(std::wstring_view folder, std::wstring_view value);
+
+private:
+    // The file the settings were read from, as the error names it.
+    static std::wstring FileName();
+};
+
+}  // namespace zav
