@@ -196,6 +196,40 @@ TEST_F(GameStateMgrRoundTrip, ThePictureDrawnAtItsSizeIsTheWholeFrameScaledDown)
     }
 }
 
+// The picture is read back while the game goes on: the slot is being written until a later step
+// takes the pixels, or until the next line that reads the slot takes them itself.
+TEST_F(GameStateMgrRoundTrip, ASavesPictureIsTakenByALaterStepOrByTheNextLineThatReadsTheSlot)
+{
+    const SaveWriter& writes = CGameStateMgr::GetInstance().GetSaveWriter();
+    const auto picture = [this] {
+        const std::optional<std::string> png = host->engine.user.Read("SaveData/saveslot1.png");
+        return png ? Image::decode(png->data(), png->size()) : std::nullopt;
+    };
+    ASSERT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    EXPECT_TRUE(writes.IsBeingWritten(L"/savedata/saveslot1"));
+    EXPECT_TRUE(host->StepUntil([&] {
+        renderers->Render();
+        return !writes.IsBeingWritten(L"/savedata/saveslot1");
+    })) << host->Log();
+    const std::optional<Image::Image2D> first = picture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), glm::ivec2(64, 36));
+    EXPECT_GT(CountRedPixels(*first), 0);
+
+    // The hero hidden, saved, and at once loaded: the load is of this save, and so is its picture.
+    ASSERT_EQ(host->RunAll({L"alpha hero 0", L"datavar dv = 8"}), CommandResult::success) << host->Log();
+    host->Step();
+    ASSERT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    ASSERT_EQ(host->Run(L"datavar dv = 9"), CommandResult::success);
+    EXPECT_EQ(host->Run(L"load 1"), CommandResult::success) << host->Log();
+    EXPECT_EQ(host->VarText(L"dv"), "8");
+    EXPECT_FALSE(writes.IsBeingWritten(L"/savedata/saveslot1"));
+    const std::optional<Image::Image2D> second = picture();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(CountRedPixels(*second), 0);
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
 TEST_F(GameStateMgrRoundTrip, AFailedWriteLeavesThePreviousSlotWholeAndItsNextLoadSaysSoOnce)
 {
     const std::string saved = host->VarText(L"dv");
