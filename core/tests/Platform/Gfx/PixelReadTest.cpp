@@ -2,6 +2,7 @@
 // read started, as the waiting read gives them, whatever is drawn into the target afterwards.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,11 @@ TEST_F(GfxPixelRead, ReadsThePixelsOfItsStartAsTheWaitingReadDoes)
         reads[i].emplace(framebuffer, areas[i]);
     }
     EXPECT_EQ(AbstractFramebuffer::readCount() - waitingReads, std::size(areas)) << "only the waiting reads count";
-    // Drawn over before the pixels are taken.
+    // Once the drawing is done the copies begin; then the target is drawn over before the pixels
+    // are taken.
+    Renderer::finish();
+    for (std::optional<PixelRead>& read : reads)
+        read->ready();
     framebuffer.clearColor(0, {1, 0, 0, 1});
     Renderer::finish();
     for (std::size_t i = 0; i != std::size(areas); ++i) {
@@ -62,14 +67,18 @@ TEST_F(GfxPixelRead, ReadsThePixelsOfItsStartAsTheWaitingReadDoes)
     EXPECT_EQ(PixelAt(waited[0], 3, 2), pixels[13]);
 }
 
-// Taken before anything has waited for the GPU: the map waits.
+// Taken before anything has waited for the GPU: the copy begins then and the map waits for it.
+// What keeps the source is let go once the copy has begun.
 TEST_F(GfxPixelRead, TakingAReadNotYetReadyWaitsForIt)
 {
-    zav::Test::RenderTarget target({64, 64});
-    target.framebuffer.clearColor(0, {0, 0, 1, 1});
-    PixelRead read(target.framebuffer, {{0, 0}, {64, 64}});
-    target.framebuffer.clearColor(0, {0, 1, 0, 1});
+    auto target = std::make_shared<zav::Test::RenderTarget>(glm::ivec2(64, 64));
+    target->framebuffer.clearColor(0, {0, 0, 1, 1});
+    const std::weak_ptr<zav::Test::RenderTarget> kept = target;
+    Framebuffer& source = target->framebuffer;
+    PixelRead read(source, {{0, 0}, {64, 64}}, std::move(target));
+    EXPECT_FALSE(kept.expired());
     const std::optional<Image::Image2D> taken = read.take();
+    EXPECT_TRUE(kept.expired());
     ASSERT_TRUE(taken);
     EXPECT_EQ(PixelAt(*taken, 0, 0), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(PixelAt(*taken, 63, 63), (Rgba{0, 0, 255, 255}));

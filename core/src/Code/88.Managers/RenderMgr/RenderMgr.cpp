@@ -551,7 +551,8 @@ std::unique_ptr<Gfx::PixelRead> CRenderMgr::RenderPicture(const CoreMath::Vector
     if (!Gfx::Context::hasCurrent() || !_buffer_main || !_flat_quad || size.x() <= 0 || size.y() <= 0 ||
         _bound_buffers.size() != 1 || _object_passes != 0)
         return nullptr;
-    if (!_picture_targets || _picture_targets->size != size) {
+    // A set whose picture is still being read is left to the read, and a new one made.
+    if (!_picture_targets || _picture_targets->size != size || !_picture_read.expired()) {
         auto made = std::make_unique<TargetSet>();
         made->main = RenderBuffer::Create(L"_buffer_picture", size, false);
         if (!made->main)
@@ -569,10 +570,11 @@ std::unique_ptr<Gfx::PixelRead> CRenderMgr::RenderPicture(const CoreMath::Vector
     ClearRender();
     // The scene at the moment of the save: nothing moves for the picture.
     Render_Objects(plan, 0.0);
-    // Read while the game goes on: the next save may draw into these targets again, the read has
-    // its own buffer.
+    // Read while the game goes on; the read keeps its target until it has copied it.
     Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
-    auto picture = std::make_unique<Gfx::PixelRead>(framebuffer, framebuffer.viewport());
+    const auto kept = std::make_shared<const std::shared_ptr<RenderBuffer>>(_buffer_main);
+    _picture_read = kept;
+    auto picture = std::make_unique<Gfx::PixelRead>(framebuffer, framebuffer.viewport(), kept);
     SwapTargets(*_picture_targets);
     _bound_buffers.front() = _buffer_main;
     _main_behind_window = behind_window;

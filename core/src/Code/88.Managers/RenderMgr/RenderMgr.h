@@ -353,8 +353,11 @@ private:
     CoreMath::Vector2i _render_size{0, 0};
     // The pixels of the targets in use: the render size, or a picture's while one is drawn.
     CoreMath::Vector2i _target_size{0, 0};
-    // Kept from save to save: a picture's targets, made at its size when first drawn.
+    // Kept from save to save: a picture's targets, made at its size when first drawn, and again
+    // while the last picture drawn into them is still being read.
     std::unique_ptr<TargetSet> _picture_targets;
+    // Alive while the last picture's read has not copied its target yet.
+    std::weak_ptr<const void> _picture_read;
     // Until the first frame is signed, no frame equals it.
     FrameSignature _drawn_signature = [] {
         FrameSignature none;
