@@ -193,7 +193,7 @@ CommandResult ScriptHost::RunFetched(const std::wstring& line, int32_t uniqueId)
 void ScriptHost::AwaitSaveWrites() const
 {
     if (CGameStateMgr::Exists()) {
-        EXPECT_TRUE(CGameStateMgr::GetInstance().GetSaveWriter().AwaitAll());
+        EXPECT_TRUE(CGameStateMgr::GetInstance().AwaitAllWrites());
     }
 }
 

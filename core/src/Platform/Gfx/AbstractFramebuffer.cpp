@@ -43,6 +43,12 @@ void AbstractFramebuffer::bindForDraw() const
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _id);
 }
 
+void AbstractFramebuffer::bindForRead() const
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
+    glReadBuffer(_readBuffer);
+}
+
 std::uint64_t AbstractFramebuffer::readCount() { return readsSoFar.load(); }
 
 std::uint64_t AbstractFramebuffer::colourWriteCount() { return colourWritesSoFar.load(); }
@@ -51,8 +57,7 @@ void AbstractFramebuffer::countColourWrite() { ++colourWritesSoFar; }
 
 void AbstractFramebuffer::copyColorTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& area) const
 {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
-    glReadBuffer(_readBuffer);
+    bindForRead();
     destination.bindForDraw();
     countColourWrite();
     glBlitFramebuffer(area.min.x, area.min.y, area.max.x, area.max.y, area.min.x, area.min.y, area.max.x, area.max.y,
@@ -61,8 +66,7 @@ void AbstractFramebuffer::copyColorTo(AbstractFramebuffer& destination, const Co
 
 void AbstractFramebuffer::copyColorTo(Texture2D& destination, const CoreMath::Range2Di& area) const
 {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
-    glReadBuffer(_readBuffer);
+    bindForRead();
     glBindTexture(GL_TEXTURE_2D, destination.id());
     countColourWrite();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.min.x, area.min.y, area.sizeX(), area.sizeY());
@@ -75,8 +79,7 @@ Image::Image2D AbstractFramebuffer::read(const CoreMath::Range2Di& area)
     const Image::PixelStorage storage(4);
     std::vector<std::uint8_t> data(Image::dataSizeFor(storage, Image::PixelFormat::RGBA8Unorm, size.x, size.y));
     if (!data.empty()) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _id);
-        glReadBuffer(_readBuffer);
+        bindForRead();
         glPixelStorei(GL_PACK_ALIGNMENT, storage.alignment());
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glPixelStorei(GL_PACK_SKIP_ROWS, 0);

@@ -36,6 +36,8 @@ public:
     // The reads so far in the process: each one waits for the GPU, so tests show a draw path
     // makes none.
     static std::uint64_t readCount();
+    // Binds the framebuffer and its colour buffer as the source of reads and copies.
+    void bindForRead() const;
     // The draws, colour clears and copies into any framebuffer so far in the process: while it
     // stays the same, every picture is as it was.
     static std::uint64_t colourWriteCount();

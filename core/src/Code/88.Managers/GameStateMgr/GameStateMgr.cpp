@@ -14,6 +14,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Platform/Fs.h"
+#include "Platform/Gfx/PixelRead.h"
 
 namespace zav {
 
@@ -39,8 +40,10 @@ CGameStateMgr::SaveOptions::SaveOptions() : prev_engine_state(CoreHelper::CoreVa
 
 CGameStateMgr::LoadOptions::LoadOptions() : prev_engine_state(CoreHelper::CoreVars().engineState) {}
 
+CGameStateMgr::CGameStateMgr() = default;
+
 // Nothing is written here: the engine close has written the global data.
-CGameStateMgr::~CGameStateMgr() = default;
+CGameStateMgr::~CGameStateMgr() { HandOverPictures(true); }
 
 bool CGameStateMgr::Init()
 {
@@ -68,6 +71,19 @@ void CGameStateMgr::Update()
 {
     if (!CoreHelper::CoreVars().gameplaymode)
         clear_rollback_checkpoints();
+    HandOverPictures(false);
+}
+
+bool CGameStateMgr::AwaitSlot(const std::wstring& slot)
+{
+    HandOverPictures(true);
+    return _writes.AwaitSlot(slot);
+}
+
+bool CGameStateMgr::AwaitAllWrites()
+{
+    HandOverPictures(true);
+    return _writes.AwaitAll();
 }
 
 std::wstring CGameStateMgr::SlotBaseName(std::wstring_view slot) { return L"SaveData/saveslot" + std::wstring(slot); }
@@ -114,7 +130,7 @@ bool CGameStateMgr::delete_save_files()
 {
     if (!CStreamLoadMgr::Exists())
         return false;
-    _writes.AwaitAll();
+    AwaitAllWrites();
     return CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"),
                                                                 CStreamLoadMgr::GetPath::write_dir,
                                                                 &CGameStateMgr::IsEngineSaveFileName);
@@ -124,7 +140,7 @@ bool CGameStateMgr::AwaitSlotWrites(const std::wstring& suffix)
 {
     if (!Exists())
         return true;
-    return GetInstance()._writes.AwaitSlot(NFilepath(SlotBaseName(suffix)).GetFilepathFromTop());
+    return GetInstance().AwaitSlot(NFilepath(SlotBaseName(suffix)).GetFilepathFromTop());
 }
 
 bool CGameStateMgr::does_save_file_exist(const std::wstring& suffix)

@@ -25,6 +25,10 @@
 #include "Code/90.Utility/Singleton.h"
 #include "Platform/Image/Image2D.h"
 
+namespace zav::Gfx {
+class PixelRead;
+}  // namespace zav::Gfx
+
 namespace zav {
 
 // One rollback checkpoint: the script position it names and the whole state saved in memory.
@@ -59,7 +63,14 @@ public:
     // The ten top-level elements of a save document, in the order they are written.
     static const std::wstring_view kSaveElements[10];
 
-    CGameStateMgr() = default;
+    // A save's picture: its pixels, or their read back from the GPU while it is under way.
+    struct SavePicture {
+        std::optional<Image::Image2D> pixels;
+        std::unique_ptr<Gfx::PixelRead> read;
+    };
+
+    CGameStateMgr();
+    // Pictures still being read back are taken first, so their slots' writes can end.
     ~CGameStateMgr();
     CGameStateMgr(const CGameStateMgr&) = delete;
     CGameStateMgr& operator=(const CGameStateMgr&) = delete;
@@ -67,7 +78,8 @@ public:
     // Checks that the stream loader made "SaveData/" and "Screenshots/" in the write directory, and
     // removes the temporary files that writes cut short by a kill left in "SaveData/".
     bool Init();
-    // Once per update step: outside gameplay mode no checkpoint outlives the step.
+    // Once per update step: outside gameplay mode no checkpoint outlives the step; the saves'
+    // pictures the GPU has read back since are handed to their writes.
     void Update();
 
     // "SaveData/saveslot" and the slot as written ("3" and "03" are different slots), without an
@@ -78,15 +90,20 @@ public:
     static bool RemoveSlotPicture(const NFilepath& slot);
 
     // ---- Saving (GameStateMgr_save). A slot is written whole or not at all: the screenshot is
-    // drawn and read back and the document built on the core thread; the PNG, the document and
-    // then the global data are written on the save writer's worker, in order, while the game goes
-    // on (a failed write logs its error there). Until its files are in place the slot is being
-    // written, and whatever reads or replaces them waits (AwaitSlotWrites). A slot saved without a
-    // screenshot loses its older PNG. With in_memory the document becomes a new front checkpoint.
-    // False, with one error, when nothing was saved or queued.
+    // drawn and the document built on the core thread; the screenshot's pixels are taken on a later
+    // update step, once the GPU has read them back, and handed to the slot's write. The PNG, the
+    // document and then the global data are written on the save writer's worker, in order, while
+    // the game goes on (a failed write logs its error there). Until its files are in place the slot
+    // is being written, and whatever reads or replaces them waits (AwaitSlotWrites), taking the
+    // pictures still being read back first. A slot saved without a screenshot loses its older PNG.
+    // With in_memory the document becomes a new front checkpoint. False, with one error, when
+    // nothing was saved or queued.
     bool saveSaveData(const NFilepath& path, const SaveOptions& options);
-    // The scene drawn at the picture's size without the objects left out of save screenshots and
-    // read back (bottom row first); nothing when it cannot be had. The window keeps its frame.
+    // The scene drawn at the picture's size without the objects left out of save screenshots, its
+    // read back started (bottom row first); while drawing is held, the last frame drawn, scaled.
+    // Nothing when it cannot be had. The window keeps its frame.
+    static std::optional<SavePicture> StartSaveScreenshot(int32_t width, int32_t height);
+    // StartSaveScreenshot's pixels, waited for.
     static std::optional<Image::Image2D> TakeSaveScreenshot(int32_t width, int32_t height);
     // The whole state as a save document; null after a logged failure. With a slot date when asked.
     std::shared_ptr<pugi::xml_document> BuildSaveDocument(const SaveOptions& options);
@@ -153,8 +170,10 @@ public:
     // Until the queued writes of the slot (its number as written) have ended, bounded; false after
     // one error line when they failed or took too long. True at once without a manager.
     static bool AwaitSlotWrites(const std::wstring& suffix);
-    // The worker the slots and the global data are written on; saveGlobalData waits for it first,
-    // and so the engine close does.
+    // Until every queued write has ended, bounded, as AwaitSlotWrites waits; saveGlobalData waits
+    // so first, and so the engine close does.
+    bool AwaitAllWrites();
+    // The worker the slots and the global data are written on.
     SaveWriter& GetSaveWriter() { return _writes; }
 
 private:
@@ -174,7 +193,11 @@ private:
     void LoadGlobalDataFromDisk();
     // The slot's picture (when there is one) and document, written together on the worker.
     void QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
-                        std::optional<Image::Image2D> picture);
+                        std::optional<SavePicture> picture);
+    // The pictures read back so far, or, waiting for them, all, handed to their writes in order.
+    void HandOverPictures(bool wait);
+    // The slot's queued writes, as SaveWriter::AwaitSlot waits for them, the pictures taken first.
+    bool AwaitSlot(const std::wstring& slot);
     // saveGlobalData(false) with the global-data file written on the worker after the writes
     // queued before it; the document is copied out as text now.
     void QueueGlobalDataWrite();
@@ -186,6 +209,14 @@ private:
     std::shared_ptr<pugi::xml_document> _global_doc;
     bool _global_dirty = false;
     bool _save_system_vars = false;
+    // Takes a save's picture from the core thread to the slot's write on the worker.
+    struct PictureHandOver;
+    // Reads of saves' pictures under way, oldest first, each with the hand-over its write waits for.
+    struct PictureOnItsWay {
+        std::unique_ptr<Gfx::PixelRead> read;
+        std::shared_ptr<PictureHandOver> hand_over;
+    };
+    std::deque<PictureOnItsWay> _pictures;
     // Last: its worker ends, with every write queued, before the rest of the manager goes.
     SaveWriter _writes;
 };

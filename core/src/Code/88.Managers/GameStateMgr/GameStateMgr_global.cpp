@@ -41,7 +41,7 @@ bool RecordVariablesOfRange(pugi::xml_node& parent, VNVarRange range, std::wstri
 bool CGameStateMgr::saveGlobalData(bool force)
 {
     // A write still queued would land after this one and put older data back.
-    _writes.AwaitAll();
+    AwaitAllWrites();
     saveSystemVars_to_disk(force);
     if (!_global_doc)
         return true;
@@ -115,7 +115,7 @@ bool CGameStateMgr::saveSystemVars_to_disk(bool force)
 bool CGameStateMgr::delete_global_data()
 {
     // Or a queued write would bring the file back.
-    _writes.AwaitAll();
+    AwaitAllWrites();
     bool removed = true;
     if (_global_doc) {
         const NFilepath onDisk = NHelperXML::GetSaveFilepath(NHelperXML::GetGlobalSaveFilepath());

@@ -222,7 +222,7 @@ bool CGameStateMgr::loadSaveData(const NFilepath& path, const LoadOptions& optio
 bool CGameStateMgr::load_save_file(const NFilepath& path, const LoadOptions& options)
 {
     // The slot as its last save left it, once its files are in place.
-    _writes.AwaitSlot(path.GetFilepathFromTop());
+    AwaitSlot(path.GetFilepathFromTop());
     pugi::xml_document doc;
     std::wstring reason;
     if (!NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(path.GetFilepathFromTop() + L".xml"))) {

@@ -2,7 +2,9 @@
 // written in order on the save writer's worker; or the document kept in memory as a rollback checkpoint.
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,8 @@
 #include "Code/88.Managers/TweenMgr/TweenMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Platform/Gfx/Context.h"
+#include "Platform/Gfx/PixelRead.h"
 #include "Platform/Image/Codec.h"
 
 namespace zav {
@@ -88,9 +92,49 @@ bool Refused(const std::wstring& reason)
 
 }  // namespace
 
+// A save's picture from the core thread, which takes it from the GPU, to the slot's write on the
+// worker, which waits for it. The core thread gives every picture it started, or nothing for one it
+// could not take.
+struct CGameStateMgr::PictureHandOver {
+    void Give(std::optional<Image::Image2D> taken)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            pixels = std::move(taken);
+            given = true;
+        }
+        arrived.notify_all();
+    }
+    std::optional<Image::Image2D> Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait(lock, [this] { return given; });
+        return std::move(pixels);
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool given = false;
+    std::optional<Image::Image2D> pixels;
+};
+
+void CGameStateMgr::HandOverPictures(bool wait)
+{
+    while (!_pictures.empty()) {
+        PictureOnItsWay& next = _pictures.front();
+        // Without the context the pixels went with it: the write learns there are none.
+        const bool context = Gfx::Context::hasCurrent();
+        // The reads end in the order they were started.
+        if (context && !wait && !next.read->ready())
+            return;
+        next.hand_over->Give(context ? next.read->take() : std::nullopt);
+        _pictures.pop_front();
+    }
+}
+
 void CGameStateMgr::SetSaveWriteGateForTests(std::function<bool()> gate) { SaveWriteGate() = std::move(gate); }
 
-std::optional<Image::Image2D> CGameStateMgr::TakeSaveScreenshot(int32_t width, int32_t height)
+std::optional<CGameStateMgr::SavePicture> CGameStateMgr::StartSaveScreenshot(int32_t width, int32_t height)
 {
     CoreVariables& core = CoreHelper::CoreVars();
     if (core.engineState != EngineState::normal || !CRenderMgr::Exists())
@@ -105,17 +149,28 @@ std::optional<Image::Image2D> CGameStateMgr::TakeSaveScreenshot(int32_t width, i
     if (camera)
         camera->RecomputeMatrices();
     core.engineState = EngineState::save_screenshot;
-    std::optional<Image::Image2D> picture;
+    std::optional<SavePicture> picture;
     if (!CoreHelper::SysVars_Exists() || CoreHelper::SysVars().allow_render.getCurVal()) {
-        picture = CRenderMgr::GetInstance().RenderPicture(CoreMath::Vector2i(width, height));
+        if (std::unique_ptr<Gfx::PixelRead> read = CRenderMgr::GetInstance().RenderPicture(CoreMath::Vector2i(width, height)))
+            picture = SavePicture{std::nullopt, std::move(read)};
     } else if (const std::shared_ptr<Texture> held = CRenderMgr::GetInstance().GetScreenshot();
                held && held->getSize().x() > 0 && held->getSize().y() > 0 &&
-               held->resize(CoreMath::Vector2i(width, height))) {
-        // While drawing is held the player sees the last frame drawn: that is the picture.
-        picture = std::move(held->GetImageData());
+               held->resize(CoreMath::Vector2i(width, height)) && held->GetImageData()) {
+        // While drawing is held the player sees the last frame drawn: that is the picture. It is
+        // read at once, as nothing shows that frame but the window and the main target, and the
+        // next frame drawn replaces both.
+        picture = SavePicture{std::move(held->GetImageData()), nullptr};
     }
     core.engineState = EngineState::normal;
     return picture;
+}
+
+std::optional<Image::Image2D> CGameStateMgr::TakeSaveScreenshot(int32_t width, int32_t height)
+{
+    std::optional<SavePicture> picture = StartSaveScreenshot(width, height);
+    if (!picture)
+        return std::nullopt;
+    return picture->read ? picture->read->take() : std::move(picture->pixels);
 }
 
 std::shared_ptr<pugi::xml_document> CGameStateMgr::BuildSaveDocument(const SaveOptions& options)
@@ -180,12 +235,12 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
         return Refused(fmt::format(L"the engine is busy (a load is pending). slot: '{}'", path.GetFilepathFromTop()));
     // One save of a slot at a time: the next one replaces what the last one wrote.
     if (!options.in_memory)
-        _writes.AwaitSlot(path.GetFilepathFromTop());
+        AwaitSlot(path.GetFilepathFromTop());
 
-    // Drawn and read back before anything is written: a save that fails here leaves no file.
-    std::optional<Image::Image2D> picture;
+    // Drawn before anything is written: a save that fails here leaves no file.
+    std::optional<SavePicture> picture;
     if (!options.in_memory && options.screenshot) {
-        picture = TakeSaveScreenshot(options.width, options.height);
+        picture = StartSaveScreenshot(options.width, options.height);
         if (!picture) {
             ZAV_LOG_ERROR(L"ERROR. failed to save screenshot. slot: {}", path.GetFilepathFromTop());
             return false;
@@ -217,16 +272,19 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
 }
 
 void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
-                                   std::optional<Image::Image2D> picture)
+                                   std::optional<SavePicture> picture)
 {
     const NFilepath document(path.GetFilepathFromTop() + L".xml");
     // Asked here: it settles the developer mode, which the worker only reads.
     const NFilepath stored = NHelperXML::StoredName(document);
     const NFilepath picturePath(path.GetFilepathFromTop() + L".png");
     // Shared, so the job stays copyable as the queue wants it.
-    std::shared_ptr<const Image::Image2D> pixels =
-        picture ? std::make_shared<const Image::Image2D>(std::move(*picture)) : nullptr;
-    auto write = [path, document, stored, picturePath, doc = std::move(doc), picture = std::move(pixels)] {
+    std::shared_ptr<PictureHandOver> pixels = picture ? std::make_shared<PictureHandOver>() : nullptr;
+    if (picture && picture->read)
+        _pictures.push_back({std::move(picture->read), pixels});
+    else if (picture)
+        pixels->Give(std::move(picture->pixels));
+    auto write = [path, document, stored, picturePath, doc = std::move(doc), pixels = std::move(pixels)] {
         const std::wstring filename = document.GetFilepathFromTop();
         if (!CStreamLoadMgr::Exists())
             return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
@@ -234,7 +292,12 @@ void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::
         if (!NHelperXML::PrepareStoredBytes(bytes, document))
             return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
         std::optional<std::vector<std::uint8_t>> png;
-        if (picture) {
+        if (pixels) {
+            const std::optional<Image::Image2D> picture = pixels->Wait();
+            if (!picture) {
+                ZAV_LOG_ERROR(L"ERROR. failed to save screenshot. slot: {}", path.GetFilepathFromTop());
+                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
+            }
             png = Image::encodePng(picture->view());
             if (!png) {
                 ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());

@@ -28,6 +28,7 @@
 #include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 #include "Platform/Gfx/Framebuffer.h"
+#include "Platform/Gfx/PixelRead.h"
 #include "Platform/Gfx/Renderbuffer.h"
 #include "Platform/Gfx/Renderer.h"
 #include "Platform/Gfx/Texture2D.h"
@@ -559,16 +560,17 @@ void CRenderMgr::SwapTargets(TargetSet& other)
     std::swap(_target_size, other.size);
 }
 
-std::optional<Image::Image2D> CRenderMgr::RenderPicture(const CoreMath::Vector2i& size)
+std::unique_ptr<Gfx::PixelRead> CRenderMgr::RenderPicture(const CoreMath::Vector2i& size)
 {
     if (!Gfx::Context::hasCurrent() || !_buffer_main || !_flat_quad || size.x() <= 0 || size.y() <= 0 ||
         _bound_buffers.size() != 1 || _object_passes != 0)
-        return std::nullopt;
-    if (!_picture_targets || _picture_targets->size != size) {
+        return nullptr;
+    // A set whose picture is still being read is left to the read, and a new one made.
+    if (!_picture_targets || _picture_targets->size != size || !_picture_read.expired()) {
         auto made = std::make_unique<TargetSet>();
         made->main = RenderBuffer::Create(L"_buffer_picture", size, false);
         if (!made->main)
-            return std::nullopt;
+            return nullptr;
         made->size = size;
         _picture_targets = std::move(made);
     }
@@ -582,8 +584,11 @@ std::optional<Image::Image2D> CRenderMgr::RenderPicture(const CoreMath::Vector2i
     ClearRender();
     // The scene at the moment of the save: nothing moves for the picture.
     Render_Objects(plan, 0.0);
+    // Read while the game goes on; the read keeps its target until it has copied it.
     Gfx::Framebuffer& framebuffer = _buffer_main->GetFramebuffer();
-    std::optional<Image::Image2D> picture = framebuffer.read(framebuffer.viewport());
+    const auto kept = std::make_shared<const std::shared_ptr<RenderBuffer>>(_buffer_main);
+    _picture_read = kept;
+    auto picture = std::make_unique<Gfx::PixelRead>(framebuffer, framebuffer.viewport(), kept);
     SwapTargets(*_picture_targets);
     _bound_buffers.front() = _buffer_main;
     _main_behind_window = behind_window;

@@ -32,6 +32,7 @@ class DefaultFramebuffer;
 class FlatProgram;
 class LineProgram;
 class Mesh;
+class PixelRead;
 class Renderbuffer;
 class Texture2D;
 }  // namespace zav::Gfx
@@ -130,9 +131,10 @@ public:
     // after a failed check.
     std::shared_ptr<Texture> GetScreenshot();
     // The scene drawn as the frame would draw it now, without time passing, into targets of the
-    // picture's own size, and read back (bottom row first). The main target and the window keep
-    // their frame. Between frames only; nothing without a context, an Init or a usable size.
-    std::optional<Image::Image2D> RenderPicture(const CoreMath::Vector2i& size);
+    // picture's own size, and its read back started (bottom row first). The main target and the
+    // window keep their frame. Between frames only; nothing without a context, an Init or a usable
+    // size.
+    std::unique_ptr<Gfx::PixelRead> RenderPicture(const CoreMath::Vector2i& size);
     // The pixels of a target that holds an area of the scene of this size in render units: the
     // same size, except while a picture is drawn at a size of its own.
     CoreMath::Vector2i TargetPixels(const CoreMath::Vector2i& units) const;
@@ -354,8 +356,11 @@ private:
     CoreMath::Vector2i _render_size{0, 0};
     // The pixels of the targets in use: the render size, or a picture's while one is drawn.
     CoreMath::Vector2i _target_size{0, 0};
-    // Kept from save to save: a picture's targets, made at its size when first drawn.
+    // Kept from save to save: a picture's targets, made at its size when first drawn, and again
+    // while the last picture drawn into them is still being read.
     std::unique_ptr<TargetSet> _picture_targets;
+    // Alive while the last picture's read has not copied its target yet.
+    std::weak_ptr<const void> _picture_read;
     // Until the first frame is signed, no frame equals it.
     FrameSignature _drawn_signature = [] {
         FrameSignature none;

@@ -196,6 +196,45 @@ TEST_F(GameStateMgrRoundTrip, ThePictureDrawnAtItsSizeIsTheWholeFrameScaledDown)
     }
 }
 
+// The picture is read back while the game goes on: the slot is being written until a later step
+// takes the pixels, or until the next line that reads the slot takes them itself. A save made
+// while the last picture is still being read keeps both pictures apart.
+TEST_F(GameStateMgrRoundTrip, ASavesPictureIsTakenByALaterStepOrByTheNextLineThatReadsTheSlot)
+{
+    const SaveWriter& writes = CGameStateMgr::GetInstance().GetSaveWriter();
+    const auto picture = [this](const char* file) {
+        const std::optional<std::string> png = host->engine.user.Read(std::string("SaveData/") + file);
+        return png ? Image::decode(png->data(), png->size()) : std::nullopt;
+    };
+    ASSERT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    EXPECT_TRUE(writes.IsBeingWritten(L"/savedata/saveslot1"));
+    ASSERT_EQ(host->Run(L"alpha hero 0"), CommandResult::success) << host->Log();
+    host->Step();
+    ASSERT_EQ(host->Run(L"save 2 64 36"), CommandResult::success) << host->Log();
+    EXPECT_TRUE(host->StepUntil([&] {
+        renderers->Render();
+        return !writes.IsBeingWritten(L"/savedata/saveslot1") && !writes.IsBeingWritten(L"/savedata/saveslot2");
+    })) << host->Log();
+    const std::optional<Image::Image2D> first = picture("saveslot1.png");
+    const std::optional<Image::Image2D> second = picture("saveslot2.png");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->size(), glm::ivec2(64, 36));
+    EXPECT_GT(CountRedPixels(*first), 0);
+    EXPECT_EQ(CountRedPixels(*second), 0);
+
+    // Saved with the hero hidden and at once loaded: the load is of this save, and so is its picture.
+    ASSERT_EQ(host->Run(L"datavar dv = 8"), CommandResult::success);
+    ASSERT_EQ(host->Run(L"save 1 64 36"), CommandResult::success) << host->Log();
+    ASSERT_EQ(host->Run(L"datavar dv = 9"), CommandResult::success);
+    EXPECT_EQ(host->Run(L"load 1"), CommandResult::success) << host->Log();
+    EXPECT_EQ(host->VarText(L"dv"), "8");
+    EXPECT_FALSE(writes.IsBeingWritten(L"/savedata/saveslot1"));
+    const std::optional<Image::Image2D> third = picture("saveslot1.png");
+    ASSERT_TRUE(third);
+    EXPECT_EQ(CountRedPixels(*third), 0);
+    EXPECT_EQ(host->LogCount("(error)"), 0) << host->Log();
+}
+
 TEST_F(GameStateMgrRoundTrip, AFailedWriteLeavesThePreviousSlotWholeAndItsNextLoadSaysSoOnce)
 {
     const std::string saved = host->VarText(L"dv");
