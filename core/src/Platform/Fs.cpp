@@ -410,7 +410,7 @@ struct StagedFile {
     std::string name;
 };
 
-std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data)
+std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data, unsigned mode)
 {
     auto cleaned = Contain(relative);
     if (!cleaned || cleaned->empty())
@@ -422,7 +422,8 @@ std::optional<StagedFile> Stage(std::string_view base, std::string_view relative
     if (exists && S_ISDIR(info.st_mode))
         return std::nullopt;
     // Writing the same bytes again would change nothing but cost two disk syncs.
-    if (exists && HoldsExactly(staged.target, info, data))
+    const bool modeAsAsked = mode == 0666 || (info.st_mode & 07777) == mode;
+    if (exists && modeAsAsked && HoldsExactly(staged.target, info, data))
         return staged;
     std::tie(staged.folder, staged.name) = SplitLast(staged.target);
 
@@ -431,7 +432,7 @@ std::optional<StagedFile> Stage(std::string_view base, std::string_view relative
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         staged.temp = Join(staged.folder, std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
                                               std::to_string(s_tempCounter.fetch_add(1)) + ".tmp");
-        fd = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0 && errno != EEXIST)
             return std::nullopt;
     }
@@ -461,18 +462,18 @@ bool Commit(const StagedFile& staged)
 
 }  // namespace
 
-bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data)
+bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data, unsigned mode)
 {
-    const std::optional<StagedFile> staged = Stage(base, relative, data);
+    const std::optional<StagedFile> staged = Stage(base, relative, data, mode);
     return staged && Commit(*staged);
 }
 
-std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files)
+std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files, unsigned mode)
 {
     std::vector<StagedFile> staged;
     staged.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data);
+        std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data, mode);
         if (!file) {
             for (const StagedFile& done : staged)
                 if (!done.temp.empty())

@@ -10,6 +10,7 @@
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/SaveKey.h"
 #include "Code/89.Misc/XmlAttributes.h"
 #include "Code/89.Misc/XmlConfigFile.h"
@@ -45,10 +46,10 @@ std::string CheckLine(std::string_view text)
     return fmt::format("{}{} {}-->", kCheckLinePrefix, text.size(), CoreUtility::Fnv1a64Hex(text));
 }
 
-// Nothing when no key can be had (already logged).
-std::optional<std::string> SignedLine(std::string_view text)
+// Nothing, with why, when no key can be had.
+std::optional<std::string> SignedLine(std::string_view text, std::wstring& why)
 {
-    const std::optional<SaveKey::Mac> mac = SaveKey::Sign(text);
+    const std::optional<SaveKey::Mac> mac = SaveKey::Sign(text, why);
     if (!mac)
         return std::nullopt;
     return fmt::format("{}{} {}-->", kSignedLinePrefix, text.size(), SaveKey::Hex(*mac));
@@ -58,6 +59,7 @@ enum class CheckLineState {
     missing,
     signed_here,   // signed with this player's key
     not_signed_here,  // a signed line that does not verify: another key, or altered
+    no_key,        // a signed line, with no key to check it against
     wrong_length,  // a signed line for a text of another length: cut short or grown
     plain,         // the plain fingerprint line, matching
     differs,       // the plain fingerprint line, not matching
@@ -170,7 +172,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     return {};
 }
 
-CheckLineState ReadCheckLine(std::string_view bytes)
+// why: the reason there is no key, for no_key.
+CheckLineState ReadCheckLine(std::string_view bytes, std::wstring& why)
 {
     if (const size_t at = bytes.rfind(kSignedLinePrefix); at != std::string_view::npos) {
         const std::string_view text = bytes.substr(0, at);
@@ -178,7 +181,17 @@ CheckLineState ReadCheckLine(std::string_view bytes)
         const std::optional<SaveKey::Mac> mac = SignedLineMac(tail, text.size());
         if (!mac && !tail.starts_with(fmt::format("{}{} ", kSignedLinePrefix, text.size())))
             return CheckLineState::wrong_length;
-        return mac && SaveKey::Verifies(text, *mac) ? CheckLineState::signed_here : CheckLineState::not_signed_here;
+        if (!mac)
+            return CheckLineState::not_signed_here;
+        switch (SaveKey::Verify(text, *mac, why)) {
+        case SaveKey::Verdict::verifies:
+            return CheckLineState::signed_here;
+        case SaveKey::Verdict::no_key:
+            return CheckLineState::no_key;
+        case SaveKey::Verdict::differs:
+            break;
+        }
+        return CheckLineState::not_signed_here;
     }
     const size_t at = bytes.rfind(kCheckLinePrefix);
     if (at == std::string_view::npos)
@@ -211,12 +224,17 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
 {
     if (!IsSaveDataPath(filepath))
         return true;
-    const CheckLineState check = ReadCheckLine(bytes);
+    std::wstring noKey;
+    const CheckLineState check = ReadCheckLine(bytes, noKey);
     const bool slot = IsSlotPath(filepath);
     const std::wstring& name = filepath.GetFilepathFromTop();
     if (check != CheckLineState::signed_here && slot && IsDevMode()) {
         // An author may edit a plain slot by hand.
         ZAV_LOG_WARNING(L"Xml file ({}) does not match its check line; read as edited by hand", name);
+    } else if (check == CheckLineState::no_key) {
+        // Not the save's fault: it loads again once the key file is mended.
+        ZAV_LOG_ERROR(L"save cannot be checked: '{}': {}", name, noKey);
+        return false;
     } else if (check == CheckLineState::not_signed_here) {
         // Another key and an altered text look alike to the check.
         ZAV_LOG_ERROR(L"save is damaged, or was not made by this player: '{}'", name);
@@ -232,6 +250,10 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
                       : check == CheckLineState::wrong_length ? L"its length does not match its check line (cut short?)"
                                                               : L"it does not match its check line");
         return false;
+    } else if (check == CheckLineState::missing) {
+        // Global data holds no commands, but a file without the line may be cut short or planted.
+        ZAV_LOG_WARNING(L"Xml file ({}) has no signed line; it is not read", name);
+        return false;
     } else if (check == CheckLineState::plain) {
         // Global data holds values only: its plain form is read this once and signed when next written.
         ZAV_LOG(L"Xml file ({}) has no signature yet; it is signed when next written", name);
@@ -243,13 +265,25 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
     return true;
 }
 
+bool HasCheckLine(std::string_view bytes)
+{
+    return bytes.rfind(kSignedLinePrefix) != std::string_view::npos ||
+           bytes.rfind(kCheckLinePrefix) != std::string_view::npos;
+}
+
+unsigned StoredFileMode(const NFilepath& filepath)
+{
+    return IsSaveDataPath(filepath) ? CStreamLoadMgr::kPrivateFile : 0666u;
+}
+
 bool SignSaveData(std::string& bytes, const NFilepath& filepath)
 {
     if (!IsSaveDataPath(filepath))
         return true;
-    const std::optional<std::string> line = SignedLine(bytes);
+    std::wstring why;
+    const std::optional<std::string> line = SignedLine(bytes, why);
     if (!line) {
-        ZAV_LOG_ERROR(L"xml file: {} could not be saved: it cannot be signed", filepath.GetFilepathFromTop());
+        ZAV_LOG_ERROR(L"xml file: {} could not be saved: {}", filepath.GetFilepathFromTop(), why);
         return false;
     }
     bytes += *line;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 
@@ -22,6 +23,10 @@ NFilepath ToScrambledSaveName(const NFilepath& filepath);
 // The bytes of a document read from filepath, unscrambled: true when they are no save data, or save
 // data that may be read (its check line and bounds); else false after one log entry.
 bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath);
+// The permission bits a document at filepath is written with: save data is the player's alone.
+unsigned StoredFileMode(const NFilepath& filepath);
+// Whether the unscrambled bytes end with a check line, signed or plain.
+bool HasCheckLine(std::string_view bytes);
 // Appends the signed check line to the bytes of a document to be saved at filepath when it is save
 // data; false (after an error) when it cannot be signed.
 bool SignSaveData(std::string& bytes, const NFilepath& filepath);

@@ -12,6 +12,8 @@
 
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
@@ -100,6 +102,10 @@ TEST(GameStateMgrSave, ASlotHoldsTheTenElementsInOrderAndEndsWithItsCheckLine)
         EXPECT_EQ(scrambled->find("<CParserMgr"), std::string::npos);
         EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.png"));
         EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.xml"));
+        // Only the player's own account reads it.
+        struct stat info {};
+        ASSERT_EQ(::stat(host.engine.user.Full("SaveData/saveslot3.mcdat").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
         pugi::xml_document doc;
         EXPECT_TRUE(NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot3.xml")));
         EXPECT_TRUE(NHelperXML::childNamed(doc, L"SysVars"));

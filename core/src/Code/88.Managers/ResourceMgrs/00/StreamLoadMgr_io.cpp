@@ -53,7 +53,7 @@ std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where
     return Fs::ReadFile(NHelper::ws2s(get_filepath_prefix(where)), *relative).value_or(std::string());
 }
 
-bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data)
+bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data, unsigned mode)
 {
     // A file named "undefined" would only hide the caller's mistake.
     if (filepath.IsUndefined())
@@ -61,11 +61,11 @@ bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std:
     auto relative = ContainedRelative(filepath);
     if (!relative)
         return false;
-    return Fs::WriteFileAtomic(NHelper::ws2s(get_filepath_prefix(where)), *relative, data);
+    return Fs::WriteFileAtomic(NHelper::ws2s(get_filepath_prefix(where)), *relative, data, mode);
 }
 
 std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
-                                                             GetPath where)
+                                                             GetPath where, unsigned mode)
 {
     std::vector<Fs::FileBytes> contained;
     contained.reserve(files.size());
@@ -75,7 +75,7 @@ std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<s
             return i;
         contained.push_back({std::move(*relative), files[i].second});
     }
-    return Fs::WriteFilesAtomic(NHelper::ws2s(get_filepath_prefix(where)), contained);
+    return Fs::WriteFilesAtomic(NHelper::ws2s(get_filepath_prefix(where)), contained, mode);
 }
 
 bool CStreamLoadMgr::remove(const NFilepath& filepath, GetPath where)
