@@ -89,6 +89,30 @@ std::optional<SaveKey::Mac> SignedLineMac(std::string_view tail, size_t textSize
 constexpr size_t kMaxSavedVariables = 100'000;
 constexpr size_t kMaxSavedListElements = 1'000'000;
 constexpr size_t kMaxSavedTextLength = 1'000'000;
+// The document as a whole: far above any save a game makes (a full list of elements with their two
+// attributes each is 3,000,000 nodes), and well below what would cost a gigabyte to build.
+constexpr size_t kMaxSavedNodes = 4'000'000;
+constexpr size_t kMaxSavedCharacters = 32'000'000;
+
+struct WholeBounds {
+    size_t nodes = kMaxSavedNodes;
+    size_t characters = kMaxSavedCharacters;
+};
+
+WholeBounds& Whole()
+{
+    static WholeBounds bounds;
+    return bounds;
+}
+
+// "4,000,000".
+std::wstring Grouped(size_t number)
+{
+    std::wstring digits = std::to_wstring(number);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, L',');
+    return digits;
+}
 
 // Characters of raw XML text as read back: UTF-8 lead bytes, an entity reference counted as one.
 size_t TextLength(std::string_view raw)
@@ -118,6 +142,13 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     // Child elements seen so far, per open element.
     std::vector<size_t> children;
     size_t variables = 0;
+    // Elements and attributes, and the bytes of texts and attribute values, in all.
+    size_t nodes = 0;
+    size_t characters = 0;
+    const size_t kMaxSavedNodes = Whole().nodes;
+    const size_t kMaxSavedCharacters = Whole().characters;
+    const std::wstring whole = fmt::format(L"more than {} elements and attributes in all", Grouped(kMaxSavedNodes));
+    const std::wstring wholeText = fmt::format(L"more than {} characters of text in all", Grouped(kMaxSavedCharacters));
     size_t at = 0;
     // Past the end of the construct closed by `close` from `from`, or the end of the bytes.
     const auto after = [&](std::string_view close, size_t from) {
@@ -126,8 +157,11 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     };
     while (at < bytes.size()) {
         const size_t open = bytes.find('<', at);
-        if (TextTooLong(bytes.substr(at, (open == npos ? bytes.size() : open) - at)))
+        const std::string_view between = bytes.substr(at, (open == npos ? bytes.size() : open) - at);
+        if (TextTooLong(between))
             return text;
+        if ((characters += between.size()) > kMaxSavedCharacters)
+            return wholeText;
         if (open == npos)
             break;
         const std::string_view rest = bytes.substr(open);
@@ -137,6 +171,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
             at = after("]]>", open + 9);
             if (TextTooLong(bytes.substr(open + 9, at - open - 9)))
                 return text;
+            if ((characters += at - open - 9) > kMaxSavedCharacters)
+                return wholeText;
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             at = after(">", open);
         } else if (rest.starts_with("</")) {
@@ -146,6 +182,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
         } else {
             if (!children.empty() && ++children.back() > kMaxSavedListElements)
                 return L"a list of more than 1,000,000 elements";
+            if (++nodes > kMaxSavedNodes)
+                return whole;
             size_t i = open + 1;
             while (i < bytes.size() && !IsXmlSpace(bytes[i]) && bytes[i] != '/' && bytes[i] != '>')
                 ++i;
@@ -159,6 +197,10 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
                         return {};
                     if (TextTooLong(bytes.substr(i + 1, end - i - 1)))
                         return text;
+                    if (++nodes > kMaxSavedNodes)
+                        return whole;
+                    if ((characters += end - i - 1) > kMaxSavedCharacters)
+                        return wholeText;
                     i = end;
                 }
                 empty = bytes[i] == '/';
@@ -218,6 +260,11 @@ NFilepath ToScrambledSaveName(const NFilepath& filepath)
         text.erase(dot);
     text += kScrambledExtension;
     return NFilepath(text);
+}
+
+void SetWholeSaveBoundsForTests(size_t nodes, size_t characters)
+{
+    Whole() = nodes == 0 ? WholeBounds{} : WholeBounds{nodes, characters};
 }
 
 bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)

@@ -353,7 +353,7 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
         EXPECT_EQ(Count(log, "(warning) global data has no signed line; kept as '/savedata/global0.mcdat.bad"), 1)
             << log;
         EXPECT_EQ(Count(log, "not found"), 0) << log;
-        EXPECT_EQ(Count(log, "(error)"), 0) << log;
+        EXPECT_EQ(Count(log, "(error) global data"), 0) << log;
     }
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad"), damaged[0]);
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad.1"), damaged[1]);

@@ -621,10 +621,35 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
         return "<SysVars><Variables><vnvar name=\"t\" range=\"2\"><value type=\"3\" literal=\"" + value +
                "\"/></vnvar></Variables></SysVars>";
     };
+    // Lists and texts that each keep their own bound, over the bounds of the whole document (made small
+    // here): ten lists of 999,999 elements would take 835 MB to build.
+    const auto lists = [](size_t count, size_t elements) {
+        std::string text = "<SysVars>";
+        for (size_t i = 0; i < count; ++i) {
+            text += "<l>";
+            for (size_t e = 0; e < elements; ++e)
+                text += "<a/>";
+            text += "</l>";
+        }
+        return text + "</SysVars>";
+    };
+    const auto texts = [](size_t count, bool attribute) {
+        std::string body = "<SysVars>";
+        for (size_t i = 0; i < count; ++i)
+            body += attribute ? "<t v=\"" + std::string(1000, 'a') + "\"/>" : "<t>" + std::string(1000, 'a') + "</t>";
+        return body + "</SysVars>";
+    };
     struct Case {
         const char* what;
         std::string body;
         const char* bound;
+    };
+    const Case wholeCases[] = {
+        {"1,001 elements in lists of 110", lists(9, 110) + "<x/>", "more than 1,000 elements and attributes in all"},
+        {"1,000 elements in lists of 110", lists(9, 110), nullptr},
+        {"21 texts of 1,000 characters", texts(21, false), "more than 20,000 characters of text in all"},
+        {"21 attribute values of 1,000 characters", texts(21, true), "more than 20,000 characters of text in all"},
+        {"20 texts of 1,000 characters", texts(20, false), nullptr},
     };
     const Case cases[] = {
         {"300,000 variables", variables(300000), "more than 100,000 variables"},
@@ -641,7 +666,7 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
     game->Write("Config/settings.xml", SettingsFile("game"));
     game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
     StartLoader();
-    for (const Case& c : cases) {
+    const auto refuses = [&](const Case& c) {
         SCOPED_TRACE(c.what);
         for (const char* file : {"saveslot1", "global0"}) {
             user->Write(fmt::format("SaveData/{}.xml", file), Testing::SignedSaveText(*user, c.body));
@@ -655,7 +680,13 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
                           1);
             }
         }
-    }
+    };
+    for (const Case& c : cases)
+        refuses(c);
+    SetWholeSaveBoundsForTests(1000, 20000);
+    for (const Case& c : wholeCases)
+        refuses(c);
+    SetWholeSaveBoundsForTests(0, 0);
 }
 
 }  // namespace
