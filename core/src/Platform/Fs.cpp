@@ -596,7 +596,7 @@ struct StagedFile {
     std::string temp;
 };
 
-std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data)
+std::optional<StagedFile> Stage(std::string_view base, std::string_view relative, std::string_view data, unsigned mode)
 {
     auto located = Locate(base, relative);
     if (!located)
@@ -618,7 +618,8 @@ std::optional<StagedFile> Stage(std::string_view base, std::string_view relative
         return std::nullopt;
     }
     // Writing the same bytes again would change nothing but cost two disk syncs.
-    if (exists && HoldsExactly(folder, staged.name, info, data))
+    const bool modeAsAsked = mode == 0666 || (info.st_mode & 07777) == mode;
+    if (exists && modeAsAsked && HoldsExactly(folder, staged.name, info, data))
         return staged;
 
     // A short fixed name, so a long target name cannot push it past the name limit.
@@ -626,7 +627,8 @@ std::optional<StagedFile> Stage(std::string_view base, std::string_view relative
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         staged.temp = std::string(kWriteTempPrefix) + std::to_string(::getpid()) + "_" +
                       std::to_string(s_tempCounter.fetch_add(1)) + ".tmp";
-        fd = ::openat(folder, staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::openat(folder, staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      static_cast<mode_t>(mode));
         if (fd < 0 && errno != EEXIST) {
             Fail(errno);
             return std::nullopt;
@@ -670,18 +672,18 @@ bool Commit(const StagedFile& staged)
 
 }  // namespace
 
-bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data)
+bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data, unsigned mode)
 {
-    const std::optional<StagedFile> staged = Stage(base, relative, data);
+    const std::optional<StagedFile> staged = Stage(base, relative, data, mode);
     return staged && Commit(*staged);
 }
 
-std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files)
+std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files, unsigned mode)
 {
     std::vector<StagedFile> staged;
     staged.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data);
+        std::optional<StagedFile> file = Stage(base, files[i].relative, files[i].data, mode);
         if (!file) {
             for (const StagedFile& done : staged)
                 Discard(done);

@@ -41,8 +41,9 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
 
 // Writes a temporary file in the target's folder, syncs it and renames it over the target, so the
 // old content stays whole until the new one is complete. Missing folders are not created. A file
-// that holds exactly these bytes already is left as it is; a link there is replaced, not followed.
-bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data);
+// that holds exactly these bytes already (and has the mode asked for, when one is) is left as it is;
+// a link there is replaced, not followed. mode is the new file's permission bits before the umask.
+bool WriteFileAtomic(std::string_view base, std::string_view relative, std::string_view data, unsigned mode = 0666);
 struct FileBytes {
     std::string relative;
     std::string_view data;
@@ -50,7 +51,8 @@ struct FileBytes {
 // WriteFileAtomic for files that belong together: each is written and synced beside its target
 // before any is renamed, so a failed write leaves every target as it was. The index of the file
 // that could not be written (those before it renamed only when a rename failed), or nothing.
-std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files);
+std::optional<size_t> WriteFilesAtomic(std::string_view base, const std::vector<FileBytes>& files,
+                                       unsigned mode = 0666);
 // A file name WriteFileAtomic gives its temporary files, of a process that no longer runs: what a
 // write cut short by a kill leaves behind.
 bool IsAbandonedWriteTemp(std::string_view name);

@@ -7,6 +7,8 @@
 #include <openssl/hmac.h>
 
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -63,7 +65,28 @@ std::optional<SaveKey::Mac> SaveKey::FromHex(std::string_view text)
     return bytes;
 }
 
+std::optional<SaveKey::Mac> SaveKey::FromKeyFile(std::string_view bytes)
+{
+    // Editors and other systems add a line end, CR LF or spaces, or write the digits in capitals.
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!bytes.empty() && space(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && space(bytes.back()))
+        bytes.remove_suffix(1);
+    std::string lower(bytes);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    return FromHex(lower);
+}
+
 namespace {
+
+SaveKey::Reader& TestReader()
+{
+    static SaveKey::Reader reader;
+    return reader;
+}
 
 // Saves without a key file: the key they were signed with is lost, not yet to be made.
 bool HasSaveData(const std::wstring& writeDirectory)
@@ -76,70 +99,130 @@ bool HasSaveData(const std::wstring& writeDirectory)
     return found;
 }
 
+bool SameFile(const std::string& base, const std::string& one, const std::string& other)
+{
+    const std::optional<std::string> a = Fs::Resolve(base, one);
+    const std::optional<std::string> b = Fs::Resolve(base, other);
+    struct stat first {};
+    struct stat second {};
+    return a && b && ::lstat(a->c_str(), &first) == 0 && ::lstat(b->c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Keeps the refused key file beside itself under ".bad" (".bad.1", ... when an earlier, different
+// copy holds that name), so the key is not lost when the player deletes the file to mend it. The
+// bytes are copied; a file that cannot be read is linked under the new name instead. The name kept
+// under, or nothing when no copy could be made.
+std::optional<std::string> KeepAside(const std::string& base, const std::string& relative,
+                                     const std::optional<std::string>& bytes, const SaveKey::Reader& read)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string kept = relative + (n == 0 ? std::string(".bad") : fmt::format(".bad.{}", n));
+        if (!Fs::Exists(base, kept)) {
+            if (bytes) {
+                if (!Fs::WriteFileAtomic(base, kept, *bytes, CStreamLoadMgr::kPrivateFile))
+                    return std::nullopt;
+            } else {
+                const std::optional<std::string> from = Fs::Resolve(base, relative);
+                const std::optional<std::string> to = Fs::Resolve(base, kept);
+                if (!from || !to || ::link(from->c_str(), to->c_str()) != 0)
+                    return std::nullopt;
+                Fs::ClearListingCache();
+            }
+            return kept;
+        }
+        // Kept on an earlier try already.
+        if (bytes ? read(base, kept) == bytes : SameFile(base, relative, kept))
+            return kept;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<SaveKey::Mac> SaveKey::Load()
+void SaveKey::SetReaderForTests(Reader reader) { TestReader() = std::move(reader); }
+
+std::optional<SaveKey::Mac> SaveKey::Load(std::wstring& why)
 {
     // Saves are signed on their writer's thread while the core thread may verify one: a missing
     // key must be made once, not once by each.
     static std::mutex making;
     std::lock_guard<std::mutex> lock(making);
-    if (!CStreamLoadMgr::Exists())
+    if (!CStreamLoadMgr::Exists()) {
+        why = L"no write folder is open to hold the key that signs saves";
         return std::nullopt;
+    }
     CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
     const NFilepath file(kKeyFile);
-    // Read anew each time: tests and tools change write folders, and the file is tiny.
-    const std::string stored = loader.read_string(file, CStreamLoadMgr::GetPath::write_dir);
-    std::string_view line = stored;
-    if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    if (std::optional<Mac> key = FromHex(line))
-        return key;
+    const std::string base = NHelper::ws2s(loader.GetWriteDirectory());
+    const std::string relative = NHelper::ws2s(kKeyFile);
+    const Reader read = TestReader() ? TestReader() : Reader(&Fs::ReadFile);
+    // Read anew each time: tests and tools change write folders, a mended file counts at once, and
+    // the file is tiny.
+    if (Fs::Exists(base, relative)) {
+        const std::optional<std::string> stored = read(base, relative);
+        if (stored)
+            if (std::optional<Mac> key = FromKeyFile(*stored))
+                return key;
+        // A new key would make every slot and the global data unreadable for good.
+        const std::optional<std::string> kept = KeepAside(base, relative, stored, read);
+        why = fmt::format(L"the key file '{}' {}; {}: saves cannot be signed or loaded until it is mended",
+                          file.GetFilepathFromTop(), stored ? L"holds no key" : L"cannot be read",
+                          kept ? fmt::format(L"it is left as it is and kept as '{}'",
+                                             NFilepath(NHelper::s2ws(*kept)).GetFilepathFromTop())
+                               : std::wstring(L"it is left as it is (no copy could be kept)"));
+        return std::nullopt;
+    }
 
     // Straight from the kernel's generator: the crypto library's own would be set up for these 32
     // bytes alone, which costs a player's first start more than the signing does.
     Mac key{};
     if (::getentropy(key.data(), key.size()) != 0) {
-        ZAV_LOG_ERROR(L"no random key could be made to sign saves");
+        why = L"no random key could be made to sign saves";
         return std::nullopt;
     }
-    if (!loader.write_string(file, CStreamLoadMgr::GetPath::write_dir, Hex(key) + "\n")) {
-        ZAV_LOG_ERROR(L"the key that signs saves could not be written to '{}'", file.GetFilepathFromTop());
+    if (!loader.write_string(file, CStreamLoadMgr::GetPath::write_dir, Hex(key) + "\n", CStreamLoadMgr::kPrivateFile)) {
+        why = fmt::format(L"the key that signs saves could not be written to '{}'", file.GetFilepathFromTop());
         return std::nullopt;
     }
-    if (stored.empty() && !HasSaveData(loader.GetWriteDirectory()))
+    if (!HasSaveData(loader.GetWriteDirectory()))
         ZAV_LOG(L"made the key that signs saves: '{}'", file.GetFilepathFromTop());
-    else if (stored.empty())
-        ZAV_LOG_WARNING(L"the key file '{}' was missing and has been made anew: saves signed with the old key no "
-                        L"longer load",
-                        file.GetFilepathFromTop());
     else
-        ZAV_LOG_WARNING(L"the key file '{}' was damaged and has been replaced: saves signed with the old key no "
+        ZAV_LOG_WARNING(L"the key file '{}' was missing and has been made anew: saves signed with the old key no "
                         L"longer load",
                         file.GetFilepathFromTop());
     return key;
 }
 
-std::optional<SaveKey::Mac> SaveKey::Sign(std::string_view text)
+std::optional<SaveKey::Mac> SaveKey::Sign(std::string_view text, std::wstring& why)
 {
-    const std::optional<Mac> key = Load();
+    const std::optional<Mac> key = Load(why);
     if (!key)
         return std::nullopt;
     std::optional<Mac> mac = Hmac(*key, text);
     if (!mac)
-        ZAV_LOG_ERROR(L"a save could not be signed");
+        why = L"the signing failed";
     return mac;
+}
+
+std::optional<std::wstring> SaveKey::Unavailable()
+{
+    std::wstring why;
+    if (Load(why))
+        return std::nullopt;
+    return why;
 }
 
 void SaveKey::ReleaseThreadState() { OPENSSL_thread_stop(); }
 
-bool SaveKey::Verifies(std::string_view text, const Mac& mac)
+SaveKey::Verdict SaveKey::Verify(std::string_view text, const Mac& mac, std::wstring& why)
 {
-    const std::optional<Mac> key = Load();
+    const std::optional<Mac> key = Load(why);
     if (!key)
-        return false;
+        return Verdict::no_key;
     const std::optional<Mac> expected = Hmac(*key, text);
-    return expected && CRYPTO_memcmp(expected->data(), mac.data(), mac.size()) == 0;
+    return expected && CRYPTO_memcmp(expected->data(), mac.data(), mac.size()) == 0 ? Verdict::verifies
+                                                                                    : Verdict::differs;
 }
 
 }  // namespace zav

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,16 @@ public:
     // Where the key lives, below the write directory.
     static constexpr const wchar_t* kKeyFile = L"Config/save.key";
 
-    // The keyed hash (HMAC-SHA-256) of the text; nothing, after one error, when no key can be had.
-    // A missing or unreadable key file is replaced by a new key first.
-    static std::optional<Mac> Sign(std::string_view text);
-    // Whether mac is the text's keyed hash under this player's key (compared in constant time).
-    static bool Verifies(std::string_view text, const Mac& mac);
+    // The keyed hash (HMAC-SHA-256) of the text; nothing when no key can be had, with why in words
+    // the caller puts after what it was doing. Only a missing key file is made anew: one that is
+    // there but cannot be read or holds no key is kept aside and never replaced.
+    static std::optional<Mac> Sign(std::string_view text, std::wstring& why);
+    enum class Verdict { verifies, differs, no_key };
+    // Whether mac is the text's keyed hash under this player's key (compared in constant time);
+    // no_key, with why, when the key cannot be had.
+    static Verdict Verify(std::string_view text, const Mac& mac, std::wstring& why);
+    // Nothing when the key can be had; else why not.
+    static std::optional<std::wstring> Unavailable();
 
     // The crypto library keeps state for each thread that signs, which it frees only when told: a
     // thread other than the core's calls this once it has signed.
@@ -31,10 +37,17 @@ public:
     // Lower-case hex, two digits a byte; FromHex takes exactly that form and nothing else.
     static std::string Hex(const Mac& bytes);
     static std::optional<Mac> FromHex(std::string_view text);
+    // The key a key file holds: its hex in either case, with white space around it.
+    static std::optional<Mac> FromKeyFile(std::string_view bytes);
+
+    // Test hook: reads the key file (base folder, path below it) in place of the file layer, nothing
+    // standing for a read that fails; an empty reader restores the file layer.
+    using Reader = std::function<std::optional<std::string>(const std::string& base, const std::string& relative)>;
+    static void SetReaderForTests(Reader reader);
 
 private:
-    // The key from its file, made and written when the file is missing or does not hold one.
-    static std::optional<Mac> Load();
+    // The key from its file, made and written when the file is missing.
+    static std::optional<Mac> Load(std::wstring& why);
 };
 
 }  // namespace zav

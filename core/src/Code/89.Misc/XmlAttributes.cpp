@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "Code/89.Misc/SavedNumberWatch.h"
 #include "Code/89.Misc/TextEdit.h"
 
 namespace zav::NHelperXML {
@@ -269,20 +270,35 @@ pugi::xml_attribute setAttribute(pugi::xml_node node, std::wstring_view attribut
 
 int attributeInt(const pugi::xml_node& node, std::wstring_view attribute)
 {
-    return ReadInteger<int>(ValueOf(node, attribute));
+    const std::string_view text = ValueOf(node, attribute);
+    SavedNumberWatch::Note(node, attribute, text, true);
+    return ReadInteger<int>(text);
 }
 
 unsigned attributeUint(const pugi::xml_node& node, std::wstring_view attribute)
 {
-    return ReadInteger<unsigned>(ValueOf(node, attribute));
+    const std::string_view text = ValueOf(node, attribute);
+    SavedNumberWatch::Note(node, attribute, text, true);
+    return ReadInteger<unsigned>(text);
 }
 
 float attributeFloat(const pugi::xml_node& node, std::wstring_view attribute)
 {
-    return NarrowToFloat(ReadDouble(ValueOf(node, attribute)));
+    const std::string_view text = ValueOf(node, attribute);
+    const float value = NarrowToFloat(ReadDouble(text));
+    SavedNumberWatch::Note(node, attribute, text, std::isfinite(value));
+    return value;
 }
 
 double attributeDouble(const pugi::xml_node& node, std::wstring_view attribute)
+{
+    const std::string_view text = ValueOf(node, attribute);
+    const double value = ReadDouble(text);
+    SavedNumberWatch::Note(node, attribute, text, std::isfinite(value));
+    return value;
+}
+
+double attributeAnyDouble(const pugi::xml_node& node, std::wstring_view attribute)
 {
     return ReadDouble(ValueOf(node, attribute));
 }
@@ -331,7 +347,9 @@ pugi::xml_node getChildByAttributeOrAdd(pugi::xml_node node, std::wstring_view c
 
 long long attributeInt64(const pugi::xml_node& node, std::wstring_view attribute)
 {
-    return ReadInteger<long long>(ValueOf(node, attribute));
+    const std::string_view text = ValueOf(node, attribute);
+    SavedNumberWatch::Note(node, attribute, text, true);
+    return ReadInteger<long long>(text);
 }
 
 }  // namespace zav::NHelperXML

@@ -49,6 +49,9 @@ unsigned attributeUint(const pugi::xml_node& node, std::wstring_view attribute);
 float attributeFloat(const pugi::xml_node& node, std::wstring_view attribute);
 double attributeDouble(const pugi::xml_node& node, std::wstring_view attribute);
 bool attributeBool(const pugi::xml_node& node, std::wstring_view attribute);
+// As attributeDouble, for a number that may be NaN or infinite by right (a script's value): a
+// SavedNumberWatch does not note it.
+double attributeAnyDouble(const pugi::xml_node& node, std::wstring_view attribute);
 // The same reading of a boolean for a text already taken from the settings.
 bool textReadsAsTrue(std::wstring_view text);
 

@@ -159,7 +159,7 @@ bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, C
     NHelper::CalcTimePassed(start, fmt::format(L"xml: encrypt-out. {}", actual.GetFilepathFromTop()));
 
     const auto writeStart = Clock::now();
-    if (!CStreamLoadMgr::GetInstance().write_string(actual, where, bytes)) {
+    if (!CStreamLoadMgr::GetInstance().write_string(actual, where, bytes, StoredFileMode(filepath))) {
         ZAV_LOG_ERROR(L"xml file: {} could not be saved", actual.GetFilepathFromTop());
         return false;
     }

@@ -10,6 +10,7 @@
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/SaveKey.h"
 #include "Code/89.Misc/XmlAttributes.h"
 #include "Code/89.Misc/XmlConfigFile.h"
@@ -45,10 +46,10 @@ std::string CheckLine(std::string_view text)
     return fmt::format("{}{} {}-->", kCheckLinePrefix, text.size(), CoreUtility::Fnv1a64Hex(text));
 }
 
-// Nothing when no key can be had (already logged).
-std::optional<std::string> SignedLine(std::string_view text)
+// Nothing, with why, when no key can be had.
+std::optional<std::string> SignedLine(std::string_view text, std::wstring& why)
 {
-    const std::optional<SaveKey::Mac> mac = SaveKey::Sign(text);
+    const std::optional<SaveKey::Mac> mac = SaveKey::Sign(text, why);
     if (!mac)
         return std::nullopt;
     return fmt::format("{}{} {}-->", kSignedLinePrefix, text.size(), SaveKey::Hex(*mac));
@@ -58,6 +59,7 @@ enum class CheckLineState {
     missing,
     signed_here,   // signed with this player's key
     not_signed_here,  // a signed line that does not verify: another key, or altered
+    no_key,        // a signed line, with no key to check it against
     wrong_length,  // a signed line for a text of another length: cut short or grown
     plain,         // the plain fingerprint line, matching
     differs,       // the plain fingerprint line, not matching
@@ -87,6 +89,30 @@ std::optional<SaveKey::Mac> SignedLineMac(std::string_view tail, size_t textSize
 constexpr size_t kMaxSavedVariables = 100'000;
 constexpr size_t kMaxSavedListElements = 1'000'000;
 constexpr size_t kMaxSavedTextLength = 1'000'000;
+// The document as a whole: far above any save a game makes (a full list of elements with their two
+// attributes each is 3,000,000 nodes), and well below what would cost a gigabyte to build.
+constexpr size_t kMaxSavedNodes = 4'000'000;
+constexpr size_t kMaxSavedCharacters = 32'000'000;
+
+struct WholeBounds {
+    size_t nodes = kMaxSavedNodes;
+    size_t characters = kMaxSavedCharacters;
+};
+
+WholeBounds& Whole()
+{
+    static WholeBounds bounds;
+    return bounds;
+}
+
+// "4,000,000".
+std::wstring Grouped(size_t number)
+{
+    std::wstring digits = std::to_wstring(number);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, L',');
+    return digits;
+}
 
 // Characters of raw XML text as read back: UTF-8 lead bytes, an entity reference counted as one.
 size_t TextLength(std::string_view raw)
@@ -116,6 +142,13 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     // Child elements seen so far, per open element.
     std::vector<size_t> children;
     size_t variables = 0;
+    // Elements and attributes, and the bytes of texts and attribute values, in all.
+    size_t nodes = 0;
+    size_t characters = 0;
+    const size_t kMaxSavedNodes = Whole().nodes;
+    const size_t kMaxSavedCharacters = Whole().characters;
+    const std::wstring whole = fmt::format(L"more than {} elements and attributes in all", Grouped(kMaxSavedNodes));
+    const std::wstring wholeText = fmt::format(L"more than {} characters of text in all", Grouped(kMaxSavedCharacters));
     size_t at = 0;
     // Past the end of the construct closed by `close` from `from`, or the end of the bytes.
     const auto after = [&](std::string_view close, size_t from) {
@@ -124,8 +157,11 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     };
     while (at < bytes.size()) {
         const size_t open = bytes.find('<', at);
-        if (TextTooLong(bytes.substr(at, (open == npos ? bytes.size() : open) - at)))
+        const std::string_view between = bytes.substr(at, (open == npos ? bytes.size() : open) - at);
+        if (TextTooLong(between))
             return text;
+        if ((characters += between.size()) > kMaxSavedCharacters)
+            return wholeText;
         if (open == npos)
             break;
         const std::string_view rest = bytes.substr(open);
@@ -135,6 +171,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
             at = after("]]>", open + 9);
             if (TextTooLong(bytes.substr(open + 9, at - open - 9)))
                 return text;
+            if ((characters += at - open - 9) > kMaxSavedCharacters)
+                return wholeText;
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             at = after(">", open);
         } else if (rest.starts_with("</")) {
@@ -144,6 +182,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
         } else {
             if (!children.empty() && ++children.back() > kMaxSavedListElements)
                 return L"a list of more than 1,000,000 elements";
+            if (++nodes > kMaxSavedNodes)
+                return whole;
             size_t i = open + 1;
             while (i < bytes.size() && !IsXmlSpace(bytes[i]) && bytes[i] != '/' && bytes[i] != '>')
                 ++i;
@@ -157,6 +197,10 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
                         return {};
                     if (TextTooLong(bytes.substr(i + 1, end - i - 1)))
                         return text;
+                    if (++nodes > kMaxSavedNodes)
+                        return whole;
+                    if ((characters += end - i - 1) > kMaxSavedCharacters)
+                        return wholeText;
                     i = end;
                 }
                 empty = bytes[i] == '/';
@@ -170,7 +214,8 @@ std::wstring BeyondSaveBounds(std::string_view bytes)
     return {};
 }
 
-CheckLineState ReadCheckLine(std::string_view bytes)
+// why: the reason there is no key, for no_key.
+CheckLineState ReadCheckLine(std::string_view bytes, std::wstring& why)
 {
     if (const size_t at = bytes.rfind(kSignedLinePrefix); at != std::string_view::npos) {
         const std::string_view text = bytes.substr(0, at);
@@ -178,7 +223,17 @@ CheckLineState ReadCheckLine(std::string_view bytes)
         const std::optional<SaveKey::Mac> mac = SignedLineMac(tail, text.size());
         if (!mac && !tail.starts_with(fmt::format("{}{} ", kSignedLinePrefix, text.size())))
             return CheckLineState::wrong_length;
-        return mac && SaveKey::Verifies(text, *mac) ? CheckLineState::signed_here : CheckLineState::not_signed_here;
+        if (!mac)
+            return CheckLineState::not_signed_here;
+        switch (SaveKey::Verify(text, *mac, why)) {
+        case SaveKey::Verdict::verifies:
+            return CheckLineState::signed_here;
+        case SaveKey::Verdict::no_key:
+            return CheckLineState::no_key;
+        case SaveKey::Verdict::differs:
+            break;
+        }
+        return CheckLineState::not_signed_here;
     }
     const size_t at = bytes.rfind(kCheckLinePrefix);
     if (at == std::string_view::npos)
@@ -207,16 +262,26 @@ NFilepath ToScrambledSaveName(const NFilepath& filepath)
     return NFilepath(text);
 }
 
+void SetWholeSaveBoundsForTests(size_t nodes, size_t characters)
+{
+    Whole() = nodes == 0 ? WholeBounds{} : WholeBounds{nodes, characters};
+}
+
 bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
 {
     if (!IsSaveDataPath(filepath))
         return true;
-    const CheckLineState check = ReadCheckLine(bytes);
+    std::wstring noKey;
+    const CheckLineState check = ReadCheckLine(bytes, noKey);
     const bool slot = IsSlotPath(filepath);
     const std::wstring& name = filepath.GetFilepathFromTop();
     if (check != CheckLineState::signed_here && slot && IsDevMode()) {
         // An author may edit a plain slot by hand.
         ZAV_LOG_WARNING(L"Xml file ({}) does not match its check line; read as edited by hand", name);
+    } else if (check == CheckLineState::no_key) {
+        // Not the save's fault: it loads again once the key file is mended.
+        ZAV_LOG_ERROR(L"save cannot be checked: '{}': {}", name, noKey);
+        return false;
     } else if (check == CheckLineState::not_signed_here) {
         // Another key and an altered text look alike to the check.
         ZAV_LOG_ERROR(L"save is damaged, or was not made by this player: '{}'", name);
@@ -232,6 +297,10 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
                       : check == CheckLineState::wrong_length ? L"its length does not match its check line (cut short?)"
                                                               : L"it does not match its check line");
         return false;
+    } else if (check == CheckLineState::missing) {
+        // Global data holds no commands, but a file without the line may be cut short or planted.
+        ZAV_LOG_WARNING(L"Xml file ({}) has no signed line; it is not read", name);
+        return false;
     } else if (check == CheckLineState::plain) {
         // Global data holds values only: its plain form is read this once and signed when next written.
         ZAV_LOG(L"Xml file ({}) has no signature yet; it is signed when next written", name);
@@ -243,13 +312,25 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
     return true;
 }
 
+bool HasCheckLine(std::string_view bytes)
+{
+    return bytes.rfind(kSignedLinePrefix) != std::string_view::npos ||
+           bytes.rfind(kCheckLinePrefix) != std::string_view::npos;
+}
+
+unsigned StoredFileMode(const NFilepath& filepath)
+{
+    return IsSaveDataPath(filepath) ? CStreamLoadMgr::kPrivateFile : 0666u;
+}
+
 bool SignSaveData(std::string& bytes, const NFilepath& filepath)
 {
     if (!IsSaveDataPath(filepath))
         return true;
-    const std::optional<std::string> line = SignedLine(bytes);
+    std::wstring why;
+    const std::optional<std::string> line = SignedLine(bytes, why);
     if (!line) {
-        ZAV_LOG_ERROR(L"xml file: {} could not be saved: it cannot be signed", filepath.GetFilepathFromTop());
+        ZAV_LOG_ERROR(L"xml file: {} could not be saved: {}", filepath.GetFilepathFromTop(), why);
         return false;
     }
     bytes += *line;

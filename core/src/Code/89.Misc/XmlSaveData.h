@@ -2,7 +2,9 @@
 // ".mcdat" name outside developer mode, and held to the bounds scripts meet before they are parsed.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 
@@ -22,6 +24,13 @@ NFilepath ToScrambledSaveName(const NFilepath& filepath);
 // The bytes of a document read from filepath, unscrambled: true when they are no save data, or save
 // data that may be read (its check line and bounds); else false after one log entry.
 bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath);
+// The permission bits a document at filepath is written with: save data is the player's alone.
+unsigned StoredFileMode(const NFilepath& filepath);
+// Whether the unscrambled bytes end with a check line, signed or plain.
+bool HasCheckLine(std::string_view bytes);
+// Test hook: the bounds of a whole save document, its elements and attributes together and the
+// characters of its texts and attribute values; zero restores the engine's (4,000,000 and 32,000,000).
+void SetWholeSaveBoundsForTests(size_t nodes, size_t characters);
 // Appends the signed check line to the bytes of a document to be saved at filepath when it is save
 // data; false (after an error) when it cannot be signed.
 bool SignSaveData(std::string& bytes, const NFilepath& filepath);

@@ -348,9 +348,11 @@ TEST(PlayerGlobalData, EveryUnreadableFileIsKeptUnderItsOwnName)
         player.Signal(SIGTERM);
         ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
         const std::string log = home.Read("Zavren/Fixture/debug.txt").value_or("");
-        EXPECT_EQ(Count(log, "(error) Xml file (/savedata/global0.xml) does not parse: "), 1) << log;
+        // Neither carries the signed line a whole file ends with.
+        EXPECT_EQ(Count(log, "(warning) global data has no signed line; kept as '/savedata/global0.mcdat.bad"), 1)
+            << log;
         EXPECT_EQ(Count(log, "not found"), 0) << log;
-        EXPECT_EQ(Count(log, "(error) global data unreadable; kept as '/savedata/global0.mcdat.bad"), 1) << log;
+        EXPECT_EQ(Count(log, "(error) global data"), 0) << log;
     }
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad"), damaged[0]);
     EXPECT_EQ(home.Read("Zavren/Fixture/SaveData/global0.mcdat.bad.1"), damaged[1]);

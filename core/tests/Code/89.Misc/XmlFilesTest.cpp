@@ -2,12 +2,16 @@
 // signature and its bounds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -17,6 +21,7 @@
 #include "Code/89.Misc/ConfigSavesHold.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/89.Misc/SaveKey.h"
 #include "Code/90.Utility/Fnv1a.h"
 #include "Support/GameFilesTest.h"
 #include "Support/LogCapture.h"
@@ -42,6 +47,12 @@ std::wstring SourceOf(const pugi::xml_document& doc)
 }
 
 using XmlFileTest = Testing::GameFilesTest;
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0u;
+}
 
 TEST_F(XmlFileTest, ThePlayersCopyWinsOnceTheSettingsAreSaved)
 {
@@ -411,6 +422,8 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
         bool slotLoads;
         bool globalLoads;
         const char* error;
+        // The one warning for global data, when it is not read.
+        const char* globalWarning = nullptr;
     };
     const Case cases[] = {
         {"signed here", Testing::SignedSaveText(*user, body), false, true, true, nullptr},
@@ -423,7 +436,8 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
         {"the plain fingerprint", fingerprinted, false, false, true, notMine.c_str()},
         {"a plain fingerprint that does not match", fingerprinted.substr(1), false, false, false,
          "is damaged: it does not match its check line"},
-        {"no check line", body, false, false, true, "is damaged: its check line is missing"},
+        {"no check line", body, false, false, false, "is damaged: its check line is missing",
+         "Xml file (/savedata/global0.xml) has no signed line; it is not read"},
         // The author's own slots may be edited by hand.
         {"signed elsewhere, developer mode", Testing::SignedSaveText(elsewhere, body), true, true, false,
          notMineOrDamaged.c_str()},
@@ -449,8 +463,11 @@ TEST_F(XmlFileTest, SaveDataLoadsOnlyWithThisPlayersSignature)
             EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(fmt::format(L"SaveData/{}.xml", NHelper::s2ws(file)))),
                       loads);
             EXPECT_EQ(attributeInt(childNamed(childNamed(doc, L"Save"), L"Slot"), L"Index"), loads ? 1 : 0);
-            EXPECT_EQ(Testing::LocatedErrors(log.Text()), loads ? 0u : 1u) << log.Text();
-            if (!loads) {
+            const bool warned = std::string_view(file) == "global0" && c.globalWarning;
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), loads || warned ? 0u : 1u) << log.Text();
+            if (warned) {
+                EXPECT_EQ(log.Count(c.globalWarning), 1) << log.Text();
+            } else if (!loads) {
                 EXPECT_EQ(log.Count(c.error), 1) << log.Text();
             }
         }
@@ -478,29 +495,108 @@ TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
     }
     EXPECT_NE(other.Read(Testing::kSaveKeyFile), key);
 
-    // A lost or damaged key is replaced: what the old one signed no longer loads.
-    for (const char* damage : {"", "not a key\n", "00\n"}) {
-        SCOPED_TRACE(damage);
-        StartLoader();
-        ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
-        user->Write(Testing::kSaveKeyFile, damage);
-        pugi::xml_document doc;
-        EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/save1.xml")));
-        EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
-        EXPECT_EQ(log.Count("save is damaged, or was not made by this player: '/savedata/save1.xml'"), 1)
-            << log.Text();
-        // Either way the player is told that the old saves are gone.
-        EXPECT_EQ(log.Count(*damage == '\0' ? "was missing and has been made anew: saves signed with the old key no "
-                                               "longer load"
-                                             : "was damaged and has been replaced: saves signed with the old key no "
-                                               "longer load"),
-                  1)
-            << log.Text();
-        log.Clear();
-        loader.reset();
-    }
+    // The key and what it signs are the player's alone.
+    EXPECT_EQ(ModeOf(user->Full(Testing::kSaveKeyFile)), 0600);
+    EXPECT_EQ(ModeOf(user->Full("SaveData/save1.mcdat")), 0600);
+
+    // A lost key is made anew, and the player is told that the old saves no longer load.
+    StartLoader();
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/save1.xml")));
+    user->Remove(Testing::kSaveKeyFile);
+    pugi::xml_document doc;
+    EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/save1.xml")));
+    EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
+    EXPECT_EQ(log.Count("save is damaged, or was not made by this player: '/savedata/save1.xml'"), 1) << log.Text();
+    EXPECT_EQ(log.Count("was missing and has been made anew: saves signed with the old key no longer load"), 1)
+        << log.Text();
     for (const std::string& made : {key, other.Read(Testing::kSaveKeyFile).value_or("?")})
         EXPECT_EQ(log.Text().find(made.substr(0, 64)), std::string::npos);
+}
+
+// The key file in the forms an editor or another system leaves it is read as it is. One that is
+// there but cannot be read or holds no key is never replaced: a new key would make every slot
+// unreadable for good. It is kept aside, each save and load fails with one line, and once the file
+// is mended the slots it signed load again.
+TEST_F(XmlFileTest, AKeyFileThatCannotBeTakenIsKeptAsideAndNeverReplaced)
+{
+    game->Write("Config/settings.xml", SettingsFile("game"));
+    StartLoader();
+    ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/saveslot1.xml")));
+    const std::string key = user->Read(Testing::kSaveKeyFile).value_or("");
+    ASSERT_EQ(key.size(), 65u);
+    const std::string hex = key.substr(0, 64);
+    std::string upper = hex;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string keyPath = user->Full(Testing::kSaveKeyFile);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        bool mode000 = false;
+        bool readFails = false;
+    };
+    const Case cases[] = {
+        {"CR LF", hex + "\r\n", true},
+        {"upper case", upper + "\n", true},
+        {"white space around, no line end", " \t" + upper.substr(0, 32) + hex.substr(32) + "  ", true},
+        {"a second line", key + "junk\n", false},
+        {"two digits short", hex.substr(0, 62) + "\n", false},
+        {"two digits over", hex + "00\n", false},
+        {"not hex", std::string(64, 'g') + "\n", false},
+        {"empty", "", false},
+        // Whoever may read it regardless (the superuser) reads the key.
+        {"mode 000", key, ::geteuid() == 0, true},
+        {"a read that fails", key, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user->Write(Testing::kSaveKeyFile, c.bytes);
+        if (c.mode000) {
+            ASSERT_EQ(::chmod(keyPath.c_str(), 0), 0);
+        }
+        if (c.readFails)
+            SaveKey::SetReaderForTests([](const std::string&, const std::string&) { return std::nullopt; });
+        Testing::LogCapture log;
+        pugi::xml_document doc;
+        EXPECT_EQ(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot1.xml")), c.loads) << log.Text();
+        // A save made now is signed with the same key or not at all.
+        log.Clear();
+        EXPECT_EQ(SaveFile(SaveDocument(), NFilepath(L"SaveData/saveslot2.xml")), c.loads);
+        EXPECT_EQ(Testing::LocatedErrors(log.Text()), c.loads ? 0u : 1u) << log.Text();
+        EXPECT_EQ(log.Count("has been made anew"), 0) << log.Text();
+        if (!c.loads) {
+            EXPECT_EQ(log.Count("xml file: /savedata/saveslot2.xml could not be saved: the key file '/config/save.key'"),
+                      1)
+                << log.Text();
+            EXPECT_EQ(log.Count("saves cannot be signed or loaded until it is mended"), 1) << log.Text();
+            EXPECT_EQ(log.Count("kept as '/config/save.key.bad'"), 1) << log.Text();
+            // The load of the slot it signed said the same, once.
+            log.Clear();
+            EXPECT_FALSE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot1.xml")));
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), 1u) << log.Text();
+            EXPECT_EQ(log.Count("save cannot be checked: '/savedata/saveslot1.xml': the key file '/config/save.key' " +
+                                std::string(c.readFails || (c.mode000 && !c.loads) ? "cannot be read" : "holds no key")),
+                      1)
+                << log.Text();
+        }
+        SaveKey::SetReaderForTests({});
+        if (c.mode000) {
+            ASSERT_EQ(::chmod(keyPath.c_str(), 0600), 0);
+        }
+        // Never replaced; when refused, its bytes are kept aside as well.
+        EXPECT_EQ(user->Read(Testing::kSaveKeyFile), c.bytes);
+        EXPECT_EQ(user->Read("Config/save.key.bad"), c.loads ? std::nullopt : std::optional<std::string>(c.bytes));
+
+        // Mended: the slot the key signed loads again, and saves are signed with it.
+        user->Write(Testing::kSaveKeyFile, key);
+        if (user->Exists("Config/save.key.bad"))
+            user->Remove("Config/save.key.bad");
+        EXPECT_TRUE(LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot1.xml")));
+        ASSERT_TRUE(SaveFile(SaveDocument(), NFilepath(L"SaveData/saveslot2.xml")));
+        EXPECT_EQ(user->Read(Testing::kSaveKeyFile), key);
+    }
 }
 
 // What scripts may not make, a save may not hold: the bounds are met before the document is built.
@@ -525,10 +621,35 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
         return "<SysVars><Variables><vnvar name=\"t\" range=\"2\"><value type=\"3\" literal=\"" + value +
                "\"/></vnvar></Variables></SysVars>";
     };
+    // Lists and texts that each keep their own bound, over the bounds of the whole document (made small
+    // here): ten lists of 999,999 elements would take 835 MB to build.
+    const auto lists = [](size_t count, size_t elements) {
+        std::string text = "<SysVars>";
+        for (size_t i = 0; i < count; ++i) {
+            text += "<l>";
+            for (size_t e = 0; e < elements; ++e)
+                text += "<a/>";
+            text += "</l>";
+        }
+        return text + "</SysVars>";
+    };
+    const auto texts = [](size_t count, bool attribute) {
+        std::string body = "<SysVars>";
+        for (size_t i = 0; i < count; ++i)
+            body += attribute ? "<t v=\"" + std::string(1000, 'a') + "\"/>" : "<t>" + std::string(1000, 'a') + "</t>";
+        return body + "</SysVars>";
+    };
     struct Case {
         const char* what;
         std::string body;
         const char* bound;
+    };
+    const Case wholeCases[] = {
+        {"1,001 elements in lists of 110", lists(9, 110) + "<x/>", "more than 1,000 elements and attributes in all"},
+        {"1,000 elements in lists of 110", lists(9, 110), nullptr},
+        {"21 texts of 1,000 characters", texts(21, false), "more than 20,000 characters of text in all"},
+        {"21 attribute values of 1,000 characters", texts(21, true), "more than 20,000 characters of text in all"},
+        {"20 texts of 1,000 characters", texts(20, false), nullptr},
     };
     const Case cases[] = {
         {"300,000 variables", variables(300000), "more than 100,000 variables"},
@@ -545,7 +666,7 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
     game->Write("Config/settings.xml", SettingsFile("game"));
     game->Write("settings_dev.xml", "<BrindleNovel><EditorSettings /></BrindleNovel>");
     StartLoader();
-    for (const Case& c : cases) {
+    const auto refuses = [&](const Case& c) {
         SCOPED_TRACE(c.what);
         for (const char* file : {"saveslot1", "global0"}) {
             user->Write(fmt::format("SaveData/{}.xml", file), Testing::SignedSaveText(*user, c.body));
@@ -559,7 +680,13 @@ TEST_F(XmlFileTest, SaveDataBeyondTheScriptBoundsIsRefusedWhole)
                           1);
             }
         }
-    }
+    };
+    for (const Case& c : cases)
+        refuses(c);
+    SetWholeSaveBoundsForTests(1000, 20000);
+    for (const Case& c : wholeCases)
+        refuses(c);
+    SetWholeSaveBoundsForTests(0, 0);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ public:
                         obj_node);
     }
     // The object a class made for its element, restored by InitFromData; null after the failed check
-    // for no object or one InitFromData refuses.
+    // for no object, or (its component having said why) one InitFromData refuses.
     template <typename T>
     static std::shared_ptr<T> Restored(std::shared_ptr<T> obj, const pugi::xml_node& obj_node)
     {
@@ -137,10 +137,9 @@ public:
             CHECK_FAILED("obj");
             return nullptr;
         }
-        if (!InitFromData(*obj, obj_node)) {
-            CHECK_FAILED("obj->InitFromData(obj_node)");
+        // A component that cannot be read has said why; the object is left out by its caller.
+        if (!InitFromData(*obj, obj_node))
             return nullptr;
-        }
         return obj;
     }
 

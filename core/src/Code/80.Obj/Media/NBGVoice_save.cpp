@@ -21,9 +21,7 @@ bool NBGVoice::SaveObjToData(pugi::xml_node obj_node)
 std::shared_ptr<NBGVoice> NBGVoice::CreateFromData(const pugi::xml_node& obj_node)
 {
     const std::shared_ptr<NBGVoice> voice = CreateLoopingFromData<NBGVoice>(
-        obj_node, StreamLifetime::temporary,
-        "obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
-        "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::temporary )");
+        obj_node, StreamLifetime::temporary);
     if (!voice)
         return nullptr;
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");

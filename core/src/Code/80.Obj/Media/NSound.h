@@ -62,19 +62,17 @@ protected:
     // Skipped text reads on: the topmost script neither waits nor is held.
     static bool IsSkippingOn();
     // The part of a load that every sound kind shares, into a new object of the saved name: the base
-    // data, the file (loaded stopped, looping), the connection and the saved play state. False after
-    // a failed check; loadCheck is the text of the one for the file.
-    static bool LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime,
-                             const char* loadCheck);
+    // data, the file (loaded stopped, looping), the connection and the saved play state. False when
+    // a part cannot be read (its reader or the sound loader has said why).
+    static bool LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime);
     // A saved sound of the kind T, loaded as above; null unless the save says it looped.
     template <typename T>
-    static std::shared_ptr<T> CreateLoopingFromData(const pugi::xml_node& obj_node, StreamLifetime lifetime,
-                                                    const char* loadCheck)
+    static std::shared_ptr<T> CreateLoopingFromData(const pugi::xml_node& obj_node, StreamLifetime lifetime)
     {
         if (!SavedLooping(obj_node))
             return nullptr;
         auto sound = std::make_shared<T>(SavedName(obj_node));
-        return LoadFromData(*sound, obj_node, lifetime, loadCheck) ? sound : nullptr;
+        return LoadFromData(*sound, obj_node, lifetime) ? sound : nullptr;
     }
     static bool SavedLooping(const pugi::xml_node& obj_node);
     static std::wstring SavedName(const pugi::xml_node& obj_node);

@@ -35,22 +35,18 @@ bool NSound::SaveObjToData(pugi::xml_node obj_node)
     return true;
 }
 
-bool NSound::LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime,
-                          const char* loadCheck)
+bool NSound::LoadFromData(NSound& sound, const pugi::xml_node& obj_node, StreamLifetime lifetime)
 {
-    if (!NObj::InitFromData(sound, obj_node)) {
-        ReportFailedCheck("obj->InitFromData(obj_node)", __FILE__, __LINE__, __func__, "");
+    // What cannot be read has said why; the caller leaves the sound out.
+    if (!NObj::InitFromData(sound, obj_node))
         return false;
-    }
     const pugi::xml_node properties = NHelperXML::childNamed(obj_node, L"properties");
     CPlayable& playable = sound.GetState().GetComponent<CPlayable>();
     const PlayState saved = playable.GetPlayState();
     playable.SetPlayState(PlayState::stopped);
     if (!sound.loadSoundFromFile(NFilepath(NHelperXML::attributeText(properties, L"m_filepath_from_root")), true,
-                                 lifetime)) {
-        ReportFailedCheck(loadCheck, __FILE__, __LINE__, __func__, "");
+                                 lifetime))
         return false;
-    }
     sound.InitConnection();
     if (saved == PlayState::playing)
         sound.GetState().GetComponent<CPlayable>().SetPlayState(PlayState::playing);
@@ -71,9 +67,7 @@ std::shared_ptr<NSound> NSound::CreateFromData(const pugi::xml_node& obj_node)
         return nullptr;
     }
     return CreateLoopingFromData<NSound>(
-        obj_node, StreamLifetime::temporary,
-        "obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
-        "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::temporary )");
+        obj_node, StreamLifetime::temporary);
 }
 
 }  // namespace zav

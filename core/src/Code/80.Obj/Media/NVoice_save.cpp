@@ -7,9 +7,7 @@ namespace zav {
 std::shared_ptr<NVoice> NVoice::CreateFromData(const pugi::xml_node& obj_node)
 {
     return CreateLoopingFromData<NVoice>(
-        obj_node, StreamLifetime::dont_cache,
-        "obj->loadSoundFromFile( tstring(properties_node.attribute(L\"m_filepath_from_root\").as_string()), "
-        "properties_node.attribute(L\"repeat\").as_bool(), StreamLifetime::dont_cache )");
+        obj_node, StreamLifetime::dont_cache);
 }
 
 }  // namespace zav

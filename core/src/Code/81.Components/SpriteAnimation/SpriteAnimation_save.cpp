@@ -37,11 +37,9 @@ std::unique_ptr<CSpriteAnimationCtrl> CSpriteAnimationCtrl::CreateFromData(const
         return nullptr;
     auto component = std::make_unique<CSpriteAnimationCtrl>();
     const std::wstring name = NHelperXML::attributeText(component_node, L"anim_name");
-    if (!name.empty() && !component->loadTextureFromFile(name)) {
-        ReportCheck("component->loadTextureFromFile(component_node.attribute(L\"anim_name\").as_string())", __FILE__,
-                    __LINE__, __func__);
+    // A missing or refused image has been named by the load; the object's reader leaves it out.
+    if (!name.empty() && !component->loadTextureFromFile(name))
         return nullptr;
-    }
     SpriteAnimationData& data = component->_data;
     if (const pugi::xml_node size = NHelperXML::childNamed(component_node, L"texture_render_size_override"))
         data.texture_render_size_override = CoreMath::Vector2i(size);

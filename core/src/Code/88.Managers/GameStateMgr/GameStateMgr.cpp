@@ -11,8 +11,10 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/89.Misc/SaveKey.h"
 #include "Platform/Fs.h"
 #include "Platform/Gfx/PixelRead.h"
 
@@ -60,10 +62,12 @@ bool CGameStateMgr::Init()
             return false;
         }
     }
-    if (Fs::IsFolder(writeDirectory, "SaveData") &&
-        !CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(L"SaveData/"), CStreamLoadMgr::GetPath::write_dir,
-                                                              &Fs::IsAbandonedWriteTemp))
-        ZAV_LOG_WARNING(L"leftover temporary files in 'SaveData/' could not all be removed");
+    // A write cut short by a kill leaves its temporary file beside the save, the key or the settings.
+    for (const wchar_t* folder : {L"SaveData/", L"Config/"})
+        if (Fs::Exists(writeDirectory, NHelper::ws2s(folder)) &&
+            !CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(folder), CStreamLoadMgr::GetPath::write_dir,
+                                                                  &Fs::IsAbandonedWriteTemp))
+            ZAV_LOG_WARNING(L"leftover temporary files in '{}' could not all be removed", folder);
     return true;
 }
 
@@ -170,24 +174,38 @@ void CGameStateMgr::LoadGlobalDataFromDisk()
 {
     if (!CStreamLoadMgr::Exists())
         return;
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    const std::string writeDirectory = NHelper::ws2s(loader.GetWriteDirectory());
     const NFilepath path = NHelperXML::GetGlobalSaveFilepath();
-    if (NHelperXML::LoadFile_FromWriteDirectory(*_global_doc, path))
+    const NFilepath onDisk = NHelperXML::GetSaveFilepath(path);
+    const std::optional<std::string> stored =
+        Fs::ReadFile(writeDirectory, NHelper::ws2s(onDisk.relative_path_from_zav_top()));
+    if (!stored)
+        return;
+    // Without the key the file cannot be checked; it stays as it is and loads once the key is mended.
+    if (const std::optional<std::wstring> why = SaveKey::Unavailable()) {
+        ZAV_LOG_ERROR(L"global data cannot be loaded: {}", *why);
+        return;
+    }
+    std::string text = *stored;
+    if (NHelperXML::IsScrambledSavePath(path))
+        ScrambleBuffer(text, -1, GetScrambleKey());
+    // Empty, or without the line that tells a whole file from a cut or planted one.
+    const bool unsigned_ = !NHelperXML::HasCheckLine(text);
+    if (!unsigned_ && NHelperXML::LoadFile_FromWriteDirectory(*_global_doc, path))
         return;
     _global_doc->reset();
     // An unreadable file is kept beside the new one: the next save would otherwise replace the
-    // player's read history and global variables for good.
-    const NFilepath onDisk = NHelperXML::GetSaveFilepath(path);
-    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
-        onDisk, StreamLifetime::temporary, CStreamLoadMgr::GetPath::write_dir, false);
-    if (!stream)
-        return;
-    // A copy kept on an earlier run is never overwritten: the next free name takes this one.
-    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
-    const std::string writeDirectory = NHelper::ws2s(loader.GetWriteDirectory());
+    // player's read history and global variables for good. A copy kept on an earlier run is never
+    // overwritten: the next free name takes this one.
     NFilepath kept(onDisk.GetFilepathFromTop() + L".bad");
     for (int n = 1; Fs::Exists(writeDirectory, NHelper::ws2s(kept.relative_path_from_zav_top())); ++n)
         kept = NFilepath(fmt::format(L"{}.bad.{}", onDisk.GetFilepathFromTop(), n));
-    if (loader.write_string(kept, CStreamLoadMgr::GetPath::write_dir, stream->GetData()))
+    const bool copied = loader.write_string(kept, CStreamLoadMgr::GetPath::write_dir, *stored, CStreamLoadMgr::kPrivateFile);
+    if (unsigned_)
+        ZAV_LOG_WARNING(L"global data {}{} '{}'; started anew", stored->empty() ? L"is empty" : L"has no signed line",
+                        copied ? L"; kept as" : L", and no copy could be kept as", kept.GetFilepathFromTop());
+    else if (copied)
         ZAV_LOG_ERROR(L"global data unreadable; kept as '{}' and started anew", kept.GetFilepathFromTop());
     else
         ZAV_LOG_ERROR(L"global data unreadable, and no copy could be kept as '{}'; started anew",

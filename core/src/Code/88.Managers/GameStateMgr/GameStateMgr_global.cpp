@@ -62,7 +62,8 @@ void CGameStateMgr::QueueGlobalDataWrite()
     _writes.Queue({}, [path, stored, bytes = NHelperXML::SerialiseDocument(*_global_doc)]() mutable {
         if (!CStreamLoadMgr::Exists() || !NHelperXML::PrepareStoredBytes(bytes, path))
             return false;
-        if (CStreamLoadMgr::GetInstance().write_string(stored, CStreamLoadMgr::GetPath::write_dir, bytes))
+        if (CStreamLoadMgr::GetInstance().write_string(stored, CStreamLoadMgr::GetPath::write_dir, bytes,
+                                                       NHelperXML::StoredFileMode(path)))
             return true;
         ZAV_LOG_ERROR(L"xml file: {} could not be saved", stored.GetFilepathFromTop());
         return false;

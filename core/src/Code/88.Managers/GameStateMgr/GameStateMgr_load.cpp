@@ -17,13 +17,11 @@
 #include "Code/00.Core/EventFunction.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
-#include "Code/80.Obj/00/NType.h"
 #include "Code/80.Obj/Camera/NCamera.h"
 #include "Code/80.Obj/System/Cursor/NCursor.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/80.Obj/UI/Dialog/NDialog.h"
-#include "Code/81.Components/ComponentReaderRegistry.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/ColliderMgr/ColliderMgr.h"
@@ -32,7 +30,6 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
-#include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
@@ -45,6 +42,7 @@
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
+#include "Code/89.Misc/SavedNumberWatch.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -60,38 +58,6 @@ bool LoadsInPlace()
 {
     return CoreHelper::CoreVars().app_type == kHeadlessAppType
            && !(CParserMgr::Exists() && CParserMgr::GetInstance().RunsLines());
-}
-
-// The reason a component or object kind of this subtree has no reader; empty when all have one.
-std::wstring CheckReaders(const pugi::xml_node& obj, bool checkKind)
-{
-    if (checkKind) {
-        const int type = NHelperXML::attributeInt(obj, L"nType");
-        const bool inTable = type >= 0 && type <= static_cast<int>(NType::screen);
-        if (!inTable || !CObjTypeRegistry::Find(static_cast<NType>(type)))
-            return fmt::format(L"object '{}' is of a kind ({}) that cannot be loaded",
-                               NHelperXML::attributeText(obj, L"name"), type);
-    }
-    // Text boxes read their font first: a missing one would leave a box that cannot draw.
-    const std::wstring font = NHelperXML::attributeText(NHelperXML::childNamed(obj, L"properties"), L"fontName");
-    if (!NFilepath(font).IsUndefined() && !sTextbox::FindFont(font))
-        return fmt::format(L"object '{}' names a font that is missing: '{}'", NHelperXML::attributeText(obj, L"name"),
-                           font);
-    for (const pugi::xml_node& component : NHelperXML::childNamed(obj, L"components").children()) {
-        if (component.type() != pugi::node_element)
-            continue;
-        const std::wstring name = NHelperXML::name(component);
-        if (!CComponentReaderRegistry::Find(name))
-            return fmt::format(L"object '{}' holds a component ('{}') that cannot be loaded",
-                               NHelperXML::attributeText(obj, L"name"), name);
-    }
-    for (const pugi::xml_node& child : NHelperXML::childNamed(obj, L"children").children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (std::wstring reason = CheckReaders(child, true); !reason.empty())
-            return reason;
-    }
-    return {};
 }
 
 // The first saved variable (of the system variables or of a parser) that cannot be read, named
@@ -183,13 +149,8 @@ std::wstring CGameStateMgr::CheckSaveDocument(const pugi::xml_document& doc, Cha
         if (!NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, system), L"obj"))
             return fmt::format(L"the document holds no \"SysEntities/{}/obj\"", system);
 
-    const pugi::xml_node savedRoot = NHelperXML::childNamed(NHelperXML::childNamed(doc, L"Entities"), L"obj");
-    if (std::wstring reason = CheckReaders(savedRoot, false); !reason.empty())
-        return reason;
-    const pugi::xml_node backlog = NHelperXML::childNamed(NHelperXML::childNamed(sysEntities, L"Backlog"), L"obj");
-    if (std::wstring reason = CheckReaders(backlog, false); !reason.empty())
-        return reason;
-
+    // An object whose kind, component or font cannot be had is left out or loaded without it as it
+    // is read: the rest of the slot still loads.
     if (std::wstring reason = VariableFault(doc); !reason.empty())
         return reason;
     if (!SysVars::CreateFromData(doc))
@@ -243,7 +204,12 @@ bool CGameStateMgr::execute_load(const pugi::xml_document& doc, const LoadOption
 {
     CoreVariables& core = CoreHelper::CoreVars();
     ChangedScripts changed;
-    _load_failure = CheckSaveDocument(doc, changed);
+    {
+        SavedNumberWatch numbers;
+        _load_failure = CheckSaveDocument(doc, changed);
+        if (_load_failure.empty() && !options.in_memory && numbers.Fault())
+            _load_failure = L"the slot is damaged: " + *numbers.Fault();
+    }
     if (!_load_failure.empty()) {
         core.engineState = options.prev_engine_state;
         if (options.in_memory)
@@ -295,6 +261,10 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
     };
     if (!restoring && CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
         CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
+    // A slot from disk may hold "nan" or "1e400" where a number belongs: refused as damaged, and the
+    // state before the load put back. What the engine itself holds (a rollback) is taken as it is.
+    SavedNumberWatch numbers;
+    const bool fromDisk = !restoring && !options.in_memory;
     ZAV_LOG("\nLOAD STARTED");
 
     // The player's settings and the GLOBAL variables are not the save's: they keep their values.
@@ -365,6 +335,9 @@ bool CGameStateMgr::execute_load_unchecked(const pugi::xml_document& doc, const 
         NDialog::Recreate();
     if (CParserMgr::GetInstance().HasMainParser())
         CParserMgr::GetInstance().MainParser()->LoadCurReadlineTracker();
+
+    if (fromDisk && numbers.Fault())
+        return fail(L"the slot is damaged: " + *numbers.Fault());
 
     ZAV_LOG("LOAD COMPLETE \n\n");
     core.engineState = EngineState::normal;

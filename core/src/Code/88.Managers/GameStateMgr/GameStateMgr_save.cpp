@@ -289,8 +289,9 @@ void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::
         if (!CStreamLoadMgr::Exists())
             return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
         std::string bytes = NHelperXML::SerialiseDocument(*doc);
+        // A refused signature has given its one line, naming the slot.
         if (!NHelperXML::PrepareStoredBytes(bytes, document))
-            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+            return false;
         std::optional<std::vector<std::uint8_t>> png;
         if (pixels) {
             const std::optional<Image::Image2D> picture = pixels->Wait();
@@ -310,7 +311,8 @@ void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::
             files.emplace_back(picturePath, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
         files.emplace_back(stored, bytes);
         const std::optional<size_t> failed =
-            CStreamLoadMgr::GetInstance().write_strings_together(files, CStreamLoadMgr::GetPath::write_dir);
+            CStreamLoadMgr::GetInstance().write_strings_together(files, CStreamLoadMgr::GetPath::write_dir,
+                                                                 CStreamLoadMgr::kPrivateFile);
         if (failed && files[*failed].first == picturePath) {
             ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());
             return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));

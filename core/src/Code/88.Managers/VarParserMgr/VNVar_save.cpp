@@ -220,7 +220,8 @@ std::unique_ptr<Calc::Token> create_value_from_data_dfs(const pugi::xml_node& va
         token->literal = NHelperXML::attributeText(value_node, L"literal");
     }
 
-    const double number = NHelperXML::attributeDouble(value_node, L"number");
+    // A script's number may be NaN or infinite by right.
+    const double number = NHelperXML::attributeAnyDouble(value_node, L"number");
     // An INTEGER holds a whole 32-bit value, whatever the file says.
     token->number = type == TokenType::INTEGER ? NHelper::DoubleToInt32(number) : number;
     token->identifier = NHelperXML::attributeText(value_node, L"identifier");

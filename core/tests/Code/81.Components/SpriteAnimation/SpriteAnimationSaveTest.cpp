@@ -114,8 +114,6 @@ TEST_F(SpriteAnimationSaveTest, ElementsThatGiveNoComponent)
     };
     const Row rows[] = {
         {"<CSpriteAnimationCtrl anim_name=\"a.png\"/>", "ImageTransitionInfo_node"},
-        {"<CSpriteAnimationCtrl anim_name=\"gone.png\"><ImageTransitionInfo/></CSpriteAnimationCtrl>",
-         "component->loadTextureFromFile"},
         {"<CColour/>", "tstring(component_node.name()) == L\"CSpriteAnimationCtrl\""},
     };
     for (const Row& row : rows) {
@@ -125,6 +123,16 @@ TEST_F(SpriteAnimationSaveTest, ElementsThatGiveNoComponent)
         EXPECT_FALSE(CSpriteAnimationCtrl::CreateFromData(element.first_child())) << row.xml;
         EXPECT_EQ(checks.Checks(), 1);
         EXPECT_TRUE(Reported(checks, row.check)) << row.check;
+    }
+    // An image a save names that is gone is the save's matter: the texture's one error, no check.
+    {
+        pugi::xml_document element;
+        ASSERT_TRUE(element.load_string(
+            "<CSpriteAnimationCtrl anim_name=\"gone.png\"><ImageTransitionInfo/></CSpriteAnimationCtrl>"));
+        CheckCapture checks;
+        EXPECT_FALSE(CSpriteAnimationCtrl::CreateFromData(element.first_child()));
+        EXPECT_EQ(checks.Checks(), 0) << checks.Text();
+        EXPECT_EQ(checks.Count("texture does not exist:/images/gone.png"), 1) << checks.Text();
     }
 
     // Missing switches read as stopped at frame 0, as saves of the engine never leave them out.

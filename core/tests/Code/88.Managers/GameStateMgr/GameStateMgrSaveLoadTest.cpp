@@ -13,11 +13,14 @@
 
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Entities.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
+#include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
@@ -102,6 +105,10 @@ TEST(GameStateMgrSave, ASlotHoldsTheTenElementsInOrderAndEndsWithItsCheckLine)
         EXPECT_EQ(scrambled->find("<CParserMgr"), std::string::npos);
         EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.png"));
         EXPECT_FALSE(host.engine.user.Read("SaveData/saveslot3.xml"));
+        // Only the player's own account reads it.
+        struct stat info {};
+        ASSERT_EQ(::stat(host.engine.user.Full("SaveData/saveslot3.mcdat").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
         pugi::xml_document doc;
         EXPECT_TRUE(NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(L"SaveData/saveslot3.xml")));
         EXPECT_TRUE(NHelperXML::childNamed(doc, L"SysVars"));
@@ -294,8 +301,6 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
          "is missing"},
         {"read line past the end of the shortened script",
          [](ScriptHost& host) { host.WriteScript("main.txt", "datavar d = 1\n"); }, "the save reads on at line"},
-        {"an object kind without a reader",
-         [](ScriptHost&) { CObjTypeRegistry::Unregister(NType::empty); }, "cannot be loaded"},
         {"forged: the plain fingerprint anyone can compute",
          [&](ScriptHost& host) {
              rewrite(host, [](const std::string& body) {
@@ -312,8 +317,15 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
          "saved variable 'd' cannot be read: <value type=\"12\"> is no value type"},
         {"a saved list without its elements", resigned("<vnvar name=\"d\"", "type=\"4\"", "type=\"9\""),
          "saved variable 'd' cannot be read: a list <value> without its <list_content>"},
-        {"a text box naming a missing font", resigned("fontName=", "dejavusans.ttf", "missing.ttf"),
-         "object 'msg' names a font that is missing"},
+        // Non-numbers where the engine saves numbers: damaged content, whatever signed it.
+        {"a read line that is no number", resigned("script_filepath=", "readlineno=\"", "readlineno=\"nan\" was=\""),
+         "the slot is damaged: "},
+        {"a position that is no number", resigned("name=\"keep\"", "<xyr x=\"", "<xyr x=\"nan\" was=\""),
+         "x=\"nan\"> is no number"},
+        {"a position at minus infinity", resigned("name=\"keep\"", "<xyr x=\"", "<xyr x=\"-inf\" was=\""),
+         "x=\"-inf\"> is no number"},
+        {"a position beyond any float", resigned("name=\"keep\"", "<xyr x=\"", "<xyr x=\"1e400\" was=\""),
+         "x=\"1e400\"> is no number"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,6 +402,18 @@ TEST(GameStateMgrLoad, APlainSlotMissingElementsAndAReaderFailingAfterTheTeardow
     EXPECT_EQ(host.VarText(L"d"), "1");
 }
 
+// The developer slot 1 with the first `from` after `after` changed to `to`, signed again.
+void RewriteSlot(ScriptHost& host, const std::string& after, const std::string& from, const std::string& to)
+{
+    std::string text = SlotText(host, 1);
+    const size_t at = text.find(from, text.find(after));
+    ASSERT_NE(at, std::string::npos) << from << "\n" << text;
+    text.replace(at, from.size(), to);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot1.xml")));
+}
+
 struct UnrebuildableCase {
     const char* what;
     // Makes the object and sets d to 1; the object can still be saved afterwards.
@@ -421,7 +445,27 @@ TEST(GameStateMgrLoad, AnObjectThatCannotBeRebuiltIsLeftOutWithOneErrorAndTheLoa
              ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot1.xml")));
          },
          "sound_effect 's'"},
+        {"an object of a kind without a reader",
+         {L"empty e 10 20 5", L"datavar d = 1"},
+         [](ScriptHost&) { CObjTypeRegistry::Unregister(NType::empty); },
+         "object 'e' is of a kind (empty) that cannot be loaded"},
+        {"an object holding a component without a reader",
+         {L"empty e 10 20 5", L"datavar d = 1"},
+         [](ScriptHost& host) { RewriteSlot(host, "name=\"e\"", "<components>", "<components><CFromANewerGame />"); },
+         "object 'e' holds a component ('CFromANewerGame') that cannot be loaded"},
+        {"a background whose image is gone",
+         {L"bg back knob.png", L"datavar d = 1"},
+         [](ScriptHost& host) { RewriteSlot(host, "name=\"back\"", "anim_name=\"knob.png\"", "anim_name=\"gone.png\""); },
+         "object 'back' shows an image that is missing: '/images/gone.png'"},
+        {"a background whose image lies outside the game",
+         {L"bg back knob.png", L"datavar d = 1"},
+         [](ScriptHost& host) {
+             RewriteSlot(host, "name=\"back\"", "anim_name=\"knob.png\"", "anim_name=\"../../../../etc/hostname\"");
+         },
+         "object 'back' shows an image outside the game folder"},
     };
+    ASSERT_TRUE(CObjTypeRegistry::Find(NType::empty));
+    const CObjTypeRegistry::Reader emptyReader = *CObjTypeRegistry::Find(NType::empty);
     for (const UnrebuildableCase& c : cases) {
         SCOPED_TRACE(c.what);
         Testing::PointerHost host;
@@ -445,8 +489,39 @@ TEST(GameStateMgrLoad, AnObjectThatCannotBeRebuiltIsLeftOutWithOneErrorAndTheLoa
             naming += error.find(c.named) != std::string::npos ? 1 : 0;
         EXPECT_EQ(naming, 1) << log;
         EXPECT_EQ(log.find("load failed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("FAILED CHECK"), std::string::npos) << log;
         EXPECT_EQ(host.Core().engineState, EngineState::normal);
+        if (!CObjTypeRegistry::Find(NType::empty))
+            CObjTypeRegistry::Register(NType::empty, emptyReader);
     }
+}
+
+// A game update that renames a font must not cost the player the slot: the box comes back with its
+// text and place in the game's first font, after one warning naming the font that is gone.
+TEST(GameStateMgrLoad, ATextBoxWhoseFontIsGoneLoadsInTheGamesFirstFontWithOneWarning)
+{
+    ScriptHost host;
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    ASSERT_TRUE(host.Start("datavar d = 1\ntextbox msg 10 10 81 300 100 DejaVuSans.ttf 16\nwait 10000\n"));
+    if (!CFontMgr::Exists())
+        CFontMgr::Create();
+    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; })) << host.Log();
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
+    ASSERT_EQ(host.Run(L"datavar d = 9"), CommandResult::success);
+    RewriteSlot(host, "name=\"msg\"", "fontName=\"/fonts/dejavusans.ttf\"", "fontName=\"/fonts/renamed.ttf\"");
+    host.ClearLog();
+
+    EXPECT_EQ(host.Run(L"load 1"), CommandResult::success) << host.Log();
+    const std::string log = host.Log();
+    EXPECT_EQ(host.VarText(L"d"), "1");
+    EXPECT_EQ(host.LogCount("the saved text box 'msg' names a font that is missing: '/fonts/renamed.ttf'; it loads "
+                            "with 'DejaVuSans.ttf'"),
+              1)
+        << log;
+    EXPECT_TRUE(Testing::ErrorLines(log).empty()) << log;
+    const auto box = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetState().GetFontPath().GetFilepathFromTop(), L"/fonts/dejavusans.ttf");
 }
 
 TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsOnThere)

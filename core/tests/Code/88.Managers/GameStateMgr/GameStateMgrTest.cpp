@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -81,6 +82,10 @@ TEST_F(GameStateMgrGlobalDataTest, TheHeldDocumentIsWrittenWholeAtEverySave)
         ASSERT_TRUE(mgr.saveGlobalData(false));
         EXPECT_TRUE(user->Exists(c.written));
         EXPECT_FALSE(user->Exists(c.notWritten));
+        // The player's alone.
+        struct stat info {};
+        ASSERT_EQ(::stat(user->Full(c.written).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
         if (c.developerMode) {
             // The plain document.
             EXPECT_NE(user->Read(c.written).value_or("").find("<Script name=\"/scripts/start.txt\""),
@@ -119,14 +124,17 @@ TEST_F(GameStateMgrGlobalDataTest, TheStartRemovesTheTemporaryFilesOfWritesCutSh
     StartLoader(false);
     const std::string running = fmt::format(".zav_write_{}_1.tmp", ::getppid());
     const std::string own = fmt::format(".zav_write_{}_2.tmp", ::getpid());
-    for (const std::string& name : {std::string(".zav_write_999999999_3.tmp"), std::string(".zav_write_999999998_0.tmp"),
-                                    running, own, std::string(".zav_write_x_1.tmp"), std::string("notes.tmp")})
-        user->Write("SaveData/" + name, "part of a save");
+    // The settings and the key are written the same way, beside their targets in "Config/".
+    for (const char* folder : {"SaveData/", "Config/"})
+        for (const std::string& name : {std::string(".zav_write_999999999_3.tmp"), std::string(".zav_write_999999998_0.tmp"),
+                                        running, own, std::string(".zav_write_x_1.tmp"), std::string("notes.tmp")})
+            user->Write(folder + name, "part of a save");
     CGameStateMgr mgr;
     ASSERT_TRUE(mgr.Init());
     std::vector<std::string> expected = {".zav_write_x_1.tmp", "notes.tmp", own, running};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(user->List("SaveData"), expected);
+    EXPECT_EQ(user->List("Config"), expected);
 }
 
 // Global data from before signatures holds the player's read history: its plain fingerprinted form
@@ -156,16 +164,18 @@ TEST_F(GameStateMgrGlobalDataTest, AFileWithThePlainFingerprintIsReadAndSignedAt
 TEST_F(GameStateMgrGlobalDataTest, AnUnreadableFileIsKeptAsideAndTheDocumentStartsEmpty)
 {
     StartLoader(true);
-    user->Write("SaveData/global0.xml", "<ReadTracker><Script");
+    const std::string damaged = Testing::SignedSaveText(*user, "<ReadTracker><Script");
+    user->Write("SaveData/global0.xml", damaged);
     Testing::LogCapture log;
     CGameStateMgr mgr;
     EXPECT_FALSE(mgr.getGlobalData().first_child());
-    EXPECT_EQ(user->Read("SaveData/global0.xml.bad").value_or(""), "<ReadTracker><Script");
+    EXPECT_EQ(user->Read("SaveData/global0.xml.bad").value_or(""), damaged);
     EXPECT_EQ(log.Count("global data unreadable"), 1) << log.Text();
 }
 
 // Each run that finds the file unreadable keeps it under the next free name: an earlier copy is the
-// player's data too. A file nested beyond any document the engine writes counts as unreadable.
+// player's data too. A file nested beyond any document the engine writes counts as unreadable; one
+// that is empty or has no signed line is kept aside the same way, with a warning.
 TEST_F(GameStateMgrGlobalDataTest, EveryUnreadableFileIsKeptUnderItsOwnName)
 {
     std::string deep;
@@ -176,25 +186,38 @@ TEST_F(GameStateMgrGlobalDataTest, EveryUnreadableFileIsKeptUnderItsOwnName)
     struct Run {
         std::string bytes;
         const char* kept;
+        // The error naming the file, or nothing for the warning alone.
         const char* why;
-    };
-    const Run runs[] = {
-        {"<ReadTracker><Script", "SaveData/global0.xml.bad", "does not parse: "},
-        {std::string("\x01\x02\xff binary", 11), "SaveData/global0.xml.bad.1", "does not parse: "},
-        {deep, "SaveData/global0.xml.bad.2", "nests elements deeper than 1000 levels"},
+        const char* warning;
     };
     StartLoader(true);
+    const Run runs[] = {
+        {Testing::SignedSaveText(*user, "<ReadTracker><Script"), "SaveData/global0.xml.bad", "does not parse: ",
+         nullptr},
+        {Testing::SignedSaveText(*user, std::string("\x01\x02\xff binary", 11)), "SaveData/global0.xml.bad.1",
+         "does not parse: ", nullptr},
+        {Testing::SignedSaveText(*user, deep), "SaveData/global0.xml.bad.2", "nests elements deeper than 1000 levels",
+         nullptr},
+        {"<ReadTracker><Script name=\"/scripts/planted.txt\" /></ReadTracker>", "SaveData/global0.xml.bad.3", nullptr,
+         "global data has no signed line; kept as '/savedata/global0.xml.bad.3'; started anew"},
+        {"", "SaveData/global0.xml.bad.4", nullptr, "global data is empty; kept as '/savedata/global0.xml.bad.4'; started anew"},
+    };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.kept);
         user->Write("SaveData/global0.xml", run.bytes);
         Testing::LogCapture log;
         CGameStateMgr mgr;
         EXPECT_FALSE(mgr.getGlobalData().first_child());
-        EXPECT_EQ(log.Count(std::string("Xml file (/savedata/global0.xml) ") + run.why), 1) << log.Text();
-        std::string keptName = run.kept;
-        for (char& c : keptName)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(log.Count("global data unreadable; kept as '/" + keptName + "'"), 1) << log.Text();
+        if (run.why) {
+            EXPECT_EQ(log.Count(std::string("Xml file (/savedata/global0.xml) ") + run.why), 1) << log.Text();
+            std::string keptName = run.kept;
+            for (char& c : keptName)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(log.Count("global data unreadable; kept as '/" + keptName + "'"), 1) << log.Text();
+        } else {
+            EXPECT_EQ(log.Count(run.warning), 1) << log.Text();
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), 0u) << log.Text();
+        }
         EXPECT_EQ(log.Count("not found"), 0) << log.Text();
     }
     for (const Run& run : runs)

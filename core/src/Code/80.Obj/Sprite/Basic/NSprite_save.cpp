@@ -21,10 +21,8 @@ std::shared_ptr<NSprite> NSprite::CreateFromData(const pugi::xml_node& obj_node)
     // restored either.
     const std::wstring saved_image = NHelperXML::attributeText(
         NHelperXML::childNamed(NHelperXML::childNamed(obj_node, L"components"), L"CSpriteAnimationCtrl"), L"anim_name");
-    if (sprite->GetState().GetComponent<CSpriteAnimationCtrl>().getAnimationName() != saved_image) {
-        CHECK_FAILED("obj->InitFromData(obj_node)");
+    if (sprite->GetState().GetComponent<CSpriteAnimationCtrl>().getAnimationName() != saved_image)
         return nullptr;
-    }
     if (type == NType::bg)
         sprite->ApplyBackgroundSize();
     return sprite;

@@ -6,7 +6,11 @@
 #include "Code/80.Obj/Sprite/Basic/NSprite.h"
 #include "Code/80.Obj/Text/Face/NFace.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -179,9 +183,23 @@ std::shared_ptr<NTextbox> NTextbox::CreateFromData(const pugi::xml_node& obj_nod
     state.SetSize(width, height);
     // A box that never had a font saves no usable path; it loads without one, as it was.
     const std::wstring fontName = NHelperXML::attributeText(p, L"fontName");
-    if (!NFilepath(fontName).IsUndefined() && !state.loadFontFromFile(fontName)) {
-        CHECK_FAILED("state.loadFontFromFile(fontName)");
-        return nullptr;
+    if (!NFilepath(fontName).IsUndefined()) {
+        // A game update may rename its fonts: the box keeps its text and place in the game's first font.
+        const NFilepath fontPath = EvalZavPath(L"Fonts/", NHelper::RemoveQuotes(fontName));
+        const bool present = CStreamLoadMgr::Exists() && CStreamLoadMgr::IsContainedPath(fontPath) &&
+                             CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
+                                 fontPath, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir, false);
+        if (present) {
+            if (!state.loadFontFromFile(fontName))
+                return nullptr;
+        } else {
+            const std::wstring fallback = sTextbox::DefaultFontPath();
+            ZAV_LOG_WARNING(L"the saved text box '{}' names a font that is missing: '{}'; it loads with {}",
+                            NHelperXML::attributeText(obj_node, L"name"), fontPath.GetFilepathFromTop(),
+                            fallback.empty() ? std::wstring(L"no font") : L"'" + fallback + L"'");
+            if (!fallback.empty() && !state.loadFontFromFile(fallback))
+                return nullptr;
+        }
     }
     // A box that never had a size saves 0 and keeps the default.
     if (const unsigned size = NHelperXML::attributeUint(p, L"fontSize"); size != 0)

@@ -1,7 +1,10 @@
 #include "Code/80.Obj/Text/Textbox/sTextbox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
@@ -20,10 +23,12 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Fs.h"
 
 namespace zav {
 
@@ -78,6 +83,24 @@ std::shared_ptr<Font> sTextbox::FindFont(const std::wstring& path)
         return nullptr;
     return CFontMgr::GetInstance().GetResource(EvalZavPath(L"Fonts/", NHelper::RemoveQuotes(path)),
                                                StreamLifetime::temporary);
+}
+
+std::wstring sTextbox::DefaultFontPath()
+{
+    if (!CStreamLoadMgr::Exists())
+        return {};
+    std::vector<std::string> names;
+    Fs::List(NHelper::ws2s(CStreamLoadMgr::GetInstance().GetDataDirectory()), "Fonts", [&names](const Fs::Entry& entry) {
+        std::string lower = entry.relative;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (entry.kind == Fs::EntryKind::file && (lower.ends_with(".ttf") || lower.ends_with(".otf")))
+            names.push_back(entry.relative.substr(entry.relative.find('/') + 1));
+        return true;
+    });
+    if (names.empty())
+        return {};
+    return NHelper::s2ws(*std::min_element(names.begin(), names.end()));
 }
 
 bool sTextbox::loadFontFromFile(const std::wstring& path)

@@ -103,6 +103,9 @@ public:
     bool loadFontFromFile(const std::wstring& path);
     // The font a box would load for the path; null, without a message, when there is none.
     static std::shared_ptr<Font> FindFont(const std::wstring& path);
+    // The font a box falls back to when its own is gone: the first font file by name in the game's
+    // "Fonts/" folder, as a path for loadFontFromFile; empty when the folder holds none.
+    static std::wstring DefaultFontPath();
     void SetTextShadow(int32_t mode, float thickness, int32_t offsetX, int32_t offsetY, const FaceColour& colour);
     // Frozen at the first query unless set: 1.5 times the character size.
     int32_t getTextLineSize();

@@ -68,12 +68,15 @@ public:
     virtual std::string read_string(const NFilepath& filepath, GetPath where);
     // Atomic: a temporary file in the same folder is synced and renamed over the target.
     // False for an undefined path, a path leaving the base folder, a missing folder or a failed write.
-    virtual bool write_string(const NFilepath& filepath, GetPath where, std::string_view data);
+    // mode: the permission bits of a new file before the umask (kPrivateFile: the player's alone).
+    virtual bool write_string(const NFilepath& filepath, GetPath where, std::string_view data, unsigned mode = 0666);
     // write_string for files that belong together: none is renamed over its target before all are
     // written and synced, so a failed write leaves every target as it was. The index of the file
     // that could not be written, or nothing. Any thread.
     std::optional<size_t> write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
-                                                 GetPath where);
+                                                 GetPath where, unsigned mode = 0666);
+    // Saves and the key that signs them: no other account on the machine reads them.
+    static constexpr unsigned kPrivateFile = 0600;
     // Deletes a file or an empty folder.
     virtual bool remove(const NFilepath& filepath, GetPath where);
     // Deletes the plain files directly in the folder whose names `wanted` accepts (real names, UTF-8).

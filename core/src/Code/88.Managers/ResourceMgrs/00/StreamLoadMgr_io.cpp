@@ -85,7 +85,7 @@ std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where
     return std::move(*bytes);
 }
 
-bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data)
+bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data, unsigned mode)
 {
     // A file named "undefined" would only hide the caller's mistake.
     if (filepath.IsUndefined())
@@ -94,14 +94,14 @@ bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std:
     if (!relative)
         return false;
     const auto [base, below] = Rooted(*this, where, std::move(*relative));
-    if (Fs::WriteFileAtomic(base, below, data))
+    if (Fs::WriteFileAtomic(base, below, data, mode))
         return true;
     ReportLinkOutside(where, below);
     return false;
 }
 
 std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<std::pair<NFilepath, std::string_view>>& files,
-                                                             GetPath where)
+                                                             GetPath where, unsigned mode)
 {
     std::vector<Fs::FileBytes> contained;
     contained.reserve(files.size());
@@ -114,7 +114,7 @@ std::optional<size_t> CStreamLoadMgr::write_strings_together(const std::vector<s
         base = std::move(root);
         contained.push_back({std::move(below), files[i].second});
     }
-    const std::optional<size_t> failed = Fs::WriteFilesAtomic(base, contained);
+    const std::optional<size_t> failed = Fs::WriteFilesAtomic(base, contained, mode);
     if (failed)
         ReportLinkOutside(where, contained[*failed].relative);
     return failed;

@@ -10,6 +10,7 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "SpriteGame.h"
+#include "Support/LogCapture.h"
 #include "Support/ReportCapture.h"
 
 namespace zav {
@@ -117,8 +118,13 @@ TEST_F(NSpriteTest, ASavedSceneComesBackWithSavedBoundsFramesAndWithoutSpritesWh
     CStreamLoadMgr::GetInstance().ReleaseUnused(true);
 
     ReportCapture capture;
+    Testing::LogCapture log;
     EXPECT_FALSE(CObjMgr::GetInstance().CreateFromData(doc.child("save")));
-    EXPECT_EQ(capture.Count("FAILED CHECK: obj->InitFromData(obj_node)"), 1) << capture.Text();
+    // The missing image is the save's matter, not the engine's: one error naming it, no failed check.
+    EXPECT_EQ(capture.Count("FAILED CHECK"), 0) << capture.Text();
+    EXPECT_EQ(Testing::LocatedErrors(log.Text()), 1u) << log.Text();
+    EXPECT_EQ(log.Count("shows an image that is missing: '/images/gone.png'; it is left out of the scene"), 1)
+        << log.Text();
 
     std::vector<std::wstring> names;
     for (const auto& child : RootChildren())
@@ -147,7 +153,8 @@ TEST_F(NSpriteTest, ABrokenElementGivesNoSprite)
     EXPECT_FALSE(NSprite::CreateFromData(pugi::xml_node()));
     EXPECT_FALSE(NSprite::CreateFromData(wrong));
     EXPECT_EQ(capture.Count("FAILED CHECK: obj_node"), 1) << capture.Text();
-    EXPECT_EQ(capture.Count("FAILED CHECK: obj->InitFromData(obj_node)"), 1) << capture.Text();
+    // The wrong element is the reader's own check; the object's caller says nothing more.
+    EXPECT_EQ(capture.Count("FAILED CHECK: tstring(obj_node.name()) == L\"obj\""), 1) << capture.Text();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Code/81.Components/NonDestroyable.h"
 #include "Code/89.Misc/Helper.h"
 #include "SaveFixture.h"
+#include "Support/LogCapture.h"
 #include "Support/CheckCapture.h"
 
 namespace zav {
@@ -171,19 +172,22 @@ TEST(SceneLoad, AnObjectThatCannotBeRebuiltIsSkippedWithItsSubtree)
     struct Row {
         const char* tag;         // the unloadable element's name
         const char* attributes;  // and its attributes; it holds a child that must not load either
-        const char* report;      // in the failed check
+        const char* report;      // in the one error (data), or the failed check (the reader's own)
+        bool check = false;
     };
     const Row rows[] = {
-        {"obj", "name=\"f\" nType=\"8\"", "INFO: obj of type: face not loaded! (name: 'f')"},
-        {"obj", "name=\"b\" nType=\"38\"", "INFO: obj of type: sysBacklog not loaded! (name: 'b')"},
-        {"obj", "name=\"r\" nType=\"2\"", "INFO: obj of type: root not loaded! (name: 'r')"},
+        {"obj", "name=\"f\" nType=\"8\"", "the saved object 'f' is of a kind (face) that cannot be loaded; it is left out"},
+        {"obj", "name=\"b\" nType=\"38\"",
+         "the saved object 'b' is of a kind (sysBacklog) that cannot be loaded; it is left out"},
+        {"obj", "name=\"r\" nType=\"2\"", "the saved object 'r' is of a kind (root) that cannot be loaded; it is left out"},
         // Allowed, but no class has registered for it.
-        {"obj", "name=\"m\" nType=\"7\"", "INFO: obj of type: model not loaded! (name: 'm')"},
+        {"obj", "name=\"m\" nType=\"7\"", "the saved object 'm' is of a kind (model) that cannot be loaded; it is left out"},
         // 261 would wrap round to cg in a byte.
-        {"obj", "name=\"w\" nType=\"261\"", "INFO: obj of type: undefined not loaded! (name: 'w')"},
-        {"obj", "nType=\"5\"", "FAILED CHECK: obj_node.attribute(L\"name\")"},
+        {"obj", "name=\"w\" nType=\"261\"",
+         "the saved object 'w' is of a kind (undefined) that cannot be loaded; it is left out"},
+        {"obj", "nType=\"5\"", "the saved object '' has no name; it is left out"},
         // The class's reader refuses an element not named "obj" and reports it itself.
-        {"object", "name=\"x\" nType=\"5\"", "INFO: probe not restored"},
+        {"object", "name=\"x\" nType=\"5\"", "INFO: probe not restored", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.attributes);
@@ -197,8 +201,16 @@ TEST(SceneLoad, AnObjectThatCannotBeRebuiltIsSkippedWithItsSubtree)
         ASSERT_TRUE(doc.load_string(text.c_str()));
 
         ReportCapture capture;
+        Testing::LogCapture log;
         EXPECT_FALSE(scene.mgr().CreateFromData(doc.child("save")));
-        EXPECT_EQ(capture.Count(row.report), 1) << capture.Text();
+        if (row.check) {
+            EXPECT_EQ(capture.Count(row.report), 1) << capture.Text();
+        } else {
+            // What a save holds is no fault of the engine's: one error, no failed check.
+            EXPECT_EQ(log.Count(row.report), 1) << log.Text();
+            EXPECT_EQ(Testing::LocatedErrors(log.Text()), 1u) << log.Text();
+            EXPECT_EQ(capture.Count("FAILED CHECK"), 0) << capture.Text();
+        }
         EXPECT_EQ(Names(scene.root().GetState().GetComponent<CNode>().GetChildren()),
                   std::vector<std::wstring>{L"next"});
     }
