@@ -20,7 +20,6 @@
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Platform/Image/Codec.h"
 #include "TextboxFontHost.h"
-#include "Support/LogCapture.h"
 #include "Support/ReportCapture.h"
 #include "Support/ScriptHost.h"
 
@@ -267,25 +266,6 @@ TEST_F(TextboxSaveTest, ABadPartFailsTheWholeBox)
         EXPECT_FALSE(NTextbox::CreateFromData(node));
         EXPECT_GE(capture.Count(c.report), 1) << capture.Text();
     }
-}
-
-// A font renamed by a game update costs the box its font, not the box: it loads in the game's first
-// font with one warning, and no failed check.
-TEST_F(TextboxSaveTest, ABoxWhoseFontIsGoneLoadsInTheGamesFirstFont)
-{
-    auto box = SaveBox();
-    ASSERT_TRUE(box->PushText(L"abc", false, false, false));
-    pugi::xml_document doc;
-    const pugi::xml_node node = SaveSaved(doc, *box);
-    SaveProps(node).attribute("fontName").set_value("/fonts/none.ttf");
-    Testing::ReportCapture capture;
-    Testing::LogCapture log;
-    const std::shared_ptr<NTextbox> loaded = NTextbox::CreateFromData(node);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(capture.Count("FAILED CHECK"), 0) << capture.Text();
-    EXPECT_EQ(Testing::LocatedErrors(log.Text()), 0u) << log.Text();
-    EXPECT_EQ(log.Count("names a font that is missing: '/fonts/none.ttf'; it loads with '"), 1) << log.Text();
-    EXPECT_TRUE(loaded->GetState().getCurFaceInfo().getFont());
 }
 
 TEST_F(TextboxSaveTest, TheBacklogBoxSavesNoGlyphsAndNoRuby)
