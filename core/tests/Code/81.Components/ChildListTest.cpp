@@ -24,6 +24,25 @@ public:
 
 using Objs = std::vector<std::shared_ptr<NObj>>;
 
+// Each way a list can change, on a list that holds {a, b}, and what it holds after.
+struct Change {
+    const char* what;
+    std::function<void(ChildList&)> change;
+    Objs after;
+};
+std::vector<Change> Changes(const std::shared_ptr<NObj>& a, const std::shared_ptr<NObj>& b,
+                            const std::shared_ptr<NObj>& x)
+{
+    return {
+        {"push_back", [x](ChildList& list) { list.push_back(x); }, {a, b, x}},
+        {"pop_back", [](ChildList& list) { list.pop_back(); }, {a}},
+        {"remove", [a](ChildList& list) { list.remove(a); }, {b}},
+        {"remove_if", [b](ChildList& list) { list.remove_if([&](const auto& c) { return c == b; }); }, {a}},
+        {"clear", [](ChildList& list) { list.clear(); }, {}},
+        {"assign", [x](ChildList& list) { list = {x}; }, {x}},
+    };
+}
+
 // Two records of one node share a store; a change through either leaves the other as it was.
 TEST(ChildList, AChangeThroughOneCopyLeavesTheOtherAsItWas)
 {
@@ -31,20 +50,8 @@ TEST(ChildList, AChangeThroughOneCopyLeavesTheOtherAsItWas)
     const std::shared_ptr<NObj> a = std::make_shared<Listed>(L"a");
     const std::shared_ptr<NObj> b = std::make_shared<Listed>(L"b");
     const std::shared_ptr<NObj> x = std::make_shared<Listed>(L"x");
-    struct Case {
-        const char* what;
-        std::function<void(ChildList&)> change;
-        Objs after;
-    };
-    const Case cases[] = {
-        {"push_back", [&](ChildList& list) { list.push_back(x); }, {a, b, x}},
-        {"pop_back", [](ChildList& list) { list.pop_back(); }, {a}},
-        {"remove", [&](ChildList& list) { list.remove(a); }, {b}},
-        {"remove_if", [&](ChildList& list) { list.remove_if([&](const auto& c) { return c == b; }); }, {a}},
-        {"clear", [](ChildList& list) { list.clear(); }, {}},
-        {"assign", [&](ChildList& list) { list = {x}; }, {x}},
-    };
-    for (const Case& c : cases) {
+    const std::vector<Change> cases = Changes(a, b, x);
+    for (const Change& c : cases) {
         for (const bool throughOlder : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (throughOlder ? " through the older" : " through the newer"));
             ChildList older = {a, b};
@@ -119,20 +126,8 @@ TEST(ChildList, ForEachVisitsWhatTheListSawWhateverAVisitChanges)
     const std::shared_ptr<NObj> a = std::make_shared<Listed>(L"a");
     const std::shared_ptr<NObj> b = std::make_shared<Listed>(L"b");
     const std::shared_ptr<NObj> x = std::make_shared<Listed>(L"x");
-    struct Case {
-        const char* what;
-        std::function<void(ChildList&)> change;
-        Objs after;
-    };
-    const Case cases[] = {
-        {"push_back", [&](ChildList& list) { list.push_back(x); }, {a, b, x}},
-        {"pop_back", [](ChildList& list) { list.pop_back(); }, {a}},
-        {"remove", [&](ChildList& list) { list.remove(a); }, {b}},
-        {"remove_if", [&](ChildList& list) { list.remove_if([&](const auto& c) { return c == b; }); }, {a}},
-        {"clear", [](ChildList& list) { list.clear(); }, {}},
-        {"assign", [&](ChildList& list) { list = {x}; }, {x}},
-    };
-    for (const Case& c : cases) {
+    const std::vector<Change> cases = Changes(a, b, x);
+    for (const Change& c : cases) {
         for (const bool shared : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (shared ? " with a copy sharing the store" : " alone"));
             std::weak_ptr<NObj> dropped;

@@ -311,18 +311,25 @@ void CRenderMgr::BindCurrentTarget()
         BindForRendering();
 }
 
-void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_)
+bool CRenderMgr::PushTarget(const std::shared_ptr<RenderBuffer>& buffer_)
 {
     if (!buffer_) {
         CHECK(buffer_);
-        return;
+        return false;
     }
     if (_bound_buffers.empty()) {
         CHECK(!_bound_buffers.empty());
-        return;
+        return false;
     }
-    const std::shared_ptr<RenderBuffer> beneath = _bound_buffers.back();
     _bound_buffers.push_back(buffer_);
+    return true;
+}
+
+void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_)
+{
+    const std::shared_ptr<RenderBuffer> beneath = _bound_buffers.empty() ? nullptr : _bound_buffers.back();
+    if (!PushTarget(buffer_))
+        return;
     buffer_->BindAndClear();
     if (_flat_quad && beneath) {
         _flat_quad->Render_Flat(beneath->GetColourTexture(), std::nullopt, CoreMath::Colour::White, {},
@@ -333,16 +340,8 @@ void CRenderMgr::BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buf
 
 void CRenderMgr::BindEmptyBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_)
 {
-    if (!buffer_) {
-        CHECK(buffer_);
-        return;
-    }
-    if (_bound_buffers.empty()) {
-        CHECK(!_bound_buffers.empty());
-        return;
-    }
-    _bound_buffers.push_back(buffer_);
-    buffer_->BindAndClear(CoreMath::Colour(0.0f, 0.0f, 0.0f, 0.0f));
+    if (PushTarget(buffer_))
+        buffer_->BindAndClear(CoreMath::Colour(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 void CRenderMgr::FinishBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_, std::optional<float> depth,

@@ -230,6 +230,8 @@ public:
     const std::shared_ptr<BufferImpl>& GetFlatQuad() const { return _flat_quad; }
 
 private:
+    // Pushes a target onto the stack; false, after a failed check, for no target or no stack.
+    bool PushTarget(const std::shared_ptr<RenderBuffer>& buffer_);
     // The targets a frame is drawn through, at one size: the window's frame's, or a picture's.
     struct TargetSet {
         std::shared_ptr<RenderBuffer> main, screen, spare_00, spare_01, shader_auto, spare_public;
