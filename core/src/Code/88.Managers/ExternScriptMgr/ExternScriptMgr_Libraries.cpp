@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"

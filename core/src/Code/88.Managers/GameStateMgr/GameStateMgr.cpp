@@ -64,7 +64,7 @@ bool CGameStateMgr::Init()
     }
     // A write cut short by a kill leaves its temporary file beside the save, the key or the settings.
     for (const wchar_t* folder : {L"SaveData/", L"Config/"})
-        if (Fs::Exists(writeDirectory, NHelper::ws2s(folder)) &&
+        if (Fs::IsFolder(writeDirectory, NHelper::ws2s(folder)) &&
             !CStreamLoadMgr::GetInstance().remove_files_in_folder(NFilepath(folder), CStreamLoadMgr::GetPath::write_dir,
                                                                   &Fs::IsAbandonedWriteTemp))
             ZAV_LOG_WARNING(L"leftover temporary files in '{}' could not all be removed", folder);
