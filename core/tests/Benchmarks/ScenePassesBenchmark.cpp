@@ -20,28 +20,58 @@
 namespace zav {
 namespace {
 
+// A scene of sprites made with drawing held, every turn of lines a step, then ten steps on: `still`
+// of them stay where they are, `moving` (named m0, m1, …) move back and forth. False after the
+// benchmark's error when it was not all made within minutes.
+bool MakeSprites(benchmark::State& state, Testing::ScriptHost& host, int still, int moving)
+{
+    std::string script = "allowRender false\n";
+    script.reserve(static_cast<size_t>(still + moving) * 32);
+    for (int i = 0; i < still; ++i) {
+        script += fmt::format("cg s{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
+        // The parser reads at most 5,000 lines in one turn.
+        if (i % 4000 == 3999)
+            script += "wait 1\n";
+    }
+    for (int i = 0; i < moving; ++i)
+        script += fmt::format("cg m{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
+    script += "loop 2 move2 m.* 40 30 1000 a1\nwait 3600000\n";
+
+    const std::wstring last = moving > 0 ? L"m" + std::to_wstring(moving - 1) : L"s" + std::to_wstring(still - 1);
+    host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    bool made = host.Start(script);
+    while (made && !CObjHelper::getObjWithName(last)) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            made = false;
+        // The first image comes from the loader's thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.Step(2.0);
+    }
+    if (!made) {
+        state.SkipWithError(("the sprites were not all made:\n" + host.Log()).c_str());
+        return false;
+    }
+    host.Steps(10, 16.0);
+    return true;
+}
+
+// One update step of a 60 Hz frame, then the last pass before a draw, which takes the draw's frame id.
+void StepAndLastPass(Testing::ScriptHost& host)
+{
+    host.Step(16.0);
+    ++host.Core().core_render_frame_id;
+    CObjMgr::GetInstance().Update_Last();
+}
+
 void BM_MovingSpritesFrame(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
-    std::string script = "allowRender false\n";
-    for (int i = 0; i < count; ++i)
-        script += fmt::format("cg spr{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
-    script += "loop 2 move2 spr.* 40 30 1000 a1\nwait 3600000\n";
-
-    const std::wstring last = L"spr" + std::to_wstring(count - 1);
     Testing::ScriptHost host;
-    host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
-    if (!host.Start(script) || !host.StepUntil([&last] { return CObjHelper::getObjWithName(last) != nullptr; })) {
-        state.SkipWithError(("the sprites were not all made:\n" + host.Log()).c_str());
+    if (!MakeSprites(state, host, 0, count))
         return;
-    }
-    host.Steps(10, 16.0);
-    for (auto _ : state) {
-        host.Step(16.0);
-        // The last pass takes the draw's frame id.
-        ++host.Core().core_render_frame_id;
-        CObjMgr::GetInstance().Update_Last();
-    }
+    for (auto _ : state)
+        StepAndLastPass(host);
     state.counters["sprites"] = count;
 }
 BENCHMARK(BM_MovingSpritesFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -51,39 +81,11 @@ BENCHMARK(BM_MovingSpritesFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_StillSpritesStep(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
-    std::string script = "allowRender false\n";
-    script.reserve(static_cast<size_t>(count) * 32);
-    for (int i = 0; i < count; ++i) {
-        script += fmt::format("cg s{} dot.png {} {} 10\n", i, (i * 37) % 1176, (i * 23) % 626);
-        // The parser reads at most 5,000 lines in one turn.
-        if (i % 4000 == 3999)
-            script += "wait 1\n";
-    }
-    for (int i = 0; i < 10; ++i)
-        script += fmt::format("cg m{} dot.png {} {} 10\n", i, i * 60, 300);
-    script += "loop 2 move2 m.* 40 30 1000 a1\nwait 3600000\n";
-
     Testing::ScriptHost host;
-    host.WriteFile("Data/Images/dot.png", Testing::SolidPngBytes(64, 64, {255, 255, 255, 255}));
-    // Made one turn of lines a step; a scene that cannot be made in minutes has no figure.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-    bool made = host.Start(script);
-    while (made && !CObjHelper::getObjWithName(L"m9")) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            made = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        host.Step(2.0);
-    }
-    if (!made) {
-        state.SkipWithError(("the sprites were not all made:\n" + host.Log()).c_str());
+    if (!MakeSprites(state, host, count, 10))
         return;
-    }
-    host.Steps(10, 16.0);
-    for (auto _ : state) {
-        host.Step(16.0);
-        ++host.Core().core_render_frame_id;
-        CObjMgr::GetInstance().Update_Last();
-    }
+    for (auto _ : state)
+        StepAndLastPass(host);
     state.counters["sprites"] = count;
 }
 BENCHMARK(BM_StillSpritesStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

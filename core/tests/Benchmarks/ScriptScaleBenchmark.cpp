@@ -65,6 +65,10 @@ void CreateObjects(benchmark::State& state, const Testing::ScriptHost::Options& 
             host->Step();
         }
         const bool made = done();
+        // What a turn makes is visited by the passes until it rests, three steps on: counted for
+        // every count, or the smaller ones, whose last turns are most of them, would stop short.
+        if (made)
+            host->Steps(3);
 
         state.PauseTiming();
         if (!made || !CObjHelper::getObjWithName(last)) {

@@ -150,7 +150,10 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         .setSize({0, 0})
         .setWindowFlag(App::WindowFlag::Resizable, adjustable)
         .setWindowFlag(App::WindowFlag::Borderless, borderless);
-    if (!tryCreate(configuration, App::GLConfiguration())) {
+    // The window needs no depth buffer: a frame drawn into it straight draws in depth order, and
+    // every depth-tested layer has a target with its own. Without one, each pixel drawn into the
+    // window skips a depth test and write.
+    if (!tryCreate(configuration, App::GLConfiguration().setDepthBufferSize(0))) {
         ShowNativeMessageBoxFatal("tryCreate window failed: most likely graphics card too old.");
         return false;
     }

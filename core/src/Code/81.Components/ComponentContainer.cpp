@@ -27,12 +27,25 @@ CComponentContainer& CComponentContainer::operator=(const CComponentContainer& o
 
 void CComponentContainer::CopyFrom(const CComponentContainer& other)
 {
-    for (const CComponent* source : other._componentList) {
+    // Every object's records are copies: into an empty container the source's keys and sizes serve,
+    // without a lookup or a regrowth per component.
+    const bool empty = _componentList.empty();
+    if (empty) {
+        _slots.reserve(other._slots.size());
+        _owned.reserve(other._owned.size());
+        _componentList.reserve(other._componentList.size());
+    }
+    for (std::size_t at = 0; at < other._componentList.size(); ++at) {
+        const CComponent* source = other._componentList[at];
         std::unique_ptr<CComponent> copy = source->Clone();
         if (!copy)
             continue;  // a component that is never copied with a record
         copy->_container = nullptr;
-        EmplaceComponent(std::move(copy));
+        const CComponent& made = *copy;
+        if (empty && typeid(made) == typeid(*source))
+            Emplace(std::move(copy), other._slots[at].key);
+        else
+            EmplaceComponent(std::move(copy));
     }
     _owner = other._owner;
 }
@@ -43,9 +56,14 @@ CComponent* CComponentContainer::EmplaceComponent(std::unique_ptr<CComponent> co
         CHECK_FAILED("component || component->_container == nullptr");
         return nullptr;
     }
+    const CComponent& stored = *component;
+    return Emplace(std::move(component), ComponentTypeKey(typeid(stored)));
+}
+
+CComponent* CComponentContainer::Emplace(std::unique_ptr<CComponent> component, std::size_t key)
+{
     if (_owner)
         _owner->Wake();
-    const std::size_t key = ComponentTypeKey(typeid(*component));
     CComponent* stored = component.get();
     stored->_container = this;
     const std::size_t at = IndexOf(key);

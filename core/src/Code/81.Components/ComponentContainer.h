@@ -41,7 +41,7 @@ public:
     template <typename T, typename... Args>
     T& AddComponent(Args&&... args)
     {
-        return static_cast<T&>(*EmplaceComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+        return static_cast<T&>(*Emplace(std::make_unique<T>(std::forward<Args>(args)...), ComponentTypeKeyOf<T>()));
     }
 
     // A missing type fails the check and hands out a default instance that belongs to no record:
@@ -105,6 +105,8 @@ private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     void CopyFrom(const CComponentContainer& other);
+    // EmplaceComponent of a component that is there, with its type's key already known.
+    CComponent* Emplace(std::unique_ptr<CComponent> component, std::size_t key);
     std::size_t IndexOf(std::size_t key) const
     {
         for (std::size_t at = 0; at < _slots.size(); ++at)

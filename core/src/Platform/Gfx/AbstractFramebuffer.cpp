@@ -12,8 +12,11 @@ namespace zav::Gfx {
 
 namespace {
 
+CoreMath::Range2Di appliedViewport;
+
 void applyViewport(const CoreMath::Range2Di& viewport)
 {
+    appliedViewport = viewport;
     glViewport(viewport.min.x, viewport.min.y, viewport.sizeX(), viewport.sizeY());
 }
 
@@ -21,6 +24,8 @@ std::atomic<std::uint64_t> readsSoFar{0};
 std::atomic<std::uint64_t> colourWritesSoFar{0};
 
 }  // namespace
+
+const CoreMath::Range2Di& AbstractFramebuffer::lastAppliedViewport() { return appliedViewport; }
 
 AbstractFramebuffer& AbstractFramebuffer::setViewport(const CoreMath::Range2Di& viewport)
 {

@@ -27,6 +27,8 @@ public:
     // Stores the viewport; it takes effect at once when this framebuffer is bound for drawing,
     // otherwise at the next bind.
     AbstractFramebuffer& setViewport(const CoreMath::Range2Di& viewport);
+    // The viewport the last bind or setViewport of any framebuffer gave GL: the one draws use.
+    static const CoreMath::Range2Di& lastAppliedViewport();
 
     // Binds the framebuffer for drawing and sets its viewport.
     void bind();

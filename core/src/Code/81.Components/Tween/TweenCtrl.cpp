@@ -119,7 +119,7 @@ void CTweenCtrl::Update(double delta_ms)
         return;
     }
     TweenStackEntry entry = std::move(_tween_stack.front());
-    _tween_stack.pop_front();
+    _tween_stack.erase(_tween_stack.begin());
     if (CParserMgr::Exists())
         ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(owner->getName(), std::move(entry.command)));
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -73,7 +73,7 @@ public:
 
     const std::list<TweenInfo>& Tweens() const { return _tweens; }
     const TweenTypeSet& ExcludedTweenTypes() const { return _excluded_tween_types_forced; }
-    const std::deque<TweenStackEntry>& TweenStack() const { return _tween_stack; }
+    const std::vector<TweenStackEntry>& TweenStack() const { return _tween_stack; }
 
     bool IsTweening() const { return !_tweens.empty(); }
     bool HasSyncTween() const;
@@ -116,7 +116,8 @@ private:
     TweenList _tweens;
     TweenTypeSet _excluded_tween_types_forced;
     std::unordered_map<TweenType, std::unordered_set<std::wstring>> _excluded_tween_types_requests;
-    std::deque<TweenStackEntry> _tween_stack;
+    // Empty in almost every object, so a vector: an empty deque takes half a kilobyte in each record.
+    std::vector<TweenStackEntry> _tween_stack;
     double _tween_stack_passed_ms = 0.0;
     Pass* _pass = nullptr;
 };

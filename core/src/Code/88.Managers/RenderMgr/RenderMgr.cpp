@@ -469,6 +469,8 @@ void CRenderMgr::ApplyBlendMode(const BlendMode& mode)
 
 void CRenderMgr::InvalidateBlendCache() { g_blend_cache = BlendCache{}; }
 
+bool CRenderMgr::AppliedBlendModeIs(const BlendMode& mode) { return g_blend_cache.valid && g_blend_cache.mode == mode; }
+
 void CRenderMgr::ApplyDepthMode(uint8_t mode)
 {
     switch (mode) {
@@ -489,6 +491,15 @@ void CRenderMgr::ApplyDepthMode(uint8_t mode)
 bool CRenderMgr::DrawsMainIntoWindow() const
 {
     return _drawing_into_window && !_bound_buffers.empty() && _bound_buffers.back() == _buffer_main;
+}
+
+bool CRenderMgr::DepthTestReachesABuffer() const
+{
+    if (!_depth_test)
+        return false;
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    return bits > 0;
 }
 
 void CRenderMgr::SetDepthTest(bool on)

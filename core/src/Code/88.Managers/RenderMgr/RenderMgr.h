@@ -116,12 +116,17 @@ public:
     static void ApplyBlendMode(const BlendMode& mode);
     // A new GL context starts with GL's default blending; call this whenever one is made.
     static void InvalidateBlendCache();
+    // Whether the mode is known to be the one GL blends with now.
+    static bool AppliedBlendModeIs(const BlendMode& mode);
     // 0 and 2: no depth test, no depth writes; 1: the test as "use_depth_test" says, writes on;
     // other values change nothing.
     void ApplyDepthMode(uint8_t mode);
     void SetDepthTest(bool on);
     void SetDepthMask(bool on);
     bool GetDepthTestFlag() const { return _depth_test; }
+    // The depth test is on and the framebuffer drawn into has a depth buffer for it: a pixel's depth
+    // is tested and written. Asks GL.
+    bool DepthTestReachesABuffer() const;
     bool GetDepthMaskFlag() const { return _depth_mask; }
     // The renderable's blend mode, then depth mode 0 on the camera and 1 otherwise.
     void ApplyRenderableState(CRenderable& renderable);

@@ -21,6 +21,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Code/90.Utility/Check.h"
 #include "Code/90.Utility/Matrix.h"
+#include "Platform/Gfx/AbstractFramebuffer.h"
 #include "Platform/Gfx/Mesh.h"
 #include "Platform/Gfx/Texture2D.h"
 
@@ -47,6 +48,21 @@ glm::mat3 TextureMatrix(const TextureInfo& info)
     const CoreMath::Rect<float>& uv = info.uv_rect;
     return glm::mat3(glm::vec3(uv.width(), 0.0f, 0.0f), glm::vec3(0.0f, uv.height(), 0.0f),
                      glm::vec3(uv.left(), uv.top(), 1.0f));
+}
+
+// Whether the settled sprite program's drop of nearly transparent pixels changes nothing in this draw
+// of the frame, as GL stands now: a transparent pixel blended in alpha leaves what is beneath, unless
+// its depth is tested and written.
+bool DropChangesNothing(const TextureInfo& frame, const glm::mat4& matrix, CRenderMgr& render)
+{
+    const Texture& texture = *frame.texture;
+    const glm::vec2 size(static_cast<float>(texture.getSize().x()), static_cast<float>(texture.getSize().y()));
+    const CoreMath::Rect<float>& uv = frame.uv_rect;
+    const bool keeps_beneath =
+        CRenderMgr::AppliedBlendModeIs(BlendMode::BlendAlpha()) && !render.DepthTestReachesABuffer();
+    return NShader_SpritePlainImpl::DropChangesNothing(
+        texture.hasNoFaintTexel(), texture.hasNoClearTexel(), matrix, {uv.width() * size.x, uv.height() * size.y},
+        {uv.left() * size.x, uv.top() * size.y}, Gfx::AbstractFramebuffer::lastAppliedViewport(), keeps_beneath);
 }
 
 // The picture of the mask object bound to the mask component, if any.
@@ -106,9 +122,13 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         static const std::wstring plain_name = L"vn_NShader_SpritePlainImpl";
         static const std::wstring settled_name = L"vn_NShader_SpritePlainImpl_settled";
         static const std::wstring settled_white_name = L"vn_NShader_SpritePlainImpl_settledWhite";
+        static const std::wstring settled_every_name = L"vn_NShader_SpritePlainImpl_settledEveryPixel";
+        static const std::wstring settled_white_every_name = L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel";
         static const std::wstring sprite_name = L"vn_NShader_SpriteAnimationImpl";
         NShader_SpriteAnimationImpl* program = nullptr;
         NShader_SpritePlainImpl* plain_program = nullptr;
+        // The settled form without the drop of nearly transparent pixels, for draws it changes nothing in.
+        NShader_SpritePlainImpl* every_pixel_program = nullptr;
         bool draw_now = false;
         if (mask_use != MaskUse::missing && plain) {
             using Form = NShader_SpritePlainImpl::Form;
@@ -119,6 +139,12 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
             plain_program =
                 dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(name).get());
             draw_now = plain_program != nullptr;
+            if (draw_now && form != Form::anyProgress && current.texture &&
+                (current.texture->hasNoFaintTexel() || current.texture->hasNoClearTexel())) {
+                const std::wstring& every = form == Form::settledWhite ? settled_white_every_name : settled_every_name;
+                every_pixel_program =
+                    dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(every).get());
+            }
         } else if (mask_use != MaskUse::missing) {
             program =
                 dynamic_cast<NShader_SpriteAnimationImpl*>(CShaderMgr::GetInstance().loadShader(sprite_name).get());
@@ -156,11 +182,14 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
                     renderable && renderable->_camera_relationship == CameraRelationship::on_camera;
                 const auto draw = [&](Gfx::Mesh& mesh, const glm::mat4& handed) {
                     if (plain_program) {
+                        NShader_SpritePlainImpl* drawing = plain_program;
+                        if (every_pixel_program && DropChangesNothing(current, handed, render))
+                            drawing = every_pixel_program;
                         if (first)
-                            plain_program->bindTextureFirst(*first);
-                        plain_program->setTextureMatrixFirst(matrix_first).setTimePassedFraction(progress);
-                        plain_program->setColour(unit_colour).setTransformationProjectionMatrix(handed);
-                        plain_program->draw(mesh);
+                            drawing->bindTextureFirst(*first);
+                        drawing->setTextureMatrixFirst(matrix_first).setTimePassedFraction(progress);
+                        drawing->setColour(unit_colour).setTransformationProjectionMatrix(handed);
+                        drawing->draw(mesh);
                         return;
                     }
                     if (first)

@@ -20,6 +20,8 @@ const std::wstring kSpriteName = L"vn_NShader_SpriteAnimationImpl";
 const std::wstring kSpritePlainName = L"vn_NShader_SpritePlainImpl";
 const std::wstring kSpriteSettledName = L"vn_NShader_SpritePlainImpl_settled";
 const std::wstring kSpriteSettledWhiteName = L"vn_NShader_SpritePlainImpl_settledWhite";
+const std::wstring kSpriteSettledEveryName = L"vn_NShader_SpritePlainImpl_settledEveryPixel";
+const std::wstring kSpriteSettledWhiteEveryName = L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel";
 const std::wstring kGlyphName = L"vn_NShader_GlyphImpl";
 const std::wstring kSkeletonName = L"vn_NShader_SkeletonImpl";
 
@@ -34,6 +36,10 @@ std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& na
         program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settled);
     else if (name == kSpriteSettledWhiteName)
         program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledWhite);
+    else if (name == kSpriteSettledEveryName)
+        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledEveryPixel);
+    else if (name == kSpriteSettledWhiteEveryName)
+        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledWhiteEveryPixel);
     else if (name == kGlyphName)
         program = std::make_shared<NShader_GlyphImpl>();
     else if (name == kSkeletonName)
@@ -61,6 +67,7 @@ const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
     static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName,
                                                          kSpritePlainName, kSpriteSettledName, kSpriteSettledWhiteName,
+                                                         kSpriteSettledEveryName, kSpriteSettledWhiteEveryName,
                                                          kGlyphName, kSkeletonName};
     return names;
 }

@@ -36,7 +36,7 @@ public:
 
     // "vn_magnum_flat3d", "vn_magnum_FlatGL3D_tex", "vn_NShader_SpriteAnimationImpl",
     // "vn_NShader_SpritePlainImpl" with its settled forms "vn_NShader_SpritePlainImpl_settled" and
-    // "vn_NShader_SpritePlainImpl_settledWhite", "vn_NShader_GlyphImpl", "vn_NShader_SkeletonImpl";
+    // "vn_NShader_SpritePlainImpl_settledWhite" (and both "…EveryPixel"), "vn_NShader_GlyphImpl", "vn_NShader_SkeletonImpl";
     // compared exactly.
     static const std::unordered_set<std::wstring>& BuiltInNames();
 

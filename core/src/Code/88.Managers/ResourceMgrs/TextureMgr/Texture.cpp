@@ -142,6 +142,19 @@ std::optional<Image::Image2D>& Texture::GetImageData()
 
 void Texture::setImageData(Image::Image2D&& image)
 {
+    // 0.01 lies between 2 and 3 of 255.
+    _noFaintTexel = _noClearTexel = image.format() == Image::PixelFormat::RGB8Unorm;
+    if (image.format() == Image::PixelFormat::RGBA8Unorm) {
+        const std::span<const std::uint8_t> bytes = std::as_const(image).data();
+        bool faint = false;
+        bool clear = false;
+        for (std::size_t at = 3; at < bytes.size(); at += 4) {
+            faint |= bytes[at] == 1 || bytes[at] == 2;
+            clear |= bytes[at] <= 2;
+        }
+        _noFaintTexel = !faint;
+        _noClearTexel = !clear;
+    }
     const uint64_t glBytes = image.data().size();
     _size = CoreMath::Vector2i(image.size().x, image.size().y);
     _format = image.format();

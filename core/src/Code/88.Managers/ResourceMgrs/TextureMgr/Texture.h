@@ -58,6 +58,10 @@ public:
     std::uint64_t getRevision() const { return _revision; }
 
     CoreMath::Vector2i getSize() const { return _size; }
+    // Of the picture's alphas: none lies above 0 and at most 0.01 (a faint texel), none is at most
+    // 0.01 at all. False for a format whose alpha is not read here.
+    bool hasNoFaintTexel() const { return _noFaintTexel; }
+    bool hasNoClearTexel() const { return _noClearTexel; }
     // The source file's path, or the undefined path.
     NFilepath getName() const;
     // Bytes counted in the budget: the CPU copies plus the GL share.
@@ -112,6 +116,8 @@ private:
     uint64_t _cpuBytes = 0;
     uint64_t _glBytes = 0;
     std::uint64_t _revision = 0;
+    bool _noFaintTexel = false;
+    bool _noClearTexel = false;
 };
 
 // The picture as packed RGBA values (red in the lowest byte), opaque black where a channel is

@@ -47,13 +47,15 @@ TEST_F(ShaderMgrTest, InitBuildsNothingAndEachBuiltInIsBuiltOnItsFirstRequest)
     EXPECT_TRUE(std::dynamic_pointer_cast<NShader_SpriteAnimationImpl>(
         mgr().loadShader(L"vn_NShader_SpriteAnimationImpl")));
     for (const wchar_t* plain : {L"vn_NShader_SpritePlainImpl", L"vn_NShader_SpritePlainImpl_settled",
-                                 L"vn_NShader_SpritePlainImpl_settledWhite"})
+                                 L"vn_NShader_SpritePlainImpl_settledWhite",
+                                 L"vn_NShader_SpritePlainImpl_settledEveryPixel",
+                                 L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel"})
         EXPECT_TRUE(std::dynamic_pointer_cast<NShader_SpritePlainImpl>(mgr().loadShader(plain))) << plain;
     EXPECT_TRUE(std::dynamic_pointer_cast<NShader_GlyphImpl>(mgr().loadShader(L"vn_NShader_GlyphImpl")));
     EXPECT_TRUE(std::dynamic_pointer_cast<NShader_SkeletonImpl>(mgr().loadShader(L"vn_NShader_SkeletonImpl")));
     for (const std::wstring& name : CShaderMgr::BuiltInNames())
         EXPECT_TRUE(mgr().loadShader(name)->isLinked());
-    EXPECT_EQ(mgr().CachedCount(), 8u);
+    EXPECT_EQ(mgr().CachedCount(), 10u);
 }
 
 // A built-in program whose source does not compile says so once and is not built again: every

@@ -129,6 +129,41 @@ TEST_F(TextureTest, APictureSetFromDataKeepsItsPixelsAndEditsThroughTheUpload)
     EXPECT_EQ(copy.getSize(), CoreMath::Vector2i(20, 30));
 }
 
+// Alphas of at most 0.01 (2 of 255) are the ones the sprite program drops; RGB pictures have none.
+TEST_F(TextureTest, APictureTellsWhetherItHasFaintOrClearTexels)
+{
+    struct Row {
+        const char* label;
+        Image::PixelFormat format;
+        std::vector<std::uint8_t> bytes;
+        bool noFaint;
+        bool noClear;
+    } rows[] = {
+        {"opaque and 3 of 255", Image::PixelFormat::RGBA8Unorm, {9, 9, 9, 255, 9, 9, 9, 3}, true, true},
+        {"a clear texel", Image::PixelFormat::RGBA8Unorm, {9, 9, 9, 255, 9, 9, 9, 0}, true, false},
+        {"a faint texel", Image::PixelFormat::RGBA8Unorm, {9, 9, 9, 255, 9, 9, 9, 2}, false, false},
+        {"1 of 255", Image::PixelFormat::RGBA8Unorm, {9, 9, 9, 1, 9, 9, 9, 200}, false, false},
+        {"RGB", Image::PixelFormat::RGB8Unorm, {0, 0, 0, 1, 2, 0}, true, true},
+        {"one channel", Image::PixelFormat::R8Unorm, {255, 255}, false, false},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        // Two texels in a row.
+        Texture texture;
+        texture.loadFromData(Image::Image2D(Image::PixelStorage(1), row.format, {2, 1}, std::move(row.bytes)));
+        EXPECT_EQ(texture.hasNoFaintTexel(), row.noFaint);
+        EXPECT_EQ(texture.hasNoClearTexel(), row.noClear);
+    }
+    // An edit is read again at the upload.
+    Texture edited;
+    edited.loadFromData(Image::Image2D(Image::PixelStorage(4), Image::PixelFormat::RGBA8Unorm, {2, 1},
+                                       std::vector<std::uint8_t>(8, 200)));
+    ASSERT_TRUE(edited.hasNoClearTexel());
+    ASSERT_TRUE(edited.setPixel({1, 0}, CoreMath::Colour(1, 2, 3, 1)));
+    ASSERT_NE(edited.getGLTexture(), nullptr);
+    EXPECT_FALSE(edited.hasNoFaintTexel());
+}
+
 TEST_F(TextureTest, TexturesFollowTheDefaultQualityUntilSetExplicitly)
 {
     const auto stream = StreamOf(Encode(TopFirstPicture(4, 4, kRed), FileFormat::png));

@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
 
+#include <cmath>
 #include <string>
 
 #include "Platform/Gfx/Texture2D.h"
@@ -50,7 +51,7 @@ void main()
 // At progress 0 the fade's alpha is 0 + a * 1 * (1 - 0), at 1 it is a + 0 * (1 - a): exactly the
 // frame's alpha in floating point, so the same pixels are dropped. A colour of 1.0 in every
 // channel multiplies nothing away either.
-std::string SettledFragmentSource(bool white)
+std::string SettledFragmentSource(bool white, bool drops)
 {
     std::string source = R"(//#version 100
 precision mediump float;
@@ -62,11 +63,17 @@ out vec4 FragColor;
 void main()
 {
     vec4 first = texture(texture_first, v_texCoords_texture_first);
-    if (first.a <= 0.01)
-        discard;
 )";
+    if (drops)
+        source += "    if (first.a <= 0.01)\n        discard;\n";
     source += white ? "    FragColor = first;\n}\n" : "    FragColor = first * v_colour;\n}\n";
     return source;
+}
+
+// Whole within a margin that keeps a sample's neighbours under 1e-4 of its weight.
+bool Whole(float value)
+{
+    return std::abs(value - std::round(value)) <= 1e-4f;
 }
 
 }  // namespace
@@ -74,9 +81,11 @@ void main()
 // Every form answers to the one name: they are the same program to everything outside.
 NShader_SpritePlainImpl::NShader_SpritePlainImpl(Form form) : NShader_SpriteImpl(L"NShader_SpritePlainImpl")
 {
+    const bool white = form == Form::settledWhite || form == Form::settledWhiteEveryPixel;
+    const bool drops = form == Form::settled || form == Form::settledWhite;
     Build(plainVertexSource,
-          form == Form::anyProgress ? std::string(plainFragmentSource) : SettledFragmentSource(form == Form::settledWhite),
-          __FILE__, __LINE__);
+          form == Form::anyProgress ? std::string(plainFragmentSource) : SettledFragmentSource(white, drops), __FILE__,
+          __LINE__);
     _textureMatrixFirst = uniformLocation("textureMatrix_texture_first");
     _timePassedFraction = uniformLocation("time_passed_fraction");
     setUniform(uniformLocation("texture_first"), 0);
@@ -89,6 +98,37 @@ NShader_SpritePlainImpl::Form NShader_SpritePlainImpl::FormFor(float progress, c
     if (progress != 0.0f && progress != 1.0f)
         return Form::anyProgress;
     return colour == glm::vec4(1.0f) ? Form::settledWhite : Form::settled;
+}
+
+NShader_SpritePlainImpl::Form NShader_SpritePlainImpl::EveryPixelForm(Form form)
+{
+    if (form == Form::settled)
+        return Form::settledEveryPixel;
+    if (form == Form::settledWhite)
+        return Form::settledWhiteEveryPixel;
+    return form;
+}
+
+bool NShader_SpritePlainImpl::DropChangesNothing(bool no_faint_texel, bool no_clear_texel, const glm::mat4& matrix,
+                                                 const glm::vec2& texels, const glm::vec2& frame_origin_texels,
+                                                 const CoreMath::Range2Di& viewport, bool transparent_keeps_beneath)
+{
+    if (no_clear_texel)
+        return true;
+    // A sample between a clear texel and an opaque one gets an alpha the drop may take.
+    if (!no_faint_texel || !transparent_keeps_beneath)
+        return false;
+    // Flat, unturned, no perspective.
+    if (matrix[0][1] != 0.0f || matrix[1][0] != 0.0f || matrix[0][3] != 0.0f || matrix[1][3] != 0.0f ||
+        matrix[3][3] != 1.0f || matrix[2][3] != 0.0f)
+        return false;
+    const glm::vec2 half(0.5f * static_cast<float>(viewport.sizeX()), 0.5f * static_cast<float>(viewport.sizeY()));
+    const glm::vec2 pixels(std::abs(matrix[0][0]) * half.x, std::abs(matrix[1][1]) * half.y);
+    const glm::vec2 corner((matrix[3][0] + 1.0f) * half.x + static_cast<float>(viewport.min.x),
+                           (matrix[3][1] + 1.0f) * half.y + static_cast<float>(viewport.min.y));
+    return std::abs(pixels.x - texels.x) <= 1e-4f && std::abs(pixels.y - texels.y) <= 1e-4f && Whole(texels.x) &&
+           Whole(texels.y) && Whole(corner.x) && Whole(corner.y) && Whole(frame_origin_texels.x) &&
+           Whole(frame_origin_texels.y);
 }
 
 NShader_SpritePlainImpl& NShader_SpritePlainImpl::bindTextureFirst(Gfx::Texture2D& texture)

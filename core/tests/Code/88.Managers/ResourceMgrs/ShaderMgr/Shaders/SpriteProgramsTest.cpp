@@ -245,6 +245,98 @@ TEST_F(SpritePrograms, TheSettledPlainFormsDrawExactlyWhatTheFullFormDraws)
     Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
 }
 
+// Where DropChangesNothing says so, the forms that drop no pixel draw what the settled forms draw: a
+// frame without alphas of at most 0.01 magnified with linear filtering in every blending, and one
+// whose only such texels are clear (with colour in them) drawn texel for pixel in alpha blending.
+TEST_F(SpritePrograms, TheEveryPixelFormsDrawWhatTheSettledFormsDrawWhereTheDropChangesNothing)
+{
+    using Form = NShader_SpritePlainImpl::Form;
+    const Gfx::Mesh quad = zav::Test::ClipSpaceQuad();
+    const Rgba beneath{40, 120, 200, 255};
+    Gfx::Texture2D noClear = zav::Test::MakeRgbaTexture(
+        {4, 2}, {{200, 100, 50, 3}, {20, 200, 90, 255}, {255, 255, 255, 128}, {0, 0, 255, 64},
+                 {64, 32, 0, 4}, {90, 90, 90, 255}, {10, 250, 10, 30}, {200, 0, 200, 3}});
+    noClear.setMagnificationFilter(Gfx::SamplerFilter::Linear).setMinificationFilter(Gfx::SamplerFilter::Linear);
+    Gfx::Texture2D clearOrSeen = zav::Test::MakeRgbaTexture(
+        {4, 2}, {{200, 100, 50, 0}, {20, 200, 90, 255}, {255, 255, 255, 0}, {0, 0, 255, 64},
+                 {64, 32, 0, 3}, {90, 90, 90, 0}, {10, 250, 10, 255}, {200, 0, 200, 0}});
+    clearOrSeen.setMagnificationFilter(Gfx::SamplerFilter::Linear).setMinificationFilter(Gfx::SamplerFilter::Linear);
+    struct Case {
+        const char* label;
+        Gfx::Texture2D* frame;
+        glm::ivec2 target;
+        bool everyBlending;
+    } cases[] = {
+        {"no clear texel, magnified", &noClear, {32, 8}, true},
+        {"clear texels, texel for pixel", &clearOrSeen, {4, 2}, false},
+    };
+    Gfx::Renderer::enable(Gfx::Renderer::Feature::Blending);
+    for (const Case& c : cases) {
+        for (const BlendPreset& preset : BlendPresets()) {
+            if (!c.everyBlending && !(preset.mode == BlendMode::BlendAlpha()))
+                continue;
+            for (const glm::vec4 colour : {glm::vec4(1.0f), glm::vec4(1.0f, 0.5f, 0.25f, 0.5f)}) {
+                SCOPED_TRACE(testing::Message() << c.label << " " << preset.name.data() << " alpha " << colour.a);
+                const Form settled = NShader_SpritePlainImpl::FormFor(1.0f, colour);
+                NShader_SpritePlainImpl drops(settled);
+                NShader_SpritePlainImpl every(NShader_SpritePlainImpl::EveryPixelForm(settled));
+                ASSERT_TRUE(drops.isLinked() && every.isLinked());
+                std::vector<Rgba> drawn[2];
+                for (int i = 0; i != 2; ++i) {
+                    NShader_SpritePlainImpl& program = i == 0 ? drops : every;
+                    CRenderMgr::InvalidateBlendCache();
+                    CRenderMgr::ApplyBlendMode(preset.mode);
+                    zav::Test::RenderTarget target(c.target);
+                    zav::Test::Fill(target, beneath);
+                    program.bindTextureFirst(*c.frame).setTimePassedFraction(1.0f).setColour(colour);
+                    program.draw(quad);
+                    drawn[i] = zav::Test::Pixels(target);
+                }
+                EXPECT_EQ(drawn[1], drawn[0]);
+            }
+        }
+    }
+    CRenderMgr::InvalidateBlendCache();
+    Gfx::Renderer::disable(Gfx::Renderer::Feature::Blending);
+}
+
+// The unit quad's matrix onto a 64 x 32 viewport, texel for pixel unless scaled, moved or turned.
+TEST_F(SpritePrograms, TheDropChangesNothingOnlyWhereNoSampleCanTakeAFaintAlpha)
+{
+    const CoreMath::Range2Di viewport({0, 0}, {64, 32});
+    const glm::mat4 pixels = glm::ortho(0.0f, 64.0f, 0.0f, 32.0f);
+    const auto at = [&](glm::vec2 origin, glm::vec2 size, float turn = 0.0f) {
+        return pixels * glm::translate(glm::mat4(1.0f), glm::vec3(origin, 0.0f)) *
+               glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0.0f, 0.0f, 1.0f)) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(size, 1.0f));
+    };
+    struct Row {
+        const char* label;
+        bool noFaint, noClear;
+        glm::mat4 matrix;
+        glm::vec2 texels, frameOrigin;
+        bool keepsBeneath;
+        bool changesNothing;
+    } rows[] = {
+        {"no clear texel, anywhere", true, true, at({3.3f, 1.7f}, {50.0f, 9.0f}, 0.4f), {8, 4}, {0, 0}, false, true},
+        {"a faint texel", false, false, at({3, 1}, {8, 4}), {8, 4}, {0, 0}, true, false},
+        {"clear texels, texel for pixel", true, false, at({3, 1}, {8, 4}), {8, 4}, {0, 0}, true, true},
+        {"flipped", true, false, at({3, 5}, {8, -4}), {8, 4}, {0, 0}, true, true},
+        {"a frame of a sheet", true, false, at({3, 1}, {8, 4}), {8, 4}, {16, 4}, true, true},
+        {"blending that changes beneath", true, false, at({3, 1}, {8, 4}), {8, 4}, {0, 0}, false, false},
+        {"half a pixel off", true, false, at({3.5f, 1}, {8, 4}), {8, 4}, {0, 0}, true, false},
+        {"scaled", true, false, at({3, 1}, {16, 8}), {8, 4}, {0, 0}, true, false},
+        {"turned", true, false, at({3, 1}, {8, 4}, 1.5707964f), {8, 4}, {0, 0}, true, false},
+        {"frame between texels", true, false, at({3, 1}, {8, 4}), {8, 4}, {0.5f, 0}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NShader_SpritePlainImpl::DropChangesNothing(row.noFaint, row.noClear, row.matrix, row.texels,
+                                                              row.frameOrigin, viewport, row.keepsBeneath),
+                  row.changesNothing);
+    }
+}
+
 TEST_F(SpritePrograms, GlyphGradientRunsAlongV)
 {
     NShader_GlyphImpl program;
