@@ -1,6 +1,7 @@
 // The changes script lines make to objects, counted: a frame drawn when the count was what it is
 // now shows every line's work, whatever time has moved since (a particle, a tween, a movie frame).
-// A change is an object's wake-up (NObj::Wake) while a line runs. Core thread only.
+// A change is an object's wake-up (NObj::Wake) or one put in a child list while a line runs, and a
+// scene replaced by a load or a rollback. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
         if (_lines > 0)
             ++_count;
     }
+    // A load or a rollback replaced the scene, inside a line or not.
+    static void SceneReplaced() { ++_count; }
     static std::uint64_t Count() { return _count; }
 
 private:
