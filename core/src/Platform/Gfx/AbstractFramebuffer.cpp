@@ -64,16 +64,6 @@ void AbstractFramebuffer::copyColorTo(AbstractFramebuffer& destination, const Co
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void AbstractFramebuffer::copyColorScaledTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& from,
-                                            const CoreMath::Range2Di& to) const
-{
-    bindForRead();
-    destination.bindForDraw();
-    countColourWrite();
-    glBlitFramebuffer(from.min.x, from.min.y, from.max.x, from.max.y, to.min.x, to.min.y, to.max.x, to.max.y,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
-}
-
 void AbstractFramebuffer::copyColorTo(Texture2D& destination, const CoreMath::Range2Di& area) const
 {
     bindForRead();

@@ -46,10 +46,6 @@ public:
     // Copies the area's colour pixels into the same area of the destination, texel for texel, on
     // the GPU. The destination stays bound for drawing.
     void copyColorTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& area) const;
-    // Copies the area's colour pixels into another area of the destination, scaled with linear
-    // filtering, on the GPU. The destination stays bound for drawing.
-    void copyColorScaledTo(AbstractFramebuffer& destination, const CoreMath::Range2Di& from,
-                           const CoreMath::Range2Di& to) const;
     // Copies the area's colour pixels into level 0 of the texture from its origin, texel for texel,
     // on the GPU. The texture stays bound on the active unit.
     void copyColorTo(Texture2D& destination, const CoreMath::Range2Di& area) const;

@@ -579,11 +579,17 @@ std::unique_ptr<Gfx::PixelRead> CRenderMgr::RenderPicture(const CoreMath::Vector
     }
     _last_picture_copied = MainHoldsPicture();
     if (_last_picture_copied) {
-        // Nothing waits for the last frame: the copy is read after it in the GPU's order.
+        // Nothing waits for the last frame: the copy reads it after it in the GPU's order. Drawn
+        // with the flat quad, whose program the frames have built (a software driver would build
+        // a blit's at the first save), filtered as a smooth window copy; that copy sets its own
+        // filter again.
         RenderBuffer& target = *_picture_targets->main;
         Gfx::Framebuffer& framebuffer = target.GetFramebuffer();
-        _buffer_main->GetFramebuffer().copyColorScaledTo(framebuffer, _buffer_main->GetFramebuffer().viewport(),
-                                                         framebuffer.viewport());
+        target.Bind();
+        Gfx::Texture2D& texture = _buffer_main->GetColourTexture();
+        texture.setMagnificationFilter(Gfx::SamplerFilter::Linear);
+        texture.setMinificationFilter(Gfx::SamplerFilter::Linear, Gfx::SamplerMipmap::Linear);
+        _flat_quad->Render_Flat(texture, std::nullopt, CoreMath::Colour::White, {}, BlendMode::BlendNone());
         const auto kept = std::make_shared<const std::shared_ptr<RenderBuffer>>(_picture_targets->main);
         _picture_read = kept;
         auto picture = std::make_unique<Gfx::PixelRead>(framebuffer, framebuffer.viewport(), kept);
