@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Code/00.Core/Core.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Support/DrawingHost.h"
@@ -52,9 +53,18 @@ struct SaveScene : Testing::DrawingHost {
         // The dust drifts in for a few seconds of the fake clock, drawn as the player would.
         for (int frame = 0; frame < 240; ++frame) {
             host.Step(17.0);
-            DrawFrame();
+            PlayerFrame();
         }
         ok = true;
+    }
+
+    // Through the frame loop's draw, which signs the frame, as the player's frames are.
+    bool PlayerFrame()
+    {
+        if (!renderers || !renderers->valid())
+            return false;
+        host.engine.Core().Draw(true);
+        return true;
     }
 
     // A frame of the game between two saves, and the slot read back: no write of an earlier save is
@@ -62,7 +72,7 @@ struct SaveScene : Testing::DrawingHost {
     bool Between()
     {
         host.Step(17.0);
-        return DrawFrame() && host.Run(L"var saved = zeSaveInfo(1, \"date\")") == CommandResult::success;
+        return PlayerFrame() && host.Run(L"var saved = zeSaveInfo(1, \"date\")") == CommandResult::success;
     }
 
     bool ok = false;
@@ -114,7 +124,7 @@ void BM_LoadSlotWithPicture(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         scene.host.Step(17.0);
-        scene.DrawFrame();
+        scene.PlayerFrame();
         state.ResumeTiming();
         if (scene.host.Run(L"load 1") != CommandResult::success || !scene.host.Main()) {
             state.SkipWithError(("the load failed:\n" + scene.host.Log()).c_str());

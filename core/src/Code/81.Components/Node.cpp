@@ -7,6 +7,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjNameIndex.h"
 #include "Code/88.Managers/ObjMgr/ObjWorkList.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 
@@ -64,6 +65,7 @@ bool CNode::AddChild(std::shared_ptr<NObj> child)
         return false;
     }
 
+    SceneEdits::ObjectChanged();
     NObj* oldParent = childNode.GetParentRaw();
     if (oldParent)
         PushedNode(*oldParent)._children.remove(child);

@@ -13,6 +13,7 @@
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjWorkList.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -262,6 +263,7 @@ void NObj::Rest()
 void NObj::Wake()
 {
     _wakeSteps = 2;
+    SceneEdits::ObjectChanged();
     // One never put in the tree is in no list yet: putting it there tells.
     if (!_workCovered && _nameIndexEntry.everChild)
         ObjWorkList::Changed();

@@ -28,6 +28,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
@@ -144,8 +145,11 @@ std::optional<CGameStateMgr::SavePicture> CGameStateMgr::StartSaveScreenshot(int
     CCameraMgr* camera = CCameraMgr::Exists() ? &CCameraMgr::GetInstance() : nullptr;
     if (camera)
         camera->_recompute_pending = true;
-    if (CObjMgr::Exists())
-        CObjMgr::GetInstance().Update_Last();
+    {
+        const SceneEdits::FrameWork settling;
+        if (CObjMgr::Exists())
+            CObjMgr::GetInstance().Update_Last();
+    }
     if (camera)
         camera->RecomputeMatrices();
     core.engineState = EngineState::save_screenshot;

@@ -17,6 +17,7 @@
 #include "Code/88.Managers/ObjMgr/LocationLock.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ObjMgr/ObjWorkList.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -175,6 +176,7 @@ void CObjMgr::RemoveEntities()
     if (!lock)
         return;
     ObjWorkList::WalkAllNextStep();
+    SceneEdits::SceneReplaced();
     const Entities* entities = Entities::Current();
     if (entities && entities->pRoot) {
         // The old scene's destroy commands would run on top of the scene that replaces it.

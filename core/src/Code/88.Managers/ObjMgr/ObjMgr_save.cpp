@@ -15,6 +15,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ObjMgr/LocationLock.h"
 #include "Code/88.Managers/ObjMgr/ObjWorkList.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/88.Managers/ObjMgr/ObjTypeRegistry.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/89.Misc/Helper.h"
@@ -116,6 +117,7 @@ bool CObjMgr::CreateFromData(const pugi::xml_node& node)
         return false;
     }
     ObjWorkList::WalkAllNextStep();
+    SceneEdits::SceneReplaced();
     const auto lock = LocationLock::Create(L"CObjMgr::CreateFromData");
     if (!lock)
         return false;

@@ -14,6 +14,7 @@
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/ParserMgr/ParseInfo_temporary.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -218,6 +219,8 @@ std::optional<int32_t> RunAsTemporary(ParseInfo info, int32_t sourceParserUnique
 
 CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_line, CommandResult previousResult)
 {
+    // What the line changes is no longer in a frame drawn before it.
+    const SceneEdits::Line edits;
     const LogClockPassed clock(
         fmt::format(L"ParseLine_Actual: {} (parse_type: {})", info.line, static_cast<int32_t>(info.parse_type)), 0.5f);
 

@@ -1,6 +1,8 @@
 #include "Code/88.Managers/RenderMgr/FrameSignature.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -151,6 +153,16 @@ void FrameSignature::AddLook(NObj& object, bool with_mask)
 bool FrameSignature::operator==(const FrameSignature& other) const
 {
     return !_changing && !other._changing && _words == other._words;
+}
+
+FrameSignature FrameSignature::Head() const
+{
+    FrameSignature head;
+    head._words.assign(_words.begin(), _words.begin() + static_cast<std::ptrdiff_t>(std::min(_head, _words.size())));
+    head._head = head._words.size();
+    head._changing = _head_changing;
+    head._head_changing = _head_changing;
+    return head;
 }
 
 }  // namespace zav

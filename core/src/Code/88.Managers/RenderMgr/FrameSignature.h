@@ -5,6 +5,7 @@
 // undrawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -51,11 +52,22 @@ public:
     // Equal words and neither changing.
     bool operator==(const FrameSignature& other) const;
 
+    // The words so far are the head: what the frame draws around its objects.
+    void EndHead()
+    {
+        _head = _words.size();
+        _head_changing = _changing;
+    }
+    // The head alone, changing when a part of it is.
+    FrameSignature Head() const;
+
 private:
     // Only the object's own look: a mask object adds its image and place, not its mask again.
     void AddLook(NObj& object, bool with_mask);
 
     std::vector<std::uint64_t> _words;
+    std::size_t _head = 0;
+    bool _head_changing = false;
     bool _changing = false;
 };
 

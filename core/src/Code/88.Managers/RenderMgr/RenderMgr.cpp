@@ -116,6 +116,7 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
     _render_size = size;
     _target_size = size;
     _picture_targets.reset();
+    _main_frame = MainFrame{};
     return true;
 }
 
@@ -126,6 +127,8 @@ bool CRenderMgr::RenderFrame(CollectedScene* collected)
     if (!Gfx::Context::hasCurrent())
         return false;
     _kept_window_picture = false;
+    // The frame loop marks what it drew through the main target.
+    _main_frame.valid = false;
     const bool sysvars = CoreHelper::SysVars_Exists();
     const bool allow_render = sysvars ? CoreHelper::SysVars().allow_render.getCurVal() : true;
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
@@ -242,6 +245,7 @@ void CRenderMgr::DrawMainAgain()
 {
     _main_behind_window = false;
     _window_shows_frame = false;
+    _main_frame.valid = false;
     // Render copies the main target into the window after this, whether drawn again or not.
     Gfx::Renderer::finish();
     if (_bound_buffers.size() != 1 || _bound_buffers.back() != _buffer_main)
@@ -583,6 +587,25 @@ std::unique_ptr<Gfx::PixelRead> CRenderMgr::RenderPicture(const CoreMath::Vector
             return nullptr;
         made->size = size;
         _picture_targets = std::move(made);
+    }
+    _last_picture_copied = MainHoldsPicture();
+    if (_last_picture_copied) {
+        // Nothing waits for the last frame: the copy reads it after it in the GPU's order. Drawn
+        // with the flat quad, whose program the frames have built (a software driver would build
+        // a blit's at the first save), filtered as a smooth window copy; that copy sets its own
+        // filter again.
+        RenderBuffer& target = *_picture_targets->main;
+        Gfx::Framebuffer& framebuffer = target.GetFramebuffer();
+        target.Bind();
+        Gfx::Texture2D& texture = _buffer_main->GetColourTexture();
+        texture.setMagnificationFilter(Gfx::SamplerFilter::Linear);
+        texture.setMinificationFilter(Gfx::SamplerFilter::Linear, Gfx::SamplerMipmap::Linear);
+        _flat_quad->Render_Flat(texture, std::nullopt, CoreMath::Colour::White, {}, BlendMode::BlendNone());
+        const auto kept = std::make_shared<const std::shared_ptr<RenderBuffer>>(_picture_targets->main);
+        _picture_read = kept;
+        auto picture = std::make_unique<Gfx::PixelRead>(framebuffer, framebuffer.viewport(), kept);
+        BindCurrentTarget();
+        return picture;
     }
     // As every frame does: the software rasteriser's last frame is done before anything is drawn.
     Gfx::Renderer::finish();

@@ -139,7 +139,12 @@ public:
     // picture's own size, and its read back started (bottom row first). The main target and the
     // window keep their frame. Between frames only; nothing without a context, an Init or a usable
     // size.
+    // When the main target holds the frame drawn last, no line has changed an object since, the
+    // frame-wide state is as it was and nothing in the scene is left out of a save picture, the
+    // picture is that frame scaled down, one step of time behind: what the player sees.
     std::unique_ptr<Gfx::PixelRead> RenderPicture(const CoreMath::Vector2i& size);
+    // The last RenderPicture copied the frame the main target holds instead of drawing the scene.
+    bool LastPictureCopied() const { return _last_picture_copied; }
     // The pixels of a target that holds an area of the scene of this size in render units: the
     // same size, except while a picture is drawn at a size of its own.
     CoreMath::Vector2i TargetPixels(const CoreMath::Vector2i& units) const;
@@ -261,6 +266,14 @@ private:
     // The walk, with the render filter's object as the last plan left it.
     CollectedScene CollectScene();
     FrameSignature SignFrame(const CollectedScene& scene);
+    // The frame-wide part of the signature, the screen-space stack included; false when no object
+    // follows (no engine state, drawing held).
+    bool SignHead(FrameSignature& signature, NObj* skybox);
+    // The main target holds the frame drawn last and a save picture of the scene now would show it:
+    // see RenderPicture. Call in the save picture's engine state.
+    bool MainHoldsPicture();
+    // An object a save picture leaves out runs in the subtree, as the draw pass would collect it.
+    static bool LeavesOutOfPicture(NObj* object);
     // Render; "collected" holds this frame's objects, or is empty when Render collects them itself.
     bool RenderFrame(CollectedScene* collected);
     // One layer of objects (a screen space, the objects outside them) as the frame draws it.
@@ -368,6 +381,16 @@ private:
     std::unique_ptr<TargetSet> _picture_targets;
     // Alive while the last picture's read has not copied its target yet.
     std::weak_ptr<const void> _picture_read;
+    bool _last_picture_copied = false;
+    // The frame the main target holds, as the frame loop signed it.
+    struct MainFrame {
+        bool valid = false;
+        // SceneEdits' count when it was drawn, or last found unchanged.
+        std::uint64_t edits = 0;
+        FrameSignature head;
+        bool cursor_image = false;
+    };
+    MainFrame _main_frame;
     // Until the first frame is signed, no frame equals it.
     FrameSignature _drawn_signature = [] {
         FrameSignature none;

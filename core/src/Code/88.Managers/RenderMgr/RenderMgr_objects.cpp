@@ -351,6 +351,27 @@ void CRenderMgr::CollectRenderables(NObj* object, const std::set<std::wstring>& 
         CollectRenderables(child.get(), names, filter, reference, list);
 }
 
+bool CRenderMgr::LeavesOutOfPicture(NObj* object)
+{
+    if (!object || object->GetRunState() != NRunState::running)
+        return false;
+    NState_Abstract& state = object->GetAbstractState(NStateGetMethod::GET);
+    if (object->getNType() != NType::root) {
+        const CRenderable* renderable = state.TryGetComponent<CRenderable>();
+        if (!renderable)
+            return false;
+        if (!renderable->IsRenderable())
+            return true;
+    }
+    const CNode* node = state.TryGetComponent<CNode>();
+    if (!node)
+        return false;
+    for (const std::shared_ptr<NObj>& child : node->GetChildren())
+        if (LeavesOutOfPicture(child.get()))
+            return true;
+    return false;
+}
+
 void CRenderMgr::Render_SortedList(const std::vector<NObj*>& list, double delta_ms)
 {
     const SysVars::AutoShader auto_shader =

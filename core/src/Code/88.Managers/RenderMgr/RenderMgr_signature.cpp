@@ -16,8 +16,10 @@
 #include "Code/81.Components/Renderable.h"
 #include "Code/88.Managers/CameraMgr/CameraMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ObjMgr/SceneEdits.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/Shader_00.h"
+#include "Platform/Gfx/Context.h"
 #include "Platform/Gfx/DefaultFramebuffer.h"
 
 namespace zav {
@@ -74,6 +76,18 @@ FrameSignature CRenderMgr::SignFrame()
 FrameSignature CRenderMgr::SignFrame(const CollectedScene& scene)
 {
     FrameSignature signature;
+    const bool objects = SignHead(signature, scene.skybox.get());
+    signature.EndHead();
+    if (!objects)
+        return signature;
+    for (const std::vector<NObj*>& layer : scene.layers)
+        AddObjects(signature, layer);
+    AddIfPresent(signature, Entities::Current()->pMouseCursor.get());
+    return signature;
+}
+
+bool CRenderMgr::SignHead(FrameSignature& signature, NObj* skybox)
+{
     signature.Add(_render_size);
     const CoreMath::Range2Di& viewport = Gfx::defaultFramebuffer.viewport();
     signature.Add(CoreMath::Vector2i(viewport.min.x, viewport.min.y));
@@ -81,12 +95,12 @@ FrameSignature CRenderMgr::SignFrame(const CollectedScene& scene)
     Entities* entities = Entities::Current();
     signature.Add(static_cast<const void*>(entities));
     if (!CoreHelper::SysVars_Exists() || !entities)
-        return signature;
+        return false;
     SysVars& vars = CoreHelper::SysVars();
     // While drawing is held no object is drawn: what they look like cannot change the picture.
     if (!vars.allow_render.getCurVal()) {
         signature.Add(false);
-        return signature;
+        return false;
     }
     signature.Add(true);
     signature.Add(vars.clear.getCurVal());
@@ -124,24 +138,22 @@ FrameSignature CRenderMgr::SignFrame(const CollectedScene& scene)
     AddIfPresent(signature, entities->GetCameraObj().get());
     AddIfPresent(signature, entities->pAxes.get());
     AddIfPresent(signature, entities->pGrid.get());
-    AddIfPresent(signature, scene.skybox.get());
+    AddIfPresent(signature, skybox);
     AddIfPresent(signature, vars.screen.get());
 
+    // The layers' objects follow in the stack's order, each layer led by its count.
     const SysVars::ScreenspaceStack& screenspaces = vars.screenSpaceStack.getCurVal();
-    size_t layer = 0;
+    signature.Add(static_cast<std::uint64_t>(screenspaces.size()));
     for (const std::shared_ptr<Screenspace>& screenspace : screenspaces) {
         AddIfPresent(signature, screenspace.get());
         if (!screenspace)
             continue;
-        for (const std::wstring& name : screenspace->GetState(NStateGetMethod::GET)._aliases)
+        const std::set<std::wstring>& names = screenspace->GetState(NStateGetMethod::GET)._aliases;
+        signature.Add(static_cast<std::uint64_t>(names.size()));
+        for (const std::wstring& name : names)
             signature.Add(name);
-        if (layer < scene.layers.size())
-            AddObjects(signature, scene.layers[layer++]);
     }
-    if (layer < scene.layers.size())
-        AddObjects(signature, scene.layers[layer]);
-    AddIfPresent(signature, entities->pMouseCursor.get());
-    return signature;
+    return true;
 }
 
 bool CRenderMgr::TakeFrameSignature()
@@ -159,11 +171,41 @@ bool CRenderMgr::RenderIfChanged(bool force)
     CollectedScene scene = held ? CollectedScene{} : CollectScene();
     FrameSignature signature = SignFrame(scene);
     const bool changed = !(signature == _drawn_signature);
+    FrameSignature head = signature.Head();
     _drawn_signature = std::move(signature);
-    if (!changed && !force)
+    if (!changed && !force) {
+        // The main target's frame is the scene as it stands.
+        if (_main_frame.valid)
+            _main_frame.edits = SceneEdits::Count();
         return false;
+    }
     RenderFrame(&scene);
+    // Drawn through the main target: a save picture may be taken from it.
+    if (!held && !_main_behind_window && _buffer_main && Gfx::Context::hasCurrent()) {
+        Entities* entities = Entities::Current();
+        _main_frame.valid = true;
+        _main_frame.edits = SceneEdits::Count();
+        _main_frame.head = std::move(head);
+        _main_frame.cursor_image = entities && entities->pMouseCursor && entities->pMouseCursor->DrawsImage();
+    }
     return true;
+}
+
+bool CRenderMgr::MainHoldsPicture()
+{
+    Entities* entities = Entities::Current();
+    if (!_main_frame.valid || _main_behind_window || _main_frame.cursor_image || !entities ||
+        _main_frame.edits != SceneEdits::Count())
+        return false;
+    if (entities->pMouseCursor && entities->pMouseCursor->DrawsImage())
+        return false;
+    FrameSignature head;
+    if (!SignHead(head, CObjHelper::getObjWithNType(NType::sysSkybox).get()))
+        return false;
+    head.EndHead();
+    if (!(head == _main_frame.head))
+        return false;
+    return !LeavesOutOfPicture(entities->pRoot.get()) && !LeavesOutOfPicture(entities->pAux.get());
 }
 
 }  // namespace zav

@@ -196,6 +196,60 @@ TEST_F(GameStateMgrRoundTrip, ThePictureDrawnAtItsSizeIsTheWholeFrameScaledDown)
     }
 }
 
+// Where the main target holds the frame drawn last, no line has changed the scene since and nothing
+// in it is left out of save pictures, the picture is that frame scaled down; the scene drawn again
+// at the picture's size gives the same picture. Where something differs, the scene is drawn again.
+TEST_F(GameStateMgrRoundTrip, APictureIsTheDrawnFrameScaledDownOnlyWhereNothingDiffers)
+{
+    const CRenderMgr& render = CRenderMgr::GetInstance();
+    const auto frame = [this] {
+        host->Step(17.0);
+        host->engine.Core().Draw(true);
+    };
+    for (const glm::ivec2 size : {glm::ivec2(80, 45), glm::ivec2(64, 36), glm::ivec2(160, 90)}) {
+        SCOPED_TRACE(::testing::Message() << size.x << " x " << size.y);
+        frame();
+        const std::optional<Image::Image2D> copied = CGameStateMgr::TakeSaveScreenshot(size.x, size.y);
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(render.LastPictureCopied());
+        // A line that changes nothing one sees still has the scene drawn again.
+        ASSERT_EQ(host->Run(L"alpha hero 255"), CommandResult::success) << host->Log();
+        const std::optional<Image::Image2D> drawn = CGameStateMgr::TakeSaveScreenshot(size.x, size.y);
+        ASSERT_TRUE(drawn);
+        EXPECT_FALSE(render.LastPictureCopied());
+        ASSERT_EQ(copied->size(), size);
+        ASSERT_EQ(drawn->size(), size);
+        EXPECT_GT(CountRedPixels(*copied), 0);
+        const PictureDistance distance = Distance(*copied, *drawn, 64);
+        EXPECT_LT(distance.mean, 3.0);
+        EXPECT_LT(distance.beyond, 0.03);
+    }
+
+    const struct {
+        const char* name;
+        std::vector<const wchar_t*> before_frame, after_frame;
+        // The window's frame shows the hero the picture leaves out.
+        bool frame_red;
+    } rows[] = {
+        {"a line hid the hero after the frame", {}, {L"alpha hero 0"}, false},
+        {"the hero is left out of save pictures", {L"alpha hero 255", L"noSaveSSRange ^hero$"}, {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const wchar_t* line : row.before_frame)
+            ASSERT_EQ(host->Run(line), CommandResult::success) << host->Log();
+        frame();
+        for (const wchar_t* line : row.after_frame)
+            ASSERT_EQ(host->Run(line), CommandResult::success) << host->Log();
+        host->Step(17.0);
+        const std::optional<Image::Image2D> picture = CGameStateMgr::TakeSaveScreenshot(80, 45);
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(render.LastPictureCopied());
+        EXPECT_EQ(CountRedPixels(*picture), 0);
+        EXPECT_EQ(CountRedPixels(renderers->Frame()) > 0, row.frame_red);
+    }
+}
+
 // The picture is read back while the game goes on: the slot is being written until a later step
 // takes the pixels, or until the next line that reads the slot takes them itself. A save made
 // while the last picture is still being read keeps both pictures apart.

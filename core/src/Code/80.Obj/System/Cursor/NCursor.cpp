@@ -98,6 +98,12 @@ void NCursor::Draw(double ms)
     _sprite_buffer->UpdateRenderState(*this, ms);
 }
 
+bool NCursor::DrawsImage()
+{
+    return GetRunState() == NRunState::running && _visible &&
+           GetState().GetComponent<CSpriteAnimationCtrl>().GetCurrentTextureInfo_Optional().has_value();
+}
+
 void NCursor::AddDrawState(FrameSignature& signature)
 {
     signature.Add(_visible);

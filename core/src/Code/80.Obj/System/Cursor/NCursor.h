@@ -46,6 +46,8 @@ public:
 
     // False while the cursor is hidden for resting.
     bool IsVisible() const { return _visible; }
+    // A frame drawn now draws the cursor's image (outside a save screenshot).
+    bool DrawsImage();
 
 private:
     std::shared_ptr<CSpriteBuffer> _sprite_buffer;
