@@ -22,6 +22,8 @@ public:
     NState_Abstract();
     NState_Abstract(const NState_Abstract&) = default;
     NState_Abstract& operator=(const NState_Abstract&) = default;
+    NState_Abstract(NState_Abstract&&) noexcept = default;
+    NState_Abstract& operator=(NState_Abstract&&) noexcept = default;
     ~NState_Abstract() override = default;
 
     // The components of a record that shows a picture, in this order: renderable, sprite animation,
