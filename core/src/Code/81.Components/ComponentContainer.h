@@ -82,6 +82,15 @@ public:
         return IndexOf(ComponentTypeKeyOf<T>()) != npos;
     }
 
+    // Room for this many components in all, so a record built one component at a time grows once
+    // and keeps no spare room in every copy it is the source of.
+    void ReserveComponents(std::size_t count)
+    {
+        _slots.reserve(count);
+        _owned.reserve(count);
+        _componentList.reserve(count);
+    }
+
     // The components in visiting order.
     const std::vector<CComponent*>& GetComponentList() const { return _componentList; }
 
