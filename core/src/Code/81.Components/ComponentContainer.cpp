@@ -25,6 +25,39 @@ CComponentContainer& CComponentContainer::operator=(const CComponentContainer& o
     return *this;
 }
 
+CComponentContainer::CComponentContainer(CComponentContainer&& other) noexcept { MoveFrom(other); }
+
+CComponentContainer& CComponentContainer::operator=(CComponentContainer&& other) noexcept
+{
+    if (this != &other)
+        MoveFrom(other);
+    return *this;
+}
+
+void CComponentContainer::MoveFrom(CComponentContainer& other) noexcept
+{
+    if (_componentList.empty()) {
+        if (_owner && !other._componentList.empty())
+            _owner->Wake();
+        _slots = std::move(other._slots);
+        _owned = std::move(other._owned);
+        _componentList = std::move(other._componentList);
+        // What the passes learnt is forgotten, as in a copy.
+        for (std::size_t at = 0; at < _slots.size(); ++at) {
+            _slots[at].skipped = 0;
+            _slots[at].seen = 0;
+            _componentList[at]->_container = this;
+        }
+    } else {
+        for (std::size_t at = 0; at < other._owned.size(); ++at)
+            Emplace(std::move(other._owned[at]), other._slots[at].key);
+    }
+    other._slots.clear();
+    other._owned.clear();
+    other._componentList.clear();
+    _owner = other._owner;
+}
+
 void CComponentContainer::CopyFrom(const CComponentContainer& other)
 {
     // Every object's records are copies: into an empty container the source's keys and sizes serve,

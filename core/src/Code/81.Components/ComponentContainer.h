@@ -32,6 +32,10 @@ public:
     CComponentContainer(const CComponentContainer& other);
     // As the copy, into this container: types the source lacks stay.
     CComponentContainer& operator=(const CComponentContainer& other);
+    // As the copies, handing the source's components over instead of cloning them; the source is
+    // left empty. Records are built and then stored, so each move saved a clone of every component.
+    CComponentContainer(CComponentContainer&& other) noexcept;
+    CComponentContainer& operator=(CComponentContainer&& other) noexcept;
     virtual ~CComponentContainer() = default;
 
     // Stores the component under its dynamic type, replacing (and destroying) one of the same type.
@@ -78,6 +82,15 @@ public:
         return IndexOf(ComponentTypeKeyOf<T>()) != npos;
     }
 
+    // Room for this many components in all, so a record built one component at a time grows once
+    // and keeps no spare room in every copy it is the source of.
+    void ReserveComponents(std::size_t count)
+    {
+        _slots.reserve(count);
+        _owned.reserve(count);
+        _componentList.reserve(count);
+    }
+
     // The components in visiting order.
     const std::vector<CComponent*>& GetComponentList() const { return _componentList; }
 
@@ -105,6 +118,7 @@ private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     void CopyFrom(const CComponentContainer& other);
+    void MoveFrom(CComponentContainer& other) noexcept;
     // EmplaceComponent of a component that is there, with its type's key already known.
     CComponent* Emplace(std::unique_ptr<CComponent> component, std::size_t key);
     std::size_t IndexOf(std::size_t key) const

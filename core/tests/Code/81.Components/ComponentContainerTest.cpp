@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "Code/81.Components/ComponentContainer.h"
@@ -134,6 +135,37 @@ TEST(ComponentContainer, AssignmentKeepsTypesTheSourceLacks)
     ASSERT_TRUE(target.HasComponent<B>());
     EXPECT_EQ(target.GetComponent<B>().value, 2);
     EXPECT_EQ(Order(target), (std::vector<std::type_index>{typeid(B), typeid(A)}));
+}
+
+// A move hands the very components over, in their order, and leaves the source empty; moved into a
+// filled container it replaces as the assignment does and keeps the types the source lacks.
+TEST(ComponentContainer, MovesHandTheComponentsOverAsTheCopiesPlaceThem)
+{
+    Journal journal;
+    CComponentContainer source;
+    source.AddComponent<C>(&journal, 3);
+    source.AddComponent<A>(&journal, 1);
+    const A* first = source.TryGetComponent<A>();
+
+    CComponentContainer moved(std::move(source));
+    EXPECT_TRUE(source.GetComponentList().empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved.TryGetComponent<A>(), first);
+    EXPECT_EQ(Order(moved), (std::vector<std::type_index>{typeid(C), typeid(A)}));
+    for (const CComponent* component : moved.GetComponentList())
+        EXPECT_EQ(component->GetContainer(), &moved);
+
+    CComponentContainer target;
+    target.AddComponent<B>(&journal, 2);
+    target.AddComponent<A>(&journal, 7);
+    target = std::move(moved);
+
+    EXPECT_EQ(journal.events, std::vector<std::string>{"destroyed 1:7"});
+    EXPECT_TRUE(moved.GetComponentList().empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(target.TryGetComponent<A>(), first);
+    EXPECT_EQ(target.GetComponent<B>().value, 2);
+    EXPECT_EQ(Order(target), (std::vector<std::type_index>{typeid(B), typeid(A), typeid(C)}));
+    for (const CComponent* component : target.GetComponentList())
+        EXPECT_EQ(component->GetContainer(), &target);
 }
 
 TEST(ComponentContainer, UpdateInputRunsRightAfterTheSameComponentsUpdate)

@@ -19,8 +19,9 @@ NState_Abstract::NState_Abstract()
     AddComponent<CLocation>();
 }
 
-CTweenCtrl& NState_Abstract::AddPictureComponents()
+CTweenCtrl& NState_Abstract::AddPictureComponents(std::size_t ownAfter)
 {
+    ReserveComponents(GetComponentList().size() + 6 + ownAfter);
     AddComponent<CRenderable>();
     AddComponent<CSpriteAnimationCtrl>();
     AddComponent<CTransform>();

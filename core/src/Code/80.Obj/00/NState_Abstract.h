@@ -2,6 +2,7 @@
 // location. Copying a record clones its components.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Code/81.Components/ComponentContainer.h"
@@ -22,11 +23,14 @@ public:
     NState_Abstract();
     NState_Abstract(const NState_Abstract&) = default;
     NState_Abstract& operator=(const NState_Abstract&) = default;
+    NState_Abstract(NState_Abstract&&) noexcept = default;
+    NState_Abstract& operator=(NState_Abstract&&) noexcept = default;
     ~NState_Abstract() override = default;
 
     // The components of a record that shows a picture, in this order: renderable, sprite animation,
     // transform, colour, playback (playing) and tweens; the tweens, for a caller that limits them.
-    CTweenCtrl& AddPictureComponents();
+    // ownAfter: how many components the caller adds after these, to reserve room at once.
+    CTweenCtrl& AddPictureComponents(std::size_t ownAfter = 0);
     // The components of a tile map or tile layer record, in this order: playback (playing), tweens,
     // renderable, colour, transform and effects.
     void AddTileMapComponents();

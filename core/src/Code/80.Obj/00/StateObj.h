@@ -78,9 +78,9 @@ protected:
 private:
     void Init()
     {
-        sX initial = _state.getMap().empty() ? _state.getDefaultVal() : _state.getMap().rbegin()->second;
-        initial.SetOwnerObj(this);
-        _state.reset(std::move(initial));
+        // The history is still empty: the default takes its owner in place, and the first entry is
+        // the one copy of it.
+        DefaultRecord().SetOwnerObj(this);
         _state.getCurValMod();
         _newestKey = NewestKey();
         _state._onChange = [this] { OnHistoryChanged(); };

@@ -39,7 +39,7 @@ CoreMath::Vector2i FlowTextureSize(const std::optional<TextureInfo>& info)
 
 sFlowCG::sFlowCG()
 {
-    AddPictureComponents();
+    AddPictureComponents(1);
     AddComponent<CMask>();
 }
 

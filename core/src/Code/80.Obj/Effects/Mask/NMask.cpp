@@ -14,7 +14,7 @@ namespace zav {
 
 sMask::sMask()
 {
-    AddPictureComponents();
+    AddPictureComponents(1);
     AddComponent<CMask>();
 }
 

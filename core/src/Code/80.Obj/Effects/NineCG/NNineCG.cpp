@@ -33,7 +33,7 @@ std::wstring SizeText(const CoreMath::Vector2i& size) { return fmt::format(L"({}
 
 sNineCG::sNineCG()
 {
-    AddPictureComponents();
+    AddPictureComponents(1);
     AddComponent<CMask>();
 }
 

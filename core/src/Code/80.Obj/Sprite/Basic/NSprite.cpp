@@ -17,7 +17,7 @@ namespace zav {
 
 sSprite::sSprite()
 {
-    AddPictureComponents();
+    AddPictureComponents(2);
     AddComponent<CMask>();
     AddComponent<CShaderCtrl>();
 }

@@ -77,7 +77,7 @@ constexpr float kQueueDelaySeconds = 0.01f;
 
 sSprite_Spine::sSprite_Spine()
 {
-    AddPictureComponents();
+    AddPictureComponents(3);
     AddComponent<CMask>();
     AddComponent<CShaderCtrl>();
     AddComponent<CState_Animation>();

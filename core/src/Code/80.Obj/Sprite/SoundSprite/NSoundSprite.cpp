@@ -20,7 +20,7 @@ namespace zav {
 
 sSoundSprite::sSoundSprite()
 {
-    AddPictureComponents();
+    AddPictureComponents(2);
     AddComponent<CMask>();
     AddComponent<CShaderCtrl>();
 }

@@ -17,9 +17,9 @@ void TileObjParts::AddComponents(NState_Abstract& record)
 {
     record.AddComponent<CTileConfiguration>();
     // Tile moves alone carry it from cell to cell.
-    record.AddPictureComponents().SetExcludedTweenTypes({TweenType::MoveX, TweenType::MoveY, TweenType::MoveZ,
-                                                        TweenType::LocalMoveX, TweenType::LocalMoveY,
-                                                        TweenType::LocalMoveZ});
+    record.AddPictureComponents(2).SetExcludedTweenTypes({TweenType::MoveX, TweenType::MoveY, TweenType::MoveZ,
+                                                         TweenType::LocalMoveX, TweenType::LocalMoveY,
+                                                         TweenType::LocalMoveZ});
     record.AddComponent<CMask>();
     record.AddComponent<CShaderCtrl>();
 }

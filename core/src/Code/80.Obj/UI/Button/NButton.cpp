@@ -61,7 +61,7 @@ std::optional<std::wstring> GroupByMembership(const std::wstring& name)
 
 sButton::sButton()
 {
-    AddPictureComponents();
+    AddPictureComponents(3);
     AddComponent<CClickable>();
     AddComponent<CMask>();
     AddComponent<CShaderCtrl>();
