@@ -119,11 +119,6 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         const bool plain = mask_use == MaskUse::none && !rule && next.texture == current.texture &&
                            next.uv_rect == current.uv_rect;
         // The manager keeps the programs for the whole draw; the names are made once, not per draw.
-        static const std::wstring plain_name = L"vn_NShader_SpritePlainImpl";
-        static const std::wstring settled_name = L"vn_NShader_SpritePlainImpl_settled";
-        static const std::wstring settled_white_name = L"vn_NShader_SpritePlainImpl_settledWhite";
-        static const std::wstring settled_every_name = L"vn_NShader_SpritePlainImpl_settledEveryPixel";
-        static const std::wstring settled_white_every_name = L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel";
         static const std::wstring sprite_name = L"vn_NShader_SpriteAnimationImpl";
         NShader_SpriteAnimationImpl* program = nullptr;
         NShader_SpritePlainImpl* plain_program = nullptr;
@@ -133,15 +128,13 @@ void CSpriteBufferImpl::Render(NState_Abstract& state, const glm::mat4& transfor
         if (mask_use != MaskUse::missing && plain) {
             using Form = NShader_SpritePlainImpl::Form;
             const Form form = NShader_SpritePlainImpl::FormFor(progress, unit_colour);
-            const std::wstring& name = form == Form::settledWhite ? settled_white_name
-                                       : form == Form::settled    ? settled_name
-                                                                  : plain_name;
-            plain_program =
-                dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(name).get());
+            plain_program = dynamic_cast<NShader_SpritePlainImpl*>(
+                CShaderMgr::GetInstance().loadShader(NShader_SpritePlainImpl::ProgramName(form)).get());
             draw_now = plain_program != nullptr;
             if (draw_now && form != Form::anyProgress && current.texture &&
                 (current.texture->hasNoFaintTexel() || current.texture->hasNoClearTexel())) {
-                const std::wstring& every = form == Form::settledWhite ? settled_white_every_name : settled_every_name;
+                const std::wstring& every =
+                    NShader_SpritePlainImpl::ProgramName(NShader_SpritePlainImpl::EveryPixelForm(form));
                 every_pixel_program =
                     dynamic_cast<NShader_SpritePlainImpl*>(CShaderMgr::GetInstance().loadShader(every).get());
             }

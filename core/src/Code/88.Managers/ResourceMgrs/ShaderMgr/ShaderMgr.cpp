@@ -1,5 +1,7 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/ShaderMgr.h"
 
+#include <optional>
+
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SkeletonImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpriteImpl.h"
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/NShader_SpritePlainImpl.h"
@@ -17,29 +19,29 @@ namespace {
 const std::wstring kFlatColourName = L"vn_magnum_flat3d";
 const std::wstring kFlatTexturedName = L"vn_magnum_FlatGL3D_tex";
 const std::wstring kSpriteName = L"vn_NShader_SpriteAnimationImpl";
-const std::wstring kSpritePlainName = L"vn_NShader_SpritePlainImpl";
-const std::wstring kSpriteSettledName = L"vn_NShader_SpritePlainImpl_settled";
-const std::wstring kSpriteSettledWhiteName = L"vn_NShader_SpritePlainImpl_settledWhite";
-const std::wstring kSpriteSettledEveryName = L"vn_NShader_SpritePlainImpl_settledEveryPixel";
-const std::wstring kSpriteSettledWhiteEveryName = L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel";
+// The plain sprite program's forms, each under its own name.
+constexpr NShader_SpritePlainImpl::Form kSpritePlainForms[] = {
+    NShader_SpritePlainImpl::Form::anyProgress, NShader_SpritePlainImpl::Form::settled,
+    NShader_SpritePlainImpl::Form::settledWhite, NShader_SpritePlainImpl::Form::settledEveryPixel,
+    NShader_SpritePlainImpl::Form::settledWhiteEveryPixel};
 const std::wstring kGlyphName = L"vn_NShader_GlyphImpl";
 const std::wstring kSkeletonName = L"vn_NShader_SkeletonImpl";
+
+std::optional<NShader_SpritePlainImpl::Form> SpritePlainFormNamed(const std::wstring& name)
+{
+    for (const NShader_SpritePlainImpl::Form form : kSpritePlainForms)
+        if (name == NShader_SpritePlainImpl::ProgramName(form))
+            return form;
+    return std::nullopt;
+}
 
 std::shared_ptr<Gfx::AbstractShaderProgram> CreateBuiltIn(const std::wstring& name)
 {
     std::shared_ptr<Gfx::AbstractShaderProgram> program;
-    if (name == kSpriteName)
+    if (const std::optional<NShader_SpritePlainImpl::Form> form = SpritePlainFormNamed(name))
+        program = std::make_shared<NShader_SpritePlainImpl>(*form);
+    else if (name == kSpriteName)
         program = std::make_shared<NShader_SpriteAnimationImpl>();
-    else if (name == kSpritePlainName)
-        program = std::make_shared<NShader_SpritePlainImpl>();
-    else if (name == kSpriteSettledName)
-        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settled);
-    else if (name == kSpriteSettledWhiteName)
-        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledWhite);
-    else if (name == kSpriteSettledEveryName)
-        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledEveryPixel);
-    else if (name == kSpriteSettledWhiteEveryName)
-        program = std::make_shared<NShader_SpritePlainImpl>(NShader_SpritePlainImpl::Form::settledWhiteEveryPixel);
     else if (name == kGlyphName)
         program = std::make_shared<NShader_GlyphImpl>();
     else if (name == kSkeletonName)
@@ -65,10 +67,12 @@ CShaderMgr::~CShaderMgr() = default;
 
 const std::unordered_set<std::wstring>& CShaderMgr::BuiltInNames()
 {
-    static const std::unordered_set<std::wstring> names{kFlatColourName, kFlatTexturedName, kSpriteName,
-                                                         kSpritePlainName, kSpriteSettledName, kSpriteSettledWhiteName,
-                                                         kSpriteSettledEveryName, kSpriteSettledWhiteEveryName,
-                                                         kGlyphName, kSkeletonName};
+    static const std::unordered_set<std::wstring> names = [] {
+        std::unordered_set<std::wstring> all{kFlatColourName, kFlatTexturedName, kSpriteName, kGlyphName, kSkeletonName};
+        for (const NShader_SpritePlainImpl::Form form : kSpritePlainForms)
+            all.insert(NShader_SpritePlainImpl::ProgramName(form));
+        return all;
+    }();
     return names;
 }
 

@@ -109,6 +109,14 @@ NShader_SpritePlainImpl::Form NShader_SpritePlainImpl::EveryPixelForm(Form form)
     return form;
 }
 
+const std::wstring& NShader_SpritePlainImpl::ProgramName(Form form)
+{
+    static const std::wstring names[] = {
+        L"vn_NShader_SpritePlainImpl", L"vn_NShader_SpritePlainImpl_settled", L"vn_NShader_SpritePlainImpl_settledWhite",
+        L"vn_NShader_SpritePlainImpl_settledEveryPixel", L"vn_NShader_SpritePlainImpl_settledWhiteEveryPixel"};
+    return names[static_cast<int>(form)];
+}
+
 bool NShader_SpritePlainImpl::DropChangesNothing(bool no_faint_texel, bool no_clear_texel, const glm::mat4& matrix,
                                                  const glm::vec2& texels, const glm::vec2& frame_origin_texels,
                                                  const CoreMath::Range2Di& viewport, bool transparent_keeps_beneath)

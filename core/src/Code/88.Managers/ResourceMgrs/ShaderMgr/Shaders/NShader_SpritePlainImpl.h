@@ -3,6 +3,8 @@
 // at the cost of one texture read per pixel. Unit 0: the frame.
 #pragma once
 
+#include <string>
+
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -29,6 +31,8 @@ public:
     static Form FormFor(float progress, const glm::vec4& colour);
     // The settled form's counterpart that drops no pixel; any other form as it is.
     static Form EveryPixelForm(Form form);
+    // The name the shader manager keeps the form's program under.
+    static const std::wstring& ProgramName(Form form);
     // Whether dropping the pixels whose frame alpha is at most 0.01 leaves the picture as it is, so an
     // "every pixel" form draws the same. Always when the frame has no such texel; when its only such
     // texels are fully transparent, when every pixel's sample lands on one texel's centre (a frame of
