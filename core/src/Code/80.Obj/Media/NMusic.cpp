@@ -8,6 +8,7 @@
 #include "Code/81.Components/SoundPlayer.h"
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/81.Components/Volume.h"
+#include "Code/88.Managers/ResourceMgrs/AudioMgr/AudioData.h"
 #include "Code/88.Managers/ResourceMgrs/AudioMgr/SoundPlayer.h"
 #include "Code/90.Utility/Check.h"
 

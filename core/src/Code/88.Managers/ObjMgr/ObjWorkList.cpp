@@ -9,6 +9,7 @@
 #include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NRoot.h"
 #include "Code/81.Components/Node.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
