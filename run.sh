@@ -24,6 +24,10 @@ case "$mode" in
     exec ./build/game/ZavrenApp
     ;;
   test)
+    # The player's build compiles each source alone, where the test build's batches can hide a
+    # missing include: check every source changed since it last compiled alone, with the player's flags.
+    configure build -DCMAKE_BUILD_TYPE=Release -DZAVREN_TESTS=OFF
+    python3 tools/CompileAlone/compile_alone.py build -j"$jobs"
     configure build-test -DCMAKE_BUILD_TYPE=Debug -DZAVREN_SANITIZE=ON -DZAVREN_WERROR=ON
     cmake --build build-test -j"$jobs"
     cd build-test

@@ -9,7 +9,7 @@ packages=(
   libtheora-dev libvorbis-dev libogg-dev
   libfreetype-dev fonts-dejavu-core liblua5.3-dev
   libpcre2-dev libpugixml-dev libssl-dev nlohmann-json3-dev libfmt-dev libhowardhinnant-date-dev tzdata
-  cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev
 )
 
 missing=()
