@@ -135,8 +135,7 @@ CommandResult HandleImageCreate(const std::vector<std::wstring>& tokens, NType t
 CommandResult Execute_empty(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten))
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 5);
@@ -191,8 +190,7 @@ CommandResult Execute_bg(const ParseInfo& info)
 CommandResult Execute_cg(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::asWritten))
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
         return CommandResult::error_invalid_input;
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, 6);
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);

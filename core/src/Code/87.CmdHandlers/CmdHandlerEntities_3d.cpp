@@ -75,8 +75,7 @@ CommandResult Execute_light(const ParseInfo& info)
     const CObjHelper::ObjSearchResult older = CObjHelper::getObjWithName_andOfType(name, {NType::light}, true);
     if (!older.is_valid_search)
         return CommandResult::failure_error_handled;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten))
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}))
         return CommandResult::error_invalid_input;
     if (!older.foundEntity &&
         static_cast<int>(CObjHelper::getObjsWithNType(NType::light).size()) >= NLight::g_max_lights) {

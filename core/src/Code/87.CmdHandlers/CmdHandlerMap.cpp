@@ -93,8 +93,7 @@ CommandResult Execute_tilemap(const ParseInfo& info)
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);
     if (!CObjHelper::getObjWithName_andOfType(name, {NType::tilemap}, true).is_valid_search)
         return CommandResult::failure_error_handled;
-    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {5}, NHelper::FractionRead::asWritten) ||
+    if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}) ||
         !NHelper::checkArgsAreWholeNumbers(tokens, {6}))
         return CommandResult::error_invalid_input;
     const std::wstring map = CVarParserMgr::EvaluateArgument(tokens[2]);

@@ -2,6 +2,7 @@
 // parser hands from one command to the next; a chosen branch runs as a temporary line of the
 // condition's script, which waits for it.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,25 @@ std::wstring CommandFromTokens(const std::vector<std::wstring>& tokens, size_t f
     return ParseHandler::JoinTokensFrom(tokens, first);
 }
 
+// A "{" as the command a branch runs groups nothing: the lines after the condition run whatever it
+// gives, which is never what the author meant, so it is named once for the line.
+void WarnOfBlockStart(std::initializer_list<std::wstring_view> branches)
+{
+    if (!CCommandMgr::Exists())
+        return;
+    const std::shared_ptr<NCommand>& blockStart = CCommandMgr::GetInstance().Commands().blockStart;
+    for (std::wstring_view branch : branches) {
+        const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(std::wstring(branch));
+        if (blockStart && !tokens.empty() && blockStart->tokenMatches(tokens.front())) {
+            CLogMgr::Log(CLogMgr::warning,
+                         fmt::format(L"{}braces do not group lines; the lines after this one run whatever the "
+                                     L"condition",
+                                     CLogMgr::ScriptLinePlace()));
+            return;
+        }
+    }
+}
+
 // The branch runs for the condition line's script, which reads no further line until it has run.
 void RunBranch(const std::wstring& text, const ParseInfo& info)
 {
@@ -183,6 +203,7 @@ CommandResult Execute_vif(const ParseInfo& info)
             ++afterElse;
         elsePart = TrimAndUnquote(std::wstring_view(line).substr(afterElse + 1));
     }
+    WarnOfBlockStart({thenPart, elsePart});
 
     std::wstring error;
     const std::optional<bool> holds = ConditionHolds(*head, error);
@@ -217,6 +238,7 @@ CommandResult Execute_velseif(const ParseInfo& info)
     const std::vector<std::wstring> commandTokens = ParseHandler::Line2ZavTokens(line.substr(head->conditionEnd + 1));
     if (head->tokens.size() < 3 || commandTokens.empty())
         return CommandResult::error_invalid_input;
+    WarnOfBlockStart({commandTokens.front()});
 
     std::wstring error;
     const std::optional<bool> holds = ConditionHolds(*head, error);
@@ -232,10 +254,12 @@ CommandResult Execute_velseif(const ParseInfo& info)
 
 CommandResult Execute_velse(const ParseInfo& info)
 {
+    // Named whether or not the else is taken: the lines after it run either way.
+    const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(info.line);
+    if (tokens.size() >= 2)
+        WarnOfBlockStart({tokens[1]});
     if (const std::optional<CommandResult> closed = ChainClosed(info))
         return *closed;
-
-    const std::vector<std::wstring> tokens = ParseHandler::Line2ZavTokens(info.line);
     if (tokens.size() < 2)
         return CommandResult::error_invalid_input;
     RunBranch(CommandFromTokens(tokens, 1), info);

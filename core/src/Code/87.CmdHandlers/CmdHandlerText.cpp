@@ -67,8 +67,7 @@ void BoxDefaultShadow(sTextbox& state) { state.SetTextShadow(1, 2.0f, 0, 0, Face
 CommandResult Execute_textbox(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten) ||
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}) ||
         !NHelper::checkArgsAreWholeNumbers(tokens, {5, 6, 8}))
         return CommandResult::error_invalid_input;
     const std::wstring& name = tokens[1];
@@ -120,8 +119,7 @@ CommandResult Execute_textbox(const ParseInfo& info)
 CommandResult Execute_text(const ParseInfo& info)
 {
     const std::vector<std::wstring>& tokens = info.tokens;
-    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3}) ||
-        !NHelper::checkArgsAreWholeNumbers(tokens, {4}, NHelper::FractionRead::asWritten) ||
+    if (!NHelper::checkArgsAreNumbers(tokens, {2, 3, 4}) ||
         !NHelper::checkArgsAreWholeNumbers(tokens, {6}))
         return CommandResult::error_invalid_input;
     const std::wstring name = CVarParserMgr::EvaluateArgument(tokens[1]);

@@ -43,7 +43,7 @@ int indexOfFirstNumber(const std::vector<std::wstring>& texts);
 bool checkArgsAreNumbers(const Args& args, const ArgIndices& indices);
 bool checkArgsArePositiveNumbers(const Args& args, const ArgIndices& indices);
 // How a handler reads a whole-number word written with a fraction, so its error can say what was used.
-enum class FractionRead { cutOff, floored, asWritten };
+enum class FractionRead { cutOff, floored };
 // Numbers, for the arguments read as whole numbers: passes as checkArgsAreNumbers does, and notes a
 // fraction ("1.5", not "3.0") in one for the command's error, which names the value read.
 bool checkArgsAreWholeNumbers(const Args& args, const ArgIndices& indices,

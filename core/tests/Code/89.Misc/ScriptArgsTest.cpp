@@ -205,7 +205,6 @@ TEST(HelperChecks, ArgumentChecks)
     } reads[] = {
         {FractionRead::cutOff, L"1", L"-2"},
         {FractionRead::floored, L"1", L"-3"},
-        {FractionRead::asWritten, L"1.5", L"-2.50"},
     };
     for (const auto& r : reads) {
         EXPECT_TRUE(checkArgsAreWholeNumbers(args, {0, 10, 11, 12}, r.read));

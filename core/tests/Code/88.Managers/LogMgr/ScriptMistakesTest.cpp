@@ -18,6 +18,7 @@
 #include "Support/LogCapture.h"
 #include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
+#include "Support/TiledMaps.h"
 
 namespace zav {
 namespace {
@@ -32,6 +33,10 @@ public:
         host.emplace(options);
         host->WriteFile("Data/Images/room.png", Testing::SolidPngBytes(4, 4, {10, 20, 30, 255}));
         host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+        Testing::TiledMap map;
+        map.layers = {Testing::TiledLayer("ground", std::vector<int64_t>(12, 1))};
+        host->WriteFile("Data/Maps/floor.json", map.Json());
+        host->WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
         // A data table of more values than one call may make.
@@ -87,11 +92,6 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
          "invalid expression 'zeCreateVarHashMapFromJson(\"Scripts/big.json\")': data file 'Scripts/big.json' "
          "refused: more than 1000000 values (list elements, members and texts together)"},
         // A fraction in a whole-number word: the line runs with the value the engine reads from it.
-        {"cg carol room.png 0 0 1.5",
-         "'1.5' (word 5) should be a whole number; taken as 1.5: cg carol room.png 0 0 1.5", 2,
-         [] { return LayerOf(L"carol") == std::optional<float>(1.5f); }},
-        {"empty box 0 0 2.5", "'2.5' (word 4) should be a whole number; taken as 2.5: empty box 0 0 2.5", 2,
-         [] { return LayerOf(L"box") == std::optional<float>(2.5f); }},
         {"bg back room.png 0 0 3.5", "'3.5' (word 5) should be a whole number; taken as 3: bg back room.png 0 0 3.5",
          2, [] { return LayerOf(L"back") == std::optional<float>(3.0f); }},
         {"textDrawMethod 1.5", "'1.5' (word 1) should be a whole number; taken as 1: textDrawMethod 1.5"},
@@ -156,19 +156,70 @@ TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
     }
 }
 
+TEST(ScriptMistakes, ABraceAsTheCommandOfAConditionGivesOneWarningAndTheLinesAfterRun)
+{
+    const struct {
+        std::string lines;
+        int line;
+    } cases[] = {
+        {"if (x == 2) {\nSystemLog \"inside\"\n}", 2},
+        {"if (x == 1) {\nSystemLog \"inside\"\n}", 2},
+        {"if (x == 2) SystemLog \"a\" else {\nSystemLog \"inside\"\n}", 2},
+        {"if (x == 2) SystemLog \"a\"\nelse {\nSystemLog \"inside\"\n}", 3},
+        {"if (x == 2) SystemLog \"a\"\nelseif (x == 1) {\nSystemLog \"inside\"\n}", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        MistakeGame game(c.lines);
+        ASSERT_TRUE(game.host);
+        EXPECT_TRUE(game.reachedEnd) << game.host->Log();
+        EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:" + std::to_string(c.line) +
+                                      ": braces do not group lines; the lines after this one run whatever the "
+                                      "condition\n"),
+                  1)
+            << game.host->Log();
+        EXPECT_EQ(game.host->LogCount("inside\n"), 1) << "the line after the brace runs either way";
+    }
+}
+
 TEST(ScriptMistakes, LinesThatReadAllTheirWordsGiveNoWarning)
 {
+    struct Case {
+        Case(std::string l, std::wstring m = L"", float z = 0) : line(std::move(l)), made(std::move(m)), layer(z) {}
+        std::string line;
+        // The object the line makes and the layer it reads, where the row is about the layer.
+        std::wstring made;
+        float layer;
+    };
     // The text runs to the line's end, the numbers after a cg's layer are its optional camera word's
-    // place, a variable's expression takes every word.
-    for (const std::string line : {"cg carol room.png 0 0 1 lock_y", "cg carol room.png 0 0 1.0",
-                                   "var y = 1 + 2 + 3", "SystemLog \"one two three\"",
-                                   "text t 60 470 82 DejaVuSans.ttf 28 \"Alice and Bob\""}) {
-        SCOPED_TRACE(line);
-        MistakeGame game(line);
+    // place, a variable's expression takes every word. The layer of these commands is a number, so a
+    // fraction is no mistake: the object stands on it as written.
+    const Case cases[] = {
+        {"cg carol room.png 0 0 1 lock_y"},
+        {"cg carol room.png 0 0 1.0"},
+        {"var y = 1 + 2 + 3"},
+        {"SystemLog \"one two three\""},
+        {"{\nSystemLog \"inside\"\n}"},
+        {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice and Bob\""},
+        {"cg carol room.png 0 0 1.5", L"carol", 1.5f},
+        {"empty box 0 0 2.5", L"box", 2.5f},
+        {"light lamp 0 0 3.5", L"lamp", 3.5f},
+        {"text t 60 470 82.5 DejaVuSans.ttf 28 \"Alice\"", L"t", 82.5f},
+        {"textbox msg 40 520 81.5 600 180 DejaVuSans.ttf 32", L"msg", 81.5f},
+        {"tilemap floor floor.json 0 0 4.5 1", L"floor", 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        MistakeGame game(c.line);
         ASSERT_TRUE(game.host);
         EXPECT_TRUE(game.reachedEnd) << game.host->Log();
         EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 0) << game.host->Log();
+        if (!c.made.empty()) {
+            EXPECT_EQ(LayerOf(c.made), std::optional<float>(c.layer));
+        }
     }
 }
 
