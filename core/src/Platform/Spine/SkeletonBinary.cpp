@@ -1188,6 +1188,22 @@ private:
     std::vector<Link> _links;
 };
 
+// A JSON export under a binary name starts, after white space, with an object's first key.
+bool LooksLikeJson(const unsigned char* data, std::size_t length)
+{
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < length && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= length || data[i] != '{')
+        return false;
+    ++i;
+    skipBlanks();
+    return i < length && data[i] == '"';
+}
+
 }  // namespace
 
 std::shared_ptr<SkeletonData> SkeletonBinary::readSkeletonData(const unsigned char* data, std::size_t length)
@@ -1201,7 +1217,9 @@ std::shared_ptr<SkeletonData> SkeletonBinary::readSkeletonData(const unsigned ch
     ByteCursor in(data, length);
     BinaryReader reader(_atlas, *skeleton, in);
     if (!reader.read()) {
-        _error = in.error();
+        _error = LooksLikeJson(data, length) ? "it holds JSON text, not a binary skeleton; a JSON export is read from "
+                                               "a path that contains \"json\""
+                                             : in.error();
         return nullptr;
     }
     return skeleton;

@@ -113,8 +113,12 @@ CommandResult CCommandHelper::ExecuteLine(const ParseInfo& info)
                 if (command)
                     if (const std::optional<CommandResult> result = command->try_ExecuteCommand(info))
                         return *result;
-        if (mistake.empty() && !info.tokens.empty())
-            mistake = L"unknown command '" + info.tokens.front() + L"'" + NearestCommands(info.tokens.front(), mgr);
+        if (mistake.empty() && !info.tokens.empty()) {
+            const std::wstring& word = info.tokens.front();
+            // A comment written as in other languages: the nearest commands ('{', '}') would mislead.
+            const std::wstring hint = word.starts_with(L'#') ? L"; a comment starts with //" : NearestCommands(word, mgr);
+            mistake = L"unknown command '" + word + L"'" + hint;
+        }
     }
     if (mistake.empty())
         mistake = fmt::format(L"unmatched line: '{}'", info.line);

@@ -36,6 +36,9 @@ public:
         Testing::TiledMap map;
         map.layers = {Testing::TiledLayer("ground", std::vector<int64_t>(12, 1))};
         host->WriteFile("Data/Maps/floor.json", map.Json());
+        host->WriteFile("Data/Images/hero.atlas", "room.png\nsize: 4,4\nbody\n  bounds: 0,0,4,4\n");
+        // A JSON export saved under a binary skeleton's name.
+        host->WriteFile("Data/Images/hero.skel", R"({"skeleton": {"spine": "4.2.00"}, "bones": [{"name": "root"}]})");
         host->WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
@@ -106,6 +109,10 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
          "duration '600ms' should be a number of milliseconds (or a speed such as 200ups); it counts as 0", 3},
         {"cg carol room.png 0 0 1\nbg carol room.png",
          "name 'carol' already belongs to an object of another kind (cg, where bg is wanted); use another name", 3},
+        {"# a comment", "unknown command '#'; a comment starts with //"},
+        {"spine_cg hero hero.skel hero.atlas 0 0 1 idle",
+         "skeleton data: /images/hero.skel could not be loaded: it holds JSON text, not a binary skeleton; a JSON "
+         "export is read from a path that contains \"json\""},
         {"jump nothere", "[warp_to_bookmark] bookmark: 'nothere' does not exist. The jump is not made; the script "
                          "reads on."},
         {"if (x == 1 && x == 1) SystemLog \"a\"",
@@ -156,17 +163,23 @@ TEST(ScriptMistakes, WordsTheCommandDoesNotReadGiveOneWarningAndTheLineRuns)
     }
 }
 
-TEST(ScriptMistakes, ABraceAsTheCommandOfAConditionGivesOneWarningAndTheLinesAfterRun)
+TEST(ScriptMistakes, MistakesTheScriptRunsOnFromGiveOneWarningNamingTheLine)
 {
+    const std::string braces = "braces do not group lines; the lines after this one run whatever the condition";
     const struct {
         std::string lines;
         int line;
+        std::string warning;
     } cases[] = {
-        {"if (x == 2) {\nSystemLog \"inside\"\n}", 2},
-        {"if (x == 1) {\nSystemLog \"inside\"\n}", 2},
-        {"if (x == 2) SystemLog \"a\" else {\nSystemLog \"inside\"\n}", 2},
-        {"if (x == 2) SystemLog \"a\"\nelse {\nSystemLog \"inside\"\n}", 3},
-        {"if (x == 2) SystemLog \"a\"\nelseif (x == 1) {\nSystemLog \"inside\"\n}", 3},
+        // The lines after a brace run either way.
+        {"if (x == 2) {\nSystemLog \"inside\"\n}", 2, braces},
+        {"if (x == 1) {\nSystemLog \"inside\"\n}", 2, braces},
+        {"if (x == 2) SystemLog \"a\" else {\nSystemLog \"inside\"\n}", 2, braces},
+        {"if (x == 2) SystemLog \"a\"\nelse {\nSystemLog \"inside\"\n}", 3, braces},
+        {"if (x == 2) SystemLog \"a\"\nelseif (x == 1) {\nSystemLog \"inside\"\n}", 3, braces},
+        // The first of two bookmarks of one name is the one jumped to, named once however often.
+        {"jump twice\nbookmark twice\nSystemLog \"inside\"\nbookmark twice\nvar x = x + 1\nif (x < 3) jump twice", 2,
+         "bookmark 'twice' is defined twice, on lines 3 and 5; jumps go to line 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -175,12 +188,10 @@ TEST(ScriptMistakes, ABraceAsTheCommandOfAConditionGivesOneWarningAndTheLinesAft
         EXPECT_TRUE(game.reachedEnd) << game.host->Log();
         EXPECT_TRUE(Testing::ErrorLines(game.host->Log()).empty()) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(warning) /scripts/"), 1) << game.host->Log();
-        EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:" + std::to_string(c.line) +
-                                      ": braces do not group lines; the lines after this one run whatever the "
-                                      "condition\n"),
+        EXPECT_EQ(game.host->LogCount("(warning) /scripts/main.txt:" + std::to_string(c.line) + ": " + c.warning + "\n"),
                   1)
             << game.host->Log();
-        EXPECT_EQ(game.host->LogCount("inside\n"), 1) << "the line after the brace runs either way";
+        EXPECT_GE(game.host->LogCount("inside\n"), 1) << game.host->Log();
     }
 }
 

@@ -152,6 +152,7 @@ void Parser::create_content_from_text(const std::wstring& content)
     _content = content;
     _content_check.reset();
     _lines = SplitLines(_content);
+    _bookmarks_checked.clear();
 }
 
 std::vector<std::wstring> Parser::SplitLines(const std::wstring& content)

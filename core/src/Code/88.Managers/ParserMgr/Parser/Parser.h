@@ -178,6 +178,8 @@ public:
     // The check of _content a save writes, made by the first save after the text was set.
     std::optional<std::wstring> _content_check;
     std::vector<std::wstring> _lines;
+    // Bookmark names a jump has looked for a second definition of; no part of the script data.
+    std::unordered_set<std::wstring> _bookmarks_checked;
     bool _eof_flag = false;
     LineTrackVar<CommandResult> _previous_command_result{CommandResult::success};
     LineTrackVar<bool> parsing_scenario{false};

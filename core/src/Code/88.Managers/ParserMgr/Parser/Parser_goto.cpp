@@ -1,6 +1,12 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -76,6 +82,20 @@ std::optional<std::pair<int32_t, JumpScan>> FindBookmark(const std::vector<std::
     return std::nullopt;
 }
 
+// The first bookmark of a name wins; a second one of that name is named with both lines.
+void WarnOfSecondBookmark(const std::vector<std::wstring>& lines, int32_t first, JumpScan scan,
+                          const std::wstring& bookmark)
+{
+    for (size_t i = static_cast<size_t>(first); i < lines.size(); ++i) {
+        if (scan.Step(lines[i], bookmark)) {
+            CLogMgr::Log(CLogMgr::warning,
+                         fmt::format(L"{}bookmark '{}' is defined twice, on lines {} and {}; jumps go to line {}",
+                                     CLogMgr::ScriptLinePlace(), bookmark, first, i + 1, first));
+            return;
+        }
+    }
+}
+
 void LogMissingBookmark(const std::wstring& bookmark)
 {
     ZAV_LOG_ERROR(L"[warp_to_bookmark] bookmark: '{}' does not exist. The jump is not made; the script reads on.",
@@ -125,6 +145,8 @@ bool Parser::warp_to_bookmark(const std::wstring& bookmark)
         return false;
     }
     const auto& [line, scan] = *found;
+    if (_bookmarks_checked.insert(bookmark).second)
+        WarnOfSecondBookmark(_lines, line, scan, bookmark);
     int32_t mainLine = -1;
     if (CParserMgr::Exists()) {
         if (const std::shared_ptr<Parser> mainParser = CParserMgr::GetInstance().GetParserAtIndex_Optional(0))
