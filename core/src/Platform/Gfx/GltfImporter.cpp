@@ -30,12 +30,14 @@ struct GltfImporter::State {
 namespace {
 
 // tinygltf reads no file of its own: a .glb carries its data.
-bool noFileExists(const std::string&, void*) { return false; }
+// Every named file "exists", so the reader asks for it and its refusal says why, where a file
+// that is really there would otherwise be reported as not found.
+bool anyFileExists(const std::string&, void*) { return true; }
 std::string keepPath(const std::string& path, void*) { return path; }
-bool noFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*)
+bool noFileRead(std::vector<unsigned char>*, std::string* err, const std::string&, void*)
 {
     if (err)
-        *err += "external file not read: " + path + "\n";
+        *err += "only data inside the .glb is read";
     return false;
 }
 bool noFileWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
@@ -324,7 +326,7 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
         return false;
     }
     tinygltf::TinyGLTF loader;
-    tinygltf::FsCallbacks fs{&noFileExists, &keepPath, &noFileRead, &noFileWrite, nullptr};
+    tinygltf::FsCallbacks fs{&anyFileExists, &keepPath, &noFileRead, &noFileWrite, nullptr};
     loader.SetFsCallbacks(fs);
     loader.SetImageLoader(&deferImage, nullptr);
     std::string error;

@@ -11,6 +11,7 @@
 #include "Code/81.Components/Buffers/TilemapBuffer.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/Texture.h"
 #include "Platform/Utf8.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
@@ -299,6 +300,13 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
                                       info.margin, info.spacing, info.image_width, info.image_height));
 
         const NFilepath image_path(folder + L"/" + relative.substr(2));
+        // A missing picture is the map's mistake: named once, as the map names it, not as a failed
+        // texture and then a failed map.
+        if (CStreamLoadMgr::Exists() &&
+            !CStreamLoadMgr::GetInstance().get_stream_createIfNone(image_path, StreamLifetime::temporary,
+                                                                   CStreamLoadMgr::GetPath::data_dir))
+            return refuse(fmt::format(L"its tile set picture '{}' ({}) does not exist", relative,
+                                      image_path.GetFilepathFromTop()));
         const std::shared_ptr<Texture> texture =
             CTextureMgr::Exists() ? CTextureMgr::GetInstance().GetResource(image_path, StreamLifetime::temporary)
                                   : nullptr;

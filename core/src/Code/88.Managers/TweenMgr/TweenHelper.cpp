@@ -203,7 +203,7 @@ CTweenHelper::DurationToken CTweenHelper::getDurationFromToken(std::span<const s
     // A time or speed below 0 counts as 0, after an error.
     const auto take = [&result](double value, TweenInfo::DurationType type) {
         if (value < 0.0) {
-            ZAV_LOG_ERROR(L"duration: {} < 0", value);
+            ZAV_LOG_ERROR(L"duration: {} < 0; it counts as 0, so the change is made at once", value);
             value = 0.0;
         }
         result.valid = true;

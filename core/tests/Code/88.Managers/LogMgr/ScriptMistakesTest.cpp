@@ -1,7 +1,10 @@
 // An author's mistakes in a played script: each gives exactly one error line that names the script
 // and the line, says what is wrong, and the script reads on.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Support/FontGame.h"
+#include "Support/GlbFiles.h"
 #include "Support/LogCapture.h"
 #include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
@@ -22,6 +26,18 @@
 
 namespace zav {
 namespace {
+
+// A cube whose data names a file beside the model: a second buffer.
+std::string CubeNamingAFile()
+{
+    const std::string cube = Testing::CubeGlb({1, 1, 1, 1});
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, cube.data() + 12, sizeof jsonLength);
+    nlohmann::json json = nlohmann::json::parse(cube.substr(20, jsonLength));
+    const std::string binChunk = cube.substr(20 + jsonLength + 8);
+    json["buffers"].push_back({{"uri", "gift.bin"}, {"byteLength", 4}});
+    return Testing::GlbBytes(json, std::vector<std::uint8_t>(binChunk.begin(), binChunk.end()));
+}
 
 // Plays a main script of a good first line (x = 1), the mistake on line 2 and a last line, as the player.
 class MistakeGame {
@@ -36,9 +52,14 @@ public:
         Testing::TiledMap map;
         map.layers = {Testing::TiledLayer("ground", std::vector<int64_t>(12, 1))};
         host->WriteFile("Data/Maps/floor.json", map.Json());
+        host->WriteFile("Data/Models/far.glb", CubeNamingAFile());
+        host->WriteFile("Data/Models/gift.bin", std::string(4, '\0'));
         host->WriteFile("Data/Images/hero.atlas", "room.png\nsize: 4,4\nbody\n  bounds: 0,0,4,4\n");
         // A JSON export saved under a binary skeleton's name.
         host->WriteFile("Data/Images/hero.skel", R"({"skeleton": {"spine": "4.2.00"}, "bones": [{"name": "root"}]})");
+        Testing::TiledMap gap = map;
+        gap.tilesets.front().image = "./nothere.png";
+        host->WriteFile("Data/Maps/gap.json", gap.Json());
         host->WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
@@ -109,6 +130,11 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
          "duration '600ms' should be a number of milliseconds (or a speed such as 200ups); it counts as 0", 3},
         {"cg carol room.png 0 0 1\nbg carol room.png",
          "name 'carol' already belongs to an object of another kind (cg, where bg is wanted); use another name", 3},
+        {"tilemap floor gap.json 0 0 4 1",
+         "tile map '/maps/gap.json' refused: its tile set picture './nothere.png' (/maps/nothere.png) does not exist"},
+        {"cg carol room.png 0 0 1\nfadein carol -600", "duration: -600 < 0; it counts as 0, so the change is made at once", 3},
+        {"model gift far.glb 940 440 20", "could not create model: File read error : gift.bin : only data inside the "
+                                          ".glb is read GltfImporter: /models/far.glb cannot be read"},
         {"# a comment", "unknown command '#'; a comment starts with //"},
         {"spine_cg hero hero.skel hero.atlas 0 0 1 idle",
          "skeleton data: /images/hero.skel could not be loaded: it holds JSON text, not a binary skeleton; a JSON "
