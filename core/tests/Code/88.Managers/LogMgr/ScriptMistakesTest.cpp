@@ -203,6 +203,8 @@ TEST(ScriptMistakes, MistakesTheScriptRunsOnFromGiveOneWarningNamingTheLine)
         {"if (x == 2) SystemLog \"a\" else {\nSystemLog \"inside\"\n}", 2, braces},
         {"if (x == 2) SystemLog \"a\"\nelse {\nSystemLog \"inside\"\n}", 3, braces},
         {"if (x == 2) SystemLog \"a\"\nelseif (x == 1) {\nSystemLog \"inside\"\n}", 3, braces},
+        // An expression that reads an unset variable and succeeds says what it read.
+        {"SystemLog \"{{seen}} inside\"", 2, "'seen' is not set; it reads as undefined"},
         // The first of two bookmarks of one name is the one jumped to, named once however often.
         {"jump twice\nbookmark twice\nSystemLog \"inside\"\nbookmark twice\nvar x = x + 1\nif (x < 3) jump twice", 2,
          "bookmark 'twice' is defined twice, on lines 3 and 5; jumps go to line 3"},
