@@ -29,13 +29,8 @@ old=${2:+$(realpath "$2")}
 for player in "$new" ${old:+"$old"}; do
   [ -x "$player" ] || { echo "not a program: $player" >&2; exit 2; }
 done
-floors=${BENCH_FLOORS:-}
-if [ -z "$floors" ]; then
-  for candidate in "$repo/../shared/bench" "$repo/../../shared/bench"; do
-    [ -f "$candidate/floor.c" ] && floors=$(cd "$candidate" && pwd) && break
-  done
-fi
-[ -f "${floors:-.}/floor.c" ] || { echo "no shared/bench/floor.c found; set BENCH_FLOORS" >&2; exit 2; }
+# shellcheck source=floors.sh
+. "$here/floors.sh"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] || { echo "missing $font (package fonts-dejavu-core)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "missing Xvfb (package xvfb)" >&2; exit 2; }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,21 +76,170 @@ private:
 
 // Opens path below the folder handle with the kernel keeping every step, links included, beneath
 // it; /proc's magic links are never followed. glibc has no wrapper for openat2.
-int OpenBeneath(int folder, const std::string& path, int flags, mode_t mode = 0)
+long Openat2Beneath(int folder, const char* name, int flags, mode_t mode)
 {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+}
+
+int KernelBeneath(int folder, const std::string& path, int flags, mode_t mode)
+{
     const char* name = path.empty() ? "." : path.c_str();
     for (int attempt = 0;; ++attempt) {
-        const long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+        const long fd = Openat2Beneath(folder, name, flags, mode);
         if (fd >= 0)
             return static_cast<int>(fd);
         // EAGAIN: a rename elsewhere raced the lookup.
         if ((errno != EINTR && errno != EAGAIN) || attempt >= 16)
             return -1;
     }
+}
+
+// As many links as the kernel follows in one lookup before it answers ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Appends the components of a path so that the first one is taken last.
+void PushReversed(std::vector<std::string>& pending, std::string_view path)
+{
+    // A trailing slash asks for a folder: the last name is then a step into it, not the end.
+    if (path.size() > 1 && path.back() == '/')
+        pending.emplace_back(".");
+    size_t end = path.size();
+    while (end > 0) {
+        const size_t slash = path.find_last_of('/', end - 1);
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        if (end > start)
+            pending.emplace_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos)
+            break;
+        end = slash;
+    }
+}
+
+// The text of the link at folder/name ("" names the handle itself); nothing, errno set, when it is
+// not a link or cannot be read.
+std::optional<std::string> ReadLink(int folder, const std::string& name)
+{
+    char text[PATH_MAX + 1];
+    const ssize_t size = ::readlinkat(folder, name.c_str(), text, sizeof text);
+    if (size < 0)
+        return std::nullopt;
+    if (static_cast<size_t>(size) == sizeof text) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    return std::string(text, static_cast<size_t>(size));
+}
+
+bool IsLink(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The same lookup as KernelBeneath where openat2 is refused: one openat of a single name per step,
+// with O_NOFOLLOW, from the handle of the folder before it, so no step can leave through a link or
+// "..". A link is read and its text walked in its place from the folder that holds it; an absolute
+// one, or a ".." above the base, is refused with EXDEV, as openat2 refuses them. ".." goes back to
+// the handle kept for the folder before, never through the file system's own "..".
+int WalkBeneath(int base, const std::string& path, int flags, mode_t mode)
+{
+    std::vector<Descriptor> folders;  // entered below the base, the innermost last
+    const auto current = [&]() { return folders.empty() ? base : folders.back().Get(); };
+    std::vector<std::string> pending;
+    PushReversed(pending, path);
+    const bool followLast = (flags & O_NOFOLLOW) == 0;
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (folders.empty()) {
+                errno = EXDEV;
+                return -1;
+            }
+            folders.pop_back();
+            continue;
+        }
+        const bool last = pending.empty();
+        const int fd = last ? ::openat(current(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                            : ::openat(current(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::optional<std::string> target;
+        if (fd >= 0) {
+            if (!last) {
+                folders.emplace_back(fd);
+                continue;
+            }
+            // O_PATH opens a link itself: read that very link.
+            if (!followLast || (flags & O_PATH) == 0 || !IsLink(fd))
+                return fd;
+            const Descriptor link(fd);
+            target = ReadLink(fd, std::string());
+            if (!target)
+                return -1;
+        } else {
+            // A link answers ELOOP to O_NOFOLLOW, or ENOTDIR where a folder is asked for.
+            const int error = errno;
+            if ((error != ELOOP && error != ENOTDIR) || (last && !followLast))
+                return -1;
+            target = ReadLink(current(), name);
+            if (!target) {
+                errno = error;
+                return -1;
+            }
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return -1;
+        }
+        if (target->empty()) {
+            errno = ENOENT;
+            return -1;
+        }
+        if (target->front() == '/') {
+            errno = EXDEV;
+            return -1;
+        }
+        PushReversed(pending, *target);
+    }
+    // The path ends on the base or on a folder it went back to.
+    return ::openat(current(), ".", flags | O_CLOEXEC, mode);
+}
+
+// Whether openat2 may be used, asked once: where the kernel lacks it, a sandbox refuses it or a
+// tool does not know it (valgrind), every path is walked instead.
+int ProbeOpenat2()
+{
+    for (int attempt = 0;; ++attempt) {
+        const long fd = Openat2Beneath(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+        if (fd >= 0) {
+            ::close(static_cast<int>(fd));
+            return 0;
+        }
+        if ((errno != EINTR && errno != EAGAIN) || attempt >= 16)
+            return errno;
+    }
+}
+
+int Openat2Refused()
+{
+    static const int refusal = ProbeOpenat2();
+    return refusal;
+}
+
+std::atomic<bool> s_forceWalk{false};
+
+// The one way in for every lookup beneath a base.
+int OpenBeneath(int folder, const std::string& path, int flags, mode_t mode = 0)
+{
+    if (PathLookup() == Lookup::walk)
+        return WalkBeneath(folder, path, flags, mode);
+    return KernelBeneath(folder, path, flags, mode);
 }
 
 std::string FoldAsciiUpper(std::string_view text)
@@ -471,6 +623,25 @@ bool WalkFolder(Descriptor folderFd, const std::string& folder, const std::strin
 
 Failure LastFailure() { return t_failure; }
 
+Lookup PathLookup()
+{
+    return s_forceWalk.load(std::memory_order_relaxed) || Openat2Refused() != 0 ? Lookup::walk : Lookup::openat2;
+}
+
+std::string DescribePathLookup()
+{
+    if (const int refusal = Openat2Refused()) {
+        const char* name = ::strerrorname_np(refusal);
+        return "openat2 is refused (" + (name ? std::string(name) : std::to_string(refusal)) +
+               "): paths are opened one component at a time beneath their folder";
+    }
+    if (PathLookup() == Lookup::walk)
+        return "paths are opened one component at a time beneath their folder (openat2 set aside)";
+    return "paths are opened with openat2, kept beneath their folder by the kernel";
+}
+
+void ForceWalk(bool walk) { s_forceWalk.store(walk, std::memory_order_relaxed); }
+
 std::optional<std::string> Contain(std::string_view relative)
 {
     std::vector<std::string_view> kept;
@@ -771,17 +942,20 @@ bool MakeFolders(std::string_view base, std::string_view relative)
     for (std::string_view part : Components(*cleaned)) {
         std::string next = Join(current, part);
         Descriptor there(OpenBeneath(root.fd.Get(), next, O_PATH));
-        if (!there && errno == ENOENT) {
+        // Kept at once: the listing's own lookups may leave errno changed even when they succeed.
+        int error = there ? 0 : errno;
+        if (error == ENOENT) {
             if (auto real = Cache().FindFolded(root, current, part)) {
                 next = Join(current, *real);
                 there = Descriptor(OpenBeneath(root.fd.Get(), next, O_PATH));
+                error = there ? 0 : errno;
             }
         }
         if (there) {
             struct stat info {};
             if (::fstat(there.Get(), &info) != 0 || !S_ISDIR(info.st_mode))
                 return Fail(ENOTDIR);
-        } else if (errno == ENOENT) {
+        } else if (error == ENOENT) {
             std::optional<Parent> parent = OpenParent(root, next);
             if (!parent)
                 return false;
@@ -789,7 +963,7 @@ bool MakeFolders(std::string_view base, std::string_view relative)
                 return Fail(errno);
             NoteCreated(root, next);
         } else {
-            return Fail(errno);
+            return Fail(error);
         }
         current = std::move(next);
     }

@@ -1,7 +1,8 @@
 // The file layer for game paths: every path is a base folder plus a path below it, never leaves the
 // base, and is matched against the real folders without regard to the case of A to Z.
-// Every file and folder is opened from a handle of the base with the kernel keeping the lookup
-// beneath it: a link that stays inside is followed, one that leads out is refused (Failure::outside).
+// Every file and folder is opened from a handle of the base and the lookup kept beneath it, by the
+// kernel (openat2) or, where that is refused, by a walk of one name at a time: a link that stays
+// inside is followed, one that leads out is refused (Failure::outside), either way.
 // All texts are UTF-8. Nothing here logs; callers report refusals in their own words.
 #pragma once
 
@@ -18,6 +19,15 @@ namespace zav::Fs {
 // Why the last call of this layer on this thread failed, so a caller can name a link that leads out.
 enum class Failure { none, missing, outside, other };
 Failure LastFailure();
+
+// How lookups are kept beneath their base: openat2 wherever the kernel and any sandbox allow it,
+// else the walk. A probe at the first lookup chooses, once for the run.
+enum class Lookup { openat2, walk };
+Lookup PathLookup();
+// The choice in a line for the log, with what refused openat2 when it was refused.
+std::string DescribePathLookup();
+// Tests: every lookup walks (true), or goes back to the probe's choice (false).
+void ForceWalk(bool walk);
 
 // The relative path with empty and "." segments dropped and each ".." taking one segment back;
 // nothing when a ".." would climb above the base. "" names the base itself.

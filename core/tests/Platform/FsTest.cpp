@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Support/TempGameDir.h"
@@ -21,7 +26,20 @@ namespace {
 
 using Testing::TempGameDir;
 
-TEST(FsTest, ContainRefusesClimbingAboveTheBase)
+// Every test below runs both ways: as the probe chose (openat2 where the kernel allows it) and with
+// each path walked one name at a time, as where openat2 is refused.
+class FsTest : public testing::TestWithParam<Fs::Lookup> {
+protected:
+    void SetUp() override { Fs::ForceWalk(GetParam() == Fs::Lookup::walk); }
+    void TearDown() override { Fs::ForceWalk(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lookups, FsTest, testing::Values(Fs::Lookup::openat2, Fs::Lookup::walk),
+                         [](const testing::TestParamInfo<Fs::Lookup>& info) {
+                             return info.param == Fs::Lookup::walk ? "Walked" : "AsProbed";
+                         });
+
+TEST(FsContainTest, RefusesClimbingAboveTheBase)
 {
     const struct {
         const char* relative;
@@ -49,7 +67,7 @@ TEST(FsTest, ContainRefusesClimbingAboveTheBase)
     }
 }
 
-TEST(FsTest, ResolvesEachComponentExactFirstThenFolded)
+TEST_P(FsTest, ResolvesEachComponentExactFirstThenFolded)
 {
     TempGameDir dir;
     dir.Write("Data/Images/BG.png", "upper");
@@ -71,7 +89,7 @@ TEST(FsTest, ResolvesEachComponentExactFirstThenFolded)
     EXPECT_TRUE(Fs::Exists(base, "data/images/bg.png"));
 }
 
-TEST(FsTest, ListingsFollowChangesMadeOnDisk)
+TEST_P(FsTest, ListingsFollowChangesMadeOnDisk)
 {
     TempGameDir dir;
     dir.Write("Data/One.txt", "1");
@@ -86,7 +104,7 @@ TEST(FsTest, ListingsFollowChangesMadeOnDisk)
     EXPECT_EQ(Fs::ReadFile(base, "data/one.txt"), "1");
 }
 
-TEST(FsTest, CreationsAndRemovalsGoIntoTheExistingCase)
+TEST_P(FsTest, CreationsAndRemovalsGoIntoTheExistingCase)
 {
     TempGameDir dir;
     dir.MakeDir("SaveData");
@@ -113,7 +131,7 @@ TEST(FsTest, CreationsAndRemovalsGoIntoTheExistingCase)
     EXPECT_FALSE(Fs::WriteFileAtomic(base, "a/../../x", "x"));
 }
 
-TEST(FsTest, AtomicWriteLeavesNoTemporaryFile)
+TEST_P(FsTest, AtomicWriteLeavesNoTemporaryFile)
 {
     TempGameDir dir;
     dir.MakeDir("Folder/Target");
@@ -131,7 +149,7 @@ TEST(FsTest, AtomicWriteLeavesNoTemporaryFile)
     EXPECT_TRUE(dir.List("Folder/Target").empty());
 }
 
-TEST(FsTest, FilesWrittenTogetherAreAllReplacedOrNoneIs)
+TEST_P(FsTest, FilesWrittenTogetherAreAllReplacedOrNoneIs)
 {
     // Which of the two files cannot be written, and what each target holds afterwards.
     struct Case {
@@ -161,7 +179,7 @@ TEST(FsTest, FilesWrittenTogetherAreAllReplacedOrNoneIs)
     }
 }
 
-TEST(FsTest, AScratchFileIsWrittenInPlaceAndNeverThroughALink)
+TEST_P(FsTest, AScratchFileIsWrittenInPlaceAndNeverThroughALink)
 {
     TempGameDir dir;
     dir.Write("Folder/old.txt", "a longer old text");
@@ -187,7 +205,7 @@ TEST(FsTest, AScratchFileIsWrittenInPlaceAndNeverThroughALink)
 }
 
 // The same bytes leave the file itself in place; other bytes, or a link, are replaced by a new file.
-TEST(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
+TEST_P(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
 {
     TempGameDir dir;
     dir.Write("Folder/a.txt", "same");
@@ -217,7 +235,7 @@ TEST(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
     EXPECT_EQ(dir.Read("Folder/other.txt"), "same");
 }
 
-TEST(FsTest, WalkDoesNotFollowLinks)
+TEST_P(FsTest, WalkDoesNotFollowLinks)
 {
     TempGameDir dir;
     TempGameDir outside;
@@ -245,8 +263,9 @@ TEST(FsTest, WalkDoesNotFollowLinks)
     EXPECT_EQ(visits, 0);
 }
 
-// A game folder whose links stay inside, lead out (directly, through a chain, by climbing, into
-// /proc) or name nothing, beside a folder that must never be touched.
+// A game folder whose links stay inside (also by climbing back in), lead out (directly, through a
+// chain, by climbing, into /proc, by an absolute name even of a file inside), name nothing, name a
+// file as a folder or name themselves, beside a folder that must never be touched.
 class LinkTree {
 public:
     LinkTree()
@@ -264,6 +283,10 @@ public:
         Link("out_file", "chain_out");
         Link("/proc/self/cwd", "proc");
         Link("In/missing.txt", "dangling");
+        Link("../In/Sub/../Target.txt", "In/up");
+        Link(game.Full("In/Target.txt"), "abs_in");
+        Link("In/Target.txt/", "file_as_dir");
+        Link("loop", "loop");
     }
 
     void Link(const std::string& target, const std::string& at) const
@@ -282,7 +305,7 @@ public:
 
 // Every operation through every kind of link: one that stays inside works, one that leads out is
 // refused as leading outside, and nothing outside the game folder changes.
-TEST(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
+TEST_P(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
 {
     using Op = std::function<bool(const std::string& base, const std::string& path)>;
     const Op read = [](auto& base, auto& path) { return Fs::ReadFile(base, path).has_value(); };
@@ -324,12 +347,18 @@ TEST(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
         {"read", read, "in/climb/victim.txt", F::outside},
         {"read", read, "proc/environ", F::outside},
         {"read", read, "dangling", F::missing},
+        {"read", read, "in/up", F::none},
+        {"read", read, "abs_in", F::outside},
+        {"read", read, "file_as_dir", F::missing},
+        {"read", read, "in/target.txt/x", F::missing},
+        {"read", read, "loop", F::other},
         {"exists", exists, "lnk_dir/sub", F::none},
         {"exists", exists, "out_file", F::outside},
         {"exists", exists, "dangling", F::missing},
         {"is folder", isFolder, "lnk_dir", F::none},
         {"is folder", isFolder, "out_dir", F::outside},
         {"is folder", isFolder, "proc", F::outside},
+        {"is folder", isFolder, "in/up", F::missing},
         {"write", write, "lnk_dir/new.txt", F::none},
         {"write", write, "out_dir/new.txt", F::outside},
         {"write", write, "in/climb/new.txt", F::outside},
@@ -343,6 +372,8 @@ TEST(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
         {"open", open, "out_file", F::outside},
         {"open", open, "chain_out", F::outside},
         {"open", open, "proc/new.txt", F::outside},
+        {"open", open, "abs_in", F::outside},
+        {"open", open, "loop", F::other},
         {"remove", remove, "lnk_dir/target.txt", F::none},
         {"remove", remove, "out_dir/victim.txt", F::outside},
         // The link goes, not what it names.
@@ -368,7 +399,7 @@ TEST(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
     }
 }
 
-TEST(FsTest, WhatALinkThatStaysInsideNamesIsWhatChanges)
+TEST_P(FsTest, WhatALinkThatStaysInsideNamesIsWhatChanges)
 {
     LinkTree tree;
     const std::string base = tree.game.Path();
@@ -392,9 +423,52 @@ TEST(FsTest, WhatALinkThatStaysInsideNamesIsWhatChanges)
         return true;
     }));
     std::sort(links.begin(), links.end());
-    EXPECT_EQ(links, (std::vector<std::string>{"In/climb", "chain", "chain_out", "dangling", "lnk_dir", "lnk_file",
-                                               "out_dir", "out_file", "proc"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"In/climb", "In/up", "abs_in", "chain", "chain_out", "dangling",
+                                               "file_as_dir", "lnk_dir", "lnk_file", "loop", "out_dir", "out_file",
+                                               "proc"}));
     EXPECT_TRUE(tree.OutsideUntouched());
+}
+
+// A lookup follows as many links in a row as the kernel does, and refuses the next as a loop.
+TEST_P(FsTest, LinkChainsEndWhereTheKernelsDo)
+{
+    TempGameDir dir;
+    dir.Write("target.txt", "end");
+    std::string previous = "target.txt";
+    for (int i = 1; i <= 41; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        ASSERT_EQ(::symlink(previous.c_str(), dir.Full(name).c_str()), 0);
+        previous = name;
+    }
+    EXPECT_EQ(Fs::ReadFile(dir.Path(), "c40"), "end");
+    EXPECT_FALSE(Fs::ReadFile(dir.Path(), "c41").has_value());
+    EXPECT_EQ(Fs::LastFailure(), Fs::Failure::other);
+}
+
+// The probe chooses the walk exactly where openat2 is refused (the launcher that refuses it runs
+// these tests again), and the log line says what refused it.
+TEST(FsLookupTest, WalksWhereOpenat2IsRefused)
+{
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    const int refusal = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(static_cast<int>(fd));
+    const std::string line = Fs::DescribePathLookup();
+    if (refusal != 0) {
+        EXPECT_EQ(Fs::PathLookup(), Fs::Lookup::walk);
+        EXPECT_NE(line.find(std::string("openat2 is refused (") + ::strerrorname_np(refusal) + ")"),
+                  std::string::npos)
+            << line;
+    } else {
+        EXPECT_EQ(Fs::PathLookup(), Fs::Lookup::openat2);
+        EXPECT_NE(line.find("with openat2"), std::string::npos) << line;
+    }
+    Fs::ForceWalk(true);
+    EXPECT_EQ(Fs::PathLookup(), Fs::Lookup::walk);
+    Fs::ForceWalk(false);
 }
 
 }  // namespace

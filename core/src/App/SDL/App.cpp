@@ -127,6 +127,7 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     ZAV_LOG("extern compiled: {}.{}.{}", SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL);
     ZAV_LOG("extern linked: {}.{}.{}", linked.major, linked.minor, linked.patch);
     ZAV_LOG("system RAM: {} mbs\n", SDL_GetSystemRAM());
+    ZAV_LOG("{}", Fs::DescribePathLookup());
 
     ZAV_LOG("checking ConfigFileExists");
     // A file that is there but cannot be used says so: a missing file is not the only cause.
