@@ -85,20 +85,36 @@ std::optional<Decoded> refusal(std::string_view name, glm::ivec2 size, int maxSi
     return std::nullopt;
 }
 
-// Copies top-first packed rows into bottom-first storage with the packed alignment.
+// Copies top-first packed rows into bottom-first storage with the packed alignment. Grey becomes
+// RGB and grey with alpha RGBA, the grey in each colour channel: GL samples a one- or two-channel
+// texture as red, or red and green, so a grey picture would draw in false colours.
 std::optional<Image2D> fromTopFirst(const std::uint8_t* pixels, int width, int height, int channels)
 {
-    const std::optional<PixelFormat> format = pixelFormatForChannels(channels);
-    if (!format)
+    if (channels < 1 || channels > 4)
         return std::nullopt;
-    const PixelStorage storage = packedStorage(*format, width);
-    const std::size_t rowSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    const int outChannels = channels < 3 ? channels + 2 : channels;
+    const PixelFormat format = *pixelFormatForChannels(outChannels);
+    const PixelStorage storage = packedStorage(format, width);
+    const std::size_t inRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    const std::size_t rowSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(outChannels);
     // Packed rows are already aligned: the alignment is 4 only when the row size allows it.
     std::vector<std::uint8_t> data(rowSize * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(data.data() + rowSize * static_cast<std::size_t>(height - 1 - y),
-                    pixels + rowSize * static_cast<std::size_t>(y), rowSize);
-    return Image2D(storage, *format, {width, height}, std::move(data));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = pixels + inRow * static_cast<std::size_t>(y);
+        std::uint8_t* out = data.data() + rowSize * static_cast<std::size_t>(height - 1 - y);
+        if (channels == outChannels) {
+            std::memcpy(out, in, rowSize);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, in += channels) {
+            *out++ = in[0];
+            *out++ = in[0];
+            *out++ = in[0];
+            if (channels == 2)
+                *out++ = in[1];
+        }
+    }
+    return Image2D(storage, format, {width, height}, std::move(data));
 }
 
 Decoded decodeWebP(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide)

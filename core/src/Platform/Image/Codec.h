@@ -25,8 +25,9 @@ struct Decoded {
     std::string error;
 };
 
-// The picture in the bytes, with the format that follows its channel count (1 R8, 2 RG8,
-// 3 RGB8, 4 RGBA8), tightly packed rows and the alignment packedStorage gives. The size the header
+// The picture in the bytes as RGB8 or, when it has transparency, RGBA8: grey goes into each colour
+// channel, a palette through its table (with its transparency), 16-bit channels to 8 bits. Rows
+// are tightly packed, with the alignment packedStorage gives. The size the header
 // declares is read first: more than maxPixels, or a side above maxSide (no bound when 0), is refused
 // before anything is allocated ("image too large: 'name' WxH"). name is the file, for the error.
 Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +271,70 @@ TEST(CmdHandlerButton, TouchCommandsSetTheClickablesAndTheTouchAreas)
     host.Steps(2);
     EXPECT_EQ(FindButton(L"b")->GetBtnState(), BtnState::untouched);
     EXPECT_EQ(host.LogCount("\nclicked\n"), 1) << host.Log();
+}
+
+// A press is matched against what is under the pointer when it comes, hovered before or not: the
+// pointer arriving in the same frame, a tap with no motion before it, a second click at once.
+TEST(CmdHandlerButton, AClickIsTheButtonsWhateverTheHoverBeforeIt)
+{
+    using Raw = TriggerKeyState;
+    struct Event {
+        std::optional<CoreMath::Vector2f> pointer;
+        std::vector<Raw> clicks;  // within the one frame
+    };
+    struct Case {
+        const char* what;
+        const wchar_t* touchMode;
+        std::vector<std::vector<Event>> frames;
+        int clicks;
+    };
+    const CoreMath::Vector2f on(132, 116);
+    const Case cases[] = {
+        {"moved and pressed in one frame", L"0", {{{on, {Raw::down}}}, {{std::nullopt, {Raw::up}}}}, 1},
+        {"a tap: pressed there and released in one frame", L"1", {{{on, {Raw::down, Raw::up}}}}, 1},
+        {"a mouse tap in one frame", L"0", {{{on, {Raw::down, Raw::up}}}}, 1},
+        // The pointer where the press came, not where the frame left it.
+        {"pressed off it, then moved onto it and released there",
+         L"0",
+         {{{std::nullopt, {Raw::down}}, {on, {}}}, {{std::nullopt, {Raw::up}}}},
+         0},
+        {"pressed on it, moved off and back before the release",
+         L"0",
+         {{{on, {Raw::down}}, {CoreMath::Vector2f(0, 0), {}}}, {{on, {Raw::up}}}},
+         1},
+        {"two clicks, one right after the other",
+         L"0",
+         {{{on, {}}},
+          {{std::nullopt, {Raw::down}}},
+          {{std::nullopt, {Raw::up}}},
+          {{std::nullopt, {Raw::down}}},
+          {{std::nullopt, {Raw::up}}}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PointerHost host;
+        WriteChoiceGame(host);
+        ASSERT_TRUE(host.StartSized("// lines come from the test\n"));
+        ASSERT_EQ(host.RunFetched(L"button b up.png over.png down.png 100 100 0 SystemLog \"clicked\""),
+                  CommandResult::success)
+            << host.Log();
+        ASSERT_EQ(host.Run(std::wstring(L"touchMode b ") + c.touchMode), CommandResult::success);
+        host.MoveTo(0, 0);
+        host.Steps(2);
+        ASSERT_EQ(FindButton(L"b")->GetBtnState(), BtnState::untouched);
+        for (const std::vector<Event>& frame : c.frames) {
+            for (const Event& event : frame) {
+                if (event.pointer)
+                    CInputMgr::GetInstance().UpdateMouseZavPosition(*event.pointer);
+                for (const Raw raw : event.clicks)
+                    CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", raw);
+            }
+            host.Step();
+        }
+        host.Steps(5);
+        EXPECT_EQ(host.LogCount("\nclicked\n"), c.clicks) << host.Log();
+    }
 }
 
 TEST(CmdHandlerButton, ALabelIsATextChildCentredOnTheButtonInItsColour)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <barrier>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "Platform/Image/Codec.h"
 #include "Platform/Image/Image2D.h"
 #include "Platform/Image/Resize.h"
+#include "Support/PngFiles.h"
 
 using namespace zav;
 using Image::Image2D;
@@ -59,8 +61,8 @@ Bytes colourOf(int x, int t, int channels)
 
 }  // namespace
 
-// A file made outside the layer, red top row and blue bottom row, decodes blue row first; the
-// format follows the channel count and the recorded alignment follows the row size.
+// A file made outside the layer, red top row and blue bottom row, decodes blue row first; grey
+// comes out in each colour channel, and the recorded alignment follows the row size.
 TEST(ImageOrientation, ForeignPngDecodesBottomRowFirst)
 {
     const std::array<std::uint8_t, 4> red{255, 0, 0, 255};
@@ -69,12 +71,15 @@ TEST(ImageOrientation, ForeignPngDecodesBottomRowFirst)
         int channels;
         PixelFormat format;
         int alignment;  // of 3-pixel rows
+        // Grey files take the first channels: red has 255 there, blue 0.
+        Bytes top;
+        Bytes bottom;
     };
     const Case cases[] = {
-        {1, PixelFormat::R8Unorm, 1},
-        {2, PixelFormat::RG8Unorm, 1},
-        {3, PixelFormat::RGB8Unorm, 1},
-        {4, PixelFormat::RGBA8Unorm, 4},
+        {1, PixelFormat::RGB8Unorm, 1, {255, 255, 255}, {0, 0, 0}},
+        {2, PixelFormat::RGBA8Unorm, 4, {255, 255, 255, 0}, {0, 0, 0, 0}},
+        {3, PixelFormat::RGB8Unorm, 1, {255, 0, 0}, {0, 0, 255}},
+        {4, PixelFormat::RGBA8Unorm, 4, {255, 0, 0, 255}, {0, 0, 255, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
@@ -82,19 +87,17 @@ TEST(ImageOrientation, ForeignPngDecodesBottomRowFirst)
         Bytes topFirst;
         for (const auto& colour : {red, blue})
             for (int x = 0; x < width; ++x)
-                // Grey formats take the first channels: red has 255 there, blue 0.
                 topFirst.insert(topFirst.end(), colour.begin(), colour.begin() + c.channels);
 
         const auto image = Image::decode(stbPng(width, 2, c.channels, topFirst));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->format(), c.format);
-        EXPECT_EQ(image->pixelSize(), c.channels);
         EXPECT_EQ(image->size(), glm::ivec2(width, 2));
         EXPECT_EQ(image->storage().alignment(), c.alignment);
-        ASSERT_EQ(image->data().size(), std::size_t(2 * width * c.channels));
+        ASSERT_EQ(image->data().size(), 2 * width * c.top.size());
         for (int x = 0; x < width; ++x) {
-            EXPECT_EQ(pixelAt(*image, x, 0), Bytes(blue.begin(), blue.begin() + c.channels));
-            EXPECT_EQ(pixelAt(*image, x, 1), Bytes(red.begin(), red.begin() + c.channels));
+            EXPECT_EQ(pixelAt(*image, x, 0), c.bottom);
+            EXPECT_EQ(pixelAt(*image, x, 1), c.top);
         }
     }
 }
@@ -150,11 +153,15 @@ TEST(ImagePng, RoundTripKeepsPixelsInBottomFirstOrder)
         ASSERT_TRUE(png);
         const auto decoded = Image::decode(*png);
         ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->format(), c.format);
+        // A grey plane comes back with its grey in each colour channel.
+        const bool grey = c.format == PixelFormat::R8Unorm;
+        EXPECT_EQ(decoded->format(), grey ? PixelFormat::RGB8Unorm : c.format);
         ASSERT_EQ(decoded->size(), c.size);
         for (int y = 0; y < c.size.y; ++y)
-            for (int x = 0; x < c.size.x; ++x)
-                EXPECT_EQ(pixelAt(*decoded, x, y), colourOf(x, y, ps)) << x << "," << y;
+            for (int x = 0; x < c.size.x; ++x) {
+                const Bytes colour = colourOf(x, y, ps);
+                EXPECT_EQ(pixelAt(*decoded, x, y), grey ? Bytes(3, colour[0]) : colour) << x << "," << y;
+            }
     }
 }
 
@@ -169,6 +176,69 @@ TEST(ImagePng, RgbRowNotMultipleOfFourDecodesWithPackedStride)
     EXPECT_EQ(Bytes(image->data().begin(), image->data().end()), topFirst);
     EXPECT_EQ(pixelAt(*image, 2, 0), (Bytes{7, 8, 9}));
     EXPECT_EQ(image->pixel(3, 0), nullptr);
+}
+
+// Every colour type and bit depth a paint program writes decodes to the RGBA picture it was made
+// from, as RGB where the file has no transparency.
+TEST(ImagePng, EveryColourTypeAndDepthDecodesToItsRgbaOriginal)
+{
+    using Testing::PngColour;
+    using Testing::PngKind;
+    using Testing::Rgba;
+    const int w = 5, h = 4;
+    // Levels (of `levels`) per channel, grey or not, alphas or not, the first pixel clear or not; the
+    // clear colour is no level's.
+    const auto picture = [&](int levels, bool grey, bool alpha, bool clearFirst) {
+        std::vector<Rgba> pixels;
+        for (int i = 0; i < w * h; ++i) {
+            const auto level = [&](int k) { return static_cast<std::uint8_t>((i + k) % levels * 255 / (levels - 1)); };
+            const std::uint8_t a = alpha ? static_cast<std::uint8_t>(i * 53 % 256) : 255;
+            pixels.push_back(grey ? Rgba{level(0), level(0), level(0), a} : Rgba{level(0), level(3), level(7), a});
+        }
+        if (clearFirst)
+            pixels[0] = grey ? Rgba{100, 100, 100, 0} : Rgba{100, 101, 102, 0};
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        PngKind kind;
+        std::vector<Rgba> pixels;
+    };
+    const Case cases[] = {
+        {"grey 1-bit", {PngColour::grey, 1}, picture(2, true, false, false)},
+        {"grey 2-bit", {PngColour::grey, 2}, picture(4, true, false, false)},
+        {"grey 4-bit", {PngColour::grey, 4}, picture(16, true, false, false)},
+        {"grey 8-bit", {PngColour::grey, 8}, picture(256, true, false, false)},
+        {"grey 16-bit", {PngColour::grey, 16}, picture(256, true, false, false)},
+        {"grey 8-bit, one grey clear", {PngColour::grey, 8, true}, picture(16, true, false, true)},
+        {"grey 16-bit, one grey clear", {PngColour::grey, 16, true}, picture(16, true, false, true)},
+        {"grey + alpha 8-bit", {PngColour::greyAlpha, 8}, picture(256, true, true, false)},
+        {"grey + alpha 16-bit", {PngColour::greyAlpha, 16}, picture(256, true, true, false)},
+        {"palette 1-bit", {PngColour::palette, 1}, picture(2, true, false, false)},
+        {"palette 2-bit with clear", {PngColour::palette, 2}, picture(3, false, false, true)},
+        {"palette 4-bit", {PngColour::palette, 4}, picture(4, false, false, false)},
+        {"palette 8-bit with alpha", {PngColour::palette, 8}, picture(256, false, true, false)},
+        {"RGB 8-bit", {PngColour::rgb, 8}, picture(256, false, false, false)},
+        {"RGB 16-bit", {PngColour::rgb, 16}, picture(256, false, false, false)},
+        {"RGB 8-bit, one colour clear", {PngColour::rgb, 8, true}, picture(16, false, false, true)},
+        {"RGBA 8-bit", {PngColour::rgba, 8}, picture(256, false, true, false)},
+        {"RGBA 16-bit", {PngColour::rgba, 16}, picture(256, false, true, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Testing::PngOfKind(w, h, c.pixels, c.kind);
+        const auto image = Image::decode(Bytes(file.begin(), file.end()));
+        ASSERT_TRUE(image);
+        const bool clear = std::any_of(c.pixels.begin(), c.pixels.end(), [](const Rgba& p) { return p[3] != 255; });
+        EXPECT_EQ(image->format(), clear ? PixelFormat::RGBA8Unorm : PixelFormat::RGB8Unorm);
+        ASSERT_EQ(image->size(), glm::ivec2(w, h));
+        for (int t = 0; t < h; ++t)
+            for (int x = 0; x < w; ++x) {
+                const Rgba& p = c.pixels[static_cast<std::size_t>(t * w + x)];
+                EXPECT_EQ(pixelAt(*image, x, h - 1 - t), Bytes(p.begin(), p.begin() + image->pixelSize()))
+                    << x << "," << t;
+            }
+    }
 }
 
 TEST(ImageWebP, LosslessImageDecodesExactly)

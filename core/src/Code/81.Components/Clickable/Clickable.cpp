@@ -34,6 +34,12 @@ bool ClickDown()
     return state == KeyState::down || state == KeyState::pressed_start || state == KeyState::pressed;
 }
 
+// The left click went down in this step: whatever the pointer is on now is what it pressed.
+bool ClickStarts()
+{
+    return CInputMgr::Exists() && CInputMgr::GetInstance().GetZavKeyStateInfo(L"l.click").state == KeyState::down;
+}
+
 // Key triggers on "l.click" stay silent in this step.
 void TakeClick()
 {
@@ -177,10 +183,12 @@ void CClickable::UpdatePointer(bool touch)
         TakeClick();
         if (pressing) {
             UpdateState(State::held);
-        } else if (touch && before == State::untouched) {
-            UpdateState(State::touched);
-            UpdateState(State::pressed);
         } else if (!touch && before == State::touched) {
+            UpdateState(State::pressed);
+        } else if (ClickStarts() || (touch && before == State::untouched)) {
+            // The press is on the object whether or not the pointer hovered it in an earlier step: it
+            // may have arrived with the press, or come back right after the last click.
+            UpdateState(State::touched);
             UpdateState(State::pressed);
         } else {
             // A press that starts off the object does not touch it until released.

@@ -96,6 +96,20 @@ void CInputMgr::UpdateMouseZavPosition(const CoreMath::Vector2f& window_position
         CHECK(!_keyriggers_triggered_this_frame);
         return;
     }
+    // A press is matched against what is under the pointer when it comes: a move after it in the same
+    // frame waits for the next step, as a second change of a key does.
+    if (const auto click = _raw_key_states.find(L"l.click"); click != _raw_key_states.end() && click->second.changed &&
+                                                              click->second.raw == TriggerKeyState::down &&
+                                                              CoreMgr::Exists()) {
+        CoreMgr::GetInstance().PushEventFunction(
+            EventFunction::Persistent(L"UpdateMouseZavPosition after a press",
+                                      [window_position] {
+                                          if (CInputMgr::Exists())
+                                              CInputMgr::GetInstance().UpdateMouseZavPosition(window_position);
+                                      }),
+            EventFunctionPushMode::append);
+        return;
+    }
     // A minimised window or an unset render size maps nowhere: the last position stands.
     CoreMath::Vector2f position;
     if (!MapPosition(window_position, true, position))

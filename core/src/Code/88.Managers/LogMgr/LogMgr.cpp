@@ -226,13 +226,16 @@ bool CLogMgr::IsSkipping()
 
 CLogMgr::WriteDecision CLogMgr::DecideNow() { return WriteDecision{_enabled.load(), IsSkipping()}; }
 
-void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
+void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait) { Enqueue(text, {}, type, wait); }
+
+void CLogMgr::Enqueue(const std::wstring& text, const std::wstring& boxText, LogType type, bool wait)
 {
     if (text.empty())
         return;
     std::wstring entry = type == error ? NHelper::trim_lhs(text) : text;
     if (entry.empty())
         entry = L"error without a reason";
+    std::wstring box = boxText.empty() ? entry : boxText;
 
     // What a library printed on its error channel just before an error is that error's reason:
     // joined onto the error's first line, not left on lines of its own.
@@ -245,19 +248,22 @@ void CLogMgr::LogActual(const std::wstring& text, LogType type, bool wait)
             if (type == error) {
                 const std::wstring reason = JoinedLines(Utf8::DecodeEscaped(TakeText(capture->errorOutput)));
                 if (!reason.empty()) {
-                    const size_t lineEnd = std::min(entry.find(L'\n'), entry.size());
-                    entry.insert(lineEnd, L": " + reason);
+                    for (std::wstring* joined : {&entry, &box}) {
+                        const size_t lineEnd = std::min(joined->find(L'\n'), joined->size());
+                        joined->insert(lineEnd, L": " + reason);
+                    }
                 }
             } else {
                 capturedError = TakeText(capture->errorOutput);
             }
         }
     }
-    if (entry.back() != L'\n')
-        entry += L'\n';
+    for (std::wstring* ended : {&entry, &box})
+        if (ended->back() != L'\n')
+            *ended += L'\n';
 
     if (type == error || type == message)
-        PushPopup(type, entry);
+        PushPopup(type, box);
 
     if (!_enabled.load())
         return;
@@ -328,6 +334,18 @@ void CLogMgr::PushPopup(LogType type, const std::wstring& text)
 {
     if (CoreHelper::CoreVars().app_type.load() == 0)
         return;
+    // A mistake that a command and the layers beneath it each report opens one box, the first: the
+    // player closes one box per mistake, and the log has every line.
+    if (type == error) {
+        const std::wstring place = ScriptLinePlace();
+        if (!place.empty()) {
+            const int32_t step = CoreHelper::CoreVars().core_update_frame_id;
+            if (place == _lastPopupPlace && step == _lastPopupStep)
+                return;
+            _lastPopupPlace = place;
+            _lastPopupStep = step;
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(_logMutex);
         _popups.push_back({type, text});
@@ -576,13 +594,18 @@ std::wstring CLogMgr::ScriptLinePlace()
 
 void CLogMgr::LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function)
 {
-    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function), NHelper::trim_lhs(text)));
+    // The engine's source place is for whoever reads the log; a player's box says what happened.
+    const std::wstring message = type == error ? ErrorText(text) : NHelper::trim_lhs(text);
+    const std::wstring entry = NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function), message);
+    if (Exists())
+        GetInstance().Enqueue(entry, message, type, false);
+    else
+        EchoToConsole(type, NHelper::ws2s(entry));
 }
 
 void CLogMgr::LogAt(LogType type, std::string_view utf8Text, const char* file, int line, const char* function)
 {
-    Log(type, NHelper::AppendSourceLocation(fmt::format("{}:{}:{}", file, line, function),
-                                            NHelper::trim_lhs(Utf8::DecodeEscaped(utf8Text))));
+    LogAt(type, Utf8::DecodeEscaped(utf8Text), file, line, function);
 }
 
 }  // namespace zav

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -82,7 +83,7 @@ public:
     // blank lines, is never empty, and is led by ScriptLinePlace.
     static void Log(LogType type, const std::wstring& text);
     static void Log(LogType type, std::string_view utf8Text);
-    // The same, followed by "\n(file:line:function)".
+    // The same, followed by "\n(file:line:function)" in the log; a popup of it leaves that out.
     static void LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function);
     static void LogAt(LogType type, std::string_view utf8Text, const char* file, int line, const char* function);
 
@@ -97,6 +98,8 @@ private:
         bool skipping = false;
     };
 
+    // LogActual with what a popup of the entry says instead of it (empty: the entry itself).
+    void Enqueue(const std::wstring& text, const std::wstring& boxText, LogType type, bool wait);
     WriteDecision DecideNow();
     bool IsSkipping();
     void PushPopup(LogType type, const std::wstring& text);
@@ -115,6 +118,10 @@ private:
     std::atomic<bool> _skipping{false};
     // Core thread only: a box being shown queues new popups for the next pass instead of nesting.
     bool _showingPopups = false;
+    // Core thread only: the script line and update step of the last error popup queued from a script
+    // line. Further errors of that line in that step are one mistake told by several layers.
+    std::wstring _lastPopupPlace;
+    int32_t _lastPopupStep = -1;
     // UTF-8 on a plain stream; only the worker writes it.
     std::ofstream _file;
     std::wstring _logText;

@@ -164,7 +164,7 @@ TEST_F(ModelBufferTest, EachKindOfFileGivesItsPartsSkinsAndMessages)
     }
 }
 
-TEST_F(ModelBufferTest, AGreyTextureIsSkippedAndAStripBecomesTriangles)
+TEST_F(ModelBufferTest, AGreyTextureIsReadAndAStripBecomesTriangles)
 {
     {
         Testing::GltfBuilder gltf = TriangleFile(true);
@@ -176,7 +176,8 @@ TEST_F(ModelBufferTest, AGreyTextureIsSkippedAndAStripBecomesTriangles)
         gltf.json["textures"] = json::array({{{"source", 0}}});
         Testing::LogCapture log;
         ASSERT_TRUE(Load("grey.glb", gltf.Glb()));
-        EXPECT_EQ(log.Count("Cannot load texture image, skipping"), 1) << log.Text();
+        // Grey pictures decode with the grey in each colour channel.
+        EXPECT_EQ(log.Count("Cannot load texture image, skipping"), 0) << log.Text();
     }
     {
         Testing::GltfBuilder gltf;

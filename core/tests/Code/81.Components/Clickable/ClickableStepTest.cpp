@@ -87,7 +87,10 @@ TEST_F(ClickableStepTest, MouseStep)
                                    {true, held, State::pressed, false, State::held, true},
                                    {true, down, State::held, false, State::held, true},
                                    {true, start, State::touched, false, State::pressed, true},
-                                   {true, down, State::untouched, false, State::untouched, true},
+                                   // A press that starts on the object is its, hovered before or not.
+                                   {true, down, State::untouched, false, State::pressed, true},
+                                   {true, down, State::clicked_up, false, State::pressed, true},
+                                   {true, start, State::untouched, false, State::untouched, true},
                                    {true, held, State::clicked_up, false, State::untouched, true},
                                    {true, up, State::pressed, false, State::clicked_up, false},
                                    {true, none, State::held, false, State::clicked_up, false},
@@ -108,7 +111,9 @@ TEST_F(ClickableStepTest, TouchStep)
     RunTable(TouchMode::touch, {
                                    {true, held, State::pressed, false, State::held, true},
                                    {true, down, State::untouched, false, State::pressed, true},
-                                   {true, down, State::touched, false, State::untouched, true},
+                                   {true, down, State::touched, false, State::pressed, true},
+                                   {true, down, State::clicked_up, false, State::pressed, true},
+                                   {true, held, State::touched, false, State::untouched, true},
                                    {true, held, State::clicked_up, false, State::untouched, true},
                                    {true, up, State::held, false, State::clicked_up, false},
                                    {true, none, State::untouched, false, State::untouched, false},
@@ -120,16 +125,21 @@ TEST_F(ClickableStepTest, TouchStep)
                                });
 }
 
-TEST_F(ClickableStepTest, ATouchPressGoesThroughTouchedToPressedInOneStep)
+// A touch, or a click that arrives with the pointer, goes through touched to pressed in one step.
+TEST_F(ClickableStepTest, APressWithoutHoverGoesThroughTouchedToPressedInOneStep)
 {
-    CClickable clickable;
-    clickable.GetData().touch_mode = TouchMode::touch;
-    clickable.SetTouchTest([] { return true; });
-    Record(clickable);
-    SetClick(KeyState::down);
-    clickable.UpdateInput();
-    EXPECT_EQ(calls, (std::vector<std::string>{"touched", "pressed"}));
-    EXPECT_EQ(clickable.GetData().state_prev, State::touched);
+    for (const TouchMode mode : {TouchMode::touch, TouchMode::mouse}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        calls.clear();
+        CClickable clickable;
+        clickable.GetData().touch_mode = mode;
+        clickable.SetTouchTest([] { return true; });
+        Record(clickable);
+        SetClick(KeyState::down);
+        clickable.UpdateInput();
+        EXPECT_EQ(calls, (std::vector<std::string>{"touched", "pressed"}));
+        EXPECT_EQ(clickable.GetData().state_prev, State::touched);
+    }
 }
 
 TEST_F(ClickableStepTest, OnlyHeldRepeatsAndCallbacksSeeBothStates)

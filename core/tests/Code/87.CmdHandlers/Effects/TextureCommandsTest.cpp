@@ -2,13 +2,20 @@
 // textures shown by sprites, their registry, their refusals, and a group drawn as one picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "Code/00.Core/SysVars.h"
 #include "Code/81.Components/Renderable.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "EffectsHost.h"
+#include "Support/PngFiles.h"
 
 namespace zav {
 namespace {
@@ -127,6 +134,75 @@ TEST_F(TextureCommands, ARenderParentDrawsItsChildrenAsOnePicture)
     ASSERT_EQ(host.Run(L"asRenderParent g false"), CommandResult::success);
     EXPECT_EQ(EffectsHost::Obj(L"g")->GetAbstractState().GetComponent<CRenderable>()._render_type_raw,
               RenderType::normal);
+}
+
+// Pictures of the PNG kinds a paint program writes besides 8-bit RGBA draw as they look: a white
+// snowflake in grey with alpha, a grey ramp, a palette with transparency and 16-bit RGBA.
+TEST(PngKindsDrawn, EachLooksAsItsRgbaOriginalOverTheBackground)
+{
+    using Testing::PngColour;
+    using Testing::Rgba;
+    const glm::ivec4 sky{30, 60, 120, 255};
+    const int side = 32;
+    // Six arms and a faint ring on clear ground, all white.
+    const auto snowAlpha = [](int x, int y) -> std::uint8_t {
+        const int dx = std::abs(x - 16), dy = std::abs(y - 16);
+        if (std::max(dx, dy) > 14)
+            return 0;
+        if (dx <= 1 || dy <= 1 || std::abs(dx - dy) <= 1)
+            return 255;
+        return std::max(dx, dy) == 7 ? 128 : 0;
+    };
+    const auto picture = [&](const std::function<Rgba(int, int)>& pixel) {
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    const auto greyOf = [](int x) { return static_cast<std::uint8_t>(x * 8); };
+    const Rgba quadrants[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 0}, {0, 0, 255, 128}};
+    const auto quadrant = [&](int x, int y) { return quadrants[(y >= side / 2) * 2 + (x >= side / 2)]; };
+    const auto deep = [](int x, int) { return x < side / 2 ? Rgba{200, 100, 50, 255} : Rgba{10, 20, 30, 128}; };
+
+    EffectsHost host;
+    host.WriteImage("sky.png", 64, 64, {30, 60, 120, 255});
+    host.WriteFile("Data/Images/snow.png",
+                   Testing::PngOfKind(side, side, picture([&](int x, int y) { return Rgba{255, 255, 255, snowAlpha(x, y)}; }),
+                                      {PngColour::greyAlpha, 8}));
+    host.WriteFile("Data/Images/ramp.png",
+                   Testing::PngOfKind(side, side, picture([&](int x, int) { return Rgba{greyOf(x), greyOf(x), greyOf(x), 255}; }),
+                                      {PngColour::grey, 8}));
+    host.WriteFile("Data/Images/pal.png", Testing::PngOfKind(side, side, picture(quadrant), {PngColour::palette, 4}));
+    host.WriteFile("Data/Images/deep.png", Testing::PngOfKind(side, side, picture(deep), {PngColour::rgba, 16}));
+    ASSERT_TRUE(host.StartDrawing());
+    ASSERT_EQ(host.RunFetched(L"bg back sky.png"), CommandResult::success) << host.Log();
+    int x0 = 0;
+    for (const wchar_t* name : {L"snow", L"ramp", L"pal", L"deep"}) {
+        ASSERT_EQ(host.RunFetched(fmt::format(L"cg {} {}.png {} 0 10", name, name, x0)), CommandResult::success)
+            << host.Log();
+        x0 += 40;
+    }
+    host.Step();
+    host.Draw();
+    host.SaveFrame("png_kinds", 0, 0, 160, 32);
+    EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+
+    const float half = 128.0f / 255.0f;
+    const glm::ivec4 white{255, 255, 255, 255};
+    ExpectRgba(host.Pixel(16, 16), white);
+    ExpectRgba(host.Pixel(16, 3), white);
+    ExpectRgba(host.Pixel(16 + 7, 16 + 3), Over(white, sky, half));
+    ExpectRgba(host.Pixel(16 + 4, 16 + 10), sky);
+    ExpectRgba(host.Pixel(0, 0), sky);
+    for (const int x : {0, 13, 31})
+        ExpectRgba(host.Pixel(40 + x, 20), {greyOf(x), greyOf(x), greyOf(x), 255});
+    ExpectRgba(host.Pixel(80 + 4, 4), {255, 0, 0, 255});
+    ExpectRgba(host.Pixel(80 + 28, 4), {0, 255, 0, 255});
+    ExpectRgba(host.Pixel(80 + 4, 28), sky);
+    ExpectRgba(host.Pixel(80 + 28, 28), Over({0, 0, 255, 255}, sky, half));
+    ExpectRgba(host.Pixel(120 + 4, 4), {200, 100, 50, 255});
+    ExpectRgba(host.Pixel(120 + 28, 4), Over({10, 20, 30, 255}, sky, half));
 }
 
 }  // namespace

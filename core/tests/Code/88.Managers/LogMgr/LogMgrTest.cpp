@@ -11,17 +11,23 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/00.Core/VNState.h"
+#include "Code/88.Managers/CommandMgr/CommandMgr.h"
+#include "Code/88.Managers/CommandMgr/Commands/Command.h"
+#include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Console.h"
 #include "Platform/Os.h"
 #include "Support/RecordingApp.h"
+#include "Support/ScriptHost.h"
+#include "Support/ShellHost.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 
@@ -439,6 +445,45 @@ TEST_F(LogMgrTest, AShellThatLogsWhileShowingABoxNeitherDeadlocksNorLosesThePopu
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(Count(boxes[0], "outer error"), 1);
     EXPECT_EQ(Count(boxes[1], "logged by the box"), 1);
+}
+
+// A mistake that a command and a layer beneath it both report: the log has both lines with the
+// engine's source places, the player one box per mistake that says what happened, without them.
+TEST(LogMgrBoxes, OneMistakeOpensOneBoxWithoutTheEnginesSourcePlace)
+{
+    Testing::ScriptHost::Options options;
+    options.appType = 1;
+    Testing::ScriptHost host(options);
+    ASSERT_TRUE(host.Start("twoLayers\ntwoLayers\nSystemLog \"the end\"\n"));
+    const CCommandMgr::TestCommandRegistration registration =
+        CCommandMgr::GetInstance().RegisterCommandForTest(std::make_shared<NCommand>(
+            L"twoLayers",
+            [](const ParseInfo&) {
+                ZAV_LOG_ERROR(L"picture 'tiles.png' is missing");
+                ZAV_LOG_ERROR(L"map 'floor.json' not read");
+                return CommandResult::failure_error_handled;
+            },
+            std::vector<std::wstring>{}, 1, 1, 0));
+    ASSERT_TRUE(host.StepUntil([&] { return host.LogCount("the end\n") > 0; })) << host.Log();
+
+    const std::string log = host.Log();
+    const std::string located = "\n(Zavren/core/tests/Code/88.Managers/LogMgr/LogMgrTest.cpp:";
+    EXPECT_EQ(Count(log, "picture 'tiles.png' is missing" + located), 2) << log;
+    EXPECT_EQ(Count(log, "map 'floor.json' not read" + located), 2) << log;
+    std::vector<std::string> boxes;
+    for (const auto& box : host.Shell().Boxes())
+        boxes.push_back(box.text);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (int line = 1; line <= 2; ++line) {
+        const std::string& box = boxes[static_cast<std::size_t>(line - 1)];
+        EXPECT_EQ(box.rfind("[Zavren] \n/scripts/main.txt:" + std::to_string(line) +
+                                ": picture 'tiles.png' is missing\n\n\n",
+                            0),
+                  0u)
+            << box;
+        EXPECT_EQ(Count(box, "floor.json"), 0) << box;
+        EXPECT_EQ(Count(box, ".cpp"), 0) << box;
+    }
 }
 
 TEST_F(LogMgrTest, APopupTheBoxCouldNotTakeStaysInFront)
