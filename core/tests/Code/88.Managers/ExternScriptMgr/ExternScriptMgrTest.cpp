@@ -156,7 +156,8 @@ TEST(ExternScriptMgr, ZeLogWritesOneLineThatCannotPassForTheEngines)
         SCOPED_TRACE(row.line);
         host.ClearLog();
         EXPECT_TRUE(Lua().Load(-1, row.text));
-        const std::string log = "\n" + host.Log();
+        std::string log(1, '\n');
+        log += host.Log();
         EXPECT_NE(log.find(std::string("\n") + row.line + "\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("\n(error) "), std::string::npos) << log;
         EXPECT_EQ(log.find("\n(warning) "), std::string::npos) << log;
