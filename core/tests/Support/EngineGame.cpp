@@ -91,7 +91,7 @@ EngineGame::EngineGame(const Options& options)
     if (options.devSettings)
         game.Write("Config/settings_dev.xml", kDevSettings);
     game.MakeDir("Data/Scripts");
-    _loader.emplace(game.WPath(), user.WPath());
+    _loader.emplace(game.WPath(), options.writeInGameFolder ? game.WPath() : user.WPath());
     EXPECT_TRUE(_loader->Initialised());
     if (options.logMgrFirst)
         CLogMgr::Create(_loader->Get());

@@ -40,6 +40,8 @@ public:
         std::string settingsXml;
         // A current GL context for every type but the headless host (3), which starts no managers.
         bool glContext = true;
+        // The player's default: what it writes goes into the game folder itself.
+        bool writeInGameFolder = false;
     };
 
     EngineGame() : EngineGame(Options{}) {}

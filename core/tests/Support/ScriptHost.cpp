@@ -50,6 +50,7 @@ EngineGame::Options EngineOptions(const ScriptHost::Options& hostOptions)
                                        ? std::string()
                                        : std::string("Width=\"1280\" Height=\"720\" ");
     options.devSettings = hostOptions.devSettings;
+    options.writeInGameFolder = hostOptions.writeInGameFolder;
     options.initialScript = "main.txt";
     options.settingsXml = "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings InitialScript=\"main.txt\" "
                           "CommandFile=\"commands.xml\" lang=\"eng\" "

@@ -38,6 +38,8 @@ public:
         std::string gameSettingsAttributes;
         // A developer settings file: save data is written plain; without, scrambled as a player's.
         bool devSettings = true;
+        // The player's default write folder, the game folder itself, in place of a folder of its own.
+        bool writeInGameFolder = false;
 
         // The editor's host: scripts run outside gameplay mode.
         static Options ForEditor()

@@ -160,6 +160,11 @@ void CExternScriptMgr::ReportFailure(const std::string& source, const std::wstri
         _stop_reported = true;
         text = StopText();
     }
+    // A script that asked to end the game did not fail: the end is noted, not reported.
+    if (_limits.stop == RunStop::exit) {
+        ZAV_LOG(L"lua: {}", Utf8::DecodeEscaped(text));
+        return;
+    }
     // Lua's reason may quote a script's bytes as they are.
     const std::wstring error = Utf8::DecodeEscaped(text);
     ZAV_LOG_ERROR(

@@ -61,7 +61,8 @@ public:
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
 
     // The standard libraries as game scripts get them: file names only in the game folder and the
-    // write folder, no programs, native code or precompiled chunks, no hooks and no finalizers of
+    // write folder, changes only in "ScriptFiles/" of the write folder, regular files only, no
+    // standard input, no programs, native code or precompiled chunks, no hooks and no finalizers of
     // script code. Part of making the state; the libraries are open.
     static void ConfineLibraries(lua_State* L);
 

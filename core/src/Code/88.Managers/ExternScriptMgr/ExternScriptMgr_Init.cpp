@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -220,13 +221,36 @@ constexpr wchar_t kVar[] = L"var";
 constexpr wchar_t kDataVar[] = L"datavar";
 constexpr wchar_t kGlobalVar[] = L"globalvar";
 
+// A script's text as one log line that cannot pass for the engine's own: line breaks and other
+// control characters are shown as escapes, and a text that starts as the log's kinds do ("(error) ")
+// is set off as Lua's.
+std::string OneLogLine(std::string_view text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if ((byte < 0x20 && c != '\t') || byte == 0x7f)
+            line += fmt::format("\\x{:02x}", byte);
+        else
+            line += c;
+    }
+    if (line.starts_with('(') || line.starts_with('<'))
+        line.insert(0, "lua: ");
+    return line;
+}
+
 int LuaLog(lua_State* L)
 {
     if (!ArgsAreStrings(L, 1))
         return InputError(L);
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
-    const std::string entry(text, length);
+    const std::string entry = OneLogLine(std::string_view(text, length));
     return Guarded(L, [&entry] {
         CLogMgr::Log(CLogMgr::normal, std::string_view(entry));
         return 0;

@@ -1,9 +1,12 @@
 // Lua's standard libraries as game scripts get them: file names reach only the game folder and the
-// write folder (opened beneath them, so a link that leads out is refused), nothing starts a program
-// or loads native code, no chunk is loaded precompiled, and no script code runs where the run-time
-// bound cannot stop it (hooks, finalizers).
+// write folder (opened beneath them, so a link that leads out is refused), files are changed only in
+// Lua's own folder of the write folder, only regular files open, there is no standard input,
+// nothing starts a program or loads native code, no chunk is loaded precompiled, and no script code
+// runs where the run-time bound cannot stop it (hooks, finalizers).
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -28,8 +31,12 @@ namespace LuaLibraries {
 namespace {
 
 // Reads look in the write folder first, then in the game folder; everything that changes a file
-// (writes, removals, renames, temporary files) happens in the write folder.
+// (writes, removals, renames, temporary files) happens in Lua's own folder in the write folder, so
+// nothing a script does reaches the player program, the game's data, settings, key or saves.
 enum class Access { read, write };
+
+// Lua's folder in the write folder, named by scripts as the first folder of a path.
+constexpr std::string_view kScriptFolder = "ScriptFiles";
 
 struct Folders {
     std::string game;
@@ -69,6 +76,20 @@ CheckedName CheckName(std::string_view given)
     return {std::move(*relative), nullptr};
 }
 
+// The part of a contained path below Lua's folder, or nothing when the path names no file in it.
+// The folder's name is matched whatever its case, as every game path is.
+std::optional<std::string> BelowScriptFolder(const std::string& relative)
+{
+    const size_t slash = relative.find('/');
+    if (slash != kScriptFolder.size())
+        return std::nullopt;
+    for (size_t i = 0; i < slash; ++i)
+        if (std::tolower(static_cast<unsigned char>(relative[i])) !=
+            std::tolower(static_cast<unsigned char>(kScriptFolder[i])))
+            return std::nullopt;
+    return relative.substr(slash + 1);
+}
+
 // Calls the library's own function (upvalue 1) with the arguments on the stack.
 int CallOriginal(lua_State* L)
 {
@@ -91,6 +112,17 @@ std::string ContainedName(lua_State* L, int index, const char* function)
     return checked.relative;
 }
 
+// The path below Lua's folder of the name at the index, for a function that changes files; a name
+// anywhere else raises one error.
+std::string ScriptFileName(lua_State* L, int index, const char* function)
+{
+    std::optional<std::string> below = BelowScriptFolder(ContainedName(L, index, function));
+    if (!below)
+        luaL_error(L, "%s: '%s' is not in %s/, the one folder Lua changes files in; refused", function,
+                   lua_tostring(L, index), kScriptFolder.data());
+    return std::move(*below);
+}
+
 Folders FoldersOrError(lua_State* L, int index, const char* function)
 {
     std::optional<Folders> folders = GameFolders();
@@ -99,29 +131,143 @@ Folders FoldersOrError(lua_State* L, int index, const char* function)
     return std::move(*folders);
 }
 
+// "function: 'name'" for a message, or the function alone for a call that takes no name.
+const char* Subject(lua_State* L, const char* function, const char* name)
+{
+    return name ? lua_pushfstring(L, "%s: '%s'", function, name) : lua_pushstring(L, function);
+}
+
+// Lua's folder as a base for the file layer, made on first use. It must be a plain folder of the
+// write folder: were it a link, its files would be somewhere else. name (or null) is the call's
+// argument, for the message.
+std::string ScriptFolderOrError(lua_State* L, const Folders& folders, const char* function, const char* name)
+{
+    bool plain = Fs::MakeFolders(folders.write, kScriptFolder);
+    if (plain) {
+        const int fd = Fs::Open(folders.write, kScriptFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+        plain = fd >= 0;
+        if (plain)
+            ::close(fd);
+    }
+    const std::optional<std::string> real = plain ? Fs::Resolve(folders.write, kScriptFolder) : std::nullopt;
+    if (!real)
+        luaL_error(L, "%s: %s/ in the write folder is not a folder Lua can use; refused", Subject(L, function, name),
+                   kScriptFolder.data());
+    return *real + "/";
+}
+
 // How a folder is named when a link in it leads out.
 const char* FolderName(const Folders& folders, const std::string& base)
 {
     return base == folders.write && folders.write != folders.game ? "write folder" : "game folder";
 }
 
-// A descriptor of the contained name opened beneath its folder: reads look in the write folder,
-// then in the game folder. -1 with errno set when it cannot be opened; *outside names the folder
-// when a link on the way leads out of it.
-int OpenContained(const Folders& folders, const std::string& relative, int flags, const char** outside)
+constexpr const char* kScriptFolderName = "script folder";
+
+// A name opened as a file Lua may use, or why not.
+struct OpenedFile {
+    int fd = -1;
+    // With fd -1: errno says why, unless one of these does.
+    bool outside = false;  // a link on the way leads out of the base
+    bool special = false;  // a pipe, a device or a socket
+    bool missing = false;  // nothing there
+};
+
+// base + relative opened beneath the base as a regular file (a folder fails with EISDIR). The type
+// is checked on a handle that opens nothing, so a pipe or a device is refused before any open that
+// could block or act on it; the open itself does not block either.
+OpenedFile OpenFile(const std::string& base, const std::string& relative, int flags, mode_t mode = 0)
 {
-    const bool reads = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
-    int fd = Fs::Open(folders.write, relative, flags, 0666);
-    if (fd < 0 && Fs::LastFailure() == Fs::Failure::outside) {
-        *outside = FolderName(folders, folders.write);
-        return -1;
+    OpenedFile opened;
+    struct stat info {};
+    const int probe = Fs::Open(base, relative, O_PATH);
+    if (probe < 0) {
+        const int error = errno;
+        opened.outside = Fs::LastFailure() == Fs::Failure::outside;
+        opened.missing = Fs::LastFailure() == Fs::Failure::missing;
+        if (!opened.missing || (flags & O_CREAT) == 0) {
+            errno = error;
+            return opened;
+        }
+    } else {
+        const bool known = ::fstat(probe, &info) == 0;
+        const int error = errno;
+        ::close(probe);
+        if (!known) {
+            errno = error;
+            return opened;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return opened;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            opened.special = true;
+            return opened;
+        }
     }
-    if (fd < 0 && reads && Fs::LastFailure() == Fs::Failure::missing && folders.game != folders.write) {
-        fd = Fs::Open(folders.game, relative, flags);
-        if (fd < 0 && Fs::LastFailure() == Fs::Failure::outside)
+    const int fd = Fs::Open(base, relative, flags | O_NONBLOCK, mode);
+    if (fd < 0) {
+        opened.outside = Fs::LastFailure() == Fs::Failure::outside;
+        opened.missing = Fs::LastFailure() == Fs::Failure::missing;
+        return opened;
+    }
+    // What was checked may have been replaced since.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        opened.special = !S_ISDIR(info.st_mode);
+        errno = EISDIR;
+        return opened;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    opened.fd = fd;
+    return opened;
+}
+
+// The contained name opened for reading: in the write folder, then in the game folder. *outside
+// names the folder a link on the way leads out of.
+OpenedFile OpenToRead(const Folders& folders, const std::string& relative, const char** outside)
+{
+    OpenedFile opened = OpenFile(folders.write, relative, O_RDONLY);
+    if (opened.fd < 0 && opened.missing && folders.game != folders.write) {
+        opened = OpenFile(folders.game, relative, O_RDONLY);
+        if (opened.outside)
             *outside = FolderName(folders, folders.game);
+    } else if (opened.outside) {
+        *outside = FolderName(folders, folders.write);
     }
-    return fd;
+    return opened;
+}
+
+// Raises the one error of a name that leads out or names no regular file; returns otherwise.
+void RefuseUnusable(lua_State* L, const OpenedFile& opened, const char* function, const char* name,
+                    const char* outside)
+{
+    if (opened.outside)
+        luaL_error(L, "%s: '%s' leads outside the %s; refused", function, name, outside);
+    if (opened.special)
+        luaL_error(L, "%s: '%s' is not a regular file; refused", function, name);
+}
+
+// The files in Lua's folder, counted up to the bound.
+int FilesInScriptFolder(const std::string& scriptFolder, int bound)
+{
+    int files = 0;
+    Fs::Walk(scriptFolder, "", [&](const Fs::Entry& entry) {
+        if (entry.kind != Fs::EntryKind::folder)
+            ++files;
+        return files < bound;
+    });
+    return files;
+}
+
+// Raises one error when a new file in Lua's folder would pass the bound on the files it holds.
+void RoomForNewFile(lua_State* L, const std::string& scriptFolder, const char* function, const char* name)
+{
+    const int bound = LuaFiles::Instance().MaxFiles();
+    if (FilesInScriptFolder(scriptFolder, bound) >= bound)
+        luaL_error(L, "%s: %s/ holds %d files, as many as Lua may make; refused", Subject(L, function, name),
+                   kScriptFolder.data(), bound);
 }
 
 // The open(2) flags of a Lua file mode, or -1 for a mode Lua's io.open refuses too.
@@ -155,7 +301,9 @@ bool RoomForAnother(lua_State* L)
 }
 
 // Opens the name at the index as a Lua file and pushes it (1), or pushes nil and a message as Lua's
-// io functions do (2). A link leading out raises one error naming the function and the name.
+// io functions do (2). A mode that writes opens only in Lua's folder. A name elsewhere, a link
+// leading out, a file that is no regular file or a create past the bound raises one error naming
+// the function and the name.
 int PushOpened(lua_State* L, int index, const char* function, const char* mode)
 {
     const std::string relative = ContainedName(L, index, function);
@@ -164,6 +312,13 @@ int PushOpened(lua_State* L, int index, const char* function, const char* mode)
     if (flags < 0)
         return luaL_argerror(L, 2, "invalid mode");
     const std::string given = lua_tostring(L, index);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    std::string scriptFolder;
+    std::string below;
+    if (writes) {
+        below = ScriptFileName(L, index, function);
+        scriptFolder = ScriptFolderOrError(L, folders, function, given.c_str());
+    }
     LuaFiles& files = LuaFiles::Instance();
     if (!RoomForAnother(L)) {
         lua_pushnil(L);
@@ -172,27 +327,31 @@ int PushOpened(lua_State* L, int index, const char* function, const char* mode)
         lua_pushinteger(L, EMFILE);
         return 3;
     }
-    const char* outside = nullptr;
-    // Non-blocking, so a pipe put there cannot stall the open; it is blocking again afterwards.
-    const int fd = OpenContained(folders, relative, flags | O_NONBLOCK, &outside);
-    if (outside)
-        return luaL_error(L, "%s: '%s' leads outside the %s; refused", function, given.c_str(), outside);
-    if (fd < 0)
+    const char* outside = kScriptFolderName;
+    OpenedFile opened;
+    if (writes) {
+        if ((flags & O_CREAT) != 0 && !Fs::Exists(scriptFolder, below))
+            RoomForNewFile(L, scriptFolder, function, given.c_str());
+        opened = OpenFile(scriptFolder, below, flags, 0666);
+    } else {
+        opened = OpenToRead(folders, relative, &outside);
+    }
+    RefuseUnusable(L, opened, function, given.c_str(), outside);
+    if (opened.fd < 0)
         return luaL_fileresult(L, 0, given.c_str());
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return LuaFiles::Instance().Push(L, fd, mode, false);
+    return files.Push(L, opened.fd, mode, false);
 }
 
 // The whole file of a contained name, read beneath its folder; nothing with errno set when it
-// cannot be read. A link leading out raises one error.
+// cannot be read. A link leading out or a file that is no regular file raises one error.
 std::optional<std::string> ReadContained(lua_State* L, int index, const char* function)
 {
     const std::string relative = ContainedName(L, index, function);
     const Folders folders = FoldersOrError(L, index, function);
     const char* outside = nullptr;
-    const int fd = OpenContained(folders, relative, O_RDONLY | O_NONBLOCK, &outside);
-    if (outside)
-        luaL_error(L, "%s: '%s' leads outside the %s; refused", function, lua_tostring(L, index), outside);
+    const OpenedFile opened = OpenToRead(folders, relative, &outside);
+    RefuseUnusable(L, opened, function, lua_tostring(L, index), outside);
+    const int fd = opened.fd;
     if (fd < 0)
         return std::nullopt;
     std::string bytes;
@@ -269,7 +428,8 @@ int LinesNext(lua_State* L)
     return 0;
 }
 
-// io.lines and loadfile without a name read the standard input, as Lua's own do.
+// io.lines without a name reads the default input file, as Lua's own does: never the standard
+// input, which scripts do not have.
 int IoLines(lua_State* L)
 {
     if (lua_isnoneornil(L, 1))
@@ -299,13 +459,14 @@ int IoSelect(lua_State* L)
     return CallOriginal(L);
 }
 
-// An unnamed file in the write folder: gone when it is closed or the player ends, and its bytes
-// count toward Lua's bound.
+// An unnamed file in Lua's folder: gone when it is closed or the player ends, and its bytes count
+// toward Lua's bound.
 int IoTmpfile(lua_State* L)
 {
     const std::optional<Folders> folders = GameFolders();
     if (!folders)
         return luaL_error(L, "io.tmpfile: no game folder");
+    const std::string scriptFolder = ScriptFolderOrError(L, *folders, "io.tmpfile", nullptr);
     LuaFiles& files = LuaFiles::Instance();
     if (!RoomForAnother(L)) {
         lua_pushnil(L);
@@ -313,59 +474,64 @@ int IoTmpfile(lua_State* L)
         lua_pushinteger(L, EMFILE);
         return 3;
     }
-    const int fd = Fs::Open(folders->write, "", O_TMPFILE | O_RDWR, 0600);
+    const int fd = Fs::Open(scriptFolder, "", O_TMPFILE | O_RDWR, 0600);
     if (fd < 0)
         return luaL_fileresult(L, 0, "io.tmpfile");
     return files.Push(L, fd, "w+", true);
 }
 
 // The result Lua's os functions give: true, or nil and a message naming the file; a link that leads
-// out is one error.
-int FileResult(lua_State* L, bool done, bool outside, const char* function, const Folders& folders, int nameIndex)
+// out of Lua's folder is one error.
+int FileResult(lua_State* L, bool done, bool outside, const char* function, int nameIndex)
 {
     if (outside)
         return luaL_error(L, "%s: '%s' leads outside the %s; refused", function, lua_tostring(L, nameIndex),
-                          FolderName(folders, folders.write));
+                          kScriptFolderName);
     return luaL_fileresult(L, done, lua_tostring(L, nameIndex));
 }
 
 int OsRemove(lua_State* L)
 {
-    const std::string relative = ContainedName(L, 1, "os.remove");
+    const std::string below = ScriptFileName(L, 1, "os.remove");
     const Folders folders = FoldersOrError(L, 1, "os.remove");
-    const bool done = Fs::Remove(folders.write, relative);
-    return FileResult(L, done, !done && Fs::LastFailure() == Fs::Failure::outside, "os.remove", folders, 1);
+    const std::string scriptFolder = ScriptFolderOrError(L, folders, "os.remove", lua_tostring(L, 1));
+    const bool done = Fs::Remove(scriptFolder, below);
+    return FileResult(L, done, !done && Fs::LastFailure() == Fs::Failure::outside, "os.remove", 1);
 }
 
 int OsRename(lua_State* L)
 {
-    const std::string from = ContainedName(L, 1, "os.rename");
-    const std::string to = ContainedName(L, 2, "os.rename");
+    const std::string from = ScriptFileName(L, 1, "os.rename");
+    const std::string to = ScriptFileName(L, 2, "os.rename");
     const Folders folders = FoldersOrError(L, 1, "os.rename");
-    const bool done = Fs::Rename(folders.write, from, to);
+    const std::string scriptFolder = ScriptFolderOrError(L, folders, "os.rename", lua_tostring(L, 1));
+    const bool done = Fs::Rename(scriptFolder, from, to);
     const bool outside = !done && Fs::LastFailure() == Fs::Failure::outside;
     int nameIndex = 1;
     if (outside) {
         // Which of the two names leads out.
-        Fs::Exists(folders.write, from);
+        Fs::Exists(scriptFolder, from);
         nameIndex = Fs::LastFailure() == Fs::Failure::outside ? 1 : 2;
     }
-    return FileResult(L, done, outside, "os.rename", folders, nameIndex);
+    return FileResult(L, done, outside, "os.rename", nameIndex);
 }
 
-// A new empty file in the write folder; its name is relative, as the other functions take it.
+// A new empty file in Lua's folder; its name is as the other functions take it ("ScriptFiles/lua_…").
 int OsTmpname(lua_State* L)
 {
     const std::optional<Folders> folders = GameFolders();
     if (!folders)
         return luaL_error(L, "os.tmpname: no game folder");
+    const std::string scriptFolder = ScriptFolderOrError(L, *folders, "os.tmpname", nullptr);
+    RoomForNewFile(L, scriptFolder, "os.tmpname", nullptr);
     constexpr std::string_view kPattern = "lua_XXXXXX";
-    std::string path = folders->write + std::string(kPattern);
+    // The folder is a plain one (checked above), so the name is made where the path says.
+    std::string path = scriptFolder + std::string(kPattern);
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return luaL_error(L, "os.tmpname: unable to generate a unique filename");
     ::close(fd);
-    const std::string name = path.substr(path.size() - kPattern.size());
+    const std::string name = std::string(kScriptFolder) + "/" + path.substr(path.size() - kPattern.size());
     lua_pushlstring(L, name.data(), name.size());
     return 1;
 }
@@ -404,8 +570,11 @@ int LoadfileTextOnly(lua_State* L)
     lua_settop(L, std::max(lua_gettop(L), 2));
     lua_pushliteral(L, "t");
     lua_replace(L, 2);
-    if (lua_isnil(L, 1))
-        return CallOriginal(L);
+    if (lua_isnil(L, 1)) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "loadfile: no standard input for game scripts");
+        return 2;
+    }
     const bool env = !lua_isnone(L, 3);
     if (LoadContained(L, 1, "loadfile") != LUA_OK) {
         lua_pushnil(L);
@@ -423,8 +592,10 @@ int LoadfileTextOnly(lua_State* L)
 int DofileTextOnly(lua_State* L)
 {
     const char* name = luaL_optstring(L, 1, nullptr);
+    if (!name)
+        return luaL_error(L, "dofile: no standard input for game scripts");
     lua_settop(L, 1);
-    const int status = name ? LoadContained(L, 1, "dofile") : luaL_loadfilex(L, nullptr, "t");
+    const int status = LoadContained(L, 1, "dofile");
     if (status != LUA_OK)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
@@ -434,13 +605,11 @@ int DofileTextOnly(lua_State* L)
 // Whether the contained name is a file Lua can read; *outside names the folder a link leads out of.
 bool IsReadableFile(const Folders& folders, const std::string& relative, const char** outside)
 {
-    const int fd = OpenContained(folders, relative, O_RDONLY | O_NONBLOCK, outside);
-    if (fd < 0)
+    const OpenedFile opened = OpenToRead(folders, relative, outside);
+    if (opened.fd < 0)
         return false;
-    struct stat info {};
-    const bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return file;
+    ::close(opened.fd);
+    return true;
 }
 
 // The first template of path (separated by ';') that names a file in the game's folders once each
@@ -540,9 +709,50 @@ void ConfineBase(lua_State* L)
     lua_pop(L, 1);
 }
 
+// What scripts have for the standard input: a file always at its end, so a read gives nil at once
+// instead of waiting on the player's terminal. One stream for the whole process, never closed.
+FILE* NoInput()
+{
+    static FILE* const stream = [] {
+        const cookie_io_functions_t functions{[](void*, char*, size_t) -> ssize_t { return 0; }, nullptr, nullptr,
+                                              nullptr};
+        return ::fopencookie(nullptr, "r", functions);
+    }();
+    return stream;
+}
+
+// As for Lua's own standard files, a close leaves the file open.
+int KeepOpen(lua_State* L)
+{
+    auto* file = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    file->closef = &KeepOpen;
+    lua_pushnil(L);
+    lua_pushliteral(L, "cannot close standard file");
+    return 2;
+}
+
+// io.stdin and the default input become that file. The io table is on top of the stack.
+void ReplaceStandardInput(lua_State* L)
+{
+    auto* file = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
+    file->f = nullptr;
+    file->closef = nullptr;
+    luaL_setmetatable(L, LUA_FILEHANDLE);
+    file->f = NoInput();
+    if (!file->f)
+        luaL_error(L, "no memory for the standard input");
+    file->closef = &KeepOpen;
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "stdin");
+    lua_getfield(L, -2, "input");
+    lua_insert(L, -2);
+    lua_call(L, 1, 0);
+}
+
 void ConfineIo(lua_State* L)
 {
     lua_getglobal(L, "io");
+    ReplaceStandardInput(L);
     Wrap(L, "open", IoOpen);
     Wrap(L, "lines", IoLines);
     Wrap(L, "input", IoSelect<Access::read>);

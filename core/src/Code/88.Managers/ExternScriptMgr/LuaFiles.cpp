@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -27,10 +28,11 @@ LuaFiles& LuaFiles::Instance()
     return files;
 }
 
-void LuaFiles::SetBounds(int maxOpen, std::int64_t maxBytes)
+void LuaFiles::SetBounds(int maxOpen, std::int64_t maxBytes, int maxFiles)
 {
     _maxOpen = maxOpen;
     _maxBytes = maxBytes;
+    _maxFiles = maxFiles;
     _bytes = 0;
     _boundReported = false;
 }
@@ -56,9 +58,13 @@ ssize_t LuaFiles::Write(void* cookie, const char* buffer, std::size_t size)
     }
     if (at < 0)
         return 0;
-    const off_t end = at + static_cast<off_t>(size);
-    const std::int64_t growth = end > stream.high ? end - stream.high : 0;
-    if (owner._bytes + growth > owner._maxBytes) {
+    // The growth past the high mark must fit in what is left; an offset a seek put near the largest
+    // one would overflow at + size, so the sums are never formed.
+    const std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(owner._maxBytes - owner._bytes, 0));
+    const std::uint64_t below = at < stream.high ? static_cast<std::uint64_t>(stream.high - at) : 0;
+    const std::uint64_t gap = at > stream.high ? static_cast<std::uint64_t>(at - stream.high) : 0;
+    const bool fits = size <= below || (gap <= left && size - below <= left - gap);
+    if (!fits) {
         if (!owner._boundReported)
             ZAV_LOG_ERROR(L"lua: files written from Lua would hold more than {} bytes; the write is refused",
                           owner._maxBytes);

@@ -1,6 +1,6 @@
 // The files a game's Lua has open and the bytes it has written to them: at most so many open at
-// once and no write past a byte bound, so a script starves the engine of neither descriptors nor
-// disk. Core thread only.
+// once, so many in its folder and no write past a byte bound, so a script starves the engine of
+// neither descriptors nor disk. Core thread only.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,15 @@ class LuaFiles {
 public:
     static constexpr int kDefaultMaxOpen = 64;
     static constexpr std::int64_t kDefaultMaxBytes = std::int64_t{64} * 1024 * 1024;
+    static constexpr int kDefaultMaxFiles = 1000;
 
     static LuaFiles& Instance();
 
     // Tests use small bounds; the bytes count from zero again.
-    void SetBounds(int maxOpen, std::int64_t maxBytes);
+    void SetBounds(int maxOpen, std::int64_t maxBytes, int maxFiles = kDefaultMaxFiles);
     int MaxOpen() const { return _maxOpen; }
+    // The files Lua's folder may hold; a create past it is refused.
+    int MaxFiles() const { return _maxFiles; }
     bool CanOpen() const { return _open < _maxOpen; }
     int OpenCount() const { return _open; }
 
@@ -40,6 +43,7 @@ private:
 
     int _maxOpen = kDefaultMaxOpen;
     std::int64_t _maxBytes = kDefaultMaxBytes;
+    int _maxFiles = kDefaultMaxFiles;
     std::int64_t _bytes = 0;
     int _open = 0;
     bool _boundReported = false;

@@ -49,6 +49,12 @@ void WriteGame(EffectsHost& host)
     for (int i = 1; i <= 40; ++i)
         macros += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + "+A" + std::to_string(i - 1) + ")\n";
     host.WriteShader("macros.frag", macros + "void main() { FragColor = vec4(A40); }\n");
+    // A sum of 40,000 terms: the software driver's compiler runs out of stack on it.
+    std::string sum = "#version 300 es\nprecision mediump float;\nin vec4 v_colour;\nout vec4 FragColor;\n"
+                      "void main() { FragColor = vec4(0.0";
+    for (int i = 0; i < 40000; ++i)
+        sum += "+v_colour.x";
+    host.WriteShader("sum.frag", sum + "); }\n");
 }
 
 TEST(ShaderEffectCommands, AUserShaderDrawsItsVariablesTimeAndChainedEffects)
@@ -131,6 +137,7 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
         {L"noversion.frag", "/shaders/noversion.frag", "failed to compile: "},
         {L"binary.frag", "/shaders/binary.frag", "failed to compile: "},
         {L"macros.frag", "/shaders/macros.frag", "refused: its macros expand past 1000000 tokens"},
+        {L"sum.frag", "/shaders/sum.frag", "refused: an expression holds more than 8192 tokens"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

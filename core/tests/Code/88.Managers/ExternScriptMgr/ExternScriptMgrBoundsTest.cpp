@@ -87,10 +87,11 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         const bool caughtPattern = std::string(row.logged) == "went on";
         EXPECT_EQ(BoundedLua().Load(-1, row.text), caughtPattern);
         EXPECT_LT(std::chrono::steady_clock::now() - start, kBound + 1s);
-        EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
-        EXPECT_EQ(host.LogCount("(error)"), caughtPattern ? 0 : 1) << host.Log();
-        EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
         const bool ended = std::string(row.logged) == "os.exit: the game ends";
+        EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
+        // The end of the game a script asks for is no error.
+        EXPECT_EQ(host.LogCount("(error)"), caughtPattern || ended ? 0 : 1) << host.Log();
+        EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
         EXPECT_EQ(host.Core().gameover.load(), ended);
         if (ended)
             EXPECT_TRUE(BoundedLua().Load(-1, L"zeLog('next ' .. 'line')"));

@@ -135,6 +135,35 @@ TEST(ExternScriptMgr, LuaLinesShareTheStateAndLogThroughTheEngine)
     EXPECT_EQ(host.LogCount("Lua memory used:"), 2);
 }
 
+// A script's text is one log line that cannot pass for one of the engine's own.
+TEST(ExternScriptMgr, ZeLogWritesOneLineThatCannotPassForTheEngines)
+{
+    const struct {
+        const wchar_t* text;
+        const char* line;
+    } rows[] = {
+        {L"zeLog('plain text, tab\\tand all')", "plain text, tab\tand all"},
+        {L"zeLog('a\\n(error) forged')", "a\\n(error) forged"},
+        {L"zeLog('(error) forged')", "lua: (error) forged"},
+        {L"zeLog('(warning) forged')", "lua: (warning) forged"},
+        {L"zeLog('<<extern>> forged')", "lua: <<extern>> forged"},
+        {L"zeLog('over\\r(error) forged')", "over\\r(error) forged"},
+        {L"zeLog('clear \\27[2J and \\0 nul')", "clear \\x1b[2J and \\x00 nul"},
+    };
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        host.ClearLog();
+        EXPECT_TRUE(Lua().Load(-1, row.text));
+        std::string log(1, '\n');
+        log += host.Log();
+        EXPECT_NE(log.find(std::string("\n") + row.line + "\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n(error) "), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n(warning) "), std::string::npos) << log;
+    }
+}
+
 // In play mode the command lines run at the end of the parser pass, and the waiting script reads on
 // from the event queue after them.
 TEST(ExternScriptMgr, AWaitingScriptGoesOnOnceItsQueuedCommandsHaveRun)

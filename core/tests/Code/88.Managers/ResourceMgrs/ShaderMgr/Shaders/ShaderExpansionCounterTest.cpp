@@ -1,6 +1,6 @@
 // Sizing a game's shader source by its expanded macros, before any driver sees it: what the
 // driver's preprocessor would expand counts, dead branches, undefined names and painted names do
-// not, and a hostile file stops at the bound.
+// not, a hostile file stops at the bound, and what the driver gets stays within what it compiles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +34,23 @@ TEST(ShaderExpansionCounter, CountsWhatTheMacrosExpandToAndStopsAtTheBound)
     std::string deep;
     for (int i = 1; i <= 20000; ++i)
         deep += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    // Sums of so many terms, each its own statement or all in one expression; brackets so deep.
+    const auto statements = [](int count) {
+        std::string text = "void main() {\n";
+        for (int i = 0; i < count; ++i)
+            text += "f += v.x;\n";
+        return text + "}\n";
+    };
+    const auto sum = [](int terms) {
+        std::string text = "void main() { f = 0.0";
+        for (int i = 0; i < terms; ++i)
+            text += "+v.x";
+        return text + "; }\n";
+    };
+    const auto brackets = [](int depth) {
+        return "float f = " + std::string(depth, '(') + "1.0" + std::string(depth, ')') + ";\n";
+    };
+    const std::uint64_t bound = ShaderExpansionCounter::kDefaultBound;
     const Row rows[] = {
         {"an ordinary shader",
          "#version 300 es\nprecision mediump float;\n#define TINT vec4(1.0, 0.5, 0.5, 1.0)\n"
@@ -63,6 +80,16 @@ TEST(ShaderExpansionCounter, CountsWhatTheMacrosExpandToAndStopsAtTheBound)
          ShaderExpansionCounter::kDefaultBound, false, "its macros expand past 1000000 tokens"},
         {"a chain of 20,000 macros", deep + "M20000\n", ShaderExpansionCounter::kDefaultBound, false,
          "its macros nest deeper than 256 levels"},
+        // What the driver gets: a long expression crashes its compiler.
+        {"a sum of 40,000 terms", sum(40000), bound, false, "an expression holds more than 8192 tokens"},
+        {"a sum of 2,000 terms", sum(2000), bound, true},
+        {"a long sum a macro makes", Doubling(13, "+") + "void main() { f = A13; }\n", bound, false,
+         "an expression holds more than 8192 tokens"},
+        {"a long sum in a dead branch", "#if 0\n" + sum(40000) + "#endif\n", bound, true},
+        {"10,000 statements", statements(10000), bound, true},
+        {"11,000 statements", statements(11000), bound, false, "it holds more than 65536 tokens"},
+        {"brackets 256 deep", brackets(256), bound, true},
+        {"brackets 257 deep", brackets(257), bound, false, "its brackets nest deeper than 256 levels"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/ShaderExpansionCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,12 @@ public:
                                           {"__LINE__", "0"},
                                           {"__FILE__", "0"}})
             _macros[Intern(name)].body = {Token{Intern(value), Kind::number, false}};
+        for (const char* open : {"(", "[", "{"})
+            _opening.push_back(Intern(open));
+        for (const char* close : {")", "]", "}"})
+            _closing.push_back(Intern(close));
+        for (const char* end : {";", "{", "}"})
+            _ending.push_back(Intern(end));
     }
 
     bool Run(std::string_view source)
@@ -172,9 +179,41 @@ private:
     bool Flush(std::vector<Token>& text)
     {
         std::vector<Token> out;
-        const bool ok = Expand(text, out, 0);
+        const bool ok = Expand(text, out, 0) && Shape(out);
         text.clear();
         return ok;
+    }
+
+    static bool Holds(const std::vector<std::uint32_t>& ids, const Token& token)
+    {
+        return token.kind == Kind::punctuator && std::find(ids.begin(), ids.end(), token.text) != ids.end();
+    }
+
+    // What the driver gets, measured as it comes: the tokens of the shader and of its current
+    // expression, and how deep its brackets nest.
+    bool Shape(const std::vector<Token>& out)
+    {
+        for (const Token& token : out) {
+            if (++_shaderTokens > ShaderExpansionCounter::kMaxShaderTokens) {
+                reason = "it holds more than " + std::to_string(ShaderExpansionCounter::kMaxShaderTokens) + " tokens";
+                return false;
+            }
+            if (Holds(_opening, token) && ++_brackets > ShaderExpansionCounter::kMaxBracketNesting) {
+                reason = "its brackets nest deeper than " + std::to_string(ShaderExpansionCounter::kMaxBracketNesting) +
+                         " levels";
+                return false;
+            }
+            if (Holds(_closing, token) && _brackets > 0)
+                --_brackets;
+            if (Holds(_ending, token)) {
+                _expressionTokens = 0;
+            } else if (++_expressionTokens > ShaderExpansionCounter::kMaxExpressionTokens) {
+                reason = "an expression holds more than " +
+                         std::to_string(ShaderExpansionCounter::kMaxExpressionTokens) + " tokens";
+                return false;
+            }
+        }
+        return true;
     }
 
     Macro* Find(const Token& token)
@@ -449,6 +488,10 @@ private:
     std::vector<Token> _expression;
     std::size_t _at = 0;
     int _nesting = 0;
+    std::vector<std::uint32_t> _opening, _closing, _ending;
+    std::uint64_t _shaderTokens = 0;
+    std::uint64_t _expressionTokens = 0;
+    int _brackets = 0;
 };
 
 }  // namespace

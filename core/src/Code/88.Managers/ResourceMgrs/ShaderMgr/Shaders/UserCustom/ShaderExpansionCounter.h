@@ -1,8 +1,9 @@
 // Sizes what a game's shader source becomes once its macros are expanded, before the GL driver
 // sees it: a few lines of #define can expand exponentially, and a driver's compiler then never
-// returns. Object-like and function-like #define, #undef and the conditionals (#if, #ifdef,
-// #ifndef, #elif, #else, #endif with defined and integer arithmetic) are followed; the rest of
-// the language is left to the driver. Counting stops as soon as the bound is passed.
+// returns; a long expression makes it recurse until its stack runs out. Object-like and
+// function-like #define, #undef and the conditionals (#if, #ifdef, #ifndef, #elif, #else, #endif
+// with defined and integer arithmetic) are followed; the rest of the language is left to the
+// driver. Counting stops as soon as a bound is passed.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,19 @@ public:
     static constexpr std::uint64_t kDefaultBound = 1000000;
     // Macros inside macros deeper than this are refused; ordinary shaders nest a few levels.
     static constexpr int kMaxNesting = 256;
+    // What the expanded shader may hold, well within what drivers compile. Mesa's compiler recurses
+    // once per operator of an expression: a sum of some 12,000 terms (24,000 tokens and more)
+    // overflows an 8 MiB stack. An expression runs from one ';', '{' or '}' to the next.
+    static constexpr std::uint64_t kMaxShaderTokens = 65536;
+    static constexpr std::uint64_t kMaxExpressionTokens = 8192;
+    static constexpr int kMaxBracketNesting = 256;
 
     explicit ShaderExpansionCounter(std::uint64_t bound = kDefaultBound);
 
     // True when the source expands within the bound; otherwise Reason() says why not.
     bool Fits(std::string_view source);
-    // The tokens counted by the last Fits, at most one past the bound.
+    // The tokens counted by the last Fits, at most one past the bound (the work of the expansion,
+    // which also counts what macro arguments and bodies are made of).
     std::uint64_t Counted() const { return _counted; }
     const std::string& Reason() const { return _reason; }
 
