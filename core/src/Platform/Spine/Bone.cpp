@@ -12,8 +12,38 @@ namespace {
 
 std::atomic<bool> g_y_down{false};
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+// Degrees to radians by π as a float holds it (3.1415927), as the skeletal tool counts them: its
+// cos 90° is a hair below zero, so an axis scaled to zero keeps the sign of zero the tool gives it,
+// and that sign decides which way atan2 turns a constraint that aims it.
+constexpr double kRadiansPerDegree = static_cast<double>(std::numbers::pi_v<float>) / 180.0;
+
+double Radians(double degrees) { return degrees * kRadiansPerDegree; }
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+struct Local {
+    double rotation, scaleX, scaleY, shearY;
+};
+
+// A local matrix as rotation, scales and y shear (no x shear): the y scale is the determinant over
+// the x scale, so a sheared y axis comes out shorter than it is, as the tool takes it.
+Local Decompose(double ra, double rb, double rc, double rd)
+{
+    const double scaleX = std::sqrt(ra * ra + rc * rc);
+    if (scaleX <= 1e-4)
+        return {90 - Degrees(std::atan2(rd, rb)), 0, std::sqrt(rb * rb + rd * rd), 0};
+    const double det = ra * rd - rb * rc;
+    return {Degrees(std::atan2(rc, ra)), scaleX, det / scaleX, -Degrees(std::atan2(ra * rb + rc * rd, det))};
+}
+
+// m⁻¹ · n for 2 × 2 matrices [a b; c d]; a singular m gives zero.
+void Solve(double ma, double mb, double mc, double md, double na, double nb, double nc, double nd, double& ra,
+           double& rb, double& rc, double& rd)
+{
+    const double det = ma * md - mb * mc;
+    const double inv = std::abs(det) > 1e-12 ? 1 / det : 0;
+    const double ia = md * inv, ib = -mb * inv, ic = -mc * inv, id = ma * inv;
+    ra = ia * na + ib * nc, rb = ia * nb + ib * nd, rc = ic * na + id * nc, rd = ic * nb + id * nd;
+}
 
 }  // namespace
 
@@ -106,38 +136,66 @@ void Bone::updateWorldTransform()
 
 void Bone::updateAppliedTransform()
 {
-    // The local values that give the world transform as it is now, through the parent as the
-    // normal inherit mode takes it.
+    // The local values that give the world transform as it is now, through what of the parent the
+    // bone's inherit mode takes.
     const double sy = isYDown() ? -1.0 : 1.0;
     double pa = 1, pb = 0, pc = 0, pd = sy, px = 0, py = 0;
     if (parent)
         pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d, px = parent->worldX, py = parent->worldY;
-    const double det = pa * pd - pb * pc;
-    const double inv = std::abs(det) > 1e-12 ? 1 / det : 0;
-    const double ia = pd * inv, ib = -pb * inv, ic = -pc * inv, id = pa * inv;
-    const double dx = worldX - px, dy = worldY - py;
-    ax = ia * dx + ib * dy;
-    ay = ic * dx + id * dy;
-    const double ra = ia * a + ib * c, rb = ia * b + ib * d, rc = ic * a + id * c, rd = ic * b + id * d;
-    ashearX = 0;
-    ascaleX = std::sqrt(ra * ra + rc * rc);
-    if (ascaleX > 1e-4) {
-        const double localDet = ra * rd - rb * rc;
-        ascaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0 ? -1.0 : 1.0);
-        arotation = Degrees(std::atan2(rc, ra));
-        const double yAngle = ascaleY != 0 ? Degrees(std::atan2(rd / ascaleY, rb / ascaleY)) : arotation + 90;
-        double shear = std::fmod(yAngle - arotation - 90, 360.0);
-        if (shear > 180)
-            shear -= 360;
-        else if (shear < -180)
-            shear += 360;
-        ashearY = shear;
+    double ra = 0, rb = 0, rc = 0, rd = 0, unused = 0;
+    // The origin always moves with the whole parent.
+    Solve(pa, pb, pc, pd, worldX - px, 0, worldY - py, 0, ax, unused, ay, unused);
+    if (!parent || inherit == Inherit::normal) {
+        Solve(pa, pb, pc, pd, a, b, c, d, ra, rb, rc, rd);
     } else {
-        ascaleX = 0;
-        ascaleY = std::sqrt(rb * rb + rd * rd);
-        ashearY = 0;
-        arotation = 90 - Degrees(std::atan2(rd, rb));
+        // The other modes work in the skeleton's y-up frame, as the world transform makes them.
+        const double wa = a, wb = b, wc = c * sy, wd = d * sy, qa = pa, qb = pb, qc = pc * sy, qd = pd * sy;
+        switch (inherit) {
+        case Inherit::onlyTranslation:
+            ra = wa, rb = wb, rc = wc, rd = wd;
+            break;
+        case Inherit::noRotationOrReflection: {
+            // Through the parent's scale and shear as the world transform takes them; the turn
+            // that takes away is not given back, as the tool does it.
+            double s = qa * qa + qc * qc, ma = qa, mc = qc, mb = 0, md = 0;
+            if (s > 1e-4) {
+                s = std::abs(qa * qd - qb * qc) / s;
+                mb = -qc * s;
+                md = qa * s;
+            } else {
+                ma = mc = 0;
+                mb = qb;
+                md = qd;
+            }
+            Solve(ma, mb, mc, md, wa, wb, wc, wd, ra, rb, rc, rd);
+            break;
+        }
+        default: {
+            // noScale, noScaleOrReflection: the unit axes the world transform put the bone's turn
+            // on, from the turn it has now, as the tool takes them; what is left of the world
+            // matrix on them is the new turn, scale and shear.
+            const double r = Radians(arotation), cos = std::cos(r), sin = std::sin(r);
+            double za = qa * cos + qb * sin, zc = qc * cos + qd * sin;
+            double s = std::sqrt(za * za + zc * zc);
+            if (s > 1e-5)
+                s = 1 / s;
+            za *= s;
+            zc *= s;
+            s = std::sqrt(za * za + zc * zc);
+            if (inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != (sy < 0))
+                s = -s;
+            const double up = std::numbers::pi / 2 + std::atan2(zc, za);
+            Solve(za, std::cos(up) * s, zc, std::sin(up) * s, wa, wb, wc, wd, ra, rb, rc, rd);
+            break;
+        }
+        }
     }
+    const Local local = Decompose(ra, rb, rc, rd);
+    arotation = local.rotation;
+    ascaleX = local.scaleX;
+    ascaleY = local.scaleY;
+    ashearX = 0;
+    ashearY = local.shearY;
 }
 
 void Bone::localToWorld(float lx, float ly, float& wx, float& wy) const
