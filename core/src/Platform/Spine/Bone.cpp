@@ -35,6 +35,43 @@ Local Decompose(double ra, double rb, double rc, double rd)
     return {Degrees(std::atan2(rc, ra)), scaleX, det / scaleX, -Degrees(std::atan2(ra * rb + rc * rd, det))};
 }
 
+// [a b; c d].
+struct Axes {
+    double a, b, c, d;
+};
+
+// What of a parent (y up) a noRotationOrReflection bone keeps: its scale and shear, measured along
+// its x axis; `turn` is the x axis's turn, which goes (degrees).
+Axes NoRotationAxes(const Axes& q, double& turn)
+{
+    double s = q.a * q.a + q.c * q.c;
+    if (s > 1e-4) {
+        s = std::abs(q.a * q.d - q.b * q.c) / s;
+        turn = Degrees(std::atan2(q.c, q.a));
+        return {q.a, -q.c * s, q.c, q.a * s};
+    }
+    turn = 90 - Degrees(std::atan2(q.d, q.b));
+    return {0, q.b, 0, q.d};
+}
+
+// The unit axes a noScale or noScaleOrReflection bone stands on: its own turn (degrees) carried
+// through the parent (y up), and the y axis a right angle on, the other way when mirrored.
+Axes NoScaleAxes(const Axes& q, double rotation, bool mirrored)
+{
+    const double r = Radians(rotation), cos = std::cos(r), sin = std::sin(r);
+    double za = q.a * cos + q.b * sin, zc = q.c * cos + q.d * sin;
+    double s = std::sqrt(za * za + zc * zc);
+    if (s > 1e-5)
+        s = 1 / s;
+    za *= s;
+    zc *= s;
+    s = std::sqrt(za * za + zc * zc);
+    if (mirrored)
+        s = -s;
+    const double up = std::numbers::pi / 2 + std::atan2(zc, za);
+    return {za, std::cos(up) * s, zc, std::sin(up) * s};
+}
+
 // m⁻¹ · n for 2 × 2 matrices [a b; c d]; a singular m gives zero.
 void Solve(double ma, double mb, double mc, double md, double na, double nb, double nc, double nd, double& ra,
            double& rb, double& rc, double& rd)
@@ -91,43 +128,21 @@ void Bone::updateWorldTransform()
         a = la, b = lb, c = lc, d = ld;
         break;
     case Inherit::noRotationOrReflection: {
-        // The parent's scale and shear stay, measured along its x axis, whose turn goes.
-        const double qa = pa / sx, qc = pc / sy, qb = pb / sx, qd = pd / sy;
-        double s = qa * qa + qc * qc, ma = qa, mc = qc, mb = 0, md = 0, turn = 0;
-        if (s > 1e-4) {
-            s = std::abs(qa * qd - qb * qc) / s;
-            mb = -qc * s;
-            md = qa * s;
-            turn = Degrees(std::atan2(qc, qa));
-        } else {
-            ma = mc = 0;
-            mb = qb;
-            md = qd;
-            turn = 90 - Degrees(std::atan2(qd, qb));
-        }
+        double turn = 0;
+        const Axes m = NoRotationAxes({pa / sx, pb / sx, pc / sy, pd / sy}, turn);
         const double tx = Radians(arotation + ashearX - turn), ty = Radians(arotation + ashearY - turn + 90);
         la = std::cos(tx) * ascaleX, lb = std::cos(ty) * ascaleY, lc = std::sin(tx) * ascaleX, ld = std::sin(ty) * ascaleY;
-        a = ma * la + mb * lc, b = ma * lb + mb * ld, c = mc * la + md * lc, d = mc * lb + md * ld;
+        a = m.a * la + m.b * lc, b = m.a * lb + m.b * ld, c = m.c * la + m.d * lc, d = m.c * lb + m.d * ld;
         break;
     }
     case Inherit::noScale:
     case Inherit::noScaleOrReflection: {
-        // The bone's own turn carried through the parent, unit length: the parent's scale goes.
-        const double r = Radians(arotation), cos = std::cos(r), sin = std::sin(r);
-        double za = (pa * cos + pb * sin) / sx, zc = (pc * cos + pd * sin) / sy;
-        double s = std::sqrt(za * za + zc * zc);
-        if (s > 1e-5)
-            s = 1 / s;
-        za *= s;
-        zc *= s;
-        s = std::sqrt(za * za + zc * zc);
-        if (inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
-            s = -s;
-        const double up = std::numbers::pi / 2 + std::atan2(zc, za);
-        const double zb = std::cos(up) * s, zd = std::sin(up) * s;
+        // The parent's scale goes.
+        const bool mirrored = inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0));
+        const Axes z = NoScaleAxes({pa / sx, pb / sx, pc / sy, pd / sy}, arotation, mirrored);
         const double hx = Radians(ashearX), hy = Radians(90 + ashearY);
         la = std::cos(hx) * ascaleX, lb = std::cos(hy) * ascaleY, lc = std::sin(hx) * ascaleX, ld = std::sin(hy) * ascaleY;
-        a = za * la + zb * lc, b = za * lb + zb * ld, c = zc * la + zd * lc, d = zc * lb + zd * ld;
+        a = z.a * la + z.b * lc, b = z.a * lb + z.b * ld, c = z.c * la + z.d * lc, d = z.c * lb + z.d * ld;
         break;
     }
     }
@@ -157,35 +172,18 @@ void Bone::updateAppliedTransform()
         case Inherit::noRotationOrReflection: {
             // Through the parent's scale and shear as the world transform takes them; the turn
             // that takes away is not given back, as the tool does it.
-            double s = qa * qa + qc * qc, ma = qa, mc = qc, mb = 0, md = 0;
-            if (s > 1e-4) {
-                s = std::abs(qa * qd - qb * qc) / s;
-                mb = -qc * s;
-                md = qa * s;
-            } else {
-                ma = mc = 0;
-                mb = qb;
-                md = qd;
-            }
-            Solve(ma, mb, mc, md, wa, wb, wc, wd, ra, rb, rc, rd);
+            double turn = 0;
+            const Axes m = NoRotationAxes({qa, qb, qc, qd}, turn);
+            Solve(m.a, m.b, m.c, m.d, wa, wb, wc, wd, ra, rb, rc, rd);
             break;
         }
         default: {
             // noScale, noScaleOrReflection: the unit axes the world transform put the bone's turn
             // on, from the turn it has now, as the tool takes them; what is left of the world
             // matrix on them is the new turn, scale and shear.
-            const double r = Radians(arotation), cos = std::cos(r), sin = std::sin(r);
-            double za = qa * cos + qb * sin, zc = qc * cos + qd * sin;
-            double s = std::sqrt(za * za + zc * zc);
-            if (s > 1e-5)
-                s = 1 / s;
-            za *= s;
-            zc *= s;
-            s = std::sqrt(za * za + zc * zc);
-            if (inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != (sy < 0))
-                s = -s;
-            const double up = std::numbers::pi / 2 + std::atan2(zc, za);
-            Solve(za, std::cos(up) * s, zc, std::sin(up) * s, wa, wb, wc, wd, ra, rb, rc, rd);
+            const bool mirrored = inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != (sy < 0);
+            const Axes z = NoScaleAxes({qa, qb, qc, qd}, arotation, mirrored);
+            Solve(z.a, z.b, z.c, z.d, wa, wb, wc, wd, ra, rb, rc, rd);
             break;
         }
         }
