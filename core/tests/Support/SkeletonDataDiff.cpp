@@ -158,6 +158,11 @@ public:
             check("shearX", x.shearX, y.shearX);
             check("limit", x.limit, y.limit);
             check("step", x.step, y.step);
+            static const char* const kGlobal[] = {"inertiaGlobal", "strengthGlobal", "dampingGlobal", "massGlobal",
+                                                  "windGlobal",    "gravityGlobal",  "mixGlobal"};
+            static_assert(std::size(kGlobal) == std::tuple_size_v<decltype(x.global)>);
+            for (std::size_t g = 0; g < x.global.size(); ++g)
+                check(kGlobal[g], x.global[g], y.global[g]);
             check("inertia", x.inertia, y.inertia);
             check("strength", x.strength, y.strength);
             check("damping", x.damping, y.damping);

@@ -274,7 +274,10 @@ void Animation::apply(Skeleton& skeleton, double trackTime, bool loop) const
         default: {
             if (const int which = PhysicsField(timeline.kind); which >= 0) {
                 for (std::size_t i = 0; i < skeleton.physics.size(); ++i) {
-                    if (timeline.target >= 0 && i != target)
+                    // A key for all constraints sets only the active ones flagged to take that value.
+                    const PhysicsConstraint& c = skeleton.physics[i];
+                    if (timeline.target >= 0 ? i != target
+                                             : !c.active || !c.data->global[static_cast<std::size_t>(which)])
                         continue;
                     // Mass is keyed as a mass; the simulation uses its inverse.
                     skeleton.physics[i].*kPhysicsPosed[which].live =

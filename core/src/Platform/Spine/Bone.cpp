@@ -12,8 +12,75 @@ namespace {
 
 std::atomic<bool> g_y_down{false};
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+// Degrees to radians by π as a float holds it (3.1415927), as the skeletal tool counts them: its
+// cos 90° is a hair below zero, so an axis scaled to zero keeps the sign of zero the tool gives it,
+// and that sign decides which way atan2 turns a constraint that aims it.
+constexpr double kRadiansPerDegree = static_cast<double>(std::numbers::pi_v<float>) / 180.0;
+
+double Radians(double degrees) { return degrees * kRadiansPerDegree; }
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+struct Local {
+    double rotation, scaleX, scaleY, shearY;
+};
+
+// A local matrix as rotation, scales and y shear (no x shear): the y scale is the determinant over
+// the x scale, so a sheared y axis comes out shorter than it is, as the tool takes it.
+Local Decompose(double ra, double rb, double rc, double rd)
+{
+    const double scaleX = std::sqrt(ra * ra + rc * rc);
+    if (scaleX <= 1e-4)
+        return {90 - Degrees(std::atan2(rd, rb)), 0, std::sqrt(rb * rb + rd * rd), 0};
+    const double det = ra * rd - rb * rc;
+    return {Degrees(std::atan2(rc, ra)), scaleX, det / scaleX, -Degrees(std::atan2(ra * rb + rc * rd, det))};
+}
+
+// [a b; c d].
+struct Axes {
+    double a, b, c, d;
+};
+
+// What of a parent (y up) a noRotationOrReflection bone keeps: its scale and shear, measured along
+// its x axis; `turn` is the x axis's turn, which goes (degrees).
+Axes NoRotationAxes(const Axes& q, double& turn)
+{
+    double s = q.a * q.a + q.c * q.c;
+    if (s > 1e-4) {
+        s = std::abs(q.a * q.d - q.b * q.c) / s;
+        turn = Degrees(std::atan2(q.c, q.a));
+        return {q.a, -q.c * s, q.c, q.a * s};
+    }
+    turn = 90 - Degrees(std::atan2(q.d, q.b));
+    return {0, q.b, 0, q.d};
+}
+
+// The unit axes a noScale or noScaleOrReflection bone stands on: its own turn (degrees) carried
+// through the parent (y up), and the y axis a right angle on, the other way when mirrored.
+Axes NoScaleAxes(const Axes& q, double rotation, bool mirrored)
+{
+    const double r = Radians(rotation), cos = std::cos(r), sin = std::sin(r);
+    double za = q.a * cos + q.b * sin, zc = q.c * cos + q.d * sin;
+    double s = std::sqrt(za * za + zc * zc);
+    if (s > 1e-5)
+        s = 1 / s;
+    za *= s;
+    zc *= s;
+    s = std::sqrt(za * za + zc * zc);
+    if (mirrored)
+        s = -s;
+    const double up = std::numbers::pi / 2 + std::atan2(zc, za);
+    return {za, std::cos(up) * s, zc, std::sin(up) * s};
+}
+
+// m⁻¹ · n for 2 × 2 matrices [a b; c d]; a singular m gives zero.
+void Solve(double ma, double mb, double mc, double md, double na, double nb, double nc, double nd, double& ra,
+           double& rb, double& rc, double& rd)
+{
+    const double det = ma * md - mb * mc;
+    const double inv = std::abs(det) > 1e-12 ? 1 / det : 0;
+    const double ia = md * inv, ib = -mb * inv, ic = -mc * inv, id = ma * inv;
+    ra = ia * na + ib * nc, rb = ia * nb + ib * nd, rc = ic * na + id * nc, rd = ic * nb + id * nd;
+}
 
 }  // namespace
 
@@ -61,43 +128,21 @@ void Bone::updateWorldTransform()
         a = la, b = lb, c = lc, d = ld;
         break;
     case Inherit::noRotationOrReflection: {
-        // The parent's scale and shear stay, measured along its x axis, whose turn goes.
-        const double qa = pa / sx, qc = pc / sy, qb = pb / sx, qd = pd / sy;
-        double s = qa * qa + qc * qc, ma = qa, mc = qc, mb = 0, md = 0, turn = 0;
-        if (s > 1e-4) {
-            s = std::abs(qa * qd - qb * qc) / s;
-            mb = -qc * s;
-            md = qa * s;
-            turn = Degrees(std::atan2(qc, qa));
-        } else {
-            ma = mc = 0;
-            mb = qb;
-            md = qd;
-            turn = 90 - Degrees(std::atan2(qd, qb));
-        }
+        double turn = 0;
+        const Axes m = NoRotationAxes({pa / sx, pb / sx, pc / sy, pd / sy}, turn);
         const double tx = Radians(arotation + ashearX - turn), ty = Radians(arotation + ashearY - turn + 90);
         la = std::cos(tx) * ascaleX, lb = std::cos(ty) * ascaleY, lc = std::sin(tx) * ascaleX, ld = std::sin(ty) * ascaleY;
-        a = ma * la + mb * lc, b = ma * lb + mb * ld, c = mc * la + md * lc, d = mc * lb + md * ld;
+        a = m.a * la + m.b * lc, b = m.a * lb + m.b * ld, c = m.c * la + m.d * lc, d = m.c * lb + m.d * ld;
         break;
     }
     case Inherit::noScale:
     case Inherit::noScaleOrReflection: {
-        // The bone's own turn carried through the parent, unit length: the parent's scale goes.
-        const double r = Radians(arotation), cos = std::cos(r), sin = std::sin(r);
-        double za = (pa * cos + pb * sin) / sx, zc = (pc * cos + pd * sin) / sy;
-        double s = std::sqrt(za * za + zc * zc);
-        if (s > 1e-5)
-            s = 1 / s;
-        za *= s;
-        zc *= s;
-        s = std::sqrt(za * za + zc * zc);
-        if (inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
-            s = -s;
-        const double up = std::numbers::pi / 2 + std::atan2(zc, za);
-        const double zb = std::cos(up) * s, zd = std::sin(up) * s;
+        // The parent's scale goes.
+        const bool mirrored = inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0));
+        const Axes z = NoScaleAxes({pa / sx, pb / sx, pc / sy, pd / sy}, arotation, mirrored);
         const double hx = Radians(ashearX), hy = Radians(90 + ashearY);
         la = std::cos(hx) * ascaleX, lb = std::cos(hy) * ascaleY, lc = std::sin(hx) * ascaleX, ld = std::sin(hy) * ascaleY;
-        a = za * la + zb * lc, b = za * lb + zb * ld, c = zc * la + zd * lc, d = zc * lb + zd * ld;
+        a = z.a * la + z.b * lc, b = z.a * lb + z.b * ld, c = z.c * la + z.d * lc, d = z.c * lb + z.d * ld;
         break;
     }
     }
@@ -106,38 +151,49 @@ void Bone::updateWorldTransform()
 
 void Bone::updateAppliedTransform()
 {
-    // The local values that give the world transform as it is now, through the parent as the
-    // normal inherit mode takes it.
+    // The local values that give the world transform as it is now, through what of the parent the
+    // bone's inherit mode takes.
     const double sy = isYDown() ? -1.0 : 1.0;
     double pa = 1, pb = 0, pc = 0, pd = sy, px = 0, py = 0;
     if (parent)
         pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d, px = parent->worldX, py = parent->worldY;
-    const double det = pa * pd - pb * pc;
-    const double inv = std::abs(det) > 1e-12 ? 1 / det : 0;
-    const double ia = pd * inv, ib = -pb * inv, ic = -pc * inv, id = pa * inv;
-    const double dx = worldX - px, dy = worldY - py;
-    ax = ia * dx + ib * dy;
-    ay = ic * dx + id * dy;
-    const double ra = ia * a + ib * c, rb = ia * b + ib * d, rc = ic * a + id * c, rd = ic * b + id * d;
-    ashearX = 0;
-    ascaleX = std::sqrt(ra * ra + rc * rc);
-    if (ascaleX > 1e-4) {
-        const double localDet = ra * rd - rb * rc;
-        ascaleY = std::sqrt(rb * rb + rd * rd) * (localDet < 0 ? -1.0 : 1.0);
-        arotation = Degrees(std::atan2(rc, ra));
-        const double yAngle = ascaleY != 0 ? Degrees(std::atan2(rd / ascaleY, rb / ascaleY)) : arotation + 90;
-        double shear = std::fmod(yAngle - arotation - 90, 360.0);
-        if (shear > 180)
-            shear -= 360;
-        else if (shear < -180)
-            shear += 360;
-        ashearY = shear;
+    double ra = 0, rb = 0, rc = 0, rd = 0, unused = 0;
+    // The origin always moves with the whole parent.
+    Solve(pa, pb, pc, pd, worldX - px, 0, worldY - py, 0, ax, unused, ay, unused);
+    if (!parent || inherit == Inherit::normal) {
+        Solve(pa, pb, pc, pd, a, b, c, d, ra, rb, rc, rd);
     } else {
-        ascaleX = 0;
-        ascaleY = std::sqrt(rb * rb + rd * rd);
-        ashearY = 0;
-        arotation = 90 - Degrees(std::atan2(rd, rb));
+        // The other modes work in the skeleton's y-up frame, as the world transform makes them.
+        const double wa = a, wb = b, wc = c * sy, wd = d * sy, qa = pa, qb = pb, qc = pc * sy, qd = pd * sy;
+        switch (inherit) {
+        case Inherit::onlyTranslation:
+            ra = wa, rb = wb, rc = wc, rd = wd;
+            break;
+        case Inherit::noRotationOrReflection: {
+            // Through the parent's scale and shear as the world transform takes them; the turn
+            // that takes away is not given back, as the tool does it.
+            double turn = 0;
+            const Axes m = NoRotationAxes({qa, qb, qc, qd}, turn);
+            Solve(m.a, m.b, m.c, m.d, wa, wb, wc, wd, ra, rb, rc, rd);
+            break;
+        }
+        default: {
+            // noScale, noScaleOrReflection: the unit axes the world transform put the bone's turn
+            // on, from the turn it has now, as the tool takes them; what is left of the world
+            // matrix on them is the new turn, scale and shear.
+            const bool mirrored = inherit == Inherit::noScale && (pa * pd - pb * pc < 0) != (sy < 0);
+            const Axes z = NoScaleAxes({qa, qb, qc, qd}, arotation, mirrored);
+            Solve(z.a, z.b, z.c, z.d, wa, wb, wc, wd, ra, rb, rc, rd);
+            break;
+        }
+        }
     }
+    const Local local = Decompose(ra, rb, rc, rd);
+    arotation = local.rotation;
+    ascaleX = local.scaleX;
+    ascaleY = local.scaleY;
+    ashearX = 0;
+    ashearY = local.shearY;
 }
 
 void Bone::localToWorld(float lx, float ly, float& wx, float& wy) const

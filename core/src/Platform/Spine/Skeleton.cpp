@@ -216,7 +216,8 @@ void Skeleton::buildOrder()
         }
         default: {
             const PhysicsConstraintData& d = *physics[i].data;
-            if (!bones[static_cast<std::size_t>(d.bone)].active || !isActive(d.skinRequired, d.name))
+            physics[i].active = bones[static_cast<std::size_t>(d.bone)].active && isActive(d.skinRequired, d.name);
+            if (!physics[i].active)
                 break;
             sortConstrained(step, {d.bone});
             break;
@@ -514,9 +515,13 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
             bone.updateWorldTransform();
             continue;
         }
-        // World: the bone's axes and origin move toward (or, relative, by) the target's.
-        const float turn = d.relative ? target.worldRotationX() + d.offsetRotation
-                                      : Wrap(target.worldRotationX() + d.offsetRotation - bone.worldRotationX());
+        // World: the bone's axes and origin move toward (or, relative, by) the target's. A mirrored
+        // target turns the rotation and shear offsets the other way.
+        const double upDet = (target.a * target.d - target.b * target.c) * (Bone::isYDown() ? -1 : 1);
+        const float mirror = upDet > 0 ? 1.0f : -1.0f;
+        const float offsetRotation = d.offsetRotation * mirror, offsetShearY = d.offsetShearY * mirror;
+        const float turn = d.relative ? target.worldRotationX() + offsetRotation
+                                      : Wrap(target.worldRotationX() + offsetRotation - bone.worldRotationX());
         if (constraint.mixRotate != 0)
             RotateWorld(bone, turn * constraint.mixRotate);
         float tx = 0, ty = 0;
@@ -546,8 +551,8 @@ void Skeleton::applyTransform(TransformConstraint& constraint)
                 return Wrap(ToDegrees(std::atan2(b.d, b.b) - std::atan2(b.c, b.a)) - 90 * sign);
             };
             const float own = shear(bone);
-            const float by = d.relative ? shear(target) + d.offsetShearY * sign
-                                        : Wrap(shear(target) + d.offsetShearY * sign - own);
+            const float by = d.relative ? shear(target) + offsetShearY * sign
+                                        : Wrap(shear(target) + offsetShearY * sign - own);
             const float angle = std::atan2(bone.c, bone.a) + ToRadians(own + 90 * sign + by * constraint.mixShearY);
             const float length = std::hypot(bone.b, bone.d);
             bone.b = std::cos(angle) * length;
@@ -955,16 +960,19 @@ void Skeleton::applyPhysics(PhysicsConstraint& c, Physics mode)
                 if (left >= step) {
                     if (damping == -1)
                         damping = std::pow(c.damping, 60 * t);
+                    // Here wind and gravity count unscaled (the turn against the bone's length
+                    // in reference units); only the translation springs take them scaled.
                     const float m = c.massInverse * t, e = c.strength, h = length / scale;
+                    const float ownWind = c.wind, ownGravity = c.gravity * skeletonY;
                     while (true) {
                         left -= step;
                         if (stretches) {
-                            c.scaleVelocity += (wind * cos - gravity * sin - c.scaleOffset * e) * m;
+                            c.scaleVelocity += (ownWind * cos - ownGravity * sin - c.scaleOffset * e) * m;
                             c.scaleOffset += c.scaleVelocity * t;
                             c.scaleVelocity *= damping;
                         }
                         if (turns) {
-                            c.rotateVelocity -= ((wind * sin + gravity * cos) * h + c.rotateOffset * e) * m;
+                            c.rotateVelocity -= ((ownWind * sin + ownGravity * cos) * h + c.rotateOffset * e) * m;
                             c.rotateOffset += c.rotateVelocity * t;
                             c.rotateVelocity *= damping;
                             if (left < step)

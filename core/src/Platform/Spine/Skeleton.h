@@ -43,6 +43,7 @@ struct PathConstraint {
 struct PhysicsConstraint {
     const PhysicsConstraintData* data;
     float inertia, strength, damping, massInverse, wind, gravity, mix;
+    bool active = true;  // its bone is active and its skin, if it needs one, shown
     // The simulation: where the bone was (u) and where it and its tip were after the last frame
     // (c, t); how far each channel lags and how fast that changes. The turn serves rotate and
     // shearX; the stretch is a share of the bone's length.

@@ -400,8 +400,9 @@ private:
             d.massInverse = a & 128 ? _in.number("mass inverse") : 1.0f;
             d.wind = _in.number("wind");
             d.gravity = _in.number("gravity");
-            // Which values follow the skeleton's global ones: not kept, as in the JSON form.
             const std::uint8_t b = _in.byte("global flags");
+            for (std::size_t bit = 0; bit < d.global.size(); ++bit)
+                d.global[bit] = b & (1u << bit);
             d.mix = b & 128 ? _in.number("mix") : 1.0f;
             _data.physicsConstraints.push_back(std::move(d));
         });

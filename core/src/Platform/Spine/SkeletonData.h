@@ -2,6 +2,7 @@
 // events and animations. Shared by every Skeleton made from it; never changed after reading.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +86,9 @@ struct PhysicsConstraintData {
     double step = 1.0 / 60;  // the simulation's fixed step, in the skeleton clock's precision
     float limit = 5000, inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0,
           gravity = 0, mix = 1;
+    // Per value, inertia to mix (as the physics value keys stand): whether a key for all physics
+    // constraints sets it on this one.
+    std::array<bool, 7> global{};
 };
 
 struct EventData {

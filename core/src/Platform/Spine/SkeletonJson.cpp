@@ -21,7 +21,9 @@ namespace zav::Spine {
 
 namespace {
 
-using Json = nlohmann::json;
+// Objects keep the file's order of keys: timelines apply in it, and a physics key for all
+// constraints overrides a named one before it (and gives way to one after it).
+using Json = nlohmann::ordered_json;
 
 // One pass over the document. Every reader returns false after setting `error`.
 class Reader {
@@ -460,6 +462,12 @@ private:
                                        !number(json, "wind", 0, d.wind, where) ||
                                        !number(json, "gravity", 0, d.gravity, where) || !number(json, "mix", 1, d.mix, where))
                                        return false;
+                                   static const char* const kGlobal[] = {
+                                       "inertiaGlobal", "strengthGlobal", "dampingGlobal", "massGlobal",
+                                       "windGlobal",    "gravityGlobal",  "mixGlobal"};
+                                   for (std::size_t g = 0; g < d.global.size(); ++g)
+                                       if (!flag(json, kGlobal[g], false, d.global[g], where))
+                                           return false;
                                    if (fps <= 0 || fps > 1000)
                                        return fail(where + ": fps is not from 0 to 1000");
                                    d.step = 1.0 / fps;

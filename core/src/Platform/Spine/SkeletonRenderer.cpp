@@ -1,7 +1,11 @@
 #include "Platform/Spine/SkeletonRenderer.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Limits.h"
@@ -60,11 +64,12 @@ float Cross(float ax, float ay, float bx, float by, float cx, float cy)
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// Cuts a simple polygon (x, y pairs) into triangles, anticlockwise, by clipping ears.
-std::vector<std::array<float, 6>> Triangulate(std::vector<float> polygon)
+// Cuts a simple polygon (x, y pairs) into anticlockwise triangles by clipping ears, as corner
+// indices of the polygon turned anticlockwise (the second return).
+std::vector<std::array<std::size_t, 3>> Triangulate(std::vector<float>& polygon)
 {
-    std::vector<std::array<float, 6>> out;
-    std::size_t n = polygon.size() / 2;
+    std::vector<std::array<std::size_t, 3>> out;
+    const std::size_t n = polygon.size() / 2;
     if (n < 3)
         return out;
     float area = 0;
@@ -72,13 +77,18 @@ std::vector<std::array<float, 6>> Triangulate(std::vector<float> polygon)
         const std::size_t j = (i + 1) % n;
         area += polygon[i * 2] * polygon[j * 2 + 1] - polygon[j * 2] * polygon[i * 2 + 1];
     }
-    std::vector<std::size_t> left;
+    if (area < 0) {
+        for (std::size_t i = 0; i < n / 2; ++i) {
+            std::swap(polygon[i * 2], polygon[(n - 1 - i) * 2]);
+            std::swap(polygon[i * 2 + 1], polygon[(n - 1 - i) * 2 + 1]);
+        }
+    }
+    std::vector<std::size_t> left(n);
     for (std::size_t i = 0; i < n; ++i)
-        left.push_back(area >= 0 ? i : n - 1 - i);
+        left[i] = i;
     const auto px = [&](std::size_t i) { return polygon[left[i] * 2]; };
     const auto py = [&](std::size_t i) { return polygon[left[i] * 2 + 1]; };
-    std::size_t guard = 0;
-    while (left.size() > 3 && guard++ < n * n) {
+    while (left.size() > 3) {
         const std::size_t count = left.size();
         bool cut = false;
         for (std::size_t i = 0; i < count && !cut; ++i) {
@@ -95,7 +105,7 @@ std::vector<std::array<float, 6>> Triangulate(std::vector<float> polygon)
             }
             if (inside)
                 continue;
-            out.push_back({px(p), py(p), px(i), py(i), px(q), py(q)});
+            out.push_back({left[p], left[i], left[q]});
             left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
             cut = true;
         }
@@ -103,20 +113,76 @@ std::vector<std::array<float, 6>> Triangulate(std::vector<float> polygon)
             break;  // not simple: what is left stays unclipped-into
     }
     if (left.size() == 3)
-        out.push_back({px(0), py(0), px(1), py(1), px(2), py(2)});
+        out.push_back({left[0], left[1], left[2]});
     return out;
 }
 
-// The part of a triangle inside an anticlockwise triangle, as a fan of triangles.
-void ClipTriangle(const Vertex (&triangle)[3], const std::array<float, 6>& clip, std::vector<Vertex>& out,
+// The ears joined into convex pieces where two share an edge and their union stays convex: a slot's
+// triangle is cut once per piece it overlaps, so fewer pieces give fewer triangles.
+std::vector<std::vector<float>> ConvexPieces(std::vector<float> polygon)
+{
+    const std::vector<std::array<std::size_t, 3>> ears = Triangulate(polygon);
+    std::vector<std::vector<std::size_t>> pieces;
+    for (const auto& ear : ears)
+        pieces.push_back({ear[0], ear[1], ear[2]});
+    const auto convex = [&](const std::vector<std::size_t>& piece) {
+        const std::size_t n = piece.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t a = piece[i], b = piece[(i + 1) % n], c = piece[(i + 2) % n];
+            if (Cross(polygon[a * 2], polygon[a * 2 + 1], polygon[b * 2], polygon[b * 2 + 1], polygon[c * 2],
+                      polygon[c * 2 + 1]) < 0)
+                return false;
+        }
+        return true;
+    };
+    // Joins b into a across an edge a runs i → j and b runs j → i; empty when they share none.
+    const auto join = [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+        for (std::size_t x = 0; x < a.size(); ++x) {
+            const std::size_t i = a[x], j = a[(x + 1) % a.size()];
+            for (std::size_t y = 0; y < b.size(); ++y) {
+                if (b[y] != j || b[(y + 1) % b.size()] != i)
+                    continue;
+                // a up to i, then b's corners from after i round to before j, then the rest of a.
+                std::vector<std::size_t> joined(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(x) + 1);
+                for (std::size_t k = 2; k < b.size(); ++k)
+                    joined.push_back(b[(y + k) % b.size()]);
+                joined.insert(joined.end(), a.begin() + static_cast<std::ptrdiff_t>(x) + 1, a.end());
+                return joined;
+            }
+        }
+        return std::vector<std::size_t>{};
+    };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < pieces.size() && !joined; ++a)
+            for (std::size_t b = a + 1; b < pieces.size() && !joined; ++b) {
+                std::vector<std::size_t> both = join(pieces[a], pieces[b]);
+                if (both.empty() || !convex(both))
+                    continue;
+                pieces[a] = std::move(both);
+                pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(b));
+                joined = true;
+            }
+    }
+    std::vector<std::vector<float>> out;
+    for (const auto& piece : pieces) {
+        std::vector<float>& corners = out.emplace_back();
+        for (const std::size_t i : piece)
+            corners.insert(corners.end(), {polygon[i * 2], polygon[i * 2 + 1]});
+    }
+    return out;
+}
+
+// The part of a triangle inside an anticlockwise convex polygon, as a fan of triangles.
+void ClipTriangle(const Vertex (&triangle)[3], const std::vector<float>& clip, std::vector<Vertex>& out,
                   std::vector<uint16_t>& tris)
 {
-    std::vector<Vertex> polygon(triangle, triangle + 3);
-    for (int e = 0; e < 3 && !polygon.empty(); ++e) {
-        const float ax = clip[static_cast<std::size_t>(e) * 2], ay = clip[static_cast<std::size_t>(e) * 2 + 1];
-        const float bx = clip[static_cast<std::size_t>((e + 1) % 3) * 2];
-        const float by = clip[static_cast<std::size_t>((e + 1) % 3) * 2 + 1];
-        std::vector<Vertex> kept;
+    std::vector<Vertex> polygon(triangle, triangle + 3), kept;
+    const std::size_t edges = clip.size() / 2;
+    for (std::size_t e = 0; e < edges && !polygon.empty(); ++e) {
+        const float ax = clip[e * 2], ay = clip[e * 2 + 1];
+        const float bx = clip[(e + 1) % edges * 2], by = clip[(e + 1) % edges * 2 + 1];
+        kept.clear();
         for (std::size_t i = 0; i < polygon.size(); ++i) {
             const Vertex& p = polygon[i];
             const Vertex& q = polygon[(i + 1) % polygon.size()];
@@ -130,9 +196,19 @@ void ClipTriangle(const Vertex (&triangle)[3], const std::array<float, 6>& clip,
                                 p.v + (q.v - p.v) * t});
             }
         }
-        polygon = std::move(kept);
+        std::swap(polygon, kept);
     }
     if (polygon.size() < 3)
+        return;
+    // What only touches the piece along an edge or at a corner has no area to draw.
+    float area = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Vertex& p = polygon[i];
+        const Vertex& q = polygon[(i + 1) % polygon.size()];
+        area += p.x * q.y - q.x * p.y;
+    }
+    const Vertex &a = triangle[0], &b = triangle[1], &c = triangle[2];
+    if (std::abs(area) <= 1e-6f * std::abs(Cross(a.x, a.y, b.x, b.y, c.x, c.y)))
         return;
     const auto base = static_cast<uint16_t>(out.size());
     out.insert(out.end(), polygon.begin(), polygon.end());
@@ -173,7 +249,7 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
     _commands.clear();
     std::vector<Vertex> vertices;
     std::vector<uint16_t> triangles;
-    std::vector<std::array<float, 6>> clip;  // the clipping polygon's triangles while one is on
+    std::vector<std::vector<float>> clip;  // the clipping polygon's convex pieces while one is on
     const Slot* clipEnd = nullptr;
     for (const Slot* slot : skeleton.drawOrder) {
         const Attachment* attachment = slot->attachment;
@@ -191,7 +267,7 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
         if (attachment && attachment->type == Attachment::Type::clipping) {
             std::vector<float> polygon;
             skeleton.worldVertices(*slot, *attachment, polygon);
-            clip = Triangulate(std::move(polygon));
+            clip = ConvexPieces(std::move(polygon));
             clipEnd = attachment->endSlot >= 0 ? &skeleton.slots[static_cast<std::size_t>(attachment->endSlot)] : nullptr;
             continue;
         }
@@ -220,7 +296,7 @@ RenderCommand* SkeletonRenderer::render(const Skeleton& skeleton)
             for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
                 const Vertex triangle[3] = {vertices[triangles[t]], vertices[triangles[t + 1]], vertices[triangles[t + 2]]};
                 for (const auto& piece : clip)
-                    if (clipped.size() + 9 <= kMaxMeshVertices)
+                    if (clipped.size() + 3 + piece.size() / 2 <= kMaxMeshVertices)
                         ClipTriangle(triangle, piece, clipped, clippedTriangles);
             }
             vertices = std::move(clipped);

@@ -5,10 +5,15 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "Platform/Spine/AnimationState.h"
 #include "Platform/Spine/AnimationStateData.h"
+#include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Skeleton.h"
+#include "Platform/Spine/SkeletonData.h"
+#include "Platform/Spine/SkeletonJson.h"
 #include "Platform/Spine/SpineFixture.h"
 
 namespace zav::Spine {
@@ -211,6 +216,9 @@ TEST(SpineAnimationStateTest, AMixBlendsEveryValueWithoutAJumpAndTakesAttachment
         animation["ik"]["arm"] = {{{"mix", ik}}};
         return animation;
     };
+    // The wind keys are for all constraints: they set only the active ones flagged to take wind,
+    // as the spring is with its skin shown.
+    json["physics"][0]["windGlobal"] = true;
     json["animations"]["from"] = keys(10, {2, 4}, {1, 1}, {0, 0}, "FFFFFFFF", "000000", 0, 0, 0.2f);
     json["animations"]["to"] = keys(40, {8, -2}, {2, 0.5f}, {10, 20}, "FF000080", "FFFFFF", 6, 4, 0.8f);
     // Only the old entry hides the mask; only the new one hides the body and moves it last.
@@ -219,6 +227,7 @@ TEST(SpineAnimationStateTest, AMixBlendsEveryValueWithoutAJumpAndTakesAttachment
     json["animations"]["to"]["drawOrder"] = {{{"offsets", {{{"slot", "body"}, {"offset", 3}}}}}};
     Player player(json, Testing::kFullAtlas);
     Skeleton& skeleton = *player.skeleton;
+    ASSERT_TRUE(skeleton.setSkin("armour"));
     ASSERT_TRUE(player.state->setAnimation(0, "from", true));
     player.Step(0.5f);
     ASSERT_TRUE(skeleton.slots[0].attachment);
@@ -347,6 +356,49 @@ TEST(SpineAnimationStateTest, APhysicsKeySetsItsOwnValueAndLeavesTheOthersAtTheS
         for (const auto& other : rows)
             EXPECT_FLOAT_EQ(keyed.*other.field, other.field == row.field ? row.expected : setup.*other.field)
                 << other.property;
+    }
+}
+
+
+TEST(SpineAnimationStateTest, AKeyForAllPhysicsConstraintsSetsTheFlaggedOnesInTheFilesOrderOfKeys)
+{
+    // p takes wind from keys for all constraints, q does not; r is flagged but its skin is not shown.
+    const auto skeleton = [](const char* keys) {
+        return std::string(R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root", "length": 10},
+                                         {"name": "b", "parent": "root", "length": 10}],
+          "physics": [{"name": "p", "bone": "a", "rotate": 1, "windGlobal": true},
+                      {"name": "q", "bone": "b", "rotate": 1},
+                      {"name": "r", "bone": "b", "rotate": 1, "windGlobal": true, "skin": true}],
+          "skins": [{"name": "default"}, {"name": "extra", "physics": ["r"]}],
+          "animations": {"gusts": {"physics": {)") +
+               keys + "}}}}";
+    };
+    const struct {
+        const char* name;
+        const char* keys;  // in the file's order
+        float p, q, r;
+    } rows[] = {
+        {"the key for all after p's own overrides it", R"("p": {"wind": [{"value": 1}]}, "q": {"wind": [{"value": 2}]},
+                                                        "": {"wind": [{"value": 5}]})",
+         5, 2, 0},
+        {"p's own key after the key for all overrides that", R"("": {"wind": [{"value": 5}]},
+                                                              "p": {"wind": [{"value": 1}]})",
+         1, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Atlas atlas(Testing::kAtlas.data(), Testing::kAtlas.size(), "images", nullptr, false);
+        SkeletonJson reader(&atlas);
+        const std::shared_ptr<SkeletonData> data = reader.readSkeletonData(skeleton(row.keys));
+        ASSERT_TRUE(data) << reader.getError();
+        Skeleton posed(data);
+        AnimationState state(std::make_shared<AnimationStateData>(data));
+        ASSERT_TRUE(state.setAnimation(0, "gusts", false));
+        state.update(0.1);
+        state.apply(posed);
+        EXPECT_FLOAT_EQ(posed.physics[0].wind, row.p);
+        EXPECT_FLOAT_EQ(posed.physics[1].wind, row.q);
+        EXPECT_FLOAT_EQ(posed.physics[2].wind, row.r);
     }
 }
 

@@ -1,14 +1,23 @@
 // Real exports posed frame by frame as the skeletal tool's own runtime poses them: every bone,
-// slot, vertex and UV of the reference set's frames, stepped as its README says. A failure names
-// the first frame, bone, slot or vertex that differs and by how much.
+// slot, vertex and UV of the reference set's frames, stepped as its README says. Every pose file
+// the set holds is a test of its own; a failure names the file's first frame, bone, slot or vertex
+// that differs and by how much.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -101,6 +110,124 @@ bool SlotDriven(const Skeleton& skeleton, const Slot& slot, const std::vector<bo
             if (driven[static_cast<std::size_t>(w.bone)])
                 return true;
     return false;
+}
+
+using Points = std::vector<std::array<double, 2>>;
+
+double SignedArea(const Points& polygon)
+{
+    double area = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const auto& p = polygon[i];
+        const auto& q = polygon[(i + 1) % polygon.size()];
+        area += p[0] * q[1] - q[0] * p[1];
+    }
+    return area / 2;
+}
+
+// The area of an anticlockwise convex polygon's part inside another.
+double ConvexOverlap(Points subject, const Points& clip)
+{
+    for (std::size_t e = 0; e < clip.size() && !subject.empty(); ++e) {
+        const auto& a = clip[e];
+        const auto& b = clip[(e + 1) % clip.size()];
+        const auto side = [&](const std::array<double, 2>& p) {
+            return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+        };
+        Points kept;
+        for (std::size_t i = 0; i < subject.size(); ++i) {
+            const auto& p = subject[i];
+            const auto& q = subject[(i + 1) % subject.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0)
+                kept.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) {
+                const double t = sp / (sp - sq);
+                kept.push_back({p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t});
+            }
+        }
+        subject = std::move(kept);
+    }
+    return subject.size() < 3 ? 0 : SignedArea(subject);
+}
+
+// The area of a triangle's part inside a simple polygon, concave or not: the polygon as a fan of
+// triangles from its first corner, each counted with the sign of its turn.
+double TriangleInPolygon(Points triangle, const Points& polygon)
+{
+    if (SignedArea(triangle) < 0)
+        std::swap(triangle[1], triangle[2]);
+    double area = 0;
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
+        Points fan = {polygon[0], polygon[i], polygon[i + 1]};
+        const double sign = SignedArea(fan) < 0 ? -1 : 1;
+        if (sign < 0)
+            std::swap(fan[1], fan[2]);
+        area += sign * ConvexOverlap(triangle, fan);
+    }
+    return std::abs(area);
+}
+
+// Where clipping is in force: the area the engine draws against the area of the reference's slots
+// inside its clipping polygon, and no more triangles than the tool's. Empty when they agree.
+std::string CompareClipping(const Skeleton& skeleton, const Json& frame)
+{
+    const Json& slots = frame["slots"];
+    if (std::none_of(slots.begin(), slots.end(), [](const Json& slot) { return slot.contains("clippedTriangles"); }))
+        return {};
+    double wantArea = 0;
+    std::size_t wantTriangles = 0;
+    Points clip;
+    std::string clipEnd;
+    std::vector<float> positions, uvs;
+    std::vector<uint16_t> triangles;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Json& want = slots[i];
+        if (want["type"] == "clipping") {
+            clip.clear();
+            const Json& vertices = want["vertices"];
+            for (std::size_t v = 0; v + 1 < vertices.size(); v += 2)
+                clip.push_back({vertices[v].get<double>(), vertices[v + 1].get<double>()});
+            clipEnd = want["end"].is_null() ? "" : want["end"].get<std::string>();
+            continue;
+        }
+        const Slot& slot = *skeleton.drawOrder[i];
+        if (want["vertices"].is_null() || !SkeletonRenderer::slotVertices(skeleton, slot, positions, uvs, &triangles)) {
+            if (want["name"] == clipEnd)
+                clip.clear();
+            continue;
+        }
+        const Json& vertices = want["vertices"];
+        const auto at = [&](uint16_t index) {
+            return std::array<double, 2>{vertices[index * 2u].get<double>(), vertices[index * 2u + 1].get<double>()};
+        };
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const Points triangle = {at(triangles[t]), at(triangles[t + 1]), at(triangles[t + 2])};
+            wantArea += clip.empty() ? std::abs(SignedArea(triangle)) : TriangleInPolygon(triangle, clip);
+        }
+        wantTriangles += want.contains("clippedTriangles") ? want["clippedTriangles"].get<std::size_t>()
+                                                           : triangles.size() / 3;
+        if (want["name"] == clipEnd)
+            clip.clear();
+    }
+    SkeletonRenderer renderer;
+    double area = 0;
+    std::size_t count = 0;
+    for (const RenderCommand* command = renderer.render(skeleton); command; command = command->next)
+        for (std::size_t t = 0; t + 2 < command->indices.size(); t += 3) {
+            const auto corner = [&](std::size_t k) {
+                const std::size_t v = command->indices[t + k];
+                return std::array<double, 2>{command->positions[v * 2], command->positions[v * 2 + 1]};
+            };
+            area += std::abs(SignedArea({corner(0), corner(1), corner(2)}));
+            ++count;
+        }
+    std::ostringstream out;
+    if (std::abs(area - wantArea) > wantArea * 1e-3 + 1)
+        out << "the slots cover " << area << " units², should cover " << wantArea;
+    else if (count > wantTriangles)
+        out << "the slots draw " << count << " triangles, the tool " << wantTriangles;
+    return out.str();
 }
 
 // The first difference of one frame, or empty.
@@ -202,17 +329,19 @@ std::string CompareFrame(const Skeleton& skeleton, const Json& frame, const std:
 }
 
 struct Reference {
-    const char* file;
-    const char* folder;  // poses/ for the JSON form, poses-skel/ for the binary form
+    std::string file;
+    std::string folder;  // poses/ for the JSON form, poses-skel/ for the binary form
 };
+
+void PrintTo(const Reference& reference, std::ostream* out) { *out << reference.folder << "/" << reference.file; }
 
 class SpineConformanceTest : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
 {
-    const fs::path posePath = kReference / GetParam().folder / GetParam().file;
-    if (kReference.empty() || !fs::exists(posePath))
+    if (GetParam().file.empty())
         GTEST_SKIP() << "no reference set at " << kReference;
+    const fs::path posePath = kReference / GetParam().folder / GetParam().file;
     const Json pose = Json::parse(ReadText(posePath));
     const fs::path folder = kReference / "exports" / pose["project"].get<std::string>();
     const std::string atlasText = ReadText(folder / pose["atlas"].get<std::string>());
@@ -229,65 +358,65 @@ TEST_P(SpineConformanceTest, EveryFrameGivenMatchesTheToolsPose)
                 : binary.readSkeletonData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     ASSERT_TRUE(data) << (is_json ? json.getError() : binary.getError());
 
-    // Posed twice side by side: y up as the reference, and y down as the engine draws.
-    struct Player {
-        Player(bool yDown_, const std::shared_ptr<SkeletonData>& data_)
-            : yDown(yDown_), skeleton(data_), state(std::make_shared<AnimationStateData>(data_))
-        {
-        }
-        bool yDown;
-        Skeleton skeleton;
-        AnimationState state;
-    };
-    std::vector<std::unique_ptr<Player>> players;
-    for (const bool yDown : {false, true}) {
-        players.push_back(std::make_unique<Player>(yDown, data));
-        Player& p = *players.back();
-        if (!pose["skin"].is_null()) {
-            ASSERT_TRUE(p.skeleton.setSkin(pose["skin"].get<std::string>()));
-        }
-        p.skeleton.setToSetupPose();
-        ASSERT_TRUE(p.state.setAnimation(0, pose["animation"].get<std::string>(), true));
-    }
-    const auto step = [&](Player& p, double delta) {
-        Bone::setYDown(p.yDown);
-        p.state.update(delta);
-        p.state.apply(p.skeleton);
-        p.skeleton.update(delta);
-        p.skeleton.updateWorldTransform(Physics_Update);
-    };
+    // Steps of 1/60 s, or in turn the lengths the file gives.
+    std::vector<double> steps{1.0 / 60};
+    if (pose.contains("dts"))
+        steps = pose["dts"].get<std::vector<double>>();
+    ASSERT_FALSE(steps.empty());
+
+    // Posed twice: y up as the reference, and y down as the engine draws.
     const std::vector<bool> driven = PhysicsDriven(*data);
-    for (const std::unique_ptr<Player>& p : players) {
-        step(*p, 0);
-        int at = 0;
+    for (const bool yDown : {false, true}) {
+        Skeleton skeleton(data);
+        AnimationState state(std::make_shared<AnimationStateData>(data));
+        if (!pose["skin"].is_null()) {
+            ASSERT_TRUE(skeleton.setSkin(pose["skin"].get<std::string>()));
+        }
+        skeleton.setToSetupPose();
+        ASSERT_TRUE(state.setAnimation(0, pose["animation"].get<std::string>(), true));
+        const auto step = [&](double delta) {
+            Bone::setYDown(yDown);
+            state.update(delta);
+            state.apply(skeleton);
+            skeleton.update(delta);
+            skeleton.updateWorldTransform(Physics_Update);
+        };
+        step(0);
+        std::size_t at = 0;
         for (const Json& frame : pose["frames"]) {
-            const int wanted = frame["frame"].get<int>();
+            const auto wanted = frame["frame"].get<std::size_t>();
             for (; at < wanted; ++at)
-                step(*p, 1.0 / 60);
-            const std::string difference = CompareFrame(p->skeleton, frame, driven);
+                step(steps[at % steps.size()]);
+            std::string difference = CompareFrame(skeleton, frame, driven);
+            if (difference.empty())
+                difference = CompareClipping(skeleton, frame);
             Bone::setYDown(false);
-            ASSERT_EQ(difference, "") << "frame " << wanted << (p->yDown ? ", y down" : ", y up");
+            // The first difference of each way up, then on to the next.
+            EXPECT_EQ(difference, "") << "frame " << wanted << (yDown ? ", y down" : ", y up");
+            if (!difference.empty())
+                break;
         }
     }
 }
 
-// The reference files, posed from one form of the exports.
+// Every pose file of a folder of the set, in name order; one empty entry, which skips, without it.
 std::vector<Reference> ReferenceFiles(const char* folder)
 {
     std::vector<Reference> files;
-    for (const char* file : {"hero.run.json", "hero.attack.json", "windmill.animation.json",
-                             "chibi-stickers.movement-trot-left.json", "chibi-stickers.movement-trot-left.erikari.json",
-                             "chibi-stickers.emotes-excited.erikari.json", "hero.hero-pro.run.weapon-morningstar.json",
-                             "mix-and-match.walk.json", "mix-and-match.walk.full-skins-girl.json",
-                             "mix-and-match.dance.full-skins-girl.json", "snowglobe.shake.json", "snowglobe.idle.json"})
-        files.push_back({file, folder});
+    std::error_code error;
+    if (!kReference.empty())
+        for (const fs::directory_entry& entry : fs::directory_iterator(kReference / folder, error))
+            if (entry.path().extension() == ".json")
+                files.push_back({entry.path().filename().string(), folder});
+    std::sort(files.begin(), files.end(), [](const Reference& x, const Reference& y) { return x.file < y.file; });
+    if (files.empty())
+        files.push_back({"", folder});
     return files;
 }
 
 std::string ReferenceName(const ::testing::TestParamInfo<Reference>& info)
 {
-    std::string name = info.param.file;
-    name = name.substr(0, name.size() - 5);
+    std::string name = info.param.file.empty() ? "none" : info.param.file.substr(0, info.param.file.size() - 5);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';

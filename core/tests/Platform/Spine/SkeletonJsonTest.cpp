@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <sstream>
 
@@ -93,6 +94,8 @@ TEST(SpineSkeletonJsonTest, EveryPartOfAnExportIsReadWithoutAWarning)
     EXPECT_NEAR(data.physicsConstraints[0].step, 1.0f / 30, 1e-6);
     EXPECT_NEAR(data.physicsConstraints[0].massInverse, 0.5f, 1e-6);
     EXPECT_TRUE(data.physicsConstraints[0].skinRequired);
+    // Keys for all constraints set gravity and mix on it, and nothing else.
+    EXPECT_EQ(data.physicsConstraints[0].global, (std::array<bool, 7>{false, false, false, false, false, true, true}));
 
     // The default skin first although the file lists it second; lookups fall back to it.
     ASSERT_EQ(data.skins.size(), 2u);

@@ -110,8 +110,9 @@ TEST_F(SpineSkeletonTest, ATrimmedRegionKeepsItsPlaceInTheOriginalAndAWeightedMe
               (std::vector<uint16_t>{4, 5, 6}));
 }
 
-// Bones upper (10 long) with lower 10 along it, target and follower on the root, a and b (10 long)
-// for a path, and a slot rail showing a straight path of two points from (0, 0) to (30, 0).
+// Bones upper (10 long) with lower 10 along it and side (10 long) 5 along it, target and follower
+// on the root, a and b (10 long) for a path, and a slot rail showing a straight path of two points
+// from (0, 0) to (30, 0).
 Testing::Json PoseSkeleton()
 {
     return Testing::Json::parse(R"({
@@ -119,7 +120,8 @@ Testing::Json PoseSkeleton()
                 {"name": "lower", "parent": "upper", "x": 10, "length": 10},
                 {"name": "target", "parent": "root"}, {"name": "follower", "parent": "root"},
                 {"name": "a", "parent": "root", "length": 10}, {"name": "b", "parent": "root", "length": 10},
-                {"name": "turned", "parent": "root", "rotation": 90}],
+                {"name": "turned", "parent": "root", "rotation": 90},
+                {"name": "side", "parent": "upper", "x": 5, "length": 10}],
       "slots": [{"name": "rail", "bone": "root", "attachment": "rail"}],
       "skins": [{"name": "default", "attachments": {"rail": {"rail": {"type": "path", "vertexCount": 6,
                  "vertices": [-10, 0, 0, 0, 10, 0, 20, 0, 30, 0, 40, 0], "lengths": [30]}}}}]
@@ -174,6 +176,13 @@ TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
         // Softness 4 from a reach of 20: the target at 20 gives 16 + 4 - 4² / 16 = 19, so the elbow
         // opens to acos((19² - 200) / 200) = 36.39° and the lower bone turns half that from the line.
         {"two bones softened stop short", ik(with(two, {{"softness", 4}})), {{"x", 20}}, "lower", 19, 0, 18.194f},
+        // A constraint before the IK turns side to the target's 30°, which side keeps as its own turn;
+        // the IK then lifts upper straight to the target at (0, 20), and side, posed again after it,
+        // goes with it: 5 up upper, at 90 + 30.
+        {"a bone constrained before an IK on its parent moves with the parent",
+         {{"ik", {with(two, {{"order", 1}})}},
+          {"transform", Json::array({{{"name", "turn-side"}, {"bones", {"side"}}, {"target", "target"}, {"mixX", 0}}})}},
+         {{"y", 20}, {"rotation", 30}}, "side", -5, 13.6603f, 120},
         {"transform in the world, half the turn", {{"transform", {with(follow, {{"mixRotate", 0.5}, {"mixY", 0}})}}},
          {{"x", 10}, {"y", 20}, {"rotation", 40}}, "follower", 10, 0, 20},
         {"transform in the world with an offset", {{"transform", {with(follow, {{"rotation", 10}, {"mixX", 0}})}}},
@@ -207,14 +216,14 @@ TEST(SpineSkeletonPoseTest, ConstraintsPoseTheirBonesAsDerivedByHand)
         // Damping 0.9 takes a tenth of the speed each step, so the spring comes to rest.
         {"physics rotate settles back on its pose", physics({{"rotate", 1}, {"damping", 0.9}}), Json::object(), "a", 10,
          2, 0, 0, 0, 2, 20 * 60},
-        // Gravity counts in the skeleton's reference scale (100) and pulls the tip: its turn is
-        // gravity · 100 · cos θ · (length / 100) = 100 cos θ against the spring's 100 θ, so θ = −cos θ
-        // = −0.739085 rad.
+        // Gravity pulls the tip, unscaled but for the bone's length over the reference scale (100):
+        // its turn is gravity · cos θ · (length / 100) = cos θ against the spring's 100 θ, so
+        // θ = −cos θ / 100 = −0.0099995 rad.
         {"physics rotate hangs under gravity", physics({{"rotate", 1}, {"gravity", 10}, {"damping", 0.9}}),
-         Json::object(), "a", 7.3909f, -6.7361f, -42.346f, 0, 0, 0, 20 * 60},
-        // Wind along the bone stretches it by wind · 100 / strength.
+         Json::object(), "a", 9.9995f, -0.1000f, -0.5729f, 0, 0, 0, 20 * 60},
+        // Wind along the bone stretches it by wind / strength, unscaled.
         {"physics scaleX stretched by wind", physics({{"scaleX", 1}, {"wind", 0.5}, {"damping", 0.9}}), Json::object(),
-         "a", 15, 0, 0, 0, 0, 0, 20 * 60},
+         "a", 10.05f, 0, 0, 0, 0, 0, 20 * 60},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

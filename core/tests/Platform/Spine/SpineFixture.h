@@ -97,7 +97,8 @@ inline Json FullSkeleton()
                      "mixX": 0.25, "local": true, "relative": true}],
       "path": [{"name": "rail", "order": 3, "bones": ["tail"], "target": "rail", "positionMode": "fixed",
                 "spacingMode": "proportional", "rotateMode": "chainScale"}],
-      "physics": [{"name": "spring", "order": 4, "bone": "tail", "skin": true, "x": 1, "fps": 30, "mass": 2}],
+      "physics": [{"name": "spring", "order": 4, "bone": "tail", "skin": true, "x": 1, "fps": 30, "mass": 2,
+                   "gravityGlobal": true, "mixGlobal": true}],
       "skins": [
         {"name": "armour", "bones": ["tail"], "physics": ["spring"], "attachments": {
           "body": {"body": {"path": "head", "width": 16, "height": 24}},
