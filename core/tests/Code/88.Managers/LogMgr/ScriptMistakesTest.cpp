@@ -54,9 +54,6 @@ public:
         host->WriteFile("Data/Maps/floor.json", map.Json());
         host->WriteFile("Data/Models/far.glb", CubeNamingAFile());
         host->WriteFile("Data/Models/gift.bin", std::string(4, '\0'));
-        host->WriteFile("Data/Images/hero.atlas", "room.png\nsize: 4,4\nbody\n  bounds: 0,0,4,4\n");
-        // A JSON export saved under a binary skeleton's name.
-        host->WriteFile("Data/Images/hero.skel", R"({"skeleton": {"spine": "4.2.00"}, "bones": [{"name": "root"}]})");
         Testing::TiledMap gap = map;
         gap.tilesets.front().image = "./nothere.png";
         host->WriteFile("Data/Maps/gap.json", gap.Json());
@@ -136,9 +133,6 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"model gift far.glb 940 440 20", "could not create model: File read error : gift.bin : only data inside the "
                                           ".glb is read GltfImporter: /models/far.glb cannot be read"},
         {"# a comment", "unknown command '#'; a comment starts with //"},
-        {"spine_cg hero hero.skel hero.atlas 0 0 1 idle",
-         "skeleton data: /images/hero.skel could not be loaded: it holds JSON text, not a binary skeleton; a JSON "
-         "export is read from a path that contains \"json\""},
         {"jump nothere", "[warp_to_bookmark] bookmark: 'nothere' does not exist. The jump is not made; the script "
                          "reads on."},
         {"if (x == 1 && x == 1) SystemLog \"a\"",

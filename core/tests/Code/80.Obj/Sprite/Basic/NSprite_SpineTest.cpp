@@ -110,8 +110,8 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         {"a string where a number belongs", L"bad.json", L"bar.atlas", L"swing", false,
          "skeleton data: /images/bad.json could not be loaded: bone root: x is not a number\n"},
         {"a JSON text under a binary name", L"text.skel", L"bar.atlas", L"swing", false,
-         "skeleton data: /images/text.skel could not be loaded: header: version 'ons\":{\"idle\":{\"bones…' is not "
-         "read; only version 4.2 skeletons are\n"},
+         "skeleton data: /images/text.skel could not be loaded: it holds JSON text, not a binary skeleton; a JSON "
+         "export is read from a path that contains \"json\"\n"},
         {"unknown animation", L"bar.json", L"bar.atlas", L"nope", false, "animation: nope does not exist\n"},
         {"empty animation", L"bar.json", L"bar.atlas", L"", false, ""},
     };
