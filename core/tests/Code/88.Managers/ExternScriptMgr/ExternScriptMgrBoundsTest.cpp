@@ -82,6 +82,9 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         {"patterns in a loop",
          L"while true do pcall(string.find, string.rep('a', 60), string.rep('.-', 30) .. 'b') end",
          kStopped},
+        // With no step budget to speak of, one call that backtracks is stopped at the deadline.
+        {"one long pattern call", L"string.find(string.rep('a', 60), string.rep('.-', 30) .. 'b')", kStopped, false,
+         kBound, 1'000'000'000'000'000},
         // Each pattern row here took minutes or for ever when the budget counted calls, not bytes.
         {"%b() over a million (", L"string.find(string.rep('(', 10^6), '%b()')", kTooManySteps, false, 10s},
         {"a set of 50 M characters", L"string.find('abc', '[' .. string.rep('a', 50 * 10^6) .. ']')", kTooManySteps,
