@@ -3,33 +3,15 @@
 // line by line the same.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <lua.hpp>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
-#include "Code/88.Managers/ExternScriptMgr/LuaPatternMatch.h"
-#include "Support/TempGameDir.h"
-
-extern char** environ;
+#include "Support/Lua53Comparison.h"
 
 namespace zav {
 namespace {
 
-using Testing::TempGameDir;
+using Testing::Lua53Comparison;
 
-constexpr const char* kLua53 = "/usr/bin/lua5.3";
-
-// Returns one line per call: the call, then its results or its error. This matcher's errors name
-// their function first; Lua's say only what is wrong.
-constexpr const char* kTable = R"LUA(
+// Returns one line per call: the call, then its results or its error.
+constexpr const char* kPatternTable = R"LUA(
 local subjects = {
   '', 'a', 'aaa', 'hello world', 'THE (quick) fox', 'a.b-c%d', '  trim me  ', 'x[[y]]z', 'abcabc',
   'abcabd', 'a\0b\0', '\0', '123abc456', 'key = value, k2=v2', 'x(y(z))w)(', 'ab\ncd', 'a]b^c-d',
@@ -48,22 +30,6 @@ local patterns = {
   '%', '[a', '[^', '[%', '(', ')', 'a)', '%1', '(a)%2', '(a%1)', '%b', '%ba', '%f', '%fa', '(()', '[a-%]',
   'a**', 'a+-', '[]', '[^]', '%bx',
 }
-local function show(...)
-  local out = {}
-  for i = 1, select('#', ...) do
-    local v = select(i, ...)
-    out[i] = type(v) == 'string' and string.format('%q', v) or tostring(v)
-  end
-  return table.concat(out, ',')
-end
-local function try(f, ...)
-  local r = table.pack(pcall(f, ...))
-  if not r[1] then
-    -- Where the error was raised is the chunk's name, and differs.
-    return 'error ' .. tostring(r[2]):gsub('^.-:%d+: ', ''):gsub('^string%.%a+: ', '')
-  end
-  return show(table.unpack(r, 2, r.n))
-end
 local function gmatchAll(s, p)
   local out = {}
   for a, b, c in string.gmatch(s, p) do
@@ -134,75 +100,11 @@ end
 return table.concat(lines, '\n') .. '\n'
 )LUA";
 
-void* PlainAlloc(void*, void* ptr, size_t, size_t newSize)
-{
-    if (newSize == 0) {
-        std::free(ptr);
-        return nullptr;
-    }
-    return std::realloc(ptr, newSize);
-}
-
-// The table's lines as this matcher gives them: a state with the standard libraries and the bounded
-// pattern functions, under the default step budget and no deadline.
-std::string OurLines()
-{
-    CExternScriptMgr::RunLimits limits;
-    lua_State* L = lua_newstate(PlainAlloc, &limits);
-    luaL_openlibs(L);
-    LuaPatternMatch::ReplaceStringFunctions(L);
-    std::string lines;
-    if (luaL_loadstring(L, kTable) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
-        lines = std::string("the table does not run: ") + lua_tostring(L, -1);
-    else
-        lines = lua_tostring(L, -1);
-    lua_close(L);
-    return lines;
-}
-
-// The table's lines as the system's lua5.3 gives them; empty when it does not run.
-std::string Lua53Lines(const TempGameDir& folder)
-{
-    folder.Write("table.lua", std::string("io.write((function() ") + kTable + " end)())");
-    const std::string script = folder.Full("table.lua");
-    const std::string out = folder.Full("out.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {const_cast<char*>(kLua53), const_cast<char*>(script.c_str()), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    const bool ran = posix_spawn(&pid, kLua53, &actions, nullptr, argv, environ) == 0
-                     && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return ran ? folder.Read("out.txt").value_or("") : std::string();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(LuaPatternMatch, AGeneratedTableMatchesAsLua53Does)
 {
-    if (::access(kLua53, X_OK) != 0)
-        GTEST_SKIP() << kLua53 << " is not installed (Debian package lua5.3)";
-    TempGameDir folder;
-    const std::vector<std::string> expected = Lines(Lua53Lines(folder));
-    ASSERT_GT(expected.size(), 1000u) << "lua5.3 did not run the table";
-    const std::vector<std::string> ours = Lines(OurLines());
-    ASSERT_EQ(ours.size(), expected.size()) << (ours.empty() ? std::string() : ours.front());
-    int differences = 0;
-    for (std::size_t i = 0; i < ours.size() && differences < 20; ++i) {
-        if (ours[i] == expected[i])
-            continue;
-        ++differences;
-        ADD_FAILURE() << "ours:   " << ours[i] << "\nlua5.3: " << expected[i];
-    }
+    if (!Lua53Comparison::SystemLuaInstalled())
+        GTEST_SKIP() << "lua5.3 is not installed (Debian package lua5.3)";
+    Lua53Comparison::ExpectSameLines(Lua53Comparison::BoundedOutput(kPatternTable), Lua53Comparison::SystemOutput(kPatternTable));
 }
 
 }  // namespace
