@@ -86,23 +86,45 @@ TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerStopsOnSignal, ::testing::Values(SIGTERM, SIGINT));
 
-// A Lua run that never gives the event loop a turn still hears the request: the run is stopped and
-// the player closes as on any request, well before the run's own bound of 10 s.
-TEST(PlayerStuckInLua, ASignalStopsTheRunAndThePlayerClosesCleanly)
+// A Lua run that never gives the event loop a turn still hears the request, in Lua code and in the
+// library's loops that run in C alike: the run is stopped and the player closes as on any request,
+// well before the run's own bound of 10 s.
+struct StuckRun {
+    const char* name;
+    // Lua code that runs until it is stopped.
+    const char* code;
+};
+
+void PrintTo(const StuckRun& param, std::ostream* out) { *out << param.name; }
+
+class PlayerStuckInLua : public ::testing::TestWithParam<StuckRun> {};
+
+TEST_P(PlayerStuckInLua, ASignalStopsTheRunAndThePlayerClosesCleanly)
 {
     PlayerProcess player;
     player.game.Write("Data/Scripts/start.txt",
-                      "lua zeLog('stuck ' .. 'now') while true do pcall(function() while true do end end) end\n"
-                      "wait 100000\n");
+                      std::string("lua zeLog('stuck ' .. 'now') ") + GetParam().code + "\nwait 100000\n");
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(player.WaitForLog("stuck now")) << player.Log() << player.StandardError();
+    const auto signalled = std::chrono::steady_clock::now();
     player.Signal(SIGTERM);
     const std::optional<int> code = player.WaitExit(std::chrono::seconds(5));
     ASSERT_TRUE(code.has_value()) << "no exit within 5 s\n" << player.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
     EXPECT_EQ(*code, 0) << player.StandardError();
     ExpectInOrder(player.Log(), {"stuck now", "lua run stopped: the player is asked to end", "exitEvent",
                                  "CloseEngine", "destroying CLogMgr"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlayerStuckInLua,
+    ::testing::Values(StuckRun{"LuaCode", "while true do pcall(function() while true do end end) end"},
+                      // One call walks a thousand metatables for each of ten million elements.
+                      StuckRun{"TableMove", "local chain = {} for i = 1, 1000 do chain = setmetatable({}, "
+                                            "{__index = chain}) end table.move(chain, 1, 10^7, 1, {})"},
+                      StuckRun{"Pattern", "local text = string.rep('(', 10^6) "
+                                          "while true do pcall(string.find, text, '%b()') end"}),
+    [](const ::testing::TestParamInfo<StuckRun>& info) { return std::string(info.param.name); });
 
 TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched)
 {

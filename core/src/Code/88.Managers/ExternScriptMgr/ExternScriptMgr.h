@@ -67,8 +67,9 @@ public:
     static void ConfineLibraries(lua_State* L);
 
     // What keeps every run bounded: pcall, xpcall, coroutine.resume and load hand a stop on instead of
-    // catching it, the string pattern functions count their steps, os.exit stops the run, and
-    // os.getenv reads nothing. Part of making the state, after ConfineLibraries.
+    // catching it, the string pattern functions count their steps, string.rep and the table
+    // functions bound their loops, os.exit stops the run, and os.getenv reads nothing. Part of making
+    // the state, after ConfineLibraries.
     static void BoundLibraries(lua_State* L);
     // The count hook every run has; once the run is stopped it fires at every instruction.
     static void InstallRunHook(lua_State* L);
@@ -82,6 +83,9 @@ public:
     static void CheckRun(lua_State* L);
     // The steps a pattern function of this state may take.
     static long PatternSteps(lua_State* L);
+    // The memory this state may hold, and what of it is not yet taken.
+    static std::size_t MemoryBound(lua_State* L);
+    static std::size_t MemoryLeft(lua_State* L);
 
     // Tests: tighter bounds, so that a runaway run is stopped in milliseconds.
     void SetRunLimitsForTests(std::chrono::milliseconds runTime, std::size_t memoryBytes,

@@ -1,6 +1,9 @@
 // What keeps every Lua run bounded: the count hook, the stop no script code can catch (pcall,
-// xpcall, coroutine.resume and load hand it on), the step-counted pattern functions, and os.exit.
+// xpcall, coroutine.resume and load hand it on), the step-counted pattern functions, the bounded
+// loops of string.rep and the table functions, and os.exit.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
@@ -8,6 +11,7 @@
 
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "Code/88.Managers/ExternScriptMgr/LuaLibraryLoops.h"
 #include "Code/88.Managers/ExternScriptMgr/LuaPatternMatch.h"
 #include "Platform/Os.h"
 
@@ -163,6 +167,14 @@ void CExternScriptMgr::CheckRun(lua_State* L)
 
 long CExternScriptMgr::PatternSteps(lua_State* L) { return LuaBounds::LimitsOf(L).patternSteps; }
 
+std::size_t CExternScriptMgr::MemoryBound(lua_State* L) { return LuaBounds::LimitsOf(L).memoryBytes; }
+
+std::size_t CExternScriptMgr::MemoryLeft(lua_State* L)
+{
+    const RunLimits& limits = LuaBounds::LimitsOf(L);
+    return limits.memoryBytes - std::min(limits.memoryUsed, limits.memoryBytes);
+}
+
 void CExternScriptMgr::PassOnStop(lua_State* L)
 {
     const RunStop stop = LuaBounds::LimitsOf(L).stop;
@@ -203,6 +215,7 @@ void CExternScriptMgr::BoundLibraries(lua_State* L)
     lua_pop(L, 1);
 
     LuaPatternMatch::ReplaceStringFunctions(L);
+    LuaLibraryLoops::ReplaceLoopingFunctions(L);
 }
 
 }  // namespace zav

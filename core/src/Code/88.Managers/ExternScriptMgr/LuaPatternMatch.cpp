@@ -1,5 +1,6 @@
 #include "Code/88.Managers/ExternScriptMgr/LuaPatternMatch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <type_traits>
@@ -32,6 +33,8 @@ bool ClassMatches(int c, int classLetter)
     case 'u': result = std::isupper(c); break;
     case 'w': result = std::isalnum(c); break;
     case 'x': result = std::isxdigit(c); break;
+    // Deprecated in Lua 5.3, still the NUL character there.
+    case 'z': result = c == 0; break;
     default: return classLetter == c;
     }
     return std::isupper(classLetter) ? !result : result;
@@ -55,15 +58,16 @@ void LuaPatternMatch::Fail(const char* message) const
     __builtin_unreachable();
 }
 
-void LuaPatternMatch::Step()
+void LuaPatternMatch::SettleSteps()
 {
+    _stepsLeft -= _window - _untilCheck;
+    if (_stepsLeft < 0)
+        luaL_error(_L, "%s: the pattern takes more than %I matching steps; refused", _function,
+                   static_cast<lua_Integer>(_steps));
     // A long match still ends with its run (its time, a request to end the player).
-    if ((_stepsLeft & 0xFFFF) == 0)
-        CExternScriptMgr::CheckRun(_L);
-    if (--_stepsLeft >= 0)
-        return;
-    luaL_error(_L, "%s: the pattern takes more than %I matching steps; refused", _function,
-               static_cast<lua_Integer>(_steps));
+    CExternScriptMgr::CheckRun(_L);
+    _window = std::min(kStepsPerCheck, _stepsLeft);
+    _untilCheck = _window;
 }
 
 const char* LuaPatternMatch::MatchAt(const char* s, const char* p)
@@ -73,7 +77,7 @@ const char* LuaPatternMatch::MatchAt(const char* s, const char* p)
     return Match(s, p);
 }
 
-const char* LuaPatternMatch::ClassEnd(const char* p) const
+const char* LuaPatternMatch::ClassEnd(const char* p)
 {
     const char c = *p++;
     if (c == kEscape) {
@@ -86,6 +90,7 @@ const char* LuaPatternMatch::ClassEnd(const char* p) const
             ++p;
         // The first character of a set is itself even when it is ']'.
         do {
+            CountSteps(1);
             if (p == _patternEnd)
                 Fail("malformed pattern (missing ']')");
             if (*p++ == kEscape && p < _patternEnd)
@@ -96,7 +101,7 @@ const char* LuaPatternMatch::ClassEnd(const char* p) const
     return p;
 }
 
-bool LuaPatternMatch::MatchBracketClass(int c, const char* p, const char* closing) const
+bool LuaPatternMatch::MatchBracketClass(int c, const char* p, const char* closing)
 {
     bool matches = true;
     if (*(p + 1) == '^') {
@@ -104,6 +109,7 @@ bool LuaPatternMatch::MatchBracketClass(int c, const char* p, const char* closin
         ++p;
     }
     while (++p < closing) {
+        CountSteps(1);
         if (*p == kEscape) {
             ++p;
             if (ClassMatches(c, Byte(p)))
@@ -119,7 +125,7 @@ bool LuaPatternMatch::MatchBracketClass(int c, const char* p, const char* closin
     return !matches;
 }
 
-bool LuaPatternMatch::SingleMatch(const char* s, const char* p, const char* classEnd) const
+bool LuaPatternMatch::SingleMatch(const char* s, const char* p, const char* classEnd)
 {
     if (s >= _sourceEnd)
         return false;
@@ -132,7 +138,7 @@ bool LuaPatternMatch::SingleMatch(const char* s, const char* p, const char* clas
     }
 }
 
-const char* LuaPatternMatch::MatchBalance(const char* s, const char* p) const
+const char* LuaPatternMatch::MatchBalance(const char* s, const char* p)
 {
     if (p >= _patternEnd - 1)
         Fail("malformed pattern (missing arguments to '%b')");
@@ -142,6 +148,7 @@ const char* LuaPatternMatch::MatchBalance(const char* s, const char* p) const
     const char close = *(p + 1);
     int depth = 1;
     while (++s < _sourceEnd) {
+        CountSteps(1);
         if (*s == close) {
             if (--depth == 0)
                 return s + 1;
@@ -156,7 +163,7 @@ const char* LuaPatternMatch::MaxExpand(const char* s, const char* p, const char*
 {
     std::ptrdiff_t count = 0;
     while (SingleMatch(s + count, p, classEnd)) {
-        Step();
+        CountSteps(1);
         ++count;
     }
     // The longest run first, then one shorter at a time.
@@ -213,22 +220,23 @@ int LuaPatternMatch::CheckedCapture(int index) const
     return index;
 }
 
-const char* LuaPatternMatch::MatchCapture(const char* s, int index) const
+const char* LuaPatternMatch::MatchCapture(const char* s, int index)
 {
     const Capture& capture = _captures[CheckedCapture(index)];
     const auto length = static_cast<std::size_t>(capture.length);
-    if (static_cast<std::size_t>(_sourceEnd - s) >= length && std::memcmp(capture.start, s, length) == 0)
-        return s + length;
-    return nullptr;
+    if (static_cast<std::size_t>(_sourceEnd - s) < length)
+        return nullptr;
+    CountSteps(length);
+    return std::memcmp(capture.start, s, length) == 0 ? s + length : nullptr;
 }
 
 const char* LuaPatternMatch::Match(const char* s, const char* p)
 {
-    if (--_depthLeft == 0)
+    if (_depthLeft-- == 0)
         Fail("pattern too complex");
     const char* result = nullptr;
     for (;;) {
-        Step();
+        CountSteps(1);
         if (p == _patternEnd) {
             result = s;
             break;
@@ -361,16 +369,26 @@ bool HasSpecials(const char* pattern, std::size_t length)
     return false;
 }
 
-const char* FindPlain(const char* text, std::size_t length, const char* wanted, std::size_t wantedLength)
+// The text is searched a window at a time, each counted as the bytes it spans: the search takes time
+// linear in them, and a find near the start of a long text costs little. Windows double, so that
+// their overlaps add little to a long search.
+constexpr std::size_t kPlainWindow = 65536;
+
+const char* FindPlain(LuaPatternMatch& matcher, const char* text, std::size_t length, const char* wanted,
+                      std::size_t wantedLength)
 {
     if (wantedLength == 0)
         return text;
     if (wantedLength > length)
         return nullptr;
-    const char* last = text + (length - wantedLength);
-    for (const char* at = text; at <= last; ++at)
-        if (*at == *wanted && std::memcmp(at, wanted, wantedLength) == 0)
-            return at;
+    // Windows overlap by one byte less than the wanted text, so no occurrence falls between two.
+    std::size_t stride = std::max(kPlainWindow, wantedLength);
+    for (std::size_t at = 0; at + wantedLength <= length; at += stride, stride *= 2) {
+        const std::size_t span = std::min(length - at, stride + wantedLength - 1);
+        matcher.CountSteps(span);
+        if (void* found = ::memmem(text + at, span, wanted, wantedLength))
+            return static_cast<const char*>(found);
+    }
     return nullptr;
 }
 
@@ -388,8 +406,9 @@ int FindOrMatch(lua_State* L, bool find)
         lua_pushnil(L);
         return 1;
     }
+    LuaPatternMatch matcher(L, function, source, length, pattern, patternLength);
     if (find && (lua_toboolean(L, 4) || !HasSpecials(pattern, patternLength))) {
-        const char* at = FindPlain(source + init - 1, length - init + 1, pattern, patternLength);
+        const char* at = FindPlain(matcher, source + init - 1, length - init + 1, pattern, patternLength);
         if (!at) {
             lua_pushnil(L);
             return 1;
@@ -398,7 +417,6 @@ int FindOrMatch(lua_State* L, bool find)
         lua_pushinteger(L, static_cast<lua_Integer>(at - source + patternLength));
         return 2;
     }
-    LuaPatternMatch matcher(L, function, source, length, pattern, patternLength);
     const bool anchored = patternLength > 0 && *pattern == '^';
     const char* p = anchored ? pattern + 1 : pattern;
     const char* s = source + init - 1;
@@ -463,6 +481,7 @@ void AddReplacementText(lua_State* L, LuaPatternMatch& matcher, luaL_Buffer& buf
 {
     std::size_t length = 0;
     const char* text = lua_tolstring(L, 3, &length);
+    matcher.CountSteps(length);
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] != kEscape) {
             luaL_addchar(&buffer, text[i]);

@@ -1,6 +1,7 @@
 // Lua's string patterns (find, match, gmatch, gsub) matched under a step budget. The library's own
 // matcher backtracks without end on patterns such as ".-.-.-…b" and runs no hook, so no run-time
-// bound could stop it; this one counts each step and refuses the call past the budget.
+// bound could stop it; this one counts each step (every byte scanned, in the text, the pattern's sets
+// and the replacement) and refuses the call past the budget.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,11 @@ namespace zav {
 class LuaPatternMatch {
 public:
     static constexpr int kMaxCaptures = 32;
-    // Nested matching calls (captures, repetitions), as the library bounds them.
+    // Nested matching calls (captures, repetitions), as the library bounds them: the call nested
+    // deeper than this is refused.
     static constexpr int kMaxDepth = 200;
+    // Steps between two looks at the run's clock: a few tens of microseconds.
+    static constexpr long kStepsPerCheck = 4096;
 
     // string.find, string.match, string.gmatch and string.gsub become the bounded ones.
     static void ReplaceStringFunctions(lua_State* L);
@@ -32,6 +36,15 @@ public:
     void PushCapture(int i, const char* s, const char* e);
     int CaptureCount() const { return _level; }
 
+    // Counts steps of work about to be done (bytes to scan); past the budget the call is refused
+    // first. Every kStepsPerCheck steps the run's deadline and a request to end the player are seen.
+    void CountSteps(std::size_t count)
+    {
+        _untilCheck -= static_cast<long>(count);
+        if (_untilCheck < 0)
+            SettleSteps();
+    }
+
     const char* SourceEnd() const { return _sourceEnd; }
     const char* PatternEnd() const { return _patternEnd; }
 
@@ -44,16 +57,16 @@ private:
     static constexpr std::ptrdiff_t kPosition = -2;
 
     const char* Match(const char* s, const char* p);
-    void Step();
-    const char* ClassEnd(const char* p) const;
-    bool SingleMatch(const char* s, const char* p, const char* classEnd) const;
-    bool MatchBracketClass(int c, const char* p, const char* closing) const;
+    void SettleSteps();
+    const char* ClassEnd(const char* p);
+    bool SingleMatch(const char* s, const char* p, const char* classEnd);
+    bool MatchBracketClass(int c, const char* p, const char* closing);
     const char* MaxExpand(const char* s, const char* p, const char* classEnd);
     const char* MinExpand(const char* s, const char* p, const char* classEnd);
     const char* StartCapture(const char* s, const char* p, std::ptrdiff_t what);
     const char* EndCapture(const char* s, const char* p);
-    const char* MatchBalance(const char* s, const char* p) const;
-    const char* MatchCapture(const char* s, int index) const;
+    const char* MatchBalance(const char* s, const char* p);
+    const char* MatchCapture(const char* s, int index);
     int CheckedCapture(int index) const;
     [[noreturn]] void Fail(const char* message) const;
 
@@ -63,7 +76,10 @@ private:
     const char* _sourceEnd;
     const char* _patternEnd;
     long _steps;
+    // The budget left as of the last settling; the steps granted then, and those of them still left.
     long _stepsLeft;
+    long _window = 0;
+    long _untilCheck = 0;
     int _depthLeft = kMaxDepth;
     int _level = 0;
     Capture _captures[kMaxCaptures];

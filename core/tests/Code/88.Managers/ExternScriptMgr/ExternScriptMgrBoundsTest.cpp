@@ -1,6 +1,8 @@
 // Every Lua run ends: no script code catches the stop of a run past its time (pcall, xpcall and
-// its handler, coroutines, nested runs, an error's __tostring), os.exit stops it the same way, and
-// the string pattern functions count their steps. What they match is still Lua's patterns.
+// its handler, coroutines, nested runs, an error's __tostring), os.exit stops it the same way, the
+// string pattern functions count their steps, and the library loops that run in C (string.rep, the
+// table functions) are refused past what memory holds or stopped at the deadline. What they match
+// is still Lua's patterns.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +26,13 @@ constexpr std::chrono::milliseconds kBound = 50ms;
 constexpr const char* kStopped = "lua run stopped: longer than 0.05 s";
 // Enough for every pattern that does not backtrack on the rows' texts, and a few milliseconds.
 constexpr long kPatternSteps = 100'000;
+constexpr long kDefaultSteps = CExternScriptMgr::kDefaultPatternSteps;
+constexpr const char* kTooManySteps = "the pattern takes more than";
+// A run that goes on after the call logs this.
+constexpr const char* kWentOn = "went on";
+// Each element read through it walks a thousand metatables in C: a loop over it runs for seconds.
+#define LUA_CHAIN L"local chain = {} for i = 1, 1000 do chain = setmetatable({}, {__index = chain}) end "
+#define LUA_LONG L"setmetatable({}, {__len = function() return 2^40 end}) "
 
 // Each payload that would run after the stop logs "PAYLOAD", written split so that the quoted
 // source never holds it.
@@ -37,6 +46,7 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         bool editor = false;
         // The run's time; the pattern rows get long enough that their steps are what stops them.
         std::chrono::milliseconds runTime = kBound;
+        long patternSteps = kPatternSteps;
     } rows[] = {
         {"pcall loop", L"while true do pcall(function() while true do end end) end", kStopped},
         {"pcall of error", L"while true do pcall(error, 'again') end", kStopped},
@@ -72,6 +82,50 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         {"patterns in a loop",
          L"while true do pcall(string.find, string.rep('a', 60), string.rep('.-', 30) .. 'b') end",
          kStopped},
+        // With no step budget to speak of, one call that backtracks is stopped at the deadline.
+        {"one long pattern call", L"string.find(string.rep('a', 60), string.rep('.-', 30) .. 'b')", kStopped, false,
+         kBound, 1'000'000'000'000'000},
+        // Each pattern row here took minutes or for ever when the budget counted calls, not bytes.
+        {"%b() over a million (", L"string.find(string.rep('(', 10^6), '%b()')", kTooManySteps, false, 10s},
+        {"a set of 50 M characters", L"string.find('abc', '[' .. string.rep('a', 50 * 10^6) .. ']')", kTooManySteps,
+         false, 10s},
+        {"%f with a set of 50 M characters", L"string.find('abc', '%f[' .. string.rep('a', 50 * 10^6) .. ']')",
+         kTooManySteps, false, 10s},
+        {"back-references", L"string.find(string.rep('a', 99999) .. 'b', '(.*)%1b')", kTooManySteps, false, 10s,
+         kDefaultSteps},
+        {"gsub's replacement text", L"string.gsub(string.rep('a', 10^5), '', string.rep('%0', 10^5))", kTooManySteps,
+         false, 10s, kDefaultSteps},
+        // A plain find takes time linear in the text, whatever the needle: it is answered.
+        {"plain find of a 2 MB needle in 4 MB",
+         L"local text, needle = string.rep('a', 4 * 2^20), string.rep('a', 2 * 2^20 - 1) .. 'b' "
+         L"assert(string.find(text, needle, 1, true) == nil and string.find(text, needle) == nil) "
+         L"assert(string.find(text .. needle, needle, 1, true) == 4 * 2^20 + 1) zeLog('went on')",
+         kWentOn, false, 10s, kDefaultSteps},
+        {"string.rep of nothing",
+         L"assert(string.rep('', 10^12) == '' and string.rep('', 10^12, '') == '') "
+         L"assert(string.rep('ab', 3, ', ') == 'ab, ab, ab' and string.rep('x', 0) == '') zeLog('went on')",
+         kWentOn},
+        {"string.rep of separators", L"string.rep('', 10^12, ',')", "resulting string too large"},
+        {"table.move", L"table.move({}, 1, 10^12, 1)",
+         "table.move: a range from 1 to 1000000000000 is more than Lua's memory holds; refused"},
+        {"table.insert with __len", L"table.insert(" LUA_LONG L", 1, 'x')",
+         "table.insert: a range from 1 to 1099511627777 is more than Lua's memory holds; refused"},
+        {"table.remove with __len", L"table.remove(" LUA_LONG L", 1)",
+         "table.remove: a range from 1 to 1099511627776 is more than Lua's memory holds; refused"},
+        {"table.concat with __len", L"table.concat(" LUA_LONG L")",
+         "table.concat: a range from 1 to 1099511627776 is more than Lua's memory holds; refused"},
+        {"table.insert and remove at the end of __len",
+         L"local t = " LUA_LONG L"table.insert(t, 'x') assert(rawget(t, 2^40 + 1) == 'x') "
+         L"assert(table.remove(t) == nil and table.remove(t, 2^40 + 1) == 'x') zeLog('went on')",
+         kWentOn},
+        {"table.move through metatables", LUA_CHAIN L"table.move(chain, 1, 10^6, 1, {})", kStopped},
+        {"table.unpack through metatables", LUA_CHAIN L"table.unpack(chain, 1, 900000)", kStopped},
+        {"table.insert through metatables",
+         LUA_CHAIN L"table.insert(setmetatable({}, {__index = chain, __len = function() return 10^6 end}), 1, 'x')",
+         kStopped},
+        {"table.remove through metatables",
+         LUA_CHAIN L"table.remove(setmetatable({}, {__index = chain, __len = function() return 10^6 end}), 1)",
+         kStopped},
         {"os.exit in pcall", L"pcall(os.exit) zeLog('PAY' .. 'LOAD')", "os.exit: the game ends"},
         {"os.exit in xpcall", L"xpcall(os.exit, function() zeLog('PAY' .. 'LOAD') end)", "os.exit: the game ends"},
     };
@@ -80,17 +134,17 @@ TEST(ExternScriptMgrBounds, EachEscapeFromTheRunTimeEndsWithinItsBoundAndTheNext
         Testing::ScriptHost host(row.editor ? Testing::ScriptHost::Options::ForEditor()
                                             : Testing::ScriptHost::Options{});
         ASSERT_TRUE(host.Start("// nothing\n"));
-        BoundedLua().SetRunLimitsForTests(row.runTime, CExternScriptMgr::kDefaultMemoryBytes, kPatternSteps);
+        BoundedLua().SetRunLimitsForTests(row.runTime, CExternScriptMgr::kDefaultMemoryBytes, row.patternSteps);
         host.ClearLog();
 
         const auto start = std::chrono::steady_clock::now();
-        const bool caughtPattern = std::string(row.logged) == "went on";
-        EXPECT_EQ(BoundedLua().Load(-1, row.text), caughtPattern);
+        const bool goesOn = std::string(row.logged) == kWentOn;
+        EXPECT_EQ(BoundedLua().Load(-1, row.text), goesOn);
         EXPECT_LT(std::chrono::steady_clock::now() - start, kBound + 1s);
         const bool ended = std::string(row.logged) == "os.exit: the game ends";
         EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
         // The end of the game a script asks for is no error.
-        EXPECT_EQ(host.LogCount("(error)"), caughtPattern || ended ? 0 : 1) << host.Log();
+        EXPECT_EQ(host.LogCount("(error)"), goesOn || ended ? 0 : 1) << host.Log();
         EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
         EXPECT_EQ(host.Core().gameover.load(), ended);
         if (ended)

@@ -277,7 +277,8 @@ TEST(ExternScriptMgr, RunawayRunsAreStoppedAndTheNextRunsInAFreshState)
          "lua run stopped: longer than 0.05 s"},
         {L"local t = {} while true do t[#t + 1] = 1 end", CExternScriptMgr::kDefaultRunTime, 4 << 20,
          "not enough memory"},
-        {L"local s = string.rep('x', 1 << 30)", CExternScriptMgr::kDefaultRunTime, 4 << 20, "not enough memory"},
+        {L"local s = string.rep('x', 1 << 30)", CExternScriptMgr::kDefaultRunTime, 4 << 20,
+         "string.rep: a result of 1073741824 bytes is more than Lua's memory holds; refused"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(NHelper::ws2s(row.text));
