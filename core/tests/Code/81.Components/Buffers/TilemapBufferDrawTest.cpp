@@ -1,10 +1,13 @@
 // Tile layers read back from a real frame: tile colours in place, the region and the direct path,
-// hidden, faded and tinted layers, animated and unknown tiles, and a layer out of view.
+// hidden, faded and tinted layers, a map smaller than the view, animated and unknown tiles, and a
+// layer out of view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -95,6 +98,19 @@ protected:
         return object;
     }
     CRenderMgr& Render() { return scene->host.Render(); }
+    // With ZAVREN_WRITE_FRAMES set to a folder, the last frame goes there as a PNG file to look at.
+    void WriteFrame(const char* name) const
+    {
+        const char* folder = std::getenv("ZAVREN_WRITE_FRAMES");
+        if (!folder)
+            return;
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            << Testing::PngBytes(64, 36, [&](int x, int y) {
+                   const glm::ivec4 p = scene->Pixel(x, y);
+                   return Testing::Rgba{static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                        static_cast<std::uint8_t>(p.b), 255};
+               });
+    }
 
     Testing::TempGameDir game;
     Testing::TempGameDir write;
@@ -261,6 +277,45 @@ TEST_F(TilemapDrawTest, ALayersTintReachesItsTilesAloneAndItsEmptyCellShowsWhatI
     EXPECT_EQ(capture.Checks(), 0) << capture.Text();
 }
 
+// One white tile in the middle of the view over a blue-grey clear colour: around the map, on every
+// side and on both paths, the clear colour shows, not a black frame the size of the view.
+TEST_F(TilemapDrawTest, AMapSmallerThanTheViewLeavesWhatIsAroundItAsItWas)
+{
+    const glm::ivec4 clear_colour(40, 90, 160, 255);
+    scene->host.Vars().clear.setCurVal(CoreMath::Colour(40, 90, 160, 255));
+    Testing::TiledMap one_tile;
+    one_tile.width = one_tile.height = 1;
+    one_tile.tile_width = one_tile.tile_height = 16;
+    one_tile.tilesets[0] = {1, "./tiles.png", 16, 16, 32, 32, 2, 4, ""};
+    one_tile.layers.push_back({"ground", {4}});
+    std::shared_ptr<NTilemap> map = Show(one_tile);
+    ASSERT_TRUE(map);
+    // Covers x 24..39, y 10..25.
+    map->GetState(NStateGetMethod::PUSH).GetComponent<CTransform>().SetXY(24.0f, 10.0f);
+
+    const CoreMath::Vector2i full_view = CoreHelper::CoreVars().viewport_size;
+    struct Path {
+        const char* label;
+        CoreMath::Vector2i viewport;
+    };
+    Testing::CheckCapture capture;
+    for (const Path path : {Path{"region", full_view}, Path{"direct", {8, 8}}}) {
+        SCOPED_TRACE(path.label);
+        CoreHelper::CoreVars().viewport_size = path.viewport;
+        ASSERT_TRUE(scene->Frame());
+        WriteFrame((std::string("tilemap_small_") + path.label + ".png").c_str());
+        ExpectNear(scene->Pixel(31, 17), kTileWhite);
+        ExpectNear(scene->Pixel(25, 11), kTileWhite);
+        for (const auto& [x, y] : {std::pair{12, 17}, std::pair{52, 17}, std::pair{31, 4}, std::pair{31, 31},
+                                   std::pair{0, 0}, std::pair{63, 35}, std::pair{23, 17}, std::pair{40, 17}}) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            ExpectNear(scene->Pixel(x, y), clear_colour);
+        }
+    }
+    CoreHelper::CoreVars().viewport_size = full_view;
+    EXPECT_EQ(capture.Checks(), 0) << capture.Text();
+}
+
 TEST_F(TilemapDrawTest, AnAnimatedTileChangesAndAnUnknownGidStaysEmpty)
 {
     // Tile 0 runs red then green, 100 ms each; the second cell holds gid 2 with the flip bit.
@@ -324,19 +379,8 @@ TEST_F(TilemapDrawTest, ATwoLayerMapWithAnAnimatedTileAndACharacter)
     for (const auto& layer : town->GetState().GetComponent<CNode>().GetChildren())
         layer->setRunState(NRunState::running);
 
-    const auto write_frame = [&](const char* name) {
-        const char* folder = std::getenv("ZAVREN_WRITE_FRAMES");
-        if (!folder)
-            return;
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-            << Testing::PngBytes(64, 36, [&](int x, int y) {
-                   const glm::ivec4 p = scene->Pixel(x, y);
-                   return Testing::Rgba{static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
-                                        static_cast<std::uint8_t>(p.b), 255};
-               });
-    };
     ASSERT_TRUE(scene->Frame());
-    write_frame("tilemap_frame_0ms.png");
+    WriteFrame("tilemap_frame_0ms.png");
     ExpectNear(scene->Pixel(4, 4), kTileWhite);
     ExpectNear(scene->Pixel(20, 4), kTileBlue);
     ExpectNear(scene->Pixel(20, 20), kTileRed);                      // the animated tile on the top layer
@@ -345,7 +389,7 @@ TEST_F(TilemapDrawTest, ATwoLayerMapWithAnAnimatedTileAndACharacter)
 
     town->Buffer()->UpdateAnimations(150.0);
     ASSERT_TRUE(scene->Frame());
-    write_frame("tilemap_frame_150ms.png");
+    WriteFrame("tilemap_frame_150ms.png");
     ExpectNear(scene->Pixel(20, 20), kTileGreen);
     ExpectNear(scene->Pixel(40, 24), glm::ivec4(255, 160, 0, 255));
 }

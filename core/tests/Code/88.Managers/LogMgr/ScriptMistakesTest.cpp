@@ -48,6 +48,9 @@ public:
         options.appType = 1;
         host.emplace(options);
         host->WriteFile("Data/Images/room.png", Testing::SolidPngBytes(4, 4, {10, 20, 30, 255}));
+        // Files that are there but hold nothing: told apart from missing ones.
+        host->WriteFile("Data/Images/empty.png", "");
+        host->WriteFile("Data/Scripts/empty.txt", "");
         host->WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
         Testing::TiledMap map;
         map.layers = {Testing::TiledLayer("ground", std::vector<int64_t>(12, 1))};
@@ -100,6 +103,8 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"cg carol room.png left 180 10",
          "Command: cg error. invalid tokens: 'left' (word 3) should be a number: cg carol room.png left 180 10"},
         {"cg carol missing.png 830 180 10", "failed to load: '/images/missing.png'"},
+        {"cg a empty.png 0 0 1", "failed to load: '/images/empty.png': the file is empty"},
+        {"jump empty.txt", "failed to load: '/scripts/empty.txt': the file is empty"},
         {"bgm0 nothere.ogg", "failed to load: '/bgm/nothere.ogg'"},
         {"voice alice nothere.ogg", "failed to load: '/voices/nothere.ogg'"},
         {"text t 60 470 82 DejaVuSans.ttf 28 \"Alice", "the text's quote is not closed: \"Alice"},

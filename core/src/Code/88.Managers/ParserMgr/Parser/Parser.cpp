@@ -113,7 +113,11 @@ std::shared_ptr<Parser> Parser::Create(const std::wstring& customId, const NFile
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(filepath, StreamLifetime::temporary,
                                                                       CStreamLoadMgr::GetPath::data_dir);
     if (!stream) {
-        ZAV_LOG_ERROR(L"script: {} does not exist", path);
+        if (CStreamLoadMgr::Exists() &&
+            CStreamLoadMgr::GetInstance().IsEmptyFile(filepath, CStreamLoadMgr::GetPath::data_dir))
+            ZAV_LOG_ERROR(L"script: {} is empty", path);
+        else
+            ZAV_LOG_ERROR(L"script: {} does not exist", path);
         return {};
     }
     // A script that is not UTF-8 would run as some placeholder text; refuse it like a missing one.

@@ -226,6 +226,16 @@ void CStreamLoadMgr::DumpStreamContent()
 
 // ---- Fetches ----
 
+namespace {
+
+// What a failed load adds when the file is there but empty, which the load cannot tell from missing.
+const wchar_t* EmptyFileNote(CStreamLoadMgr& loader, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
+{
+    return loader.IsEmptyFile(filepath, where) ? L": the file is empty" : L"";
+}
+
+}  // namespace
+
 CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(const NFilepath& filepath,
                                                                             std::function<void()>&& callback,
                                                                             StreamLifetime lifetime, GetPath where)
@@ -252,14 +262,14 @@ CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(cons
                 callback();
             return TriggerResult::ready;
         }
-        ZAV_LOG_ERROR(L"failed to load: '{}'", text);
+        ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, EmptyFileNote(*this, filepath, where));
         return TriggerResult::failed;
     }
 
     {
         std::lock_guard<std::mutex> lock(_loader_mutex);
         if (_failed_paths.count(text)) {
-            ZAV_LOG_ERROR(L"failed to load: '{}'", text);
+            ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, EmptyFileNote(*this, filepath, where));
             return TriggerResult::failed;
         }
         if (_loading_paths.count(text))

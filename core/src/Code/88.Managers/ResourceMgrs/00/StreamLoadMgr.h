@@ -66,6 +66,9 @@ public:
     virtual std::shared_ptr<NStream> load_stream(const NFilepath& filepath, GetPath where);
     // The whole file, or empty bytes (missing, unreadable, empty, or a path leaving the base folder).
     virtual std::string read_string(const NFilepath& filepath, GetPath where);
+    // True when a file a load of the path reads is there but holds no bytes: the load gives nothing
+    // for it as for a missing file, and the author is told which. Logs nothing.
+    bool IsEmptyFile(const NFilepath& filepath, GetPath where);
     // Atomic: a temporary file in the same folder is synced and renamed over the target.
     // False for an undefined path, a path leaving the base folder, a missing folder or a failed write.
     // mode: the permission bits of a new file before the umask (kPrivateFile: the player's alone).

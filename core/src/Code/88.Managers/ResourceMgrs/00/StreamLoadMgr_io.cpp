@@ -3,6 +3,11 @@
 // case-insensitively.
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
@@ -83,6 +88,31 @@ std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where
         return {};
     }
     return std::move(*bytes);
+}
+
+bool CStreamLoadMgr::IsEmptyFile(const NFilepath& filepath, GetPath where)
+{
+    if (filepath.IsUndefined())
+        return false;
+    const std::wstring relative = filepath.relative_path_from_zav_top();
+    // The places a load looks, as load_stream looks: the overlays first for game data.
+    std::vector<std::pair<GetPath, std::wstring>> places;
+    if (where == GetPath::data_dir) {
+        places = {{GetPath::read_dir, L"Mod/" + relative},
+                  {GetPath::read_dir, L"Patch/" + relative},
+                  {GetPath::data_dir, L"Patch/" + relative}};
+    }
+    places.emplace_back(where, relative);
+    for (auto& [base, below] : places) {
+        // Checked quietly: a path leaving its folder has had its error from the load.
+        if (!Fs::Contain(NHelper::ws2s(below)))
+            continue;
+        const auto [root, rooted] = Rooted(*this, base, NHelper::ws2s(below));
+        const std::optional<std::string> bytes = Fs::ReadFile(root, rooted);
+        if (bytes && bytes->empty())
+            return true;
+    }
+    return false;
 }
 
 bool CStreamLoadMgr::write_string(const NFilepath& filepath, GetPath where, std::string_view data, unsigned mode)

@@ -257,10 +257,15 @@ TEST_F(ParserReadTest, SubScriptEndingWithATextLineHoldsItsCallerUntilContinued)
 TEST_F(ParserReadTest, ScriptFilesThatCannotRun)
 {
     game.WriteScript("bad.txt", std::string("log a\nlog \xC3\x28 b\n"));
+    game.WriteScript("empty.txt", "");
     Testing::LogCapture log;
 
     EXPECT_EQ(Parser::Create(L"nope", NFilepath(L"Scripts/nope.txt"), ScriptType::MAIN_STACK_SCRIPT), nullptr);
     EXPECT_EQ(log.Count("script: /scripts/nope.txt does not exist"), 1);
+
+    EXPECT_EQ(Parser::Create(L"empty", NFilepath(L"Scripts/empty.txt"), ScriptType::MAIN_STACK_SCRIPT), nullptr);
+    EXPECT_EQ(log.Count("script: /scripts/empty.txt is empty"), 1);
+    EXPECT_EQ(log.Count("empty.txt does not exist"), 0);
 
     EXPECT_EQ(Parser::Create(L"bad", NFilepath(L"Scripts/bad.txt"), ScriptType::MAIN_STACK_SCRIPT), nullptr);
     EXPECT_EQ(log.Count("/scripts/bad.txt is not valid UTF-8 text (byte offset: 10)"), 1);
