@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,10 +17,12 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <link.h>
 #include <fcntl.h>
+#include <link.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,13 +354,29 @@ void InstallCrashHandler(std::string_view engineVersion)
 namespace {
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
-std::atomic<int> g_terminationRequests{0};
-struct sigaction g_previousTermination[std::size(kTerminationSignals)] {};
 
-// Async-signal-safe: an atomic, sigaction, raise and the previous handler (SDL's sets a flag).
+// What the player and the process it forked for a box both see: the child writes its pid, the
+// player's handler counts the requests. Each looks at the other's after writing its own, so either
+// the handler finds the child to end or the child finds the request and ends itself.
+struct SharedTermination {
+    std::atomic<int> requests{0};
+    std::atomic<pid_t> child{0};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+
+SharedTermination g_unshared;
+// Shared with forked children once the watch has mapped its page; until then (or without the
+// page) a box process is still ended by the player's death, only not by a request.
+std::atomic<SharedTermination*> g_termination{&g_unshared};
+std::atomic<int> g_terminationSignal{0};
+pid_t g_watchingProcess = 0;
+thread_local bool t_forkedChildrenEnd = false;
+
+// Async-signal-safe: atomics, kill, sigaction and raise.
 void TerminationHandler(int signal)
 {
-    if (g_terminationRequests.fetch_add(1) > 0) {
+    SharedTermination& shared = *g_termination.load();
+    if (shared.requests.fetch_add(1) > 0) {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
@@ -365,33 +384,71 @@ void TerminationHandler(int signal)
         ::raise(signal);
         return;
     }
-    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i) {
-        const struct sigaction& previous = g_previousTermination[i];
-        if (kTerminationSignals[i] != signal || (previous.sa_flags & SA_SIGINFO))
-            continue;
-        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
-            previous.sa_handler(signal);
+    g_terminationSignal.store(signal);
+    // A box process would hold the thread that waits for it until someone clicks OK.
+    if (const pid_t child = shared.child.load(); child > 0)
+        ::kill(child, SIGKILL);
+}
+
+// Runs in the child right after a fork (async-signal-safe calls only).
+void ForkedChildStarts()
+{
+    SharedTermination& shared = *g_termination.load();
+    if (!t_forkedChildrenEnd) {
+        // Any other child keeps its requests to itself: they are not the player's.
+        g_unshared.requests.store(shared.requests.load());
+        g_termination.store(&g_unshared);
+        return;
     }
-    // SDL's handler puts itself back in place: the second request must still come here.
-    struct sigaction again {};
-    again.sa_handler = TerminationHandler;
-    sigemptyset(&again.sa_mask);
-    ::sigaction(signal, &again, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The player ended before the death signal was asked for.
+    if (::getppid() != g_watchingProcess)
+        ::_exit(1);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kTerminationSignals)
+        ::sigaction(signal, &action, nullptr);
+    shared.child.store(::getpid());
+    if (shared.requests.load() > 0)
+        ::_exit(1);
 }
 
 }  // namespace
 
 void WatchTerminationRequests()
 {
+    static std::once_flag once;
+    g_watchingProcess = ::getpid();
+    std::call_once(once, [] {
+        void* page = ::mmap(nullptr, sizeof(SharedTermination), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                            -1, 0);
+        if (page != MAP_FAILED)
+            g_termination.store(new (page) SharedTermination());
+        else
+            Console::Error{} << "termination watch: no shared page; a box stays up after a request";
+        if (::pthread_atfork(nullptr, nullptr, ForkedChildStarts) != 0)
+            Console::Error{} << "termination watch: cannot watch forked processes";
+    });
     struct sigaction action {};
     action.sa_handler = TerminationHandler;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
-        if (::sigaction(kTerminationSignals[i], &action, &g_previousTermination[i]) != 0)
-            Console::Error{} << "termination watch: cannot catch signal" << kTerminationSignals[i];
+    for (const int signal : kTerminationSignals)
+        if (::sigaction(signal, &action, nullptr) != 0)
+            Console::Error{} << "termination watch: cannot catch signal" << signal;
 }
 
-bool TerminationRequested() { return g_terminationRequests.load() > 0; }
+bool TerminationRequested() { return g_termination.load()->requests.load() > 0; }
+
+int TerminationSignal() { return g_terminationSignal.load(); }
+
+void SetForkedChildrenEndWithPlayer(bool on)
+{
+    t_forkedChildrenEnd = on;
+    if (!on)
+        g_termination.load()->child.store(0);
+}
 
 bool SetCrashReportFolder(std::string_view folder)
 {

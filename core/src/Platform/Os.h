@@ -41,12 +41,23 @@ void InstallCrashHandler(std::string_view engineVersion);
 bool SetCrashReportFolder(std::string_view folder);
 inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
 
-// Catches SIGTERM and SIGINT in front of the handler installed before (SDL's, which queues the quit
-// event), so that work that never returns to the event loop can see the request and stop. A second
-// request while the first is not yet honoured ends the process by the signal.
+// Catches SIGTERM and SIGINT in place of the handlers installed before (SDL's would only queue a
+// quit event, which the shell treats as the close button), also where SIGINT came ignored: a
+// request from the system always reaches TerminationRequested, which the shell looks at every tick
+// and work that never returns to the event loop looks at to stop. A second request while the first
+// is not yet honoured ends the process by the signal.
 void WatchTerminationRequests();
 // True once SIGTERM or SIGINT came after WatchTerminationRequests. Safe from any thread.
 bool TerminationRequested();
+// The signal of the first request; 0 before one.
+int TerminationSignal();
+
+// The window system shows a message box in a process it forks from the calling thread, which then
+// waits for it. While this is on for a thread, a process that thread forks dies with the player
+// (PR_SET_PDEATHSIG), takes SIGTERM and SIGINT by their default action, and is ended by a
+// termination request (or at once, when one came before it started): a box never outlives the
+// player nor holds it after a request.
+void SetForkedChildrenEndWithPlayer(bool on);
 
 // Marks every loaded library as never to be unloaded. The GL driver comes with the first context and
 // goes when SDL's video subsystem shuts down; what it still holds would then look to leak checkers

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -7,9 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Platform/Console.h"
 #include "Platform/Os.h"
@@ -207,6 +211,85 @@ TEST(OsCrashReportFolder, RefusesAPathTooLongToStore)
     }
     EXPECT_NE(errors.str().find("crash report folder is not usable"), std::string::npos);
     EXPECT_TRUE(Os::SetCrashReportFolder(""));
+}
+
+// A process forked while the watch is on, as SDL forks its message box, never outlives the
+// player nor holds it: each case runs as a player of its own (a death-test child) and exits 0 when
+// its forked process ended as it should; alarm turns a process left waiting into a failure.
+pid_t ForkWaitingChild()
+{
+    Os::SetForkedChildrenEndWithPlayer(true);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    return child;
+}
+
+// The process ended by SIGKILL, or left at once after its start.
+bool EndedByThePlayer(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+TEST(OsForkedChildren, ARequestEndsThemWhetherItCameBeforeOrAfterTheirStart)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            Os::WatchTerminationRequests();
+            const pid_t child = ForkWaitingChild();
+            std::raise(SIGTERM);
+            const bool ended = EndedByThePlayer(child);
+            Os::SetForkedChildrenEndWithPlayer(false);
+            std::_Exit(ended && Os::TerminationRequested() && Os::TerminationSignal() == SIGTERM ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            Os::WatchTerminationRequests();
+            std::raise(SIGINT);
+            const pid_t child = ForkWaitingChild();
+            const bool ended = EndedByThePlayer(child);
+            Os::SetForkedChildrenEndWithPlayer(false);
+            std::_Exit(ended && Os::TerminationSignal() == SIGINT ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(OsForkedChildren, TheyDieWithThePlayer)
+{
+    std::string folder = testing::TempDir() + "zavren_fork_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string pidFile = folder + "/child";
+    EXPECT_EXIT(
+        {
+            Os::WatchTerminationRequests();
+            const pid_t child = ForkWaitingChild();
+            std::ofstream(pidFile) << child;
+            // Killed, as a player is: no handler of its own runs.
+            std::raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    pid_t child = 0;
+    std::ifstream(pidFile) >> child;
+    std::filesystem::remove_all(folder);
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie its new parent has not reaped yet.
+    const auto alive = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (alive() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(alive());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "App/SDL/App.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,8 +73,9 @@ MyApp::MyApp(const std::vector<std::string>& arguments, int appType)
 {
     // Installed before anything else starts, so a crash during start-up still leaves a report.
     Os::InstallCrashHandler(CoreHelper::GetCoreVersion());
-    // After SDL's own handlers (the Application base made them): a script run stuck in a loop never
-    // reaches the event loop, so it looks for the request itself.
+    // In place of SDL's own handlers (the Application base made them): a request from the system
+    // ends the player whatever the game locks, and a script run stuck in a loop, which never
+    // reaches the event loop, looks for it itself.
     Os::WatchTerminationRequests();
     // No text or composition events until a script asks for text input.
     stopTextInput();
@@ -174,7 +176,8 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
 
     CoreMgr& core = CoreMgr::Create(static_cast<MyAppAbstract*>(this));
     if (!core.Init()) {
-        ShowNativeMessageBoxFatal("CoreMgr Init failed");
+        const std::wstring& reason = core.StartStopReason();
+        ShowNativeMessageBoxFatal(reason.empty() ? std::string("CoreMgr Init failed") : NHelper::ws2s(reason));
         return false;
     }
     // The core's start reset the core variables.
@@ -231,6 +234,8 @@ void MyApp::tickEvent()
     // Nothing to drive after a failed start, or once the engine is closing down.
     if (!CoreMgr::Exists() || isExitRequested())
         return;
+    if (Os::TerminationRequested())
+        EndOnTerminationRequest();
     CoreMgr::GetInstance().Tick(0);
     redraw();
 }
@@ -257,6 +262,20 @@ void MyApp::exitEvent(App::ExitEvent& event)
         CVNLayerMgr::GetInstance().PushEvent(1);
     else
         Exit();
+}
+
+void MyApp::EndOnTerminationRequest()
+{
+    CoreVariables& core = CoreHelper::CoreVars();
+    if (_terminationHonoured || core.gameover.load())
+        return;
+    _terminationHonoured = true;
+    // The system asks, not the player: no input lock and no close handler of the game holds it.
+    const int signal = Os::TerminationSignal();
+    ZAV_LOG("termination request ({}): the game ends",
+            signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "signal " + std::to_string(signal));
+    // The next step closes the engine before any script line runs again.
+    core.gameover = true;
 }
 
 void MyApp::Exit()

@@ -86,10 +86,15 @@ private:
     void ShowBoxNow(const std::string& text, const std::string& title);
     // Writes the decorated box to standard error and the log.
     static void WriteBoxOut(const std::string& decoratedTitle, const std::string& text);
+    // SIGTERM or SIGINT came: the game ends as endGame ends it, with its exit writes.
+    void EndOnTerminationRequest();
+    // SDL's box, which blocks until closed; a box that cannot be shown is written out instead.
+    void ShowBoxOnScreen(const std::string& decoratedTitle, const std::string& text);
     // The core thread once the core has recorded it, else the thread that built the shell.
     bool OnCoreThread() const;
 
     bool _startFailed = false;
+    bool _terminationHonoured = false;
     bool _disallowPopups = false;
     // ZAVREN_REPORT_FRAMES set: each presented frame prints a numbered line, for the benchmarks.
     bool _reportFrames = false;

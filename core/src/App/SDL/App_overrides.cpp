@@ -2,10 +2,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <fmt/core.h>
+#include <fmt/xchar.h>
 
 #include "App/SDL/App.h"
 #include "Code/00.Core/Core.h"
@@ -14,10 +19,12 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Platform/Image/Codec.h"
+#include "Platform/Os.h"
 
 namespace zav::CoreApp {
 
@@ -59,28 +66,24 @@ bool MyApp::setAppIcon()
         return true;
     if (!CStreamLoadMgr::Exists())
         return false;
+    // A window can go without an icon: a bad one is the game's fault, said once, and the game starts.
+    const auto withoutIcon = [&icon](const std::wstring& why) {
+        CLogMgr::Log(CLogMgr::error, fmt::format(L"settings file '{}': Icon=\"{}\" {}; the window has no icon",
+                                                 SettingsFallback::FileName(), icon, why));
+        return true;
+    };
+    if (!SettingsFallback::StaysInGame(L"Images/", icon))
+        return withoutIcon(L"lies outside the game folder");
     const std::wstring path = L"Images/" + icon;
-    const std::string pathText = NHelper::ws2s(path);
     const std::shared_ptr<NStream> stream =
         CStreamLoadMgr::GetInstance().get_stream_createIfNone(NFilepath(path), StreamLifetime::temporary);
-    if (!stream) {
-        ShowNativeMessageBoxFatal(
-            fmt::format("setAppIcon: get icon file: '{}' failed (set in: {})", pathText, "settings.xml"));
-        return false;
-    }
+    if (!stream)
+        return withoutIcon(fmt::format(L"names no file the game holds ('{}')", path));
     const std::string& bytes = stream->GetData();
     std::optional<Image::Image2D> image = Image::decode(bytes.data(), bytes.size());
-    if (!image) {
-        ShowNativeMessageBoxFatal(
-            fmt::format("setAppIcon: importer->openData failed for {} (set in: {})", pathText, "settings.xml"));
-        return false;
-    }
-    std::optional<Image::Image2D> rgba = ToRgba8(std::move(*image));
-    if (!rgba || !setWindowIcon(rgba->view())) {
-        ShowNativeMessageBoxFatal(
-            fmt::format("setAppIcon: importer->image2D failed for {} (set in: {})", pathText, "settings.xml"));
-        return false;
-    }
+    std::optional<Image::Image2D> rgba = image ? ToRgba8(std::move(*image)) : std::nullopt;
+    if (!rgba || !setWindowIcon(rgba->view()))
+        return withoutIcon(fmt::format(L"is no picture the window can take ('{}')", path));
     return true;
 }
 
@@ -233,7 +236,7 @@ void MyApp::ShowBoxNow(const std::string& text, const std::string& title)
     if (MessageBoxesSuppressed())
         WriteBoxOut(decorated, prepared);
     else
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, decorated.c_str(), prepared.c_str(), window());
+        ShowBoxOnScreen(decorated, prepared);
     // Keys pressed while the box was open must not fire or stay held.
     if (CoreMgr::Exists())
         CoreMgr::GetInstance().RemoveEventFunctions({EventFunctionKind::key_trigger});
@@ -277,7 +280,25 @@ void MyApp::ShowNativeMessageBoxFatal(const std::string& text)
         WriteBoxOut(decorated, prepared);
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, decorated.c_str(), prepared.c_str(), window());
+    ShowBoxOnScreen(decorated, prepared);
+}
+
+void MyApp::ShowBoxOnScreen(const std::string& decoratedTitle, const std::string& text)
+{
+    // The player is ending: a box now would hold it until clicked.
+    if (Os::TerminationRequested()) {
+        WriteBoxOut(decoratedTitle, text);
+        return;
+    }
+    // SDL shows the box in a process it forks and waits for: that process must end with the player,
+    // and a termination request must close it.
+    Os::SetForkedChildrenEndWithPlayer(true);
+    const int shown =
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, decoratedTitle.c_str(), text.c_str(), window());
+    Os::SetForkedChildrenEndWithPlayer(false);
+    // No box (no display fonts, or closed by a request): the text still reaches the player.
+    if (shown != 0)
+        WriteBoxOut(decoratedTitle, text);
 }
 
 }  // namespace zav::CoreApp

@@ -45,6 +45,9 @@ namespace {
 // A start-up step that failed: the report names the call that answered false.
 bool StartFailed(const char* expression, int line, const char* function)
 {
+    // A step that gave its reason in full needs no report naming the step.
+    if (CoreMgr::Exists() && !CoreMgr::GetInstance().StartStopReason().empty())
+        return false;
     ReportFailedCheck(expression, __FILE__, line, function, {});
     return false;
 }

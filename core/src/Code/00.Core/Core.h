@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Code/00.Core/EventFunction.h"
@@ -83,6 +84,10 @@ public:
     static void ResetProcessStateForTests();
 
     bool IsInitialised() const { return _initialised; }
+    // A start-up step that cannot go on and has its whole reason: Init then fails without a failed
+    // check, and the shell's fatal box gives the reason in place of its own text.
+    void StopStart(std::wstring reason) { _startStopReason = std::move(reason); }
+    const std::wstring& StartStopReason() const { return _startStopReason; }
 
     // An event function waiting in a queue, with the main script's read line at its push.
     struct QueuedEventFunction {
@@ -124,6 +129,7 @@ public:
 private:
     CoreApp::MyAppAbstract* _app;
     bool _initialised = false;
+    std::wstring _startStopReason;
     // The last Draw presented a frame; when it was called.
     bool _presented = false;
     std::int64_t _draw_stamp_ns = 0;

@@ -1,5 +1,5 @@
-// A close request (the last window's close button, SIGINT or SIGTERM). The loop ends only when
-// the handler accepts it.
+// A close request (the last window's close button; SIGINT and SIGTERM too, unless the program
+// catches them itself: Os::WatchTerminationRequests). The loop ends only when the handler accepts it.
 #pragma once
 
 namespace zav::App {

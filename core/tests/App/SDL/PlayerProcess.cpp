@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -47,7 +49,9 @@ PlayerProcess::~PlayerProcess()
     }
 }
 
-bool PlayerProcess::Start()
+bool PlayerProcess::Start() { return Start(Launch{}); }
+
+bool PlayerProcess::Start(Launch launch)
 {
     // A second run in the same folder is a new process.
     _exited = false;
@@ -55,11 +59,26 @@ bool PlayerProcess::Start()
     posix_spawn_file_actions_init(&actions);
     const std::string out = _output.Full("out.txt");
     const std::string err = _output.Full("err.txt");
+    if (launch.detached)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string program = game.Full("ZavrenApp");
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int result = posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (launch.detached)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::string program = game.Full("ZavrenApp");
+    // The shell's trap leaves SIGINT ignored across its exec, in the same process.
+    std::string shell = "/bin/sh";
+    std::string dashC = "-c";
+    std::string ignoring = "trap '' INT; exec \"$0\"";
+    std::vector<char*> argv;
+    if (launch.sigintIgnored)
+        argv = {shell.data(), dashC.data(), ignoring.data(), program.data(), nullptr};
+    else
+        argv = {program.data(), nullptr};
+    const int result = posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0;
 }

@@ -25,8 +25,19 @@ public:
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
+    // How the player is started, beyond the test's own environment.
+    struct Launch {
+        // In a session of its own with standard input from /dev/null: no terminal, as a desktop
+        // launcher starts it.
+        bool detached = false;
+        // SIGINT inherited as ignored, as a shell starts a job in the background.
+        bool sigintIgnored = false;
+    };
+
     // Also once the last run has exited: the next run finds what the last one left in the folder.
+    bool Start(Launch launch);
     bool Start();
+    pid_t Pid() const { return _pid; }
     // Polls debug.txt until it holds the text; false on timeout or when the player ended first.
     bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void Signal(int signal) const;

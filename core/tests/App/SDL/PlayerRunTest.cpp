@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -62,29 +63,75 @@ void ExpectCompleteSettingsCopy(const std::optional<std::string>& text)
     EXPECT_NE(autoWait.str().find("4500"), std::string::npos) << autoWait.str();
 }
 
-class PlayerStopsOnSignal : public ::testing::TestWithParam<int> {};
-
-TEST_P(PlayerStopsOnSignal, StartsTheGameAndClosesCleanly)
+// The vnvar of the settings copy's GameSettings, as written.
+std::string SystemVarInSettings(const std::optional<std::string>& text, const char* name)
 {
+    pugi::xml_document doc;
+    if (!text || !doc.load_string(text->c_str()))
+        return {};
+    std::ostringstream node;
+    doc.child("BrindleNovel").child("GameSettings").find_child_by_attribute("vnvar", "name", name).print(
+        node, "", pugi::format_raw);
+    return node.str();
+}
+
+// A request from the system ends the player whatever holds its input, and however it was started:
+// the close of the game, with its exit writes.
+struct EndRequest {
+    const char* name;
+    // After the lines that give the exit writes something to write; the probe line comes last.
+    const char* script;
+    PlayerProcess::Launch launch;
+};
+
+void PrintTo(const EndRequest& param, std::ostream* out) { *out << param.name; }
+
+class PlayerEndsOnRequest : public ::testing::TestWithParam<std::tuple<EndRequest, int>> {};
+
+TEST_P(PlayerEndsOnRequest, WithinTwoSecondsAndItsExitWrites)
+{
+    const auto& [param, signal] = GetParam();
     PlayerProcess player;
-    ASSERT_TRUE(player.Start());
+    player.game.Write("Data/Scripts/start.txt",
+                      std::string("globalvar g = 5\nsystemvar vn_sysTextSpeed = 42\n") + param.script);
+    ASSERT_TRUE(player.Start(param.launch));
     ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'")) << player.Log() << player.StandardError();
-    player.Signal(GetParam());
-    const std::optional<int> code = player.WaitExit();
-    ASSERT_TRUE(code.has_value()) << "no exit within 10 s";
+    player.Signal(signal);
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(2));
+    ASSERT_TRUE(code.has_value()) << "no exit within 2 s\n" << player.Log();
     EXPECT_EQ(*code, 0) << player.StandardError();
+    const std::string request = std::string("termination request (") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                "): the game ends";
     ExpectInOrder(player.Log(), {"log created (d-m-y): ", "Core Version: 17.5.0", "Engine Usage: 1",
                                  "checking ConfigFileExists", "start CoreMgr",
                                  "(warning) CoreMgr::InitManagers: logmgr created before here!",
                                  "zav read directory: '", "zav write directory: '", "CoreMgr::Init complete",
                                  "refresh rate: 0 Hz", "setting releaseUnusedMemoryAutoBound: ",
-                                 "reached end of constructor", "unknown command 'probe_line'", "exitEvent",
-                                 "CloseEngine", "destroying CLogMgr"});
+                                 "reached end of constructor", "unknown command 'probe_line'", request,
+                                 "write_string. /savedata/global0.mcdat", "CloseEngine", "destroying CLogMgr"});
+    EXPECT_EQ(player.Log().find("exitEvent"), std::string::npos) << "not the close button's way";
     // With writeDirectoryType 0 the copy is the game folder's own file.
-    ExpectCompleteSettingsCopy(player.game.Read("Config/settings.xml"));
+    const std::optional<std::string> settings = player.game.Read("Config/settings.xml");
+    ExpectCompleteSettingsCopy(settings);
+    EXPECT_NE(SystemVarInSettings(settings, "vn_sysTextSpeed").find("number=\"42\""), std::string::npos) << *settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PlayerStopsOnSignal, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PlayerEndsOnRequest,
+    ::testing::Combine(
+        ::testing::Values(EndRequest{"Playing", "probe_line\n", {}},
+                          EndRequest{"InputLocked", "inputLock true\nprobe_line\nwait 100000\n", {}},
+                          // The game has no load event: input stays locked after the load.
+                          EndRequest{"AfterLoad",
+                                     "globalvar tries = 0\nsave 1\nglobalvar tries = tries + 1\n"
+                                     "if (tries == 1) load 1\nprobe_line\nwait 100000\n",
+                                     {}},
+                          EndRequest{"DetachedInputLocked", "inputLock true\nprobe_line\nwait 100000\n",
+                                     {true, true}}),
+        ::testing::Values(SIGTERM, SIGINT)),
+    [](const ::testing::TestParamInfo<std::tuple<EndRequest, int>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == SIGTERM ? "Sigterm" : "Sigint");
+    });
 
 // A Lua run that never gives the event loop a turn still hears the request, in Lua code and in the
 // library's loops that run in C alike: the run is stopped and the player closes as on any request,
@@ -112,8 +159,8 @@ TEST_P(PlayerStuckInLua, ASignalStopsTheRunAndThePlayerClosesCleanly)
     ASSERT_TRUE(code.has_value()) << "no exit within 5 s\n" << player.Log();
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
     EXPECT_EQ(*code, 0) << player.StandardError();
-    ExpectInOrder(player.Log(), {"stuck now", "lua run stopped: the player is asked to end", "exitEvent",
-                                 "CloseEngine", "destroying CLogMgr"});
+    ExpectInOrder(player.Log(), {"stuck now", "lua run stopped: the player is asked to end",
+                                 "termination request (SIGTERM): the game ends", "CloseEngine", "destroying CLogMgr"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,14 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedStart{"NoSettings", nullptr,
                     "settings.xml file does not exist, exiting application. (read directory: {dir})",
-                    nullptr},
-        FailedStart{"MissingIcon", "Width=\"320\" Height=\"180\" Icon=\"missing.png\"",
-                    "setAppIcon: get icon file: 'Images/missing.png' failed (set in: settings.xml)",
-                    "start CoreMgr"}),
+                    nullptr}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // A settings value the engine cannot use is one error naming the file, the key, the value and the
-// fallback, and the game starts with the fallback (sizes that are no numbers: BadGameRunTest).
+// fallback, and the game starts with the fallback (sizes that are no numbers: BadGameRunTest); where
+// nothing can stand in, the same text is the one fatal line and the player exits with 1.
 struct BadSetting {
     const char* name;
     // The game's own Settings attributes beyond InitialScript and CommandFile.
@@ -224,41 +269,67 @@ struct BadSetting {
     std::vector<std::string> error;
     // The error comes once the game plays, so it has a box: the box names no script place.
     bool box = true;
+    // The game's own Settings attributes in full, InitialScript and CommandFile too; nullptr: the
+    // fixture's with `settings`.
+    const char* own = nullptr;
+    // Nothing stands in: the text is the fatal line.
+    bool stops = false;
+    // Further files of the game (path below the game folder, bytes).
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 void PrintTo(const BadSetting& param, std::ostream* out) { *out << param.name; }
 
 class PlayerBadSetting : public ::testing::TestWithParam<BadSetting> {};
 
-TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallback)
+TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallbackOrOneFatalLine)
 {
     const BadSetting& param = GetParam();
     TempGameDir home;
     const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
     PlayerProcess player(param.settings);
+    const auto settingsFile = [](const std::string& attributes) {
+        return "<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings " + attributes +
+               " />\n\t<GameSettings />\n</BrindleNovel>\n";
+    };
+    if (param.own)
+        player.game.Write("Config/settings.xml", settingsFile(param.own));
     if (param.copy)
-        home.Write("Zavren/Fixture/Config/settings.xml",
-                   std::string("<?xml version=\"1.0\"?>\n<BrindleNovel>\n\t<Settings ") + param.copy +
-                       " />\n\t<GameSettings />\n</BrindleNovel>\n");
+        home.Write("Zavren/Fixture/Config/settings.xml", settingsFile(param.copy));
+    for (const auto& [path, bytes] : param.files)
+        player.game.Write(path, bytes);
     const auto log = [&] {
         return param.copy ? home.Read("Zavren/Fixture/debug.txt").value_or("") : player.Log();
     };
     ASSERT_TRUE(player.Start());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (log().find("unknown command 'probe_line'") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    player.Signal(SIGTERM);
-    ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+    if (param.stops) {
+        ASSERT_EQ(player.WaitExit(std::chrono::seconds(20)), std::optional<int>(1)) << player.StandardError();
+        EXPECT_EQ(player.StandardError().find("LeakSanitizer"), std::string::npos) << player.StandardError();
+    } else {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (log().find("unknown command 'probe_line'") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player.Signal(SIGTERM);
+        ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+    }
 
     const std::string text = log();
-    EXPECT_NE(text.find("unknown command 'probe_line'"), std::string::npos) << "the start script ran\n" << text;
     EXPECT_EQ(text.find("FAILED CHECK"), std::string::npos) << text;
     std::vector<std::string> settingsErrors;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("(error) settings file", 0) == 0)
             settingsErrors.push_back(line);
+    if (param.stops) {
+        EXPECT_TRUE(settingsErrors.empty()) << text;
+        const std::size_t fatal = text.find("Zavren FATAL (17.5.0)");
+        ASSERT_NE(fatal, std::string::npos) << text;
+        EXPECT_EQ(text.find("Zavren FATAL", fatal + 1), std::string::npos) << "one fatal line\n" << text;
+        ExpectInOrder(text.substr(fatal), param.error);
+        return;
+    }
+    EXPECT_NE(text.find("unknown command 'probe_line'"), std::string::npos) << "the start script ran\n" << text;
     ASSERT_EQ(settingsErrors.size(), 1u) << text;
     ExpectInOrder(settingsErrors.front(), param.error);
     if (!param.box)
@@ -271,6 +342,8 @@ TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallback)
     EXPECT_EQ(boxText.find("line: 0"), std::string::npos) << boxText;
 }
 
+constexpr const char* kPerUser = "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"";
+
 INSTANTIATE_TEST_SUITE_P(
     Values, PlayerBadSetting,
     ::testing::Values(
@@ -278,19 +351,52 @@ INSTANTIATE_TEST_SUITE_P(
                    {"(error) settings file '/config/settings.xml': Width=\"99999\" Height=\"180\" is no render size "
                     "(two whole numbers from 1 to ",
                     "); the game runs at 1280 x 720"}},
-        BadSetting{"ScriptOutsideTheGame",
-                   "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+        BadSetting{"ScriptOutsideTheGame", kPerUser,
                    "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\"",
                    {"(error) settings file '/config/settings.xml': InitialScript=\"../../start.txt\" lies outside the "
                     "game folder; the game's own setting InitialScript=\"start.txt\" is used"}},
-        BadSetting{"CommandFileOutsideTheGame",
-                   "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+        BadSetting{"CommandFileOutsideTheGame", kPerUser,
                    "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\"",
                    {"(error) settings file '/config/settings.xml': CommandFile=\"../../../commands.xml\" lies outside "
                     "the game folder; the game's own setting CommandFile=\"commands.xml\" is used"},
-                   false}),
+                   false},
+        BadSetting{"MissingIcon", "Width=\"320\" Height=\"180\" Icon=\"missing.png\"", nullptr,
+                   {"(error) settings file '/config/settings.xml': Icon=\"missing.png\" names no file the game holds "
+                    "('Images/missing.png'); the window has no icon"}},
+        BadSetting{"IconOutsideTheGame", "Width=\"320\" Height=\"180\" Icon=\"../../../icon.png\"", nullptr,
+                   {"(error) settings file '/config/settings.xml': Icon=\"../../../icon.png\" lies outside the game "
+                    "folder; the window has no icon"}},
+        BadSetting{"IconNoPicture",
+                   "Width=\"320\" Height=\"180\" Icon=\"icon.png\"",
+                   nullptr,
+                   {"(error) settings file '/config/settings.xml': Icon=\"icon.png\" is no picture the window can take "
+                    "('Images/icon.png'); the window has no icon"},
+                   true,
+                   nullptr,
+                   false,
+                   {{"Data/Images/icon.png", "no picture"}}},
+        BadSetting{"ScriptOutsideTheGameWithoutFallback", kPerUser,
+                   "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\"",
+                   {"Zavren FATAL (17.5.0)",
+                    "settings file '/config/settings.xml': InitialScript=\"../../start.txt\" lies outside the game "
+                    "folder, and the game gives no other; the game cannot start"},
+                   false,
+                   "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+                   true},
+        BadSetting{"CommandFileOutsideTheGameWithoutFallback", kPerUser,
+                   "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\"",
+                   {"Zavren FATAL (17.5.0)",
+                    "settings file '/config/settings.xml': CommandFile=\"../../../commands.xml\" lies outside the game "
+                    "folder, and the game gives no other; the game cannot start"},
+                   false,
+                   "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+                   true}),
     [](const ::testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
 TEST(PlayerIcon, ATwoByTwoPngIconStarts)

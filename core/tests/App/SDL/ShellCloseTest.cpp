@@ -1,4 +1,5 @@
-// Close requests reaching the shell as SDL_QUIT, as the close button, SIGINT and SIGTERM send it.
+// Close requests reaching the shell as SDL_QUIT, as the window's close button sends it (SIGINT and
+// SIGTERM go their own way: PlayerEndsOnRequest).
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,9 @@ protected:
     static std::size_t QueuedEngineEvents() { return CVNLayerMgr::GetInstance()._events.size(); }
 };
 
-TEST_F(ShellCloseTest, ARequestWhileInputIsLockedDoesNothing)
+// The close button is the player's input: a lock holds it, and the next press once the game has
+// unlocked input (its load event does) ends the game.
+TEST_F(ShellCloseTest, ARequestWhileInputIsLockedIsIgnoredAndTheNextOneUnlockedEndsTheGame)
 {
     CoreHelper::SysVars().input_locked.getCurValMod().value() = true;
     LogCapture log;
@@ -56,6 +59,12 @@ TEST_F(ShellCloseTest, ARequestWhileInputIsLockedDoesNothing)
     EXPECT_EQ(log.Count("exitEvent"), 0);
     EXPECT_EQ(QueuedEngineEvents(), 0u);
     EXPECT_FALSE(CoreHelper::CoreVars().gameover.load());
+
+    PushQuit();
+    EXPECT_TRUE(Shell().mainLoopIteration());
+    ASSERT_EQ(QueuedEngineEvents(), 1u);
+    CVNLayerMgr::GetInstance().ProcessEvents();
+    EXPECT_TRUE(CoreHelper::CoreVars().gameover.load());
 }
 
 TEST_F(ShellCloseTest, AHandledRequestRunsTheScriptEventAndTheNextOneWaits)

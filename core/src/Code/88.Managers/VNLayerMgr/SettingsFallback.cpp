@@ -1,7 +1,12 @@
 #include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 
+#include <string>
+#include <utility>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
+
+#include "Code/00.Core/Core.h"
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
@@ -72,16 +77,21 @@ std::optional<std::wstring> SettingsFallback::FileSetting(const pugi::xml_node& 
     const NHelperXML::XmlSection own = NHelperXML::getConfigSettings_FromReadDirectory();
     const std::wstring ownValue = own.node ? NHelperXML::attributeText(own.node, key) : std::wstring();
     const bool ownUsable = own.node && ownValue != value && StaysInGame(folder, ownValue);
-    CLogMgr::Log(CLogMgr::error,
-                 ownUsable ? fmt::format(L"settings file '{}': {}=\"{}\" lies outside the game folder; the game's own "
-                                         L"setting {}=\"{}\" is used",
-                                         FileName(), key, value, key, ownValue)
-                           : fmt::format(L"settings file '{}': {}=\"{}\" lies outside the game folder, and the game "
-                                         L"gives no other",
-                                         FileName(), key, value));
-    if (!ownUsable)
-        return std::nullopt;
-    return ownValue;
+    if (ownUsable) {
+        CLogMgr::Log(CLogMgr::error, fmt::format(L"settings file '{}': {}=\"{}\" lies outside the game folder; the "
+                                                 L"game's own setting {}=\"{}\" is used",
+                                                 FileName(), key, value, key, ownValue));
+        return ownValue;
+    }
+    std::wstring reason = fmt::format(L"settings file '{}': {}=\"{}\" lies outside the game folder, and the game gives "
+                                      L"no other; the game cannot start",
+                                      FileName(), key, value);
+    // During the engine's start this is the one fatal message; a host starting a manager alone logs it.
+    if (CoreMgr::Exists())
+        CoreMgr::GetInstance().StopStart(std::move(reason));
+    else
+        CLogMgr::Log(CLogMgr::error, reason);
+    return std::nullopt;
 }
 
 bool SettingsFallback::StaysInGame(std::wstring_view folder, std::wstring_view value)

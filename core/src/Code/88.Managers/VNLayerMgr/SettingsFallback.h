@@ -1,5 +1,6 @@
 // Settings values the engine cannot start with: each is one error naming the settings file, the
-// key, its value and what is used instead, and the start goes on with that.
+// key, its value and what is used instead, and the start goes on with that; where nothing can
+// stand in, the same text is the one reason the start stops.
 #pragma once
 
 #include <optional>
@@ -28,14 +29,13 @@ public:
 
     // The value of a file setting (a file below folder, e.g. "Scripts/"). A value that leaves the
     // game folder is one error; the game's own settings file then gives the value, or nothing when
-    // its value leaves the game too (the caller cannot start).
+    // its value leaves the game too: the caller cannot start, and the text is the core's reason
+    // (CoreMgr::StopStart; an error without a core).
     static std::optional<std::wstring> FileSetting(const pugi::xml_node& settings, std::wstring_view key,
                                                    std::wstring_view folder);
     // Whether folder + value stays inside the game folder.
     static bool StaysInGame(std::wstring_view folder, std::wstring_view value);
-
-private:
-    // The file the settings were read from, as the error names it.
+    // The file the settings were read from, as the errors name it.
     static std::wstring FileName();
 };
 
