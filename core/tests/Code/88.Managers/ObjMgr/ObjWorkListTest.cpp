@@ -1,6 +1,7 @@
 // In play mode the passes visit only what has work, from the manager's work lists. For every scene
-// below, the objects with work are visited in the order a walk of the whole tree visits them, and
-// a resting object is left out until something changes it.
+// below, the objects with work are visited in the order a walk of the whole tree visits them, once
+// each also where a visit changes the tree, and a resting object is left out until something
+// changes it.
 #include <gtest/gtest.h>
 
 #include <functional>
