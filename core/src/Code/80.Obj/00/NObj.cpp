@@ -242,8 +242,15 @@ void NObj::RunPass(NPassScope scope, Own&& own, Child&& child)
         return;
     _resting = false;
     own();
-    if (scope == NPassScope::subtree)
-        ForEachChild(child);
+    if (scope != NPassScope::subtree)
+        return;
+    // A pass the work lists drive goes on after a change of the tree inside a visit and may then
+    // come, below an object, to what it has visited already.
+    const std::uint64_t listPass = ObjWorkList::ListPass();
+    ForEachChild([&child, listPass](NObj& obj) {
+        if (listPass == 0 || obj._workPass != listPass)
+            child(obj);
+    });
 }
 
 bool NObj::HasPassWork()

@@ -58,6 +58,9 @@ void RunPass(const std::wstring& location, bool withBacklogAndCursor, bool useLi
         return;
     }
     const std::uint64_t pass = ObjWorkList::NewPass();
+    struct PassEnd {
+        ~PassEnd() { ObjWorkList::EndPass(); }
+    } pass_end;
     for (std::size_t index = 0; index < objects.size() && index < lists.size(); ++index) {
         NObj& start = *objects[index];
         step(start, NPassScope::own);
@@ -70,11 +73,13 @@ void RunPass(const std::wstring& location, bool withBacklogAndCursor, bool useLi
                 continue;
             obj->_workPass = pass;
             step(*obj, NPassScope::subtree);
-            // A visit that changed what has work goes on after it in the new list, as a walk of
-            // the tree would.
+            // A visit that changed what has work goes on with the new list. What it changed may
+            // stand anywhere in it (the visited object below a parent it woke, a later object
+            // before it), so the list is taken from its head: what the pass has visited is passed
+            // over, here and below each object, and nothing the walk would reach is left out.
             if (list.Stale(start)) {
                 below = &list.Below(start);
-                at = list.After(obj.get());
+                at = 0;
             }
         }
     }

@@ -25,6 +25,7 @@ std::vector<std::weak_ptr<NObj>> ObjWorkList::_appended;
 bool ObjWorkList::_inUse = false;
 bool ObjWorkList::_walkAll = true;
 std::uint64_t ObjWorkList::_pass = 0;
+std::uint64_t ObjWorkList::_listPass = 0;
 std::uint64_t ObjWorkList::_generation = 1;
 std::uint64_t ObjWorkList::_followedKey = 0;
 
@@ -167,14 +168,6 @@ void ObjWorkList::Prune()
         obj->Rest();
         Collect(*obj);
     }
-}
-
-std::size_t ObjWorkList::After(const NObj* obj) const
-{
-    for (std::size_t at = 0; at < _objects.size(); ++at)
-        if (_objects[at].lock().get() == obj)
-            return at + 1;
-    return 0;
 }
 
 void ObjWorkList::Collect(NObj& parent)

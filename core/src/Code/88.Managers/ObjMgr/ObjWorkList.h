@@ -43,16 +43,23 @@ public:
         _changed = true;
         _walkAll = true;
     }
-    // Marks the start of a pass: each object the pass visits is stamped with it.
-    static std::uint64_t NewPass() { return ++_pass; }
+    // Marks the start of a pass the lists drive: each object the pass visits is stamped with it, and
+    // a visit below an object passes over what the pass has visited already.
+    static std::uint64_t NewPass()
+    {
+        _listPass = ++_pass;
+        return _pass;
+    }
+    // The end of the pass NewPass began.
+    static void EndPass() { _listPass = 0; }
     static std::uint64_t CurrentPass() { return _pass; }
+    // The pass the lists drive now; 0 while none does.
+    static std::uint64_t ListPass() { return _listPass; }
 
     // The objects with work below start, in walk order; rebuilt first when anything changed.
     const std::vector<std::weak_ptr<NObj>>& Below(NObj& start);
     // Whether Below would be rebuilt now.
     bool Stale(const NObj& start) const;
-    // The place after obj in the list, or 0 when it is not in it.
-    std::size_t After(const NObj* obj) const;
 
 private:
     // Appends the running children of a running, resting object: those with work as they are,
@@ -73,6 +80,7 @@ private:
     static bool _inUse;
     static bool _walkAll;
     static std::uint64_t _pass;
+    static std::uint64_t _listPass;
     static std::uint64_t _generation;
     static std::uint64_t _followedKey;
 

@@ -175,8 +175,8 @@ public:
     // name set, or an object without a location, passes the location filter.
     void CollectRenderables(NObj* object, const std::set<std::wstring>& names, const DistanceFilter& filter,
                             const NObjRef& reference, std::vector<NObj*>& list);
-    // By layer or camera distance, then lowest edge, then sort-point y. Without a camera object the
-    // camera point is (0, 0, 0).
+    // By layer or camera distance, then in the order of the list, which the tree's walk gave: of one
+    // layer the object made later is drawn later. Without a camera object the camera point is (0, 0, 0).
     void SortRenderables(std::vector<NObj*>& list);
     // True when drawing the sorted list in order makes every depth test of its objects pass: each
     // object that tests depth is a plain sprite whose quad lies at one depth, no farther than any

@@ -477,17 +477,16 @@ void CRenderMgr::SortRenderables(std::vector<NObj*>& list)
         context.object_sort_on_camera_to_front = vars.object_sort_on_camera_to_front.getCurVal();
     }
 
-    // Keys once per object, not once per comparison.
+    // Keys once per object, not once per comparison. The list comes in the order of the tree's walk.
     std::vector<std::pair<RenderSortKey, NObj*>> keyed;
     keyed.reserve(list.size());
-    for (NObj* obj : list) {
+    for (size_t at = 0; at < list.size(); ++at) {
+        NObj* obj = list[at];
         NState_Abstract& state = obj->GetAbstractState(NStateGetMethod::GET);
         const bool on_camera = IsOnCamera(state.TryGetComponent<CRenderable>());
-        const auto identity = reinterpret_cast<uintptr_t>(obj);
-        CTransform* transform = state.TryGetComponent<CTransform>();
-        keyed.emplace_back(transform ? RenderSortKey::Make(context, obj_sort_point_xyr(state),
-                                                           GetBoundsMaxWorldY(*transform), on_camera, identity)
-                                     : RenderSortKey::MakeWithoutTransform(on_camera, identity),
+        keyed.emplace_back(state.HasComponent<CTransform>()
+                               ? RenderSortKey::Make(context, obj_sort_point_xyr(state), on_camera, at)
+                               : RenderSortKey::MakeWithoutTransform(on_camera, at),
                            obj);
     }
     std::sort(keyed.begin(), keyed.end(),

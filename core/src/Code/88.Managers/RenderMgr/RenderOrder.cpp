@@ -24,14 +24,12 @@ bool Same(T a, T b)
 }  // namespace
 
 RenderSortKey RenderSortKey::Make(const RenderOrderContext& context, const CoreMath::Vector3f& sort_point_xyr,
-                                  float lowest_edge, bool on_camera, uintptr_t identity)
+                                  bool on_camera, std::size_t tree_order)
 {
     RenderSortKey key;
     key.on_camera = on_camera;
     key.has_transform = true;
-    key.lowest_edge = lowest_edge;
-    key.y = sort_point_xyr.y();
-    key.identity = identity;
+    key.tree_order = tree_order;
     if (context.object_sort_by_camera_z) {
         // Differences in single precision, their squares summed in double precision.
         const CoreMath::Vector3f& c = context.camera_point;
@@ -45,11 +43,11 @@ RenderSortKey RenderSortKey::Make(const RenderOrderContext& context, const CoreM
     return key;
 }
 
-RenderSortKey RenderSortKey::MakeWithoutTransform(bool on_camera, uintptr_t identity)
+RenderSortKey RenderSortKey::MakeWithoutTransform(bool on_camera, std::size_t tree_order)
 {
     RenderSortKey key;
     key.on_camera = on_camera;
-    key.identity = identity;
+    key.tree_order = tree_order;
     return key;
 }
 
@@ -59,15 +57,9 @@ bool CompareRenderOrder(const RenderOrderContext& context, const RenderSortKey& 
         return b.on_camera;
     if (a.has_transform != b.has_transform)
         return a.has_transform;
-    if (a.has_transform) {
-        if (!Same(a.order, b.order))
-            return Less(a.order, b.order);
-        if (!Same(a.lowest_edge, b.lowest_edge))
-            return Less(a.lowest_edge, b.lowest_edge);
-        if (!Same(a.y, b.y))
-            return Less(a.y, b.y);
-    }
-    return a.identity < b.identity;
+    if (a.has_transform && !Same(a.order, b.order))
+        return Less(a.order, b.order);
+    return a.tree_order < b.tree_order;
 }
 
 }  // namespace zav

@@ -3,7 +3,7 @@
 // so std::sort may use it.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
 #include "Code/90.Utility/Vector.h"
 
@@ -22,22 +22,21 @@ struct RenderOrderContext {
 // One object's place in the order.
 struct RenderSortKey {
     bool on_camera = false;
-    // Objects without a transform come after all others, among themselves by identity.
+    // Objects without a transform come after all others, among themselves in tree order.
     bool has_transform = false;
     // The layer r, or the squared distance to the camera; nearest or lowest first.
     double order = 0.0;
-    // The lowest edge on screen (greatest y of the bounds box); higher edges first.
-    float lowest_edge = 0.0f;
-    // The sort point's y.
-    float y = 0.0f;
-    // Distinct objects need distinct values, for example their address.
-    uintptr_t identity = 0;
+    // The place in the walk of the scene tree: children in the order they were added, each after
+    // its parent. Among equal orders the earlier is drawn first, so of the objects of one layer the
+    // one made later is in front, whatever it draws and whenever its picture came, and a load, which
+    // rebuilds the tree in its order, gives the same picture.
+    std::size_t tree_order = 0;
 
-    // The key of an object with a transform: sort point (x, y, r) and lowest edge.
+    // The key of an object with a transform, from its sort point (x, y, r).
     static RenderSortKey Make(const RenderOrderContext& context, const CoreMath::Vector3f& sort_point_xyr,
-                              float lowest_edge, bool on_camera, uintptr_t identity);
+                              bool on_camera, std::size_t tree_order);
     // The key of an object without a transform.
-    static RenderSortKey MakeWithoutTransform(bool on_camera, uintptr_t identity);
+    static RenderSortKey MakeWithoutTransform(bool on_camera, std::size_t tree_order);
 };
 
 // True when a is drawn before b. NaN values sort after all numbers and equal each other.

@@ -1,16 +1,22 @@
 // In play mode the passes visit only what has work, from the manager's work lists. For every scene
-// below, the objects with work are visited in the order a walk of the whole tree visits them, and
-// a resting object is left out until something changes it.
+// below, the objects with work are visited in the order a walk of the whole tree visits them, once
+// each also where a visit changes the tree, and a resting object is left out until something
+// changes it.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Code/80.Obj/System/Timer/NTimer.h"
 #include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/ObjMgr/ObjWorkList.h"
+#include "Code/90.Utility/Check.h"
 #include "SceneFixture.h"
+#include "Support/ScriptHost.h"
 
 namespace zav {
 namespace {
@@ -37,19 +43,31 @@ public:
     int updates = 0;
 };
 
+// The normal pass's visits in their order, and a change to the tree made inside one of them.
+struct Visits {
+    std::vector<std::wstring> order;
+    // Run once, inside the visit of the object of that name.
+    std::wstring changer;
+    std::function<void()> change;
+};
+
 // Work in the normal pass: notes its owner's name in the visit order.
 class VisitRecorder : public CComponent {
 public:
-    explicit VisitRecorder(std::vector<std::wstring>* visits) : _visits(visits) {}
+    explicit VisitRecorder(Visits* visits) : _visits(visits) {}
     std::unique_ptr<CComponent> Clone() const override { return std::make_unique<VisitRecorder>(*this); }
     void Update(double /*ms*/) override
     {
-        if (_container && _container->GetOwnerObj())
-            _visits->push_back(_container->GetOwnerObj()->getName());
+        if (!_container || !_container->GetOwnerObj())
+            return;
+        const std::wstring& name = _container->GetOwnerObj()->getName();
+        _visits->order.push_back(name);
+        if (_visits->change && name == _visits->changer)
+            std::exchange(_visits->change, nullptr)();
     }
 
 private:
-    std::vector<std::wstring>* _visits;
+    Visits* _visits;
 };
 
 using QuietObjects = std::map<std::wstring, std::shared_ptr<QuietProbe>>;
@@ -57,7 +75,7 @@ using QuietObjects = std::map<std::wstring, std::shared_ptr<QuietProbe>>;
 struct QuietWorld {
     SceneFixture& scene;
     QuietObjects objects;
-    std::vector<std::wstring> visits;
+    Visits visits;
 
     // Under the root, or under parent; a name starting with 'w' has work.
     QuietProbe& Add(const std::wstring& name, const std::wstring& parent = L"")
@@ -105,7 +123,15 @@ struct WorkScene {
     std::function<void(QuietWorld&)> build;
     // Run after the scene has settled, just before the measured step.
     std::function<void(QuietWorld&)> change;
+    // Run in the measured step, inside the visit of the object named by changer.
+    const wchar_t* changer = nullptr;
+    std::function<void(QuietWorld&)> during = nullptr;
 };
+
+void Move(QuietWorld& w, const wchar_t* child, const wchar_t* parent)
+{
+    SceneFixture::Attach(*w.objects.at(parent), w.objects.at(child));
+}
 
 const WorkScene kWorkScenes[] = {
     {"still and working side by side",
@@ -156,27 +182,92 @@ const WorkScene kWorkScenes[] = {
          w.Add(L"q");
      },
      [](QuietWorld& w) { w.Add(L"w2", L"q"); }},
+    {"a worker that moves itself below a still object earlier in the walk, in its visit",
+     [](QuietWorld& w) {
+         w.Add(L"q");
+         w.Add(L"w1");
+         w.Add(L"w2");
+     },
+     nullptr, L"w2", [](QuietWorld& w) { Move(w, L"w2", L"q"); }},
+    {"a worker that moves itself below a still object later in the walk, in its visit",
+     [](QuietWorld& w) {
+         w.Add(L"w1");
+         w.Add(L"w2");
+         w.Add(L"q");
+     },
+     nullptr, L"w1", [](QuietWorld& w) { Move(w, L"w1", L"q"); }},
+    {"a worker that moves itself below a still object over a visited worker, in its visit",
+     [](QuietWorld& w) {
+         w.Add(L"q");
+         w.Add(L"w0", L"q");
+         w.Add(L"w1");
+         w.Add(L"w2");
+     },
+     nullptr, L"w1", [](QuietWorld& w) { Move(w, L"w1", L"q"); }},
+    {"a worker that changes its still parent, in its visit",
+     [](QuietWorld& w) {
+         w.Add(L"p");
+         w.Add(L"w1", L"p");
+         w.Add(L"q", L"p");
+         w.Add(L"w2", L"p");
+         w.Add(L"w3");
+     },
+     nullptr, L"w1", [](QuietWorld& w) { w.objects.at(L"p")->Transform(NStateGetMethod::PUSH).SetXY(5, 5); }},
 };
+
+// One row's measured step, with the work lists or with a walk of the whole tree.
+struct MeasuredStep {
+    std::vector<std::wstring> visits;
+    // What a walk of the tree as it stands afterwards visits with work.
+    std::vector<std::wstring> walked;
+    long failedChecks = 0;
+    bool listsInUse = false;
+};
+
+MeasuredStep MeasureStep(const WorkScene& row, bool walkAll)
+{
+    SceneFixture scene;
+    scene.lines.SetGameplayMode(true);
+    QuietWorld world{scene, {}, {}};
+    row.build(world);
+    for (int i = 0; i < 4; ++i)
+        StepAllPasses(scene);
+    if (row.change)
+        row.change(world);
+    world.visits.order.clear();
+    if (row.during) {
+        world.visits.changer = row.changer;
+        world.visits.change = [&] { row.during(world); };
+    }
+    if (walkAll)
+        ObjWorkList::WalkAllNextStep();
+    const long checksBefore = FailedCheckCounts::Total();
+    StepAllPasses(scene);
+    MeasuredStep measured;
+    measured.failedChecks = FailedCheckCounts::Total() - checksBefore;
+    measured.listsInUse = ObjWorkList::InUse();
+    measured.visits = world.visits.order;
+    WalkWithWork(scene.root(), measured.walked);
+    EXPECT_FALSE(world.visits.change) << "the change was not made";
+    return measured;
+}
 
 TEST(ObjWorkList, ObjectsWithWorkAreVisitedInWalkOrder)
 {
     for (const WorkScene& row : kWorkScenes) {
         SCOPED_TRACE(row.scene);
-        SceneFixture scene;
-        scene.lines.SetGameplayMode(true);
-        QuietWorld world{scene, {}, {}};
-        row.build(world);
-        for (int i = 0; i < 4; ++i)
-            StepAllPasses(scene);
-        if (row.change)
-            row.change(world);
-        world.visits.clear();
-        StepAllPasses(scene);
-
-        std::vector<std::wstring> walked;
-        WalkWithWork(scene.root(), walked);
-        EXPECT_EQ(world.visits, walked);
-        EXPECT_FALSE(walked.empty());
+        const MeasuredStep lists = MeasureStep(row, false);
+        const MeasuredStep walk = MeasureStep(row, true);
+        EXPECT_TRUE(lists.listsInUse);
+        EXPECT_FALSE(walk.listsInUse);
+        // A change inside a visit goes on after the visited object: nothing is visited twice, nothing
+        // the walk visits is left out.
+        EXPECT_EQ(lists.visits, walk.visits);
+        EXPECT_EQ(lists.failedChecks, 0);
+        if (!row.during) {
+            EXPECT_EQ(lists.visits, lists.walked);
+        }
+        EXPECT_FALSE(lists.visits.empty());
     }
 }
 
@@ -224,6 +315,41 @@ TEST(ObjWorkList, ARestingChildFollowsItsParent)
         EXPECT_NE(parentMoved.x, 0.0f);
         EXPECT_FLOAT_EQ(childMoved.x, parentMoved.x);
         EXPECT_FLOAT_EQ(childMoved.y, parentMoved.y);
+    }
+}
+
+// From a script: a timer inside a group whose line, every step, changes the group or moves the timer
+// below a still object. The timer is visited once per step, the group's change is seen, and no pass
+// reports a second visit.
+TEST(ObjWorkList, ATimerWhoseLineChangesItsGroupIsVisitedOncePerStep)
+{
+    const struct {
+        const char* what;
+        const wchar_t* line;
+    } rows[] = {
+        {"the line moves the group", L"move2 group 1 0 | temp_globalvar ticks = ticks + 1"},
+        {"the line moves the timer below a still object",
+         L"parentChild still t | parentChild group t | temp_globalvar ticks = ticks + 1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Testing::ScriptHost host;
+        ASSERT_TRUE(host.StartEmpty());
+        const std::wstring timer = std::wstring(L"timer t onUpdate repeat \"") + row.line + L"\"";
+        ASSERT_EQ(host.RunAll({L"temp_globalvar ticks = 0", L"empty group 0 0 0", L"empty still 0 0 0", timer,
+                               L"parentChild group t"}),
+                  CommandResult::success)
+            << host.Log();
+        const long checksBefore = FailedCheckCounts::Total();
+        bool listsInUse = false;
+        // Steps of the timer's period: its line runs in each.
+        for (int step = 0; step < 20; ++step) {
+            host.Step(sTimer::s_duration_on_update_ms);
+            listsInUse = listsInUse || ObjWorkList::InUse();
+        }
+        EXPECT_TRUE(listsInUse);
+        EXPECT_EQ(FailedCheckCounts::Total() - checksBefore, 0) << host.Log();
+        EXPECT_EQ(host.VarText(L"ticks"), "20");
     }
 }
 

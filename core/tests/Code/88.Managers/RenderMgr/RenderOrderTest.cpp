@@ -17,23 +17,22 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 std::vector<RenderSortKey> KeyTable(const RenderOrderContext& context)
 {
     struct Row {
-        float x, y, r, edge;
+        float x, y, r;
         bool on_camera;
     };
     const Row rows[] = {
-        {0, 0, 0, 0, false},     {0, 0, 0, 0, false},      {0, 5, 0, 0, false},    {0, 5, 0, 10, false},
-        {0, -5, 0, 10, false},   {0, 0, 1, 0, false},      {3, 4, 1, 0, true},     {0, 0, -1, 0, true},
-        {0, 0, kNaN, 0, false},  {0, 0, kNaN, 5, false},   {0, kNaN, 2, 0, false}, {0, 0, 2, kNaN, false},
-        {0, kNaN, 2, kNaN, true}, {kNaN, 0, 0, 0, false},  {0, 0, kInf, 0, false}, {0, 0, -kInf, 0, false},
-        {100, 0, 0, 0, false},   {-100, 0, 0, 0, true},
+        {0, 0, 0, false},     {0, 0, 0, false},    {0, 5, 0, false},     {0, -5, 0, false},
+        {0, 0, 1, false},     {3, 4, 1, true},     {0, 0, -1, true},     {0, 0, kNaN, false},
+        {0, 5, kNaN, false},  {0, kNaN, 2, false}, {0, kNaN, 2, true},   {kNaN, 0, 0, false},
+        {0, 0, kInf, false},  {0, 0, -kInf, false}, {100, 0, 0, false},  {-100, 0, 0, true},
     };
     std::vector<RenderSortKey> keys;
-    uintptr_t identity = 1;
+    size_t tree_order = 0;
     for (const Row& row : rows)
-        keys.push_back(RenderSortKey::Make(context, {row.x, row.y, row.r}, row.edge, row.on_camera, identity++));
-    keys.push_back(RenderSortKey::MakeWithoutTransform(false, identity++));
-    keys.push_back(RenderSortKey::MakeWithoutTransform(true, identity++));
-    keys.push_back(RenderSortKey::MakeWithoutTransform(false, identity++));
+        keys.push_back(RenderSortKey::Make(context, {row.x, row.y, row.r}, row.on_camera, tree_order++));
+    keys.push_back(RenderSortKey::MakeWithoutTransform(false, tree_order++));
+    keys.push_back(RenderSortKey::MakeWithoutTransform(true, tree_order++));
+    keys.push_back(RenderSortKey::MakeWithoutTransform(false, tree_order++));
     return keys;
 }
 
@@ -59,7 +58,7 @@ TEST(RenderOrder, IsAStrictWeakOrderingForEveryTripleOfKeys)
                     }
                 }
             }
-            // Distinct identities make the order total, so a sort gives one answer.
+            // Distinct places in the tree make the order total, so a sort gives one answer.
             for (size_t a = 0; a < keys.size(); ++a)
                 for (size_t b = a + 1; b < keys.size(); ++b)
                     EXPECT_NE(less(a, b), less(b, a)) << a << ' ' << b;
@@ -67,7 +66,7 @@ TEST(RenderOrder, IsAStrictWeakOrderingForEveryTripleOfKeys)
     }
 }
 
-TEST(RenderOrder, OrdersByLayerDistanceEdgeYAndCameraFlag)
+TEST(RenderOrder, OrdersByLayerDistanceTreeOrderAndCameraFlag)
 {
     const RenderOrderContext byLayer{{0, 0, 0}, false, false};
     const RenderOrderContext byCamera{{0, 0, 100}, true, false};
@@ -76,33 +75,36 @@ TEST(RenderOrder, OrdersByLayerDistanceEdgeYAndCameraFlag)
         const char* what;
         RenderOrderContext context;
         CoreMath::Vector3f first_point;
-        float first_edge;
         bool first_on_camera;
         CoreMath::Vector3f second_point;
-        float second_edge;
         bool second_on_camera;
+        // The first one's place in the tree comes after the second's unless this is set.
+        bool first_earlier_in_tree = false;
     };
     const Case cases[] = {
-        {"ascending layer", byLayer, {0, 900, 89}, 1000, false, {0, 0, 90}, 0, false},
-        {"nearest to the camera", byCamera, {0, 0, 90}, 0, false, {0, 0, 89}, 0, false},
-        {"nearest in the plane too", byCamera, {3, 4, 100}, 0, false, {0, 6, 100}, 0, false},
-        {"higher lowest edge", byLayer, {0, 50, 1}, 10, false, {0, 0, 1}, 20, false},
-        {"smaller y on equal edges", byLayer, {0, 5, 1}, 20, false, {0, 6, 1}, 20, false},
-        {"on_camera at layer 0 after layer 500", cameraToFront, {0, 0, 500}, 0, false, {0, 0, 0}, 0, true},
-        {"on_camera at layer 0 first without the switch", byLayer, {0, 0, 0}, 0, true, {0, 0, 500}, 0, false},
-        {"numbers before NaN", byLayer, {0, 0, 1e30f}, 0, false, {0, 0, kNaN}, 0, false},
+        {"ascending layer", byLayer, {0, 900, 89}, false, {0, 0, 90}, false},
+        {"nearest to the camera", byCamera, {0, 0, 90}, false, {0, 0, 89}, false},
+        {"nearest in the plane too", byCamera, {3, 4, 100}, false, {0, 6, 100}, false},
+        // Of one layer the one made earlier, wherever either stands.
+        {"one layer, earlier in the tree, lower on screen", byLayer, {0, 500, 1}, false, {0, 5, 1}, false, true},
+        {"one layer, earlier in the tree, higher on screen", byLayer, {0, 5, 1}, false, {0, 500, 1}, false, true},
+        {"equal distances, earlier in the tree", byCamera, {0, 5, 100}, false, {5, 0, 100}, false, true},
+        {"on_camera at layer 0 after layer 500", cameraToFront, {0, 0, 500}, false, {0, 0, 0}, true},
+        {"on_camera at layer 0 first without the switch", byLayer, {0, 0, 0}, true, {0, 0, 500}, false},
+        {"numbers before NaN", byLayer, {0, 0, 1e30f}, false, {0, 0, kNaN}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RenderSortKey first = RenderSortKey::Make(c.context, c.first_point, c.first_edge, c.first_on_camera, 2);
-        const RenderSortKey second = RenderSortKey::Make(c.context, c.second_point, c.second_edge, c.second_on_camera, 1);
+        const size_t first_place = c.first_earlier_in_tree ? 1 : 2;
+        const RenderSortKey first = RenderSortKey::Make(c.context, c.first_point, c.first_on_camera, first_place);
+        const RenderSortKey second = RenderSortKey::Make(c.context, c.second_point, c.second_on_camera, 3 - first_place);
         EXPECT_TRUE(CompareRenderOrder(c.context, first, second));
         EXPECT_FALSE(CompareRenderOrder(c.context, second, first));
     }
 
-    // Without a transform a record goes last, whatever its identity.
+    // Without a transform a record goes last, whatever its place in the tree.
     const RenderSortKey without = RenderSortKey::MakeWithoutTransform(false, 0);
-    const RenderSortKey with = RenderSortKey::Make(byLayer, {0, 0, kNaN}, kNaN, false, 99);
+    const RenderSortKey with = RenderSortKey::Make(byLayer, {0, 0, kNaN}, false, 99);
     EXPECT_TRUE(CompareRenderOrder(byLayer, with, without));
     EXPECT_FALSE(CompareRenderOrder(byLayer, without, with));
 }
@@ -111,9 +113,9 @@ TEST(RenderOrder, CameraDistanceSquaresSinglePrecisionDifferences)
 {
     // 16777217 is not a float: the difference is taken in single precision before it is squared.
     const RenderOrderContext context{{16777216.0f, 0, 0}, true, false};
-    const RenderSortKey key = RenderSortKey::Make(context, {-1, 3, 4}, 0, false, 1);
+    const RenderSortKey key = RenderSortKey::Make(context, {-1, 3, 4}, false, 1);
     EXPECT_DOUBLE_EQ(key.order, 16777216.0 * 16777216.0 + 25.0);
-    const RenderSortKey layer = RenderSortKey::Make({{0, 0, 0}, false, false}, {7, 8, 2.5f}, 0, false, 1);
+    const RenderSortKey layer = RenderSortKey::Make({{0, 0, 0}, false, false}, {7, 8, 2.5f}, false, 1);
     EXPECT_DOUBLE_EQ(layer.order, 2.5);
 }
 

@@ -62,26 +62,5 @@ TEST(SortPointTest, AnObjectOnACellStandsWhereThePathFinderPutsTheCell)
     CPathfinderMgr::Destroy();
 }
 
-TEST(SortPointTest, TheLowestEdgeIsTheGreatestYOfTheBoundsBox)
-{
-    struct Case {
-        const char* label;
-        float scale_y;
-        float rotation_z;
-        float expected;
-    };
-    // Bounds 4 x 6 at (10, 20).
-    for (const Case c : {Case{"plain", 100, 0, 26}, Case{"half height", 50, 0, 23},
-                         Case{"turned about its top-left corner", 100, 180, 20}}) {
-        SCOPED_TRACE(c.label);
-        CTransform transform;
-        transform.SetBounds(4.0f, 6.0f, 2.0f);
-        transform.SetXY(10.0f, 20.0f);
-        transform.SetScale(100.0f, c.scale_y, 100.0f);
-        transform.SetRotation(0.0f, 0.0f, c.rotation_z);
-        EXPECT_NEAR(GetBoundsMaxWorldY(transform), c.expected, 1e-3f);
-    }
-}
-
 }  // namespace
 }  // namespace zav
