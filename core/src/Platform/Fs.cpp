@@ -22,10 +22,12 @@ namespace zav::Fs {
 namespace {
 
 thread_local Failure t_failure = Failure::none;
+thread_local int t_error = 0;
 
 // Records why the call failed from errno; always false, so a failure path can return it.
 bool Fail(int error)
 {
+    t_error = error;
     switch (error) {
     case EXDEV:
         t_failure = Failure::outside;
@@ -326,6 +328,7 @@ std::string ResolveContained(const Root& root, std::string_view cleaned)
 std::optional<std::pair<Root, std::string>> Locate(std::string_view base, std::string_view relative)
 {
     t_failure = Failure::none;
+    t_error = 0;
     auto cleaned = Contain(relative);
     if (!cleaned) {
         Fail(EXDEV);
@@ -470,6 +473,8 @@ bool WalkFolder(Descriptor folderFd, const std::string& folder, const std::strin
 }  // namespace
 
 Failure LastFailure() { return t_failure; }
+
+int LastError() { return t_error; }
 
 std::optional<std::string> Contain(std::string_view relative)
 {

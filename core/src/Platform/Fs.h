@@ -18,6 +18,8 @@ namespace zav::Fs {
 // Why the last call of this layer on this thread failed, so a caller can name a link that leads out.
 enum class Failure { none, missing, outside, other };
 Failure LastFailure();
+// The errno of that failure (0 when none), for a caller that names the reason: a full disk, no access.
+int LastError();
 
 // The relative path with empty and "." segments dropped and each ".." taking one segment back;
 // nothing when a ".." would climb above the base. "" names the base itself.

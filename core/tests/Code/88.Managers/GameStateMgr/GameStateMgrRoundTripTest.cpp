@@ -305,9 +305,17 @@ TEST_F(GameStateMgrRoundTrip, AFailedWriteLeavesThePreviousSlotWholeAndItsNextLo
     EXPECT_EQ(host->Run(L"load 1"), CommandResult::success) << host->Log();
     EXPECT_EQ(host->engine.user.Read("SaveData/saveslot1.xml"), before);
     EXPECT_EQ(host->VarText(L"dv"), saved);
-    EXPECT_EQ(host->LogCount("save failed: the slot's picture could not be written. slot: '/savedata/saveslot1.xml'"), 1)
+    // One error for the one failure; the load is told what it loads.
+    EXPECT_EQ(host->LogCount("(error)"), 1) << host->Log();
+    EXPECT_EQ(host->LogCount("save failed: slot '/savedata/saveslot1' could not be written (its picture: Is a "
+                             "directory); the slot holds the save before it"),
+              1)
         << host->Log();
-    EXPECT_EQ(host->LogCount("the last save of slot '/savedata/saveslot1' could not be written"), 1) << host->Log();
+    EXPECT_EQ(host->LogCount("the last save of slot '/savedata/saveslot1' could not be written; the slot holds the "
+                             "save before it"),
+              1)
+        << host->Log();
+    EXPECT_EQ(host->LogCount("SAVE COMPLETE"), 0) << host->Log();
 }
 
 TEST_F(GameStateMgrRoundTrip, TheThumbnailLeavesOutWhatNoSaveSSRangeNamesAndTheDocumentKeepsIt)
