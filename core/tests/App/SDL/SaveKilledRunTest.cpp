@@ -63,7 +63,7 @@ TEST(PlayerKilledWhileSaving, EachNextRunLoadsTheSlotWholeAndShowsOnlyItsOwnPict
                                                 "quickLoad\n"
                                                 "bookmark again\n"
                                                 "datavar n = n + 1\n"
-                                                "quickSave {{16 + n % 32}} 18\n"
+                                                "quickSave {{16 + (n % 32)}} 18\n"
                                                 "SystemLog \"saved\"\n"
                                                 "wait 1\n"
                                                 "jump again\n");
