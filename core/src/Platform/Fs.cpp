@@ -25,10 +25,12 @@ namespace zav::Fs {
 namespace {
 
 thread_local Failure t_failure = Failure::none;
+thread_local int t_error = 0;
 
 // Records why the call failed from errno; always false, so a failure path can return it.
 bool Fail(int error)
 {
+    t_error = error;
     switch (error) {
     case EXDEV:
         t_failure = Failure::outside;
@@ -478,6 +480,7 @@ std::string ResolveContained(const Root& root, std::string_view cleaned)
 std::optional<std::pair<Root, std::string>> Locate(std::string_view base, std::string_view relative)
 {
     t_failure = Failure::none;
+    t_error = 0;
     auto cleaned = Contain(relative);
     if (!cleaned) {
         Fail(EXDEV);
@@ -641,6 +644,8 @@ std::string DescribePathLookup()
 }
 
 void ForceWalk(bool walk) { s_forceWalk.store(walk, std::memory_order_relaxed); }
+
+int LastError() { return t_error; }
 
 std::optional<std::string> Contain(std::string_view relative)
 {

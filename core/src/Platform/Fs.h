@@ -19,6 +19,8 @@ namespace zav::Fs {
 // Why the last call of this layer on this thread failed, so a caller can name a link that leads out.
 enum class Failure { none, missing, outside, other };
 Failure LastFailure();
+// The errno of that failure (0 when none), for a caller that names the reason: a full disk, no access.
+int LastError();
 
 // How lookups are kept beneath their base: openat2 wherever the kernel and any sandbox allow it,
 // else the walk. A probe at the first lookup chooses, once for the run.

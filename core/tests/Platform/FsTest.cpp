@@ -233,6 +233,26 @@ TEST_P(FsTest, AnAtomicWriteOfTheBytesAFileHoldsLeavesItAsItIs)
     }
     EXPECT_FALSE(std::filesystem::is_symlink(dir.Full("Folder/link.txt")));
     EXPECT_EQ(dir.Read("Folder/other.txt"), "same");
+
+    // The mode asked for is the file's afterwards whatever bytes it held; the default asks for none.
+    struct ModeRow {
+        mode_t held;
+        unsigned asked;
+        mode_t after;
+        bool kept;
+    };
+    for (const ModeRow& row : {ModeRow{0644, 0600, 0600, false}, ModeRow{0640, 0600, 0600, false},
+                               ModeRow{0600, 0600, 0600, true}, ModeRow{0600, 0666, 0600, true}}) {
+        SCOPED_TRACE(testing::Message() << std::oct << row.held << " asked " << row.asked);
+        ASSERT_EQ(::chmod(dir.Full("Folder/a.txt").c_str(), row.held), 0);
+        const ino_t before = inode("Folder/a.txt");
+        ASSERT_TRUE(Fs::WriteFileAtomic(base, "Folder/a.txt", "", row.asked));
+        ASSERT_TRUE(Fs::WriteFilesAtomic(base, {{"Folder/a.txt", ""}}, row.asked) == std::nullopt);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.Full("Folder/a.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.after);
+        EXPECT_EQ(inode("Folder/a.txt") == before, row.kept);
+    }
 }
 
 TEST_P(FsTest, WalkDoesNotFollowLinks)

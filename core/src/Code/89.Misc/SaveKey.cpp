@@ -16,6 +16,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/XmlSaveData.h"
 #include "Platform/Fs.h"
 
 namespace zav {
@@ -86,17 +87,6 @@ SaveKey::Reader& TestReader()
 {
     static SaveKey::Reader reader;
     return reader;
-}
-
-// Saves without a key file: the key they were signed with is lost, not yet to be made.
-bool HasSaveData(const std::wstring& writeDirectory)
-{
-    bool found = false;
-    Fs::List(NHelper::ws2s(writeDirectory), "SaveData", [&found](const Fs::Entry& entry) {
-        found = entry.kind == Fs::EntryKind::file;
-        return !found;
-    });
-    return found;
 }
 
 bool SameFile(const std::string& base, const std::string& one, const std::string& other)
@@ -185,7 +175,9 @@ std::optional<SaveKey::Mac> SaveKey::Load(std::wstring& why)
         why = fmt::format(L"the key that signs saves could not be written to '{}'", file.GetFilepathFromTop());
         return std::nullopt;
     }
-    if (!HasSaveData(loader.GetWriteDirectory()))
+    // Only documents some key signed are lost with it: a fresh folder, or one with files of other
+    // kinds (a Lua's, a picture), has lost nothing.
+    if (!NHelperXML::HoldsSignedSaveData(base))
         ZAV_LOG(L"made the key that signs saves: '{}'", file.GetFilepathFromTop());
     else
         ZAV_LOG_WARNING(L"the key file '{}' was missing and has been made anew: saves signed with the old key no "

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -11,10 +12,12 @@
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
+#include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/SaveKey.h"
 #include "Code/89.Misc/XmlAttributes.h"
 #include "Code/89.Misc/XmlConfigFile.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Platform/Fs.h"
 
 namespace zav::NHelperXML {
 
@@ -310,6 +313,26 @@ bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath)
         return false;
     }
     return true;
+}
+
+bool HoldsSignedSaveData(const std::string& writeDirectory)
+{
+    bool found = false;
+    Fs::List(writeDirectory, "SaveData", [&](const Fs::Entry& entry) {
+        std::string name = entry.relative.substr(entry.relative.rfind('/') + 1);
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        const bool scrambled = name.ends_with(".mcdat");
+        if (entry.kind != Fs::EntryKind::file || !(scrambled || name.ends_with(".xml")))
+            return true;
+        std::optional<std::string> bytes = Fs::ReadFile(writeDirectory, entry.relative);
+        if (bytes && scrambled)
+            ScrambleBuffer(*bytes, -1, GetScrambleKey());
+        found = bytes && bytes->rfind(kSignedLinePrefix) != std::string::npos;
+        return !found;
+    });
+    return found;
 }
 
 bool HasCheckLine(std::string_view bytes)

@@ -26,6 +26,9 @@ NFilepath ToScrambledSaveName(const NFilepath& filepath);
 bool SaveDataReadable(const std::string& bytes, const NFilepath& filepath);
 // The permission bits a document at filepath is written with: save data is the player's alone.
 unsigned StoredFileMode(const NFilepath& filepath);
+// Whether "SaveData/" in the write directory holds a document (".xml", or scrambled ".mcdat") that
+// ends with a signed line: a slot or global data that a key signed.
+bool HoldsSignedSaveData(const std::string& writeDirectory);
 // Whether the unscrambled bytes end with a check line, signed or plain.
 bool HasCheckLine(std::string_view bytes);
 // Test hook: the bounds of a whole save document, its elements and attributes together and the

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -511,6 +512,48 @@ TEST_F(XmlFileTest, TheKeyIsMadeOnceKeptInConfigAndNeverLogged)
         << log.Text();
     for (const std::string& made : {key, other.Read(Testing::kSaveKeyFile).value_or("?")})
         EXPECT_EQ(log.Text().find(made.substr(0, 64)), std::string::npos);
+}
+
+// A new key is announced as replacing a lost one only where "SaveData/" holds a slot or global data
+// that some key signed; a fresh folder, or one with other files only, just has its key made.
+TEST_F(XmlFileTest, AMadeKeyIsAnnouncedAsReplacingALostOneOnlyWhereSignedSavesAreThere)
+{
+    Testing::TempGameDir elsewhere;
+    elsewhere.Write(Testing::kSaveKeyFile, "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100\n");
+    const std::string signedText = Testing::SignedSaveText(elsewhere, kSaveText);
+    std::string scrambled = signedText;
+    ScrambleBuffer(scrambled, -1, GetScrambleKey());
+    const std::string fingerprinted =
+        std::string(kSaveText) +
+        fmt::format("<!--zavren-check {} {}-->", std::string_view(kSaveText).size(), CoreUtility::Fnv1a64Hex(kSaveText));
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool lost;
+    };
+    const Row rows[] = {
+        {"a fresh folder", {}, false},
+        {"a Lua's file, a picture and a sub-folder's note", {{"SaveData/notes.txt", "x"}, {"SaveData/saveslot1.png", "png"}, {"SaveData/Mine/a.xml", kSaveText}}, false},
+        {"global data with the plain fingerprint of old", {{"SaveData/global0.xml", fingerprinted}}, false},
+        {"an empty slot", {{"SaveData/saveslot2.mcdat", ""}}, false},
+        {"a slot signed with a key now gone", {{"SaveData/saveslot2.mcdat", scrambled}}, true},
+        {"plain global data signed so", {{"SaveData/global0.xml", signedText}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        NewFolders();
+        game->Write("Config/settings.xml", SettingsFile("game"));
+        for (const auto& [path, bytes] : row.files)
+            user->Write(path, bytes);
+        StartLoader();
+        Testing::LogCapture log;
+        EXPECT_FALSE(SaveKey::Unavailable());
+        EXPECT_EQ(user->Read(Testing::kSaveKeyFile).value_or("").size(), 65u);
+        EXPECT_EQ(log.Count("was missing and has been made anew: saves signed with the old key no longer load"),
+                  row.lost ? 1 : 0)
+            << log.Text();
+        EXPECT_EQ(log.Count("made the key that signs saves"), row.lost ? 0 : 1) << log.Text();
+    }
 }
 
 // The key file in the forms an editor or another system leaves it is read as it is. One that is

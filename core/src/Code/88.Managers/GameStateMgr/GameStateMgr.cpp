@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
+#include <pugixml.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -15,6 +19,7 @@
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/89.Misc/SaveKey.h"
+#include "Code/90.Utility/Fnv1a.h"
 #include "Platform/Fs.h"
 #include "Platform/Gfx/PixelRead.h"
 
@@ -78,10 +83,20 @@ void CGameStateMgr::Update()
     HandOverPictures(false);
 }
 
-bool CGameStateMgr::AwaitSlot(const std::wstring& slot)
+bool CGameStateMgr::AwaitSlot(const std::wstring& slot, bool reader)
 {
     HandOverPictures(true);
-    return _writes.AwaitSlot(slot);
+    const SaveWriter::Waited waited = _writes.AwaitSlot(slot);
+    if (waited != SaveWriter::Waited::failed)
+        return waited == SaveWriter::Waited::written;
+    // The write's own error gave the reason; a reader learns what it reads instead. A save replaces
+    // the slot whatever it holds.
+    if (!reader)
+        return false;
+    ZAV_LOG_WARNING(L"the last save of slot '{}' could not be written; {}", slot,
+                    SlotDocumentOnDisk(NFilepath(slot), true) ? L"the slot holds the save before it"
+                                                              : L"the slot holds no save");
+    return false;
 }
 
 bool CGameStateMgr::AwaitAllWrites()
@@ -149,15 +164,65 @@ bool CGameStateMgr::AwaitSlotWrites(const std::wstring& suffix)
 
 bool CGameStateMgr::does_save_file_exist(const std::wstring& suffix)
 {
-    if (!CStreamLoadMgr::Exists())
-        return false;
     // A save of the slot still being written is the slot already.
     AwaitSlotWrites(suffix);
-    const NFilepath onDisk = NHelperXML::GetSaveFilepath(NFilepath(SlotBaseName(suffix) + L".xml"));
+    return SlotDocumentOnDisk(NFilepath(SlotBaseName(suffix)));
+}
+
+bool CGameStateMgr::SlotDocumentOnDisk(const NFilepath& slot, bool fileOnly)
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    const NFilepath onDisk = NHelperXML::GetSaveFilepath(NFilepath(slot.GetFilepathFromTop() + L".xml"));
     // Asked of the disk, not of the stream cache, which could hold a slot deleted since. An empty
     // file or a folder in the slot's place is a slot too: a damaged one, which its load reports.
     const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
-    return Fs::Exists(writeDirectory, NHelper::ws2s(onDisk.relative_path_from_zav_top()));
+    const std::string relative = NHelper::ws2s(onDisk.relative_path_from_zav_top());
+    return Fs::Exists(writeDirectory, relative) && !(fileOnly && Fs::IsFolder(writeDirectory, relative));
+}
+
+std::wstring CGameStateMgr::FileFailure()
+{
+    if (Fs::LastFailure() == Fs::Failure::outside)
+        return L"a link there leads outside the write folder";
+    const int error = Fs::LastError();
+    if (error == 0)
+        return L"the file could not be written";
+    return NHelper::s2ws(std::error_code(error, std::generic_category()).message());
+}
+
+std::wstring CGameStateMgr::PictureMark(std::string_view png)
+{
+    return NHelper::s2ws(CoreUtility::Fnv1a64Hex(png));
+}
+
+bool CGameStateMgr::SlotPictureBelongs(const std::wstring& suffix)
+{
+    if (!CStreamLoadMgr::Exists())
+        return false;
+    AwaitSlotWrites(suffix);
+    const std::wstring slot = NFilepath(SlotBaseName(suffix)).GetFilepathFromTop();
+    const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
+    const std::optional<std::string> png =
+        Fs::ReadFile(writeDirectory, NHelper::ws2s(NFilepath(slot + L".png").relative_path_from_zav_top()));
+    pugi::xml_document doc;
+    // A document that cannot be read has said so; no picture belongs to it.
+    if (!NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(slot + L".xml")))
+        return false;
+    const std::wstring mark = NHelperXML::attributeText(NHelperXML::childNamed(doc, L"Info"), kPictureAttribute);
+    // Saved before documents named their pictures: the picture there is taken as theirs.
+    if (mark.empty())
+        return png.has_value();
+    if (!png) {
+        if (mark != kNoPicture)
+            ZAV_LOG_WARNING(L"the picture of slot '{}' is missing; the slot is shown without it", slot);
+        return false;
+    }
+    if (mark == PictureMark(*png))
+        return true;
+    // Cut between the files of one save: the picture is another save's.
+    ZAV_LOG_WARNING(L"the picture of slot '{}' is not of the save the slot holds; the slot is shown without it", slot);
+    return false;
 }
 
 pugi::xml_document& CGameStateMgr::getGlobalData()

@@ -7,6 +7,7 @@
 // component reader registry); the save and the load never name them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <deque>
@@ -93,11 +94,12 @@ public:
     // drawn and the document built on the core thread; the screenshot's pixels are taken on a later
     // update step, once the GPU has read them back, and handed to the slot's write. The PNG, the
     // document and then the global data are written on the save writer's worker, in order, while
-    // the game goes on (a failed write logs its error there). Until its files are in place the slot
-    // is being written, and whatever reads or replaces them waits (AwaitSlotWrites), taking the
-    // pictures still being read back first. A slot saved without a screenshot loses its older PNG.
-    // With in_memory the document becomes a new front checkpoint. False, with one error, when
-    // nothing was saved or queued.
+    // the game goes on; "SAVE COMPLETE", or the one error of a failed write, comes from there, at
+    // the write's end. Until its files are in place the slot is being written, and whatever reads
+    // or replaces them waits (AwaitSlotWrites), taking the pictures still being read back first.
+    // The document names its picture (kPictureAttribute). A slot saved without a screenshot loses
+    // its older PNG. With in_memory the document becomes a new front checkpoint. False, with one
+    // error, when nothing was saved or queued.
     bool saveSaveData(const NFilepath& path, const SaveOptions& options);
     // The scene drawn at the picture's size without the objects left out of save screenshots, its
     // read back started (bottom row first); while drawing is held, the last frame drawn, scaled.
@@ -167,6 +169,18 @@ public:
     // (scrambled outside developer mode). The suffix is the slot number as written: "3" and "03"
     // are different slots.
     static bool does_save_file_exist(const std::wstring& suffix);
+    // Something is in the place of the slot's document in the write directory (slot: its path
+    // without an extension); with fileOnly, a file (what a save leaves), not a folder.
+    static bool SlotDocumentOnDisk(const NFilepath& slot, bool fileOnly = false);
+    // Whether the slot's picture is the one its document was saved with, so it may be shown beside
+    // it. A picture missing or of another save (a write cut between the two files) is left out
+    // with one warning; a document saved before pictures were named takes the picture there.
+    static bool SlotPictureBelongs(const std::wstring& suffix);
+    // The "Info" attribute that names a slot's picture: PictureMark of its PNG's bytes, or
+    // kNoPicture for a save without one.
+    static constexpr std::wstring_view kPictureAttribute = L"picture";
+    static constexpr std::wstring_view kNoPicture = L"none";
+    static std::wstring PictureMark(std::string_view png);
     // Until the queued writes of the slot (its number as written) have ended, bounded; false after
     // one error line when they failed or took too long. True at once without a manager.
     static bool AwaitSlotWrites(const std::wstring& suffix);
@@ -191,16 +205,31 @@ private:
 
     // The file in the write directory, when there is one; else an empty document.
     void LoadGlobalDataFromDisk();
-    // The slot's picture (when there is one) and document, written together on the worker.
+    // The global data as saveGlobalData(false) would write it, made on the core thread: the SYSTEM
+    // variables written, the GLOBAL ones recorded and the document copied out as text. Nothing when
+    // there is nothing to write.
+    struct GlobalDataWrite {
+        NFilepath path;
+        NFilepath stored;
+        std::string bytes;
+    };
+    std::optional<GlobalDataWrite> PrepareGlobalDataWrite();
+    // Why the last file call of this thread failed, in words ("No space left on device").
+    static std::wstring FileFailure();
+    // Signs and writes it, on any thread. False with why, or with why empty after its own error.
+    static bool WriteGlobalData(GlobalDataWrite& write, std::wstring& why);
+    // The slot's picture (when there is one) and document, written together on the worker, then the
+    // global data; the save is complete, or has failed with one error, when the job ends. tracked:
+    // the read lines were recorded into the global data (false fails the save once the slot is
+    // written, and leaves the global data unwritten).
     void QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
-                        std::optional<SavePicture> picture);
+                        std::optional<SavePicture> picture, bool tracked, std::optional<GlobalDataWrite> global,
+                        std::chrono::steady_clock::time_point start);
     // The pictures read back so far, or, waiting for them, all, handed to their writes in order.
     void HandOverPictures(bool wait);
     // The slot's queued writes, as SaveWriter::AwaitSlot waits for them, the pictures taken first.
-    bool AwaitSlot(const std::wstring& slot);
-    // saveGlobalData(false) with the global-data file written on the worker after the writes
-    // queued before it; the document is copied out as text now.
-    void QueueGlobalDataWrite();
+    // A reader of the slot is told, in one warning, when its last save failed and what it holds.
+    bool AwaitSlot(const std::wstring& slot, bool reader = true);
 
     std::deque<RollbackInfo> _rollback_deque;
     // The slot being loaded and why the last load failed, for the load's one error line.

@@ -3,7 +3,10 @@
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
@@ -51,23 +54,33 @@ bool CGameStateMgr::saveGlobalData(bool force)
     return NHelperXML::SaveFile(*_global_doc, NHelperXML::GetGlobalSaveFilepath());
 }
 
-void CGameStateMgr::QueueGlobalDataWrite()
+std::optional<CGameStateMgr::GlobalDataWrite> CGameStateMgr::PrepareGlobalDataWrite()
 {
     saveSystemVars_to_disk(false);
     if (!_global_doc || !_global_dirty)
-        return;
+        return std::nullopt;
     record_global_variables();
     const NFilepath path = NHelperXML::GetGlobalSaveFilepath();
-    const NFilepath stored = NHelperXML::StoredName(path);
-    _writes.Queue({}, [path, stored, bytes = NHelperXML::SerialiseDocument(*_global_doc)]() mutable {
-        if (!CStreamLoadMgr::Exists() || !NHelperXML::PrepareStoredBytes(bytes, path))
-            return false;
-        if (CStreamLoadMgr::GetInstance().write_string(stored, CStreamLoadMgr::GetPath::write_dir, bytes,
-                                                       NHelperXML::StoredFileMode(path)))
-            return true;
-        ZAV_LOG_ERROR(L"xml file: {} could not be saved", stored.GetFilepathFromTop());
+    // Asked here: it settles the developer mode, which a worker only reads.
+    NFilepath stored = NHelperXML::StoredName(path);
+    return GlobalDataWrite{path, std::move(stored), NHelperXML::SerialiseDocument(*_global_doc)};
+}
+
+bool CGameStateMgr::WriteGlobalData(GlobalDataWrite& write, std::wstring& why)
+{
+    why.clear();
+    if (!CStreamLoadMgr::Exists()) {
+        why = L"no write folder is open";
         return false;
-    });
+    }
+    // A signature refused has given its one line.
+    if (!NHelperXML::PrepareStoredBytes(write.bytes, write.path))
+        return false;
+    if (CStreamLoadMgr::GetInstance().write_string(write.stored, CStreamLoadMgr::GetPath::write_dir, write.bytes,
+                                                   NHelperXML::StoredFileMode(write.path)))
+        return true;
+    why = FileFailure();
+    return false;
 }
 
 bool CGameStateMgr::record_global_variables()

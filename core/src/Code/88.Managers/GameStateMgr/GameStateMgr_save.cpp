@@ -2,8 +2,11 @@
 // written in order on the save writer's worker; or the document kept in memory as a rollback checkpoint.
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -239,7 +242,7 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
         return Refused(fmt::format(L"the engine is busy (a load is pending). slot: '{}'", path.GetFilepathFromTop()));
     // One save of a slot at a time: the next one replaces what the last one wrote.
     if (!options.in_memory)
-        AwaitSlot(path.GetFilepathFromTop());
+        AwaitSlot(path.GetFilepathFromTop(), false);
 
     // Drawn before anything is written: a save that fails here leaves no file.
     std::optional<SavePicture> picture;
@@ -259,16 +262,17 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
 
     if (options.in_memory) {
         _rollback_deque.push_front(RollbackInfo{{}, doc});
+        ZAV_LOG("SAVE COMPLETE \n");
+        NHelper::CalcTimePassed(start, fmt::format(L"save: overall. {}", filename));
     } else {
         if (SaveWriteGate() && !SaveWriteGate()())
             return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
-        QueueSlotWrite(path, doc, std::move(picture));
-        if (CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser())
-            CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
-        QueueGlobalDataWrite();
+        // The read lines go into the global data, which the save writes once the slot is written.
+        const bool tracked = !(CParserMgr::Exists() && CParserMgr::GetInstance().HasMainParser()) ||
+                             CParserMgr::GetInstance().MainParser()->SaveCurReadlineTracker();
+        std::optional<GlobalDataWrite> global = tracked ? PrepareGlobalDataWrite() : std::nullopt;
+        QueueSlotWrite(path, doc, std::move(picture), tracked, std::move(global), start);
     }
-    ZAV_LOG("SAVE COMPLETE \n");
-    NHelper::CalcTimePassed(start, fmt::format(L"save: overall. {}", filename));
     if (CTimeMgr::Exists())
         CTimeMgr::GetInstance().ResetClocks();
     CoreHelper::CoreVars().engineState = options.prev_engine_state;
@@ -276,7 +280,8 @@ bool CGameStateMgr::saveSaveData(const NFilepath& path, const SaveOptions& optio
 }
 
 void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::xml_document> doc,
-                                   std::optional<SavePicture> picture)
+                                   std::optional<SavePicture> picture, bool tracked,
+                                   std::optional<GlobalDataWrite> global, std::chrono::steady_clock::time_point start)
 {
     const NFilepath document(path.GetFilepathFromTop() + L".xml");
     // Asked here: it settles the developer mode, which the worker only reads.
@@ -288,46 +293,66 @@ void CGameStateMgr::QueueSlotWrite(const NFilepath& path, std::shared_ptr<pugi::
         _pictures.push_back({std::move(picture->read), pixels});
     else if (picture)
         pixels->Give(std::move(picture->pixels));
-    auto write = [path, document, stored, picturePath, doc = std::move(doc), pixels = std::move(pixels)] {
-        const std::wstring filename = document.GetFilepathFromTop();
+    auto globalData = std::make_shared<std::optional<GlobalDataWrite>>(std::move(global));
+    auto write = [path, document, stored, picturePath, doc = std::move(doc), pixels = std::move(pixels), tracked,
+                  globalData = std::move(globalData), start] {
+        const std::wstring slot = path.GetFilepathFromTop();
+        // The one error of a save whose files could not all be put in place.
+        const auto failed = [&](const std::wstring& reason) {
+            ZAV_LOG_ERROR(L"save failed: slot '{}' could not be written ({}); {}", slot, reason,
+                          SlotDocumentOnDisk(path, true) ? L"the slot holds the save before it"
+                                                         : L"the slot holds no save");
+            return false;
+        };
         if (!CStreamLoadMgr::Exists())
-            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
+            return failed(L"no write folder is open");
+        std::optional<std::vector<std::uint8_t>> png;
+        if (pixels) {
+            const std::optional<Image::Image2D> taken = pixels->Wait();
+            if (!taken)
+                return failed(L"its picture could not be read back");
+            png = Image::encodePng(taken->view());
+            if (!png)
+                return failed(L"its picture could not be encoded as PNG");
+        }
+        const std::string_view pngBytes =
+            png ? std::string_view(reinterpret_cast<const char*>(png->data()), png->size()) : std::string_view();
+        // The document names its picture, so a picture left by another save is never shown beside it.
+        NHelperXML::setAttribute(NHelperXML::childNamed(*doc, L"Info"), kPictureAttribute,
+                                 png ? PictureMark(pngBytes) : std::wstring(kNoPicture));
         std::string bytes = NHelperXML::SerialiseDocument(*doc);
         // A refused signature has given its one line, naming the slot.
         if (!NHelperXML::PrepareStoredBytes(bytes, document))
             return false;
-        std::optional<std::vector<std::uint8_t>> png;
-        if (pixels) {
-            const std::optional<Image::Image2D> picture = pixels->Wait();
-            if (!picture) {
-                ZAV_LOG_ERROR(L"ERROR. failed to save screenshot. slot: {}", path.GetFilepathFromTop());
-                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
-            }
-            png = Image::encodePng(picture->view());
-            if (!png) {
-                ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());
-                return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
-            }
-        }
         // The picture first: until the document is renamed into place, the slot is the one before.
         std::vector<std::pair<NFilepath, std::string_view>> files;
         if (png)
-            files.emplace_back(picturePath, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+            files.emplace_back(picturePath, pngBytes);
         files.emplace_back(stored, bytes);
-        const std::optional<size_t> failed =
+        const std::optional<size_t> notWritten =
             CStreamLoadMgr::GetInstance().write_strings_together(files, CStreamLoadMgr::GetPath::write_dir,
                                                                  CStreamLoadMgr::kPrivateFile);
-        if (failed && files[*failed].first == picturePath) {
-            ZAV_LOG_ERROR(L"Texture::saveAsPng failed. filepath: '{}'", picturePath.GetFilepathFromTop());
-            return Refused(fmt::format(L"the slot's picture could not be written. slot: '{}'", filename));
-        }
-        if (failed) {
-            ZAV_LOG_ERROR(L"xml file: {} could not be saved", stored.GetFilepathFromTop());
-            return Refused(fmt::format(L"the slot could not be written. slot: '{}'", filename));
-        }
+        if (notWritten)
+            return failed(fmt::format(L"its {}: {}", files[*notWritten].first == picturePath ? L"picture" : L"document",
+                                      FileFailure()));
         // An older picture would show another save's scene beside this one.
         if (!png)
             RemoveSlotPicture(path);
+        // From here on the slot holds this save, whatever follows.
+        if (!tracked) {
+            ZAV_LOG_ERROR(L"save failed: slot '{}' is written, but the read lines could not be recorded; the global "
+                          L"data is not written",
+                          slot);
+            return true;
+        }
+        std::wstring why;
+        if (*globalData && !WriteGlobalData(**globalData, why)) {
+            if (!why.empty())
+                ZAV_LOG_ERROR(L"save failed: slot '{}' is written, but the global data could not be ({})", slot, why);
+            return true;
+        }
+        ZAV_LOG("SAVE COMPLETE \n");
+        NHelper::CalcTimePassed(start, fmt::format(L"save: overall. {}", document.GetFilepathFromTop()));
         return true;
     };
     _writes.Queue(path.GetFilepathFromTop(), std::move(write));

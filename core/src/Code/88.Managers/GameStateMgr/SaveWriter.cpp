@@ -64,19 +64,15 @@ void SaveWriter::Queue(const std::wstring& slot, std::function<bool()> job)
         run();
 }
 
-bool SaveWriter::AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound)
+SaveWriter::Waited SaveWriter::AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound)
 {
     std::unique_lock<std::mutex> lock(_pending->mutex);
     if (!_pending->ended.wait_for(lock, bound, [&] { return !_pending->jobs.contains(slot); })) {
         lock.unlock();
         ZAV_LOG_ERROR(L"slot '{}' is still being written after {} ms; going on without it", slot, bound.count());
-        return false;
+        return Waited::timed_out;
     }
-    if (_pending->failed.erase(slot) == 0)
-        return true;
-    lock.unlock();
-    ZAV_LOG_ERROR(L"the last save of slot '{}' could not be written; the slot holds the save before it", slot);
-    return false;
+    return _pending->failed.erase(slot) == 0 ? Waited::written : Waited::failed;
 }
 
 bool SaveWriter::AwaitAll(std::chrono::milliseconds bound)

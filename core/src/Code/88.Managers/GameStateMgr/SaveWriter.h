@@ -24,12 +24,14 @@ public:
     SaveWriter& operator=(const SaveWriter&) = delete;
 
     // The job runs after every job queued before it, and reports its own errors; it answers whether
-    // it wrote all it had to. The slot (its path text, empty for writes of no slot) is being written
+    // the slot's files are in place (a save can fail after them: they still hold it). The slot (its path text, empty for writes of no slot) is being written
     // until the job has ended. Without a worker the job runs here, now.
     void Queue(const std::wstring& slot, std::function<bool()> job);
-    // Until the slot's queued writes have ended, at most the bound. False, after one error line,
-    // when the last of them failed or the time ran out; true at once when none is queued.
-    bool AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound = kWaitBound);
+    enum class Waited { written, failed, timed_out };
+    // Until the slot's queued writes have ended, at most the bound: written at once when none is
+    // queued; failed when the last of them failed, said once (the next wait finds the slot as it
+    // is; the waiter tells what the slot holds); timed_out after one error line.
+    Waited AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound = kWaitBound);
     // Until every queued write has ended, at most the bound; false, after one error line, when the
     // time ran out.
     bool AwaitAll(std::chrono::milliseconds bound = kWaitBound);

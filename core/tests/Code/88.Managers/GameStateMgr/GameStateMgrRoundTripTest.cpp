@@ -17,8 +17,10 @@
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/00.Core/Entities.h"
+#include "Code/80.Obj/00/NRoot.h"
 #include "Code/80.Obj/Text/Backlog/NBacklog.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/81.Components/Node.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/88.Managers/RenderMgr/RenderMgr.h"
@@ -250,6 +252,50 @@ TEST_F(GameStateMgrRoundTrip, APictureIsTheDrawnFrameScaledDownOnlyWhereNothingD
     }
 }
 
+// The auxiliary tree is drawn beside the scene's, outside the screen spaces: an object of it that
+// save pictures leave out keeps the picture from being the drawn frame copied, as one of the scene's
+// does, and is not in it.
+TEST_F(GameStateMgrRoundTrip, AnObjectOfTheAuxiliaryTreeLeftOutOfSavePicturesIsNotInACopiedPicture)
+{
+    const CRenderMgr& render = CRenderMgr::GetInstance();
+    ASSERT_EQ(host->RunAll({L"alpha hero 0", L"cg aux hero.png 200 120 10"}), CommandResult::success) << host->Log();
+    host->Step();
+    const std::shared_ptr<NObj> aux = CObjHelper::getObjWithName(L"aux");
+    ASSERT_TRUE(aux);
+    Entities& entities = CoreHelper::Entities();
+    auto& children = entities.pRoot->GetAbstractState(NStateGetMethod::PUSH).GetComponent<CNode>().GetChildrenMod();
+    children.remove(aux);
+    const auto tree = std::make_shared<NRoot>();
+    ASSERT_TRUE(tree->GetState(NStateGetMethod::PUSH).GetComponent<CNode>().AddChild(aux));
+    entities.pAux = tree;
+    struct Cleared {
+        Entities& entities;
+        ~Cleared() { entities.pAux.reset(); }
+    } cleared{entities};
+
+    const struct {
+        const char* what;
+        const wchar_t* range;
+        bool copied;
+        bool picture_red;
+    } rows[] = {
+        {"nothing left out", L"noSaveSSRange ^nothing$", true, true},
+        {"the auxiliary tree's object left out", L"noSaveSSRange ^aux$", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(host->Run(row.range), CommandResult::success) << host->Log();
+        host->Step(17.0);
+        host->engine.Core().Draw(true);
+        const std::optional<Image::Image2D> picture = CGameStateMgr::TakeSaveScreenshot(80, 45);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(render.LastPictureCopied(), row.copied);
+        EXPECT_EQ(CountRedPixels(*picture) > 0, row.picture_red);
+        // The window shows it all the while.
+        EXPECT_GT(CountRedPixels(renderers->Frame()), 0);
+    }
+}
+
 // The picture is read back while the game goes on: the slot is being written until a later step
 // takes the pixels, or until the next line that reads the slot takes them itself. A save made
 // while the last picture is still being read keeps both pictures apart.
@@ -305,9 +351,17 @@ TEST_F(GameStateMgrRoundTrip, AFailedWriteLeavesThePreviousSlotWholeAndItsNextLo
     EXPECT_EQ(host->Run(L"load 1"), CommandResult::success) << host->Log();
     EXPECT_EQ(host->engine.user.Read("SaveData/saveslot1.xml"), before);
     EXPECT_EQ(host->VarText(L"dv"), saved);
-    EXPECT_EQ(host->LogCount("save failed: the slot's picture could not be written. slot: '/savedata/saveslot1.xml'"), 1)
+    // One error for the one failure; the load is told what it loads.
+    EXPECT_EQ(host->LogCount("(error)"), 1) << host->Log();
+    EXPECT_EQ(host->LogCount("save failed: slot '/savedata/saveslot1' could not be written (its picture: Is a "
+                             "directory); the slot holds the save before it"),
+              1)
         << host->Log();
-    EXPECT_EQ(host->LogCount("the last save of slot '/savedata/saveslot1' could not be written"), 1) << host->Log();
+    EXPECT_EQ(host->LogCount("the last save of slot '/savedata/saveslot1' could not be written; the slot holds the "
+                             "save before it"),
+              1)
+        << host->Log();
+    EXPECT_EQ(host->LogCount("SAVE COMPLETE"), 0) << host->Log();
 }
 
 TEST_F(GameStateMgrRoundTrip, TheThumbnailLeavesOutWhatNoSaveSSRangeNamesAndTheDocumentKeepsIt)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
@@ -205,9 +206,12 @@ TEST(GameStateMgrSave, TheSaveLineReturnsBeforeItsFilesAreWrittenAndWhatReadsThe
         return true;
     });
     ASSERT_EQ(host.Run(L"datavar d = 2"), CommandResult::success);
+    const int completed = host.LogCount("SAVE COMPLETE");
     ASSERT_EQ(host.Run(L"save 1"), CommandResult::success) << host.Log();
     EXPECT_TRUE(Mgr().GetSaveWriter().IsBeingWritten(L"/savedata/saveslot1"));
     EXPECT_EQ(onDisk(), first);
+    // Said when the files are written, not when they are queued.
+    EXPECT_EQ(host.LogCount("SAVE COMPLETE"), completed);
 
     // The next lines: the slot exists and loads as the save just made, once its files are in place.
     ASSERT_EQ(host.Run(L"datavar d = 3"), CommandResult::success);
@@ -215,6 +219,7 @@ TEST(GameStateMgrSave, TheSaveLineReturnsBeforeItsFilesAreWrittenAndWhatReadsThe
     EXPECT_EQ(host.Run(L"load 1"), CommandResult::success) << host.Log();
     EXPECT_EQ(host.VarText(L"d"), "2");
     EXPECT_NE(onDisk(), first);
+    EXPECT_EQ(host.LogCount("SAVE COMPLETE"), completed + 1);
 
     // The engine's close writes the global data last, after every save queued before it.
     ASSERT_EQ(host.Run(L"datavar d = 4"), CommandResult::success);
@@ -224,6 +229,52 @@ TEST(GameStateMgrSave, TheSaveLineReturnsBeforeItsFilesAreWrittenAndWhatReadsThe
     EXPECT_FALSE(Mgr().GetSaveWriter().IsBeingWritten(L"/savedata/saveslot1"));
     EXPECT_NE(onDisk(), second);
     EXPECT_EQ(host.LogCount("(error)"), 0) << host.Log();
+}
+
+// A write that fails is one error naming the slot and the reason, and no "SAVE COMPLETE"; the slot's
+// next reader is told what the slot holds only where its save really failed. The global data, which
+// holds the read lines, is written after the slot: its failure fails the save, the slot holds it.
+TEST(GameStateMgrSave, AFailedWriteIsOneErrorNamingTheSlotAndTheReason)
+{
+    struct Row {
+        const char* what;
+        const char* folder;
+        const char* error;
+        const char* told;
+        bool slotHoldsTheSave;
+    };
+    const Row rows[] = {
+        {"a slot never saved, a folder where its document goes", "SaveData/saveslot2.xml",
+         "save failed: slot '/savedata/saveslot2' could not be written (its document: Is a directory); the slot holds "
+         "no save",
+         "the last save of slot '/savedata/saveslot2' could not be written; the slot holds no save", false},
+        {"a folder where the global data goes", "SaveData/test_global0.xml",
+         "save failed: slot '/savedata/saveslot2' is written, but the global data could not be (Is a directory)",
+         nullptr, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptHost host;
+        ASSERT_TRUE(StartAndRead(host, "datavar d = 1\nwait 10000\n"));
+        host.AwaitSaveWrites();
+        host.engine.user.MakeDir(row.folder);
+        host.ClearLog();
+        EXPECT_EQ(host.Run(L"save 2"), CommandResult::success) << host.Log();
+        host.AwaitSaveWrites();
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount(row.error), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("SAVE COMPLETE"), 0) << host.Log();
+        EXPECT_EQ(host.Run(L"var there = zeSaveExists(2)"), CommandResult::success);
+        EXPECT_EQ(host.LogCount("could not be written; the slot holds"), row.told ? 1 : 0) << host.Log();
+        if (row.told) {
+            EXPECT_EQ(host.LogCount(row.told), 1) << host.Log();
+        }
+        if (row.slotHoldsTheSave) {
+            EXPECT_NE(SlotText(host, 2).find("<SysVars"), std::string::npos);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(host.engine.user.Full("SaveData/saveslot2.xml")));
+        }
+    }
 }
 
 TEST(GameStateMgrSave, ASaveWhileAOneShotSoundPlaysSucceedsWithoutIt)

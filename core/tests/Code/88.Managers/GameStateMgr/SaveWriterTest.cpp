@@ -1,5 +1,5 @@
 // The save writer's worker: jobs in the order they were queued, a slot being written until its last
-// job has ended, and a waiter told once, in one line, of a failed write or a wait that ran out.
+// job has ended, a waiter told once of a failed write, and in one line of a wait that ran out.
 #include "Code/88.Managers/GameStateMgr/SaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -50,41 +50,42 @@ TEST(SaveWriter, JobsRunInTheirOrderAndASlotIsBeingWrittenUntilItsLastJobHasEnde
     EXPECT_TRUE(writer.IsBeingWritten(L"/savedata/saveslot1"));
     EXPECT_TRUE(writer.IsBeingWritten(L"/savedata/saveslot2"));
     // Nothing queued for it: no wait.
-    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot3", std::chrono::milliseconds(0)));
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot3", std::chrono::milliseconds(0)), SaveWriter::Waited::written);
 
     hold.Release();
-    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot1"));
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot1"), SaveWriter::Waited::written);
     EXPECT_FALSE(writer.IsBeingWritten(L"/savedata/saveslot1"));
     EXPECT_FALSE(writer.IsBeingWritten(L"/savedata/saveslot2"));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(ran, (std::vector<std::string>{"slot 1, first", "slot 2", "slot 1, second"}));
 }
 
-TEST(SaveWriter, AWaiterSaysOnceThatTheLastWriteFailedOrThatTheWaitRanOut)
+TEST(SaveWriter, AWaiterLearnsOnceThatTheLastWriteFailedAndIsToldThatTheWaitRanOut)
 {
     Testing::LogCapture log;
     Hold hold;
     SaveWriter writer;
     writer.Queue(L"/savedata/saveslot1", [] { return false; });
-    EXPECT_FALSE(writer.AwaitSlot(L"/savedata/saveslot1"));
-    EXPECT_EQ(log.Count("the last save of slot '/savedata/saveslot1' could not be written"), 1) << log.Text();
-    // Said once: the next waiter finds the slot as it is.
-    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot1"));
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot1"), SaveWriter::Waited::failed);
+    // Learnt once: the next waiter finds the slot as it is.
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot1"), SaveWriter::Waited::written);
     // A later save that is written clears it.
     writer.Queue(L"/savedata/saveslot2", [] { return false; });
     writer.Queue(L"/savedata/saveslot2", [] { return true; });
-    EXPECT_TRUE(writer.AwaitSlot(L"/savedata/saveslot2"));
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot2"), SaveWriter::Waited::written);
+    // The telling is the waiter's, which knows what the slot holds.
+    EXPECT_EQ(log.Count("could not be written"), 0) << log.Text();
 
     writer.Queue(L"/savedata/saveslot1", [&] {
         hold.released.wait();
         return true;
     });
-    EXPECT_FALSE(writer.AwaitSlot(L"/savedata/saveslot1", std::chrono::milliseconds(1)));
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot1", std::chrono::milliseconds(1)), SaveWriter::Waited::timed_out);
     EXPECT_EQ(log.Count("slot '/savedata/saveslot1' is still being written after 1 ms"), 1) << log.Text();
     EXPECT_FALSE(writer.AwaitAll(std::chrono::milliseconds(1)));
     hold.Release();
     EXPECT_TRUE(writer.AwaitAll());
-    EXPECT_EQ(log.Count("could not be written"), 1) << log.Text();
+    EXPECT_EQ(log.Count("still being written after 1 ms"), 2) << log.Text();
 }
 
 }  // namespace

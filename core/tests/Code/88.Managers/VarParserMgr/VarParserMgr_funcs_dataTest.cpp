@@ -3,9 +3,14 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include <gtest/gtest.h>
 
+#include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
+#include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
 #include "ScriptFunctionCases.h"
 #include "Support/GameFilesTest.h"
@@ -168,20 +173,54 @@ TEST_P(SaveDataFunctionsTest, SettingOnAMissingSlotFailsQuietlyAndWritesNothing)
     EXPECT_EQ(log.Count("could not save"), 0) << log.Text();
 }
 
-TEST_P(SaveDataFunctionsTest, TheImagePathIsGivenOnlyWhileThePictureExists)
+// A slot's document names the picture it was saved with; a picture of another save of the slot (a
+// write cut between its two files), or one the document names and is not there, is left out with
+// one warning. A slot saved before documents named their pictures takes the one there.
+TEST_P(SaveDataFunctionsTest, TheImagePathIsGivenOnlyForThePictureItsDocumentNames)
 {
+    const std::string picture = "picture of save 3";
+    const std::string named = fmt::format("<Info date=\"x\" picture=\"{}\" />\n",
+                                          NHelper::ws2s(CGameStateMgr::PictureMark(picture)));
+    struct Row {
+        const char* what;
+        int slot;
+        std::optional<std::string> document;
+        std::optional<std::string> png;
+        const wchar_t* path;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"saved before pictures were named", 1, std::nullopt, std::nullopt, L"/SaveData/saveslot1.png", nullptr},
+        {"saved without a picture", 2, std::nullopt, std::nullopt, L"", nullptr},
+        {"its own picture", 3, named, picture, L"/SaveData/saveslot3.png", nullptr},
+        {"the next save's picture", 3, named, "picture of save 4", L"", "is not of the save the slot holds"},
+        {"an older picture beside a save without one", 4, "<Info date=\"x\" picture=\"none\" />\n",
+         "picture of save 2", L"", "is not of the save the slot holds"},
+        {"its picture gone", 5, named, std::nullopt, L"", "the picture of slot '/savedata/saveslot5' is missing"},
+        {"an unnamed one gone", 1, std::nullopt, "", L"", nullptr},
+    };
     ExpectCases({
-        {L"zeSaveImagePath(1)", kString, L"/SaveData/saveslot1.png"},
         {L"zeSaveImagePath(1.9)", kString, L"/SaveData/saveslot1.png"},
-        // A slot saved without a picture.
-        {L"zeSaveImagePath(2)", kString, L""},
         {L"zeSaveImagePath(-1)", kInvalid, L"invalid"},
     });
-    user.Remove("SaveData/saveslot1.png");
-    ExpectCases({
-        {L"zeSaveImagePath(1)", kString, L""},
-        {L"zeSaveExists(1)", kTrue, L"true"},
-    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.document)
+            WriteSlot(row.slot, row.document->c_str());
+        const std::string png = fmt::format("SaveData/saveslot{}.png", row.slot);
+        if (row.png && !row.png->empty())
+            user.Write(png, *row.png);
+        else if (row.png)
+            user.Remove(png);
+        LogCapture log;
+        ExpectCases({{fmt::format(L"zeSaveImagePath({})", row.slot), kString, row.path}});
+        EXPECT_EQ(log.Count("the slot is shown without it"), row.warning ? 1 : 0) << log.Text();
+        if (row.warning) {
+            EXPECT_EQ(log.Count(row.warning), 1) << log.Text();
+        }
+        // The slot is there all the same.
+        ExpectCases({{fmt::format(L"zeSaveExists({})", row.slot), kTrue, L"true"}});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DeveloperModeOrNot, SaveDataFunctionsTest, ::testing::Bool(),

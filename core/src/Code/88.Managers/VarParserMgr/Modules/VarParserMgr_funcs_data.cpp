@@ -12,7 +12,6 @@
 
 #include "Code/88.Managers/GameStateMgr/GameStateMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
-#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/VarParserMgr/Modules/VarParserMgr_funcs_checks.h"
 #include "Code/88.Managers/VarParserMgr/VNVar_save.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
@@ -94,14 +93,10 @@ std::shared_ptr<Calc::Token> process_zeSaveImagePath(const Args& args, Calc::Var
     const auto slot = SlotOnly(args);
     if (!slot)
         return InvalidInput(parser);
-    const std::wstring path = CGameStateMgr::SlotBaseName(*slot) + L".png";
-    if (!CStreamLoadMgr::Exists())
-        return MakeString(L"");
-    CGameStateMgr::AwaitSlotWrites(*slot);
     // From disk on every call: a cached picture could belong to an older save of the slot.
-    const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
-        NFilepath(path), StreamLifetime::temporary, CStreamLoadMgr::GetPath::write_dir, false);
-    return MakeString(stream ? L"/" + path : L"");
+    if (!CGameStateMgr::SlotPictureBelongs(*slot))
+        return MakeString(L"");
+    return MakeString(L"/" + CGameStateMgr::SlotBaseName(*slot) + L".png");
 }
 
 std::shared_ptr<Calc::Token> SaveInfo(pugi::xml_document& doc, const std::wstring&, const Args& args)
