@@ -29,6 +29,17 @@ namespace {
 
 CExternScriptMgr& ConfinedLua() { return CExternScriptMgr::GetInstance(); }
 
+// One row of a table: the run fails with exactly the one error `logged` names, or, with none, runs.
+void ExpectRunLogs(Testing::ScriptHost& host, const wchar_t* text, const char* logged)
+{
+    host.ClearLog();
+    EXPECT_EQ(ConfinedLua().Load(-1, text), logged == nullptr) << host.Log();
+    if (logged) {
+        EXPECT_EQ(host.LogCount(logged), 1) << host.Log();
+    }
+    EXPECT_EQ(host.LogCount("(error)"), logged ? 1 : 0) << host.Log();
+}
+
 // The text with every "{out}" replaced by the relative path from the game's folders to the folder
 // beside them, and every "{abs}" by that folder's absolute path.
 std::wstring WithFolder(std::wstring text, const Testing::TempGameDir& outside)
@@ -434,12 +445,7 @@ TEST(ExternScriptMgrConfinement, NoStandardInputAndOnlyRegularFiles)
     ASSERT_TRUE(host.Start("// nothing\n"));
     for (const auto& row : rows) {
         SCOPED_TRACE(NHelper::ws2s(row.text));
-        host.ClearLog();
-        EXPECT_EQ(ConfinedLua().Load(-1, row.text), row.logged == nullptr) << host.Log();
-        if (row.logged) {
-            EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
-        }
-        EXPECT_EQ(host.LogCount("(error)"), row.logged ? 1 : 0) << host.Log();
+        ExpectRunLogs(host, row.text, row.logged);
         EXPECT_TRUE(ConfinedLua().Load(-1, L"zeLog('next ' .. 'line')"));
         EXPECT_EQ(host.LogCount("next line"), 1);
     }
@@ -480,12 +486,7 @@ TEST(ExternScriptMgrConfinement, LuaMakesAtMostSoManyFilesInItsFolder)
     LuaFiles::Instance().SetBounds(LuaFiles::kDefaultMaxOpen, LuaFiles::kDefaultMaxBytes, 3);
     for (const auto& row : rows) {
         SCOPED_TRACE(NHelper::ws2s(row.text));
-        host.ClearLog();
-        EXPECT_EQ(ConfinedLua().Load(-1, row.text), row.logged == nullptr) << host.Log();
-        if (row.logged) {
-            EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
-        }
-        EXPECT_EQ(host.LogCount("(error)"), row.logged ? 1 : 0) << host.Log();
+        ExpectRunLogs(host, row.text, row.logged);
         EXPECT_LE(write.List("ScriptFiles").size(), 3u);
     }
     std::vector<std::string> made = write.List("ScriptFiles");
