@@ -8,7 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libtheora-dev libvorbis-dev libogg-dev
   libfreetype-dev fonts-dejavu-core liblua5.3-dev lua5.3
-  libpcre2-dev libpugixml-dev libssl-dev nlohmann-json3-dev libfmt-dev libhowardhinnant-date-dev tzdata
+  libpcre2-dev libpugixml-dev libsodium-dev libssl-dev nlohmann-json3-dev libfmt-dev libhowardhinnant-date-dev tzdata
   cmake ninja-build g++ pkg-config python3 libgtest-dev libbenchmark-dev
 )
 

@@ -2,9 +2,7 @@
 
 #include <mutex>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <sodium.h>
 
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -23,13 +21,23 @@ namespace zav {
 
 namespace {
 
+// Once, at the first signature or check: the library picks its implementations then. A player
+// that signs nothing never sets it up.
+bool CryptoReady()
+{
+    static const bool ready = ::sodium_init() >= 0;
+    return ready;
+}
+
 std::optional<SaveKey::Mac> Hmac(const SaveKey::Mac& key, std::string_view text)
 {
+    static_assert(crypto_auth_hmacsha256_KEYBYTES == std::tuple_size_v<SaveKey::Mac> &&
+                  crypto_auth_hmacsha256_BYTES == std::tuple_size_v<SaveKey::Mac>);
+    if (!CryptoReady())
+        return std::nullopt;
     SaveKey::Mac mac{};
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac.data(), &length) ||
-        length != mac.size())
+    if (::crypto_auth_hmacsha256(mac.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                 key.data()) != 0)
         return std::nullopt;
     return mac;
 }
@@ -205,16 +213,14 @@ std::optional<std::wstring> SaveKey::Unavailable()
     return why;
 }
 
-void SaveKey::ReleaseThreadState() { OPENSSL_thread_stop(); }
-
 SaveKey::Verdict SaveKey::Verify(std::string_view text, const Mac& mac, std::wstring& why)
 {
     const std::optional<Mac> key = Load(why);
     if (!key)
         return Verdict::no_key;
     const std::optional<Mac> expected = Hmac(*key, text);
-    return expected && CRYPTO_memcmp(expected->data(), mac.data(), mac.size()) == 0 ? Verdict::verifies
-                                                                                    : Verdict::differs;
+    return expected && ::sodium_memcmp(expected->data(), mac.data(), mac.size()) == 0 ? Verdict::verifies
+                                                                                      : Verdict::differs;
 }
 
 }  // namespace zav

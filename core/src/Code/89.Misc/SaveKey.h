@@ -30,10 +30,6 @@ public:
     // Nothing when the key can be had; else why not.
     static std::optional<std::wstring> Unavailable();
 
-    // The crypto library keeps state for each thread that signs, which it frees only when told: a
-    // thread other than the core's calls this once it has signed.
-    static void ReleaseThreadState();
-
     // Lower-case hex, two digits a byte; FromHex takes exactly that form and nothing else.
     static std::string Hex(const Mac& bytes);
     static std::optional<Mac> FromHex(std::string_view text);

@@ -56,8 +56,6 @@ void SaveWriter::Queue(const std::wstring& slot, std::function<bool()> job)
         } catch (const std::exception& e) {
             ZAV_LOG_ERROR(L"a save's write stopped: {}", NHelper::s2ws(e.what()));
         }
-        // The jobs sign their files; the crypto library's state for this thread would outlive it.
-        SaveKey::ReleaseThreadState();
         pending->End(slot, written);
     };
     if (!_queue.PushJob(std::function<void()>(run)))

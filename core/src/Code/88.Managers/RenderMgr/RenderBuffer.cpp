@@ -53,8 +53,8 @@ glm::mat4 RenderBuffer::CalcPixelProjection(const CoreMath::Vector2i& size)
     return CoreMath::Matrix4::orthographicProjection({w, -h}, 0.0f, 1000.0f) * glm::inverse(camera);
 }
 
-std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, const CoreMath::Vector2i& size,
-                                                   bool with_depth)
+std::unique_ptr<RenderBuffer> RenderBuffer::Describe(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                     bool with_depth)
 {
     if (size.x() <= 0 || size.y() <= 0) {
         CHECK_FAILED("size.x != 0 && size.y != 0");
@@ -72,14 +72,21 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, con
     }
     std::unique_ptr<RenderBuffer> ret(new RenderBuffer());
     ret->_name = name;
-    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    ret->_size = size;
+    ret->_with_depth = with_depth;
+    ret->_pixel_projection = CalcPixelProjection(size);
+    return ret;
+}
 
-    const glm::ivec2 glSize(size.x(), size.y());
+bool RenderBuffer::Make(bool keep_incomplete)
+{
+    TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
+    const glm::ivec2 glSize(_size.x(), _size.y());
     auto texture = std::make_shared<Gfx::Texture2D>();
     texture->setStorage(1, Gfx::TextureFormat::RGBA8, glSize);
     texture->setWrapping(Gfx::SamplerWrapping::ClampToEdge);
     std::shared_ptr<Gfx::Renderbuffer> depth;
-    if (with_depth) {
+    if (_with_depth) {
         depth = std::make_shared<Gfx::Renderbuffer>();
         depth->setStorage(Gfx::RenderbufferFormat::DepthComponent32F, glSize);
     }
@@ -87,21 +94,38 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, con
     frame_buffer->attachTexture(Gfx::Framebuffer::ColorAttachment(0), *texture, 0);
     if (depth)
         frame_buffer->attachRenderbuffer(Gfx::Framebuffer::BufferAttachment::Depth, *depth);
-    ret->_colour_texture = std::move(texture);
-    ret->_depth_buffer = std::move(depth);
-
-    if (!check_framebuffer_status(*frame_buffer)) {
+    const bool complete = check_framebuffer_status(*frame_buffer);
+    if (!complete)
         CHECK_FAILED("check_framebuffer_status(*frame_buffer)");
-        ret.reset();
+    if (complete || keep_incomplete) {
+        _colour_texture = std::move(texture);
+        _depth_buffer = std::move(depth);
+        // Set before the current target is bound again, which may be this one.
+        _frame_buffer = std::move(frame_buffer);
+    } else {
+        // Gone before the current target is bound again: deleting a bound framebuffer unbinds it.
         frame_buffer.reset();
-        RebindCurrentTarget();
-        return nullptr;
+        depth.reset();
+        texture.reset();
     }
     TVCORE_CHECK_RENDERER_STATUS_IMPL(__FILE__, __LINE__);
-    ret->_frame_buffer = std::move(frame_buffer);
-    ret->_pixel_projection = CalcPixelProjection(size);
     RebindCurrentTarget();
+    return complete;
+}
+
+std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                   bool with_depth)
+{
+    std::unique_ptr<RenderBuffer> ret = Describe(name, size, with_depth);
+    if (ret && !ret->Make(false))
+        ret.reset();
     return ret;
+}
+
+std::unique_ptr<RenderBuffer> RenderBuffer::CreateOnFirstUse(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                             bool with_depth)
+{
+    return Describe(name, size, with_depth);
 }
 
 std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, bool with_depth)
@@ -109,13 +133,7 @@ std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, boo
     return Create(name, CoreHelper::CoreVars().viewport_size, with_depth);
 }
 
-CoreMath::Vector2i RenderBuffer::GetSize() const
-{
-    const glm::ivec2 size = _frame_buffer->viewport().size();
-    return {size.x, size.y};
-}
-
-void RenderBuffer::Bind() { _frame_buffer->bind(); }
+void RenderBuffer::Bind() { GetFramebuffer().bind(); }
 
 void RenderBuffer::BindAndClear(const CoreMath::Colour& colour)
 {
@@ -127,6 +145,7 @@ void RenderBuffer::BindAndClear() { BindAndClear(CurrentClearColour()); }
 
 void RenderBuffer::Clear(const CoreMath::Colour& colour)
 {
+    MakeOnFirstUse();
     if (_depth_buffer) {
         // GL clears depth only while depth writes are on.
         if (CRenderMgr::Exists())
@@ -142,8 +161,9 @@ void RenderBuffer::Clear() { Clear(CurrentClearColour()); }
 
 void RenderBuffer::LendDepth(std::shared_ptr<Gfx::Renderbuffer> depth)
 {
-    if (_depth_buffer || depth == _lent_depth)
+    if (_with_depth || depth == _lent_depth)
         return;
+    MakeOnFirstUse();
     _lent_depth = std::move(depth);
     if (!_lent_depth) {
         _frame_buffer->detach(Gfx::Framebuffer::BufferAttachment::Depth);
@@ -161,7 +181,8 @@ void RenderBuffer::LendDepth(std::shared_ptr<Gfx::Renderbuffer> depth)
 std::unique_ptr<Texture> RenderBuffer::to_texture()
 {
     auto ret = std::make_unique<Texture>();
-    Image::Image2D image = _frame_buffer->read(_frame_buffer->viewport());
+    Gfx::Framebuffer& framebuffer = GetFramebuffer();
+    Image::Image2D image = framebuffer.read(framebuffer.viewport());
     if (!ret->loadFromData(std::move(image))) {
         CHECK_FAILED("ret->loadFromData(std::move(image))");
         return nullptr;

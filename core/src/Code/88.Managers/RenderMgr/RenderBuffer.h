@@ -33,6 +33,14 @@ public:
                                                 bool with_depth);
     // At the render size of the core variables.
     static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, bool with_depth);
+    // As Create, but the GL storage is made when the target is first bound, cleared or read: a
+    // frame-size target the software driver zero-fills costs start-up time and memory in a game
+    // that never draws through it. A storage that then fails is a failed check; the target stays,
+    // incomplete, and GL refuses what is drawn into it.
+    static std::unique_ptr<RenderBuffer> CreateOnFirstUse(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                          bool with_depth);
+    // The GL storage exists.
+    bool IsMade() const { return _frame_buffer != nullptr; }
 
     // Binds the framebuffer for drawing, with the whole target as viewport.
     void Bind();
@@ -65,18 +73,40 @@ public:
     void MapUnits(const CoreMath::Vector2i& units) { _pixel_projection = CalcPixelProjection(units); }
     const glm::mat4& GetPixelProjection() const { return _pixel_projection; }
     const std::wstring& GetName() const { return _name; }
-    Gfx::Framebuffer& GetFramebuffer() { return *_frame_buffer; }
-    Gfx::Texture2D& GetColourTexture() { return *_colour_texture; }
-    bool HasDepth() const { return _depth_buffer != nullptr; }
-    CoreMath::Vector2i GetSize() const;
+    Gfx::Framebuffer& GetFramebuffer()
+    {
+        MakeOnFirstUse();
+        return *_frame_buffer;
+    }
+    Gfx::Texture2D& GetColourTexture()
+    {
+        MakeOnFirstUse();
+        return *_colour_texture;
+    }
+    bool HasDepth() const { return _with_depth; }
+    CoreMath::Vector2i GetSize() const { return _size; }
 
 private:
     RenderBuffer();
+    // Checks what can be checked before any GL storage: an empty target, after a failed check or an
+    // error, when it cannot be made.
+    static std::unique_ptr<RenderBuffer> Describe(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                  bool with_depth);
+    // Makes the storage; false, after a failed check, for an incomplete framebuffer, which is kept
+    // only when "keep_incomplete".
+    bool Make(bool keep_incomplete);
+    void MakeOnFirstUse()
+    {
+        if (!_frame_buffer)
+            Make(true);
+    }
 
     // Members in this order, so destruction releases the depth buffer, the texture, the framebuffer
     // and the name.
     glm::mat4 _pixel_projection{1.0f};
     std::wstring _name;
+    CoreMath::Vector2i _size{0, 0};
+    bool _with_depth = false;
     std::shared_ptr<Gfx::Framebuffer> _frame_buffer;
     std::shared_ptr<Gfx::Texture2D> _colour_texture;
     std::shared_ptr<Gfx::Renderbuffer> _depth_buffer;

@@ -93,7 +93,8 @@ bool CRenderMgr::Init(int32_t render_w, int32_t render_h)
         CHECK_FAILED("(size.x == render_w && size.y == render_h)");
         return false;
     }
-    std::shared_ptr<RenderBuffer> main = RenderBuffer::Create(L"_buffer_main", false);
+    // A game whose frames go straight into the window never draws through it.
+    std::shared_ptr<RenderBuffer> main = RenderBuffer::CreateOnFirstUse(L"_buffer_main", size, false);
     if (!main)
         return false;
     _buffer_main = std::move(main);
@@ -309,7 +310,9 @@ void CRenderMgr::BindForRendering()
 
 void CRenderMgr::BindCurrentTarget()
 {
-    if (_bound_buffers.empty())
+    // A main target not made yet holds nothing to draw on: a frame that draws through it makes it
+    // when it clears it, so restoring the binding between frames need not.
+    if (_bound_buffers.empty() || (_bound_buffers.back() && !_bound_buffers.back()->IsMade()))
         Gfx::defaultFramebuffer.bind();
     else
         BindForRendering();

@@ -58,7 +58,8 @@ public:
     virtual ~CRenderMgr();
 
     // Makes the main target at the render size, which must be the core variables' viewport size
-    // (the camera manager stored it), and resets the stack to it. The other targets are made at
+    // (the camera manager stored it), and resets the stack to it. Its storage is made when a frame
+    // first draws through it or something reads it. The other targets are made at
     // that size when first asked for. False after a failed check; a size with a side of 0 or less
     // is refused by the target creation.
     bool Init(int32_t render_w, int32_t render_h);
@@ -94,7 +95,7 @@ public:
 
     // ---- The target stack; its back is the current target.
     void BindForRendering();
-    // The current target, or the window when the stack is empty.
+    // The current target, or the window when the stack is empty or its target's storage is not made.
     void BindCurrentTarget();
     // Pushes the target; it starts as a copy of the picture beneath it.
     void BindBufferForRendering(const std::shared_ptr<RenderBuffer>& buffer_);

@@ -509,12 +509,16 @@ TEST_F(RenderObjectsTest, WithRenderingOffTheWindowKeepsTheFrameDrawnStraightInt
     CRenderMgr& render = scene.host.Render();
     ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {255, 0, 0, 255});
     ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {0, 0, 0, 255});
+    // Nothing has drawn through the main target: its storage is not made yet.
+    ASSERT_EQ(render.GetBoundBuffers().size(), 1u);
+    EXPECT_FALSE(render.GetBoundBuffers().front()->IsMade());
 
     // An expose: the picture must come from somewhere.
     render.RedrawNextFrame();
     EXPECT_FALSE(scene.Frame());
     EXPECT_FALSE(render.KeptWindowPicture());
     EXPECT_FALSE(render.FrameOnlyInWindow());
+    EXPECT_TRUE(render.GetBoundBuffers().front()->IsMade());
     ExpectNear(Testing::RenderHost::WindowPixel(8, 8), {0, 0, 0, 255});
     ExpectNear(Testing::RenderHost::WindowPixel(44, 44), {255, 0, 0, 255});
     // From then on the main target holds the picture again, as it did before.

@@ -294,6 +294,8 @@ TEST_F(TextureMgrGlTest, AnOverlayUnderTheRenderManagerBindsItsCurrentTargetAgai
     } managers;
     ASSERT_TRUE(CRenderMgr::Create().Init(8, 8));
     WriteImage("a.png", TopFirstPicture(4, 4, {255, 0, 0, 255}));
+    // Cleared as a frame clears it, so its storage is made and it is what the overlay binds again.
+    ASSERT_TRUE(CRenderMgr::GetInstance().ClearRender());
     CRenderMgr::GetInstance().BindCurrentTarget();
     GLint mainTarget = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &mainTarget);
