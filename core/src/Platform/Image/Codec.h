@@ -29,7 +29,8 @@ struct Decoded {
 // channel, a palette through its table (with its transparency), 16-bit channels to 8 bits. Rows
 // are tightly packed, with the alignment packedStorage gives. The size the header
 // declares is read first: more than maxPixels, or a side above maxSide (no bound when 0), is refused
-// before anything is allocated ("image too large: 'name' WxH"). name is the file, for the error.
+// before anything is allocated ("image too large: 'name' WxH"). A palette PNG with a pixel past its
+// PLTE is refused ("palette index out of range"). name is the file, for the error.
 Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide);
 
 // As above without a name or a side bound; the error goes to the error channel.

@@ -14,6 +14,7 @@
 #include "Platform/Gfx/Context.h"
 #include "Support/GlContext.h"
 #include "Support/DamagedFiles.h"
+#include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 #include "TestImages.h"
 
@@ -93,6 +94,10 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
     std::string hugePng = png;
     SetBe(hugePng, 16, 100000, 4);
     SetBe(hugePng, 20, 100000, 4);
+    std::string renamedIhdr = png;
+    renamedIhdr[15] = 'X';
+    std::string widePng = png;
+    SetBe(widePng, 16, 0x80000000u, 4);
     std::string hugeJpg = jpg;
     const size_t sof = hugeJpg.find("\xff\xc0");
     ASSERT_NE(sof, std::string::npos);
@@ -117,6 +122,15 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
         {"garbled.bmp", Garbled(bmp, 14), "image unreadable: '/images/garbled.bmp': "},
         {"garbled.webp", Garbled(webp, 20), "image unreadable: '/images/garbled.webp': "},
         {"noise.png", std::string(300, '\x37'), "image unreadable: '/images/noise.png': "},
+        // Pixels past the palette would draw memory the decoder never cleared.
+        {"palette.png", Testing::PaletteIndexPng(16, 16, 8, 2, 255),
+         "image unreadable: '/images/palette.png': palette index out of range"},
+        {"palette1bit.png", Testing::PaletteIndexPng(16, 16, 1, 1, 1),
+         "image unreadable: '/images/palette1bit.png': palette index out of range"},
+        // A PNG's refusal names its own fault, not that of the last format the decoder tried.
+        {"ihdr.png", renamedIhdr, "image unreadable: '/images/ihdr.png': first not IHDR"},
+        {"wide.png", widePng, "image unreadable: '/images/wide.png': too large"},
+        {"signature.png", png.substr(0, 16), "image unreadable: '/images/signature.png': "},
     };
 
     Testing::ScriptHost host;
