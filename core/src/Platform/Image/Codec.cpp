@@ -265,6 +265,30 @@ Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int m
     return isWebP(bytes) ? decodeWebP(bytes, name, maxSide) : decodeStb(bytes, name, maxSide);
 }
 
+std::optional<Declared> declared(std::span<const std::uint8_t> bytes)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (isWebP(bytes)) {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
+            return std::nullopt;
+        width = features.width;
+        height = features.height;
+        channels = features.has_alpha ? 4 : 3;
+    } else if (bytes.size() > static_cast<std::size_t>(intMax)
+               || !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || std::int64_t{width} * height > maxPixels)
+        return std::nullopt;
+    // Grey comes out in each colour channel.
+    const int outChannels = channels < 3 ? channels + 2 : channels;
+    return Declared{{width, height},
+                    static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(outChannels)};
+}
+
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes)
 {
     Decoded decoded = decode(bytes, {}, 0);

@@ -33,6 +33,14 @@ struct Decoded {
 // PLTE is refused ("palette index out of range"). name is the file, for the error.
 Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide);
 
+// What a picture's header declares: its size and the bytes decode gives for it. Nothing when the
+// header does not read, or declares more than maxPixels.
+struct Declared {
+    glm::ivec2 size{0, 0};
+    std::uint64_t bytes = 0;
+};
+std::optional<Declared> declared(std::span<const std::uint8_t> bytes);
+
 // As above without a name or a side bound; the error goes to the error channel.
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes);
 std::optional<Image2D> decode(const void* data, std::size_t size);
