@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZDEP REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl pugixml fmt libwebp stb openal sndfile freetype2 libpcre2-32 tinygltf
-  ogg vorbis libsodium)
+  ogg vorbis vorbisfile libsodium)
 # libtheoradec is loaded at the first Theora movie (Platform/Theora): only its headers are used here.
 # FFmpeg's headers only: the engine loads its libraries when the first movie opens
 # (Platform/FFmpeg/Library). What encodes test and sample movies links ZFFMPEG itself.

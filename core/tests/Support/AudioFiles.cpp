@@ -124,4 +124,41 @@ ReadAudio ReadAudioFile(const std::string& path)
     return result;
 }
 
+namespace {
+
+// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, no reflection, over the page with its
+// checksum field zeroed.
+std::uint32_t OggCrc(const std::string& page)
+{
+    std::uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+}  // namespace
+
+std::string ResealedOgg(std::string ogg)
+{
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<unsigned char>(ogg[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            body += static_cast<unsigned char>(ogg[at + 27 + i]);
+        const size_t header = 27 + segments;
+        if (at + header + body > ogg.size())
+            break;
+        ogg.replace(at + 22, 4, 4, '\0');
+        const std::uint32_t crc = OggCrc(ogg.substr(at, header + body));
+        for (int i = 0; i < 4; ++i)
+            ogg[at + 22 + static_cast<size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xff);
+        at += header + body;
+    }
+    return ogg;
+}
+
 }  // namespace zav::Testing

@@ -43,4 +43,7 @@ struct ReadAudio {
 };
 ReadAudio ReadAudioFile(const std::string& path);
 
+// The Ogg file with each whole page's checksum made right again, so only its packets are damaged.
+std::string ResealedOgg(std::string ogg);
+
 }  // namespace zav::Testing

@@ -217,4 +217,30 @@ std::string PngOfKind(int w, int h, const std::vector<Rgba>& topFirst, PngKind k
     return png;
 }
 
+std::string PaletteIndexPng(int w, int h, int bits, int entries, int index)
+{
+    Bytes raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);  // no filter
+        RowWriter writer(bits);
+        for (int x = 0; x < w; ++x)
+            writer.Index(index, raw);
+        writer.EndRow();
+    }
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    Bytes header;
+    for (const int side : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>((side >> shift) & 0xff));
+    header.insert(header.end(), {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(PngColour::palette), 0, 0, 0});
+    Chunk(png, "IHDR", header);
+    Bytes table;
+    for (int i = 0; i < entries; ++i)
+        table.insert(table.end(), {static_cast<std::uint8_t>(40 * i), 200, 100});
+    Chunk(png, "PLTE", table);
+    Chunk(png, "IDAT", Stored(raw));
+    Chunk(png, "IEND", {});
+    return png;
+}
+
 }  // namespace zav::Testing

@@ -33,4 +33,8 @@ struct PngKind {
 // takes the wrong byte, or rounds, is seen.
 std::string PngOfKind(int w, int h, const std::vector<Rgba>& topFirst, PngKind kind);
 
+// A palette picture of `entries` colours whose every pixel is `index`, at that depth: past the
+// palette when index >= entries.
+std::string PaletteIndexPng(int w, int h, int bits, int entries, int index);
+
 }  // namespace zav::Testing

@@ -1,4 +1,5 @@
-// Ogg Vorbis through stb_vorbis, decoded to 16-bit interleaved samples.
+// Ogg Vorbis through libvorbisfile, the reference decoder, which is made for files from strangers;
+// decoded to 16-bit interleaved samples.
 #pragma once
 
 #include "Platform/Audio/Importer.h"

@@ -38,19 +38,72 @@ Decoded unreadable(std::string_view name, std::string_view reason)
     return Decoded{std::nullopt, fmt::format("image unreadable: '{}': {}", name, text)};
 }
 
+bool isPng(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
+}
+
 // The size a PNG's header declares. stb refuses a header it finds too large without giving the size,
 // which the error names.
 std::optional<glm::ivec2> pngHeaderSize(std::span<const std::uint8_t> bytes)
 {
-    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0
-        || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+    if (bytes.size() < 24 || !isPng(bytes) || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         return std::nullopt;
     const std::uint32_t width = ByteOrder::ReadBe32(bytes.data() + 16);
     const std::uint32_t height = ByteOrder::ReadBe32(bytes.data() + 20);
     if (width > static_cast<std::uint32_t>(intMax) || height > static_cast<std::uint32_t>(intMax))
         return std::nullopt;
     return glm::ivec2(static_cast<int>(width), static_cast<int>(height));
+}
+
+// stb checks no palette index against the PLTE and keeps a palette of 256 entries it never clears,
+// so a pixel past the PLTE would draw whatever that memory held. The indexes are read first by
+// decoding a copy of the file as grey of the same depth, without its PLTE and tRNS: each pixel is
+// then its index (scaled up to 0..255 at depths below 8). Empty when every index is in the PLTE,
+// or when the copy does not decode (the file's own decode then gives the reason).
+std::optional<std::string> paletteFault(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 33 || !pngHeaderSize(bytes) || bytes[25] != 3)
+        return std::nullopt;
+    const int depth = bytes[24];
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
+        return std::nullopt;
+    std::vector<std::uint8_t> grey(bytes.begin(), bytes.begin() + 8);
+    std::optional<std::size_t> entries;
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = ByteOrder::ReadBe32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        const std::uint8_t* type = bytes.data() + at + 4;
+        const std::size_t end = at + 12 + length;
+        if (std::memcmp(type, "PLTE", 4) == 0)
+            entries = length / 3;
+        else if (std::memcmp(type, "tRNS", 4) != 0)
+            grey.insert(grey.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    // Without a PLTE the file's own decode refuses it; a full one takes every index.
+    if (!entries || *entries >= (std::size_t{1} << depth))
+        return std::nullopt;
+    grey[25] = 0;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* indexes = stbi_load_from_memory(grey.data(), static_cast<int>(grey.size()), &width, &height, &channels, 1);
+    if (!indexes)
+        return std::nullopt;
+    const int scale = 255 / ((1 << depth) - 1);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    bool outside = false;
+    for (std::size_t i = 0; i < count && !outside; ++i)
+        outside = static_cast<std::size_t>(indexes[i] / scale) >= *entries;
+    stbi_image_free(indexes);
+    if (outside)
+        return "palette index out of range";
+    return std::nullopt;
 }
 
 // An uncompressed BMP must hold the rows its header declares: stb reads missing bytes as zeros.
@@ -164,6 +217,13 @@ Decoded decodeStb(std::span<const std::uint8_t> bytes, std::string_view name, in
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
         const char* reason = stbi_failure_reason();
         const std::optional<glm::ivec2> declared = pngHeaderSize(bytes);
+        if (!declared && isPng(bytes)) {
+            // stb asks every format in turn, so its reason is the last one's ("unknown image type"):
+            // its PNG reader gives the file's own, stopping at the header before it allocates.
+            if (stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0))
+                stbi_image_free(pixels);
+            reason = stbi_failure_reason();
+        }
         if (!declared)
             return unreadable(name, reason ? reason : "unknown reason");
         width = declared->x;
@@ -173,6 +233,8 @@ Decoded decodeStb(std::span<const std::uint8_t> bytes, std::string_view name, in
         return std::move(*refused);
     if (std::optional<std::string> shortage = bmpShortage(bytes))
         return unreadable(name, *shortage);
+    if (std::optional<std::string> fault = paletteFault(bytes))
+        return unreadable(name, *fault);
 
     // stb's flip flag stays untouched: rows come top first and are flipped below.
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0);
@@ -201,6 +263,30 @@ Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int m
     if (bytes.empty())
         return unreadable(name, "no data");
     return isWebP(bytes) ? decodeWebP(bytes, name, maxSide) : decodeStb(bytes, name, maxSide);
+}
+
+std::optional<Declared> declared(std::span<const std::uint8_t> bytes)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (isWebP(bytes)) {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
+            return std::nullopt;
+        width = features.width;
+        height = features.height;
+        channels = features.has_alpha ? 4 : 3;
+    } else if (bytes.size() > static_cast<std::size_t>(intMax)
+               || !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || std::int64_t{width} * height > maxPixels)
+        return std::nullopt;
+    // Grey comes out in each colour channel.
+    const int outChannels = channels < 3 ? channels + 2 : channels;
+    return Declared{{width, height},
+                    static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(outChannels)};
 }
 
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes)

@@ -29,8 +29,17 @@ struct Decoded {
 // channel, a palette through its table (with its transparency), 16-bit channels to 8 bits. Rows
 // are tightly packed, with the alignment packedStorage gives. The size the header
 // declares is read first: more than maxPixels, or a side above maxSide (no bound when 0), is refused
-// before anything is allocated ("image too large: 'name' WxH"). name is the file, for the error.
+// before anything is allocated ("image too large: 'name' WxH"). A palette PNG with a pixel past its
+// PLTE is refused ("palette index out of range"). name is the file, for the error.
 Decoded decode(std::span<const std::uint8_t> bytes, std::string_view name, int maxSide);
+
+// What a picture's header declares: its size and the bytes decode gives for it. Nothing when the
+// header does not read, or declares more than maxPixels.
+struct Declared {
+    glm::ivec2 size{0, 0};
+    std::uint64_t bytes = 0;
+};
+std::optional<Declared> declared(std::span<const std::uint8_t> bytes);
 
 // As above without a name or a side bound; the error goes to the error channel.
 std::optional<Image2D> decode(std::span<const std::uint8_t> bytes);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,7 @@
 
 #include "App/SDL/PlayerProcess.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
+#include "Support/AudioFiles.h"
 #include "Support/SampleGameFiles.h"
 #include "Support/ScopedEnv.h"
 
@@ -70,6 +73,19 @@ int Count(const std::string& text, const std::string& part)
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// The sample's music with its comment count (byte 163) made 65 where the header holds one comment,
+// played by the start script; resealed, the damage reaches the decoder past the page checksums.
+void WriteDamagedSampleMusic(TempGameDir& game, bool resealed)
+{
+    WriteSettings(game, SettingsXml(""));
+    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Data/BGM/theme.ogg", std::ios::binary);
+    std::string theme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(theme.size(), 163u);
+    theme[163] = 0x41;
+    game.Write("Data/BGM/theme.ogg", resealed ? ResealedOgg(theme) : theme);
+    game.Write("Data/Scripts/start.txt", "bgm0 theme.ogg\nprobe_line\n");
 }
 
 struct BadGame {
@@ -307,6 +323,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) settings file '/config/settings.xml': Width=\"abc\" Height=\"180\" is no render size",
                  "the game runs at 1280 x 720", "unknown command 'probe_line'"},
+                {}},
+        BadGame{"SampleMusicWithAChangedByte",
+                [](TempGameDir& game) { WriteDamagedSampleMusic(game, false); },
+                true,
+                {"(error) audio unreadable: '/bgm/theme.ogg': the page at byte 58 is damaged: its checksum does not "
+                 "match",
+                 "unknown command 'probe_line'"},
+                {}},
+        BadGame{"SampleMusicWithAChangedByteResealed",
+                [](TempGameDir& game) { WriteDamagedSampleMusic(game, true); },
+                true,
+                {"(error) audio unreadable: '/bgm/theme.ogg': invalid comment header", "unknown command 'probe_line'"},
                 {}},
         BadGame{"CommandFileTypeIsACommandWord",
                 [](TempGameDir& game) {

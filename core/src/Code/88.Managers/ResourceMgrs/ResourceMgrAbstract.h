@@ -187,23 +187,28 @@ protected:
             message = resource.LoadError();
         if (message.empty())
             message = fallback;
+        bool lasting = true;
+        if constexpr (requires(const Res& loaded) { loaded.LoadErrorLasts(); })
+            lasting = resource.LoadErrorLasts();
         ZAV_LOG_ERROR(L"{}", message);
-        RememberFailure(key, stream, std::move(message));
+        RememberFailure(key, stream, std::move(message), lasting);
         return false;
     }
     // A file's bytes that failed to decode are not decoded again while the stream cache keeps them
-    // (a file read anew, changed or not, is tried again). Takes the mutex.
-    void RememberFailure(const std::wstring& key, const std::shared_ptr<NStream>& stream, std::wstring message)
+    // (a file read anew, changed or not, is tried again); a failure that does not last (a bound
+    // that releases make room in) holds only for the command that met it. Takes the mutex.
+    void RememberFailure(const std::wstring& key, const std::shared_ptr<NStream>& stream, std::wstring message,
+                         bool lasting = true)
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _failed[key] = FailedDecode{stream, std::move(message), true};
+        _failed[key] = FailedDecode{stream, std::move(message), true, lasting};
     }
-    // Whether the stream holds the bytes whose decode failed. Takes the mutex.
+    // Whether the stream holds the bytes whose decode failed for good. Takes the mutex.
     bool IsFailedStream(const std::wstring& key, const std::shared_ptr<NStream>& stream)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         const auto found = _failed.find(key);
-        return found != _failed.end() && found->second.stream.lock() == stream;
+        return found != _failed.end() && found->second.lasting && found->second.stream.lock() == stream;
     }
     // For a command: whether the cached bytes of the path failed to decode. The failure is logged
     // again for each later command; the decode that found it has just logged it for the first.
@@ -214,7 +219,8 @@ protected:
         const auto found = _failed.find(filepath.GetFilepathFromTop());
         if (found == _failed.end())
             return false;
-        if (!cached || found->second.stream.lock() != cached) {
+        const bool retried = !found->second.lasting && !found->second.justLogged;
+        if (!cached || found->second.stream.lock() != cached || retried) {
             _failed.erase(found);
             return false;
         }
@@ -233,6 +239,7 @@ private:
         std::wstring message;
         // Logged by its decode, and not yet met by a command.
         bool justLogged = true;
+        bool lasting = true;
     };
     // Under the mutex.
     std::unordered_map<std::wstring, FailedDecode> _failed;

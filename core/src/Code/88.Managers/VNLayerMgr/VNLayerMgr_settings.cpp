@@ -16,6 +16,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenHelper.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
@@ -193,6 +194,11 @@ void loadStartupSettings(pugi::xml_node settings)
     core.sys_memory_management_type = static_cast<uint8_t>(readInt(settings, L"sysMemoryManagementType", 2));
     core.memory_auto_release_display_error = readBool(settings, L"memory_auto_release_display_error", true);
     core.copy_dialogue_to_clipboard = readBool(settings, L"copy_dialogue_to_clipboard", false);
+    // Not a positive number: the default.
+    auto [pictureBound, pictureBoundGiven] = keyWithValue(settings, L"TextureMemoryLimitMB");
+    const int pictureBoundMiB = pictureBoundGiven ? NHelperXML::attributeInt(settings, L"TextureMemoryLimitMB") : 0;
+    PictureBudget::SetBoundMiB(pictureBoundMiB);
+    pictureBound.set_value(static_cast<long long>(PictureBudget::BoundMiB()));
     if (readBool(settings, L"createOriginDefaultCenter", false))
         core.origin_default = CoreMath::Vector3f(0.5f, 0.5f, 0.5f);
 }

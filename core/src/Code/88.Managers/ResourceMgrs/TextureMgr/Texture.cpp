@@ -14,6 +14,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Gfx/Context.h"
@@ -76,6 +77,7 @@ Texture::Texture(const Texture& other) : Texture()
 
 Texture::~Texture()
 {
+    givePictureShare();
     if (_memoryCounted)
         RemoveMemoryCount(_cpuBytes + _glBytes, _memoryName);
 }
@@ -92,16 +94,43 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
     LogClockPassed clock(fmt::format(L"Texture::loadFromStream: {}", stream->GetFilepath().GetFilepathFromTop()),
                          1.0f);
     const std::string& bytes = stream->GetData();
-    Image::Decoded decoded =
-        Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                      NHelper::ws2s(stream->GetFilepath().GetFilepathFromTop()),
-                      IsCoreThread() ? Gfx::Context::maxTextureSize() : Gfx::Context::knownMaxTextureSize());
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::wstring& path = stream->GetFilepath().GetFilepathFromTop();
+    _loadErrorLasts = true;
+    // The share is taken from the size the header declares, before the decode, so a picture past the
+    // bound allocates nothing; the same file decoded again (after its copy was released) holds its
+    // share already.
+    uint64_t held = _pictureShare;
+    const auto takeUpTo = [&](uint64_t share, glm::ivec2 size) {
+        if (share <= held)
+            return true;
+        if (!PictureBudget::Take(share - held)) {
+            PictureBudget::Give(held - _pictureShare);
+            _loadError = fmt::format(L"image not shown: '{}' {}x{} would take the game's pictures past {} MiB", path,
+                                     size.x, size.y, PictureBudget::BoundMiB());
+            _loadErrorLasts = false;
+            return false;
+        }
+        held = share;
+        return true;
+    };
+    if (const std::optional<Image::Declared> declared = Image::declared(file);
+        declared && !takeUpTo(declared->bytes, declared->size))
+        return false;
+    Image::Decoded decoded = Image::decode(
+        file, NHelper::ws2s(path), IsCoreThread() ? Gfx::Context::maxTextureSize() : Gfx::Context::knownMaxTextureSize());
     if (!decoded.image) {
+        PictureBudget::Give(held - _pictureShare);
         _loadError = NHelper::s2ws(decoded.error);
         return false;
     }
-    _loadError.clear();
     std::optional<Image::Image2D>& image = decoded.image;
+    const uint64_t share = image->data().size();
+    if (!takeUpTo(share, image->size()))
+        return false;
+    PictureBudget::Give(held - share);
+    _pictureShare = share;
+    _loadError.clear();
     if (stream != _stream) {
         _stream = stream;
         _dirty = true;
@@ -116,6 +145,7 @@ bool Texture::loadFromStream(const std::shared_ptr<NStream>& stream)
 
 bool Texture::loadFromData(Image::Image2D image)
 {
+    givePictureShare();
     _dirty = true;
     ++_revision;
     _pixels.reset();
@@ -124,6 +154,12 @@ bool Texture::loadFromData(Image::Image2D image)
     _stream.reset();
     setImageData(std::move(image));
     return true;
+}
+
+void Texture::givePictureShare()
+{
+    PictureBudget::Give(_pictureShare);
+    _pictureShare = 0;
 }
 
 std::optional<Image::Image2D>& Texture::GetImageData()

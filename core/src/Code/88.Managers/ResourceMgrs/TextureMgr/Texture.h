@@ -38,6 +38,10 @@ public:
     bool loadFromStream(const std::shared_ptr<NStream>& stream);
     // The last failed decode's error line, naming the file; empty after a success.
     const std::wstring& LoadError() const { return _loadError; }
+    // False when the last decode failed only for the pictures' bound, which releases may make room in.
+    bool LoadErrorLasts() const { return _loadErrorLasts; }
+    // Gives the picture's share of the pictures' bound back: for a texture its cache lets go of.
+    void givePictureShare();
     // The image becomes the picture; the texture no longer has a source file. Always true.
     bool loadFromData(Image::Image2D image);
     // The decoded picture, decoded again from the source file when it was released after the upload.
@@ -111,6 +115,9 @@ private:
     bool _pixelsModified = false;
     std::wstring _memoryName;
     std::wstring _loadError;
+    bool _loadErrorLasts = true;
+    // Of the picture decoded from the source file, in the pictures' bound.
+    uint64_t _pictureShare = 0;
     bool _memoryCounted = false;
     bool _countMemory = true;
     uint64_t _cpuBytes = 0;

@@ -8,6 +8,7 @@
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Platform/Gfx/Context.h"
@@ -25,10 +26,14 @@ CStreamLoadMgr::GetPath BaseFor(const NFilepath& filepath)
 
 }  // namespace
 
-CTextureMgr::CTextureMgr() : CResourceMgrAbstract(ReleaseSlot::textures) {}
+CTextureMgr::CTextureMgr() : CResourceMgrAbstract(ReleaseSlot::textures)
+{
+    PictureBudget::SetReclaimer(this, [this] { ReclaimCachedPictures(); });
+}
 
 CTextureMgr::~CTextureMgr()
 {
+    PictureBudget::RemoveReclaimer(this);
     _pool.printPool(_mutex);
     ZAV_LOG(L"[~CTextureMgr] DESTRUCTION COMPLETE");
 }
@@ -171,12 +176,34 @@ std::optional<CommandResult> CTextureMgr::CommandTriggerCreateTexture_IfNeeded(c
     return std::nullopt;
 }
 
-void CTextureMgr::UploadPendingTextures()
+void CTextureMgr::ReclaimCachedPictures()
 {
-    if (!_pendingUpload.load() || !Gfx::Context::hasCurrent())
-        return;
     std::unique_lock<std::mutex> lock(_mutex, std::try_to_lock);
     if (!lock.owns_lock())
+        return;
+    for (auto it = _pool.pool.begin(); it != _pool.pool.end();) {
+        const std::shared_ptr<Texture>& texture = it->second.resource;
+        if (!texture || texture.use_count() > 1 || it->second.lifetime == StreamLifetime::infinite) {
+            ++it;
+            continue;
+        }
+        texture->givePictureShare();
+        _reclaimed.push_back(std::move(it->second.resource));
+        it = _pool.pool.erase(it);
+    }
+}
+
+void CTextureMgr::UploadPendingTextures()
+{
+    if (!Gfx::Context::hasCurrent())
+        return;
+    // Destroyed after the lock is released, on this thread, which holds the GL context.
+    std::vector<std::shared_ptr<Texture>> reclaimed;
+    std::unique_lock<std::mutex> lock(_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    reclaimed.swap(_reclaimed);
+    if (!_pendingUpload.load())
         return;
     CTimeMgr* time = CTimeMgr::Exists() ? &CTimeMgr::GetInstance() : nullptr;
     for (auto& [key, entry] : _pool.pool) {

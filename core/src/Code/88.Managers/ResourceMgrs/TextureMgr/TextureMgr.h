@@ -64,6 +64,13 @@ public:
     bool IsUploadPending() const { return _pendingUpload.load(); }
 
 private:
+    // For the pictures' bound, any thread: the textures only the pool holds (infinite ones kept) give
+    // their shares back and leave the pool; the core thread's next upload pass destroys them, as GL
+    // textures are released there. Nothing when the mutex is taken.
+    void ReclaimCachedPictures();
+
+    // Reclaimed textures waiting for the core thread; under the mutex.
+    std::vector<std::shared_ptr<Texture>> _reclaimed;
     // Set when GetResource caches a texture, cleared by a whole upload pass; both under the mutex.
     std::atomic<bool> _pendingUpload{false};
     // Custom texture names being made; under the mutex.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,12 @@
 namespace zav {
 namespace {
 
+using Testing::ResealedOgg;
 using Testing::Tone;
 namespace AudioFormat = Testing::AudioFormat;
 
-// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, no reflection, over the page with its
-// checksum field zeroed.
-std::uint32_t OggCrc(const std::string& page)
-{
-    std::uint32_t crc = 0;
-    for (const char c : page) {
-        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
 // The Ogg file with bytes of its packets replaced, page `firstPage` on, from `skip` bytes into that
-// page's body: each byte, by a fixed pseudo-random sequence, one time in `oneIn`. The page checksums
-// are made right again, so only the packets are damaged.
+// page's body: each byte, by a fixed pseudo-random sequence, one time in `oneIn`; resealed.
 std::string GarbledOgg(std::string ogg, int firstPage, size_t skip, unsigned oneIn)
 {
     std::uint32_t state = 1;
@@ -54,13 +43,27 @@ std::string GarbledOgg(std::string ogg, int firstPage, size_t skip, unsigned one
             for (size_t i = page == firstPage ? skip : 0; i < body; ++i)
                 if (next() % oneIn == 0)
                     ogg[at + header + i] = static_cast<char>(next());
-        ogg.replace(at + 22, 4, 4, '\0');
-        const std::uint32_t crc = OggCrc(ogg.substr(at, header + body));
-        for (int i = 0; i < 4; ++i)
-            ogg[at + 22 + static_cast<size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xff);
         at += header + body;
     }
-    return ogg;
+    return ResealedOgg(std::move(ogg));
+}
+
+std::string WithByte(std::string bytes, size_t at, char value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
+std::string WithBitFlipped(std::string bytes, size_t bit)
+{
+    bytes.at(bit / 8) = static_cast<char>(bytes[bit / 8] ^ (1 << (bit % 8)));
+    return bytes;
+}
+
+std::string SampleTheme()
+{
+    std::ifstream in(ZAVREN_SAMPLE_GAME_DIR "/Data/BGM/theme.ogg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Scrambled(std::string bytes, size_t from)
@@ -108,6 +111,55 @@ TEST(AudioMgrDamagedFile, EachDamagedSoundGivesOneErrorAndTheNextMusicPlays)
     Testing::ScriptHost host;
     host.WriteFile("Data/BGM/good.ogg", ogg);
     ASSERT_TRUE(Testing::PlayThroughFiles(host, "Data/BGM/", files, "bgm {}", "bgm good.ogg"));
+    Testing::ExpectOneErrorEach(host, "/bgm/", files);
+
+    const auto music = std::dynamic_pointer_cast<NMusic>(CObjHelper::getObjWithName(L"vn_sysBGM"));
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->GetPlayFilename(), NFilepath(L"/bgm/good.ogg"));
+}
+
+// The sample's own music, damaged as a stranger's file may be: bit flips, cuts and changed header
+// bytes. Each gives one error or, where the decoder can read it, plays; the script goes on.
+TEST(AudioMgrDamagedFile, EachDamagedCopyOfTheSampleMusicGivesOneErrorOrPlays)
+{
+    const std::string theme = SampleTheme();
+    // Its pages: the identification header from byte 0, the comment header from byte 100 (its
+    // comment count at 163) and the setup header from byte 190, in the page at 58; audio pages at
+    // 3729 and 7977, the last one.
+    ASSERT_EQ(theme.size(), 10467u);
+    ASSERT_EQ(theme.compare(3729, 4, "OggS"), 0);
+    ASSERT_EQ(theme.compare(7977, 4, "OggS"), 0);
+    const std::string bad = "audio unreadable: '/bgm/";
+    const std::vector<Testing::DamagedFile> files = {
+        // As it crashed an earlier decoder: 65 comments where the header holds one.
+        {"count.ogg", WithByte(theme, 163, 0x41), bad + "count.ogg': the page at byte 58 is damaged: its checksum does not match"},
+        {"count-sealed.ogg", ResealedOgg(WithByte(theme, 163, 0x41)), bad + "count-sealed.ogg': invalid comment header"},
+        {"vendor-sealed.ogg", ResealedOgg(WithByte(theme, 107, '\xff')), bad + "vendor-sealed.ogg': invalid comment header"},
+        {"setup190.ogg", ResealedOgg(WithByte(theme, 190, 0x41)), bad + "setup190.ogg': invalid setup header"},
+        {"setup1000.ogg", ResealedOgg(WithByte(theme, 1000, 0x41)), bad + "setup1000.ogg': invalid setup header"},
+        {"setup2000.ogg", ResealedOgg(WithByte(theme, 2000, 0x41)), bad + "setup2000.ogg': damaged audio data: 0 of 88200 frames decoded"},
+        {"setup3700.ogg", ResealedOgg(WithByte(theme, 3700, '\xff')), bad + "setup3700.ogg': invalid setup header"},
+        {"cut5.ogg", theme.substr(0, 5), bad + "cut5.ogg': the file ends inside a page"},
+        {"cut58.ogg", theme.substr(0, 58), bad + "cut58.ogg': the file ends before its last page"},
+        {"cut163.ogg", theme.substr(0, 163), bad + "cut163.ogg': the file ends inside a page"},
+        {"cut3729.ogg", theme.substr(0, 3729), bad + "cut3729.ogg': the file ends before its last page"},
+        {"cut10466.ogg", theme.substr(0, 10466), bad + "cut10466.ogg': the file ends inside a page"},
+        {"flip-id.ogg", ResealedOgg(WithBitFlipped(theme, 8 * 30)), bad + "flip-id.ogg': no Vorbis stream"},
+        {"flip-setup.ogg", WithBitFlipped(theme, 8 * 1500 + 5), bad + "flip-setup.ogg': the page at byte 58 is damaged"},
+        {"flip-setup-sealed.ogg", ResealedOgg(WithBitFlipped(theme, 8 * 1500 + 5)), bad + "flip-setup-sealed.ogg': damaged audio data: "},
+        {"flip-audio.ogg", WithBitFlipped(theme, 8 * 9000 + 7), bad + "flip-audio.ogg': the page at byte 7977 is damaged"},
+    };
+    // Audio packets with a bit changed and their pages resealed still decode.
+    const std::vector<Testing::DamagedFile> playable = {
+        {"flip-audio-sealed.ogg", ResealedOgg(WithBitFlipped(theme, 8 * 9000 + 7)), ""},
+        {"flip-audio2-sealed.ogg", ResealedOgg(WithBitFlipped(theme, 8 * 4000 + 1)), ""},
+    };
+    std::vector<Testing::DamagedFile> all = files;
+    all.insert(all.end(), playable.begin(), playable.end());
+
+    Testing::ScriptHost host;
+    host.WriteFile("Data/BGM/good.ogg", theme);
+    ASSERT_TRUE(Testing::PlayThroughFiles(host, "Data/BGM/", all, "bgm {}", "bgm good.ogg"));
     Testing::ExpectOneErrorEach(host, "/bgm/", files);
 
     const auto music = std::dynamic_pointer_cast<NMusic>(CObjHelper::getObjWithName(L"vn_sysBGM"));

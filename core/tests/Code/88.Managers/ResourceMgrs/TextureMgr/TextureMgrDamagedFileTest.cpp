@@ -4,16 +4,25 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
+#include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
 #include "Platform/Gfx/Context.h"
-#include "Support/GlContext.h"
+#include "Platform/Image/Codec.h"
 #include "Support/DamagedFiles.h"
+#include "Support/GlContext.h"
+#include "Support/LogCapture.h"
+#include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 #include "TestImages.h"
 
@@ -72,6 +81,29 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
+// The process's peak resident size since the last reset, from /proc/self/status.
+long VmHwmKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Starts the peak resident size afresh from the present size.
+void ResetVmHwm() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A grey PNG of one level all over, compressed: a few kilobytes for a picture of megabytes.
+std::string GreyPng(int side, std::uint8_t level)
+{
+    const Image::Image2D grey(Image::PixelStorage(1), Image::PixelFormat::R8Unorm, {side, side},
+                              std::vector<std::uint8_t>(static_cast<size_t>(side) * static_cast<size_t>(side), level));
+    const std::optional<std::vector<std::uint8_t>> png = Image::encodePng(grey);
+    return png ? std::string(png->begin(), png->end()) : std::string();
+}
+
 TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextImageShows)
 {
     // The first context seen gives the side limit, which loader threads without a context use too.
@@ -93,6 +125,10 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
     std::string hugePng = png;
     SetBe(hugePng, 16, 100000, 4);
     SetBe(hugePng, 20, 100000, 4);
+    std::string renamedIhdr = png;
+    renamedIhdr[15] = 'X';
+    std::string widePng = png;
+    SetBe(widePng, 16, 0x80000000u, 4);
     std::string hugeJpg = jpg;
     const size_t sof = hugeJpg.find("\xff\xc0");
     ASSERT_NE(sof, std::string::npos);
@@ -117,6 +153,16 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
         {"garbled.bmp", Garbled(bmp, 14), "image unreadable: '/images/garbled.bmp': "},
         {"garbled.webp", Garbled(webp, 20), "image unreadable: '/images/garbled.webp': "},
         {"noise.png", std::string(300, '\x37'), "image unreadable: '/images/noise.png': "},
+        // Pixels past the palette would draw memory the decoder never cleared.
+        {"palette.png", Testing::PaletteIndexPng(16, 16, 8, 2, 255),
+         "image unreadable: '/images/palette.png': palette index out of range"},
+        {"palette1bit.png", Testing::PaletteIndexPng(16, 16, 1, 1, 1),
+         "image unreadable: '/images/palette1bit.png': palette index out of range"},
+        // A PNG's refusal names its own fault, not that of the last format the decoder tried.
+        {"ihdr.png", renamedIhdr, "image unreadable: '/images/ihdr.png': first not IHDR"},
+        {"wide.png", widePng, "image unreadable: '/images/wide.png': too large"},
+        // The PNG reader reads the missing header as zeros.
+        {"signature.png", png.substr(0, 16), "image unreadable: '/images/signature.png': 1/2/4/8/16-bit only"},
     };
 
     Testing::ScriptHost host;
@@ -131,6 +177,69 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
     const std::shared_ptr<NObj> good = CObjHelper::getObjWithName(L"good");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->GetAbstractState().GetComponent<CTransform>().GetBounds(), CoreMath::Vector3f(4, 2, 0));
+}
+
+// Pictures shown together count against the game's bound on pictures ("TextureMemoryLimitMB", low
+// here): each one past it gives one error naming it and is not shown, allocating nothing; the game
+// goes on, and pictures no longer shown make room again.
+TEST(TextureMgrDamagedFile, PicturesPastTheBoundAreNotShownAndReleasedPicturesMakeRoom)
+{
+    constexpr int kPictures = 12;
+    constexpr int kSide = 2048;
+    // Each decodes to 12 MiB (grey goes into three colour channels): four fit in 48 MiB.
+    constexpr std::uint64_t kPictureBytes = std::uint64_t{kSide} * kSide * 3;
+    constexpr int kFitting = 4;
+    // The bound outlives the host: later tests of the process that read no settings get the default.
+    struct DefaultBoundAfter {
+        ~DefaultBoundAfter() { PictureBudget::SetBoundMiB(PictureBudget::kDefaultBoundMiB); }
+    } defaultBoundAfter;
+    Testing::ScriptHost::Options options;
+    options.settingsAttributes = "TextureMemoryLimitMB=\"48\"";
+    Testing::ScriptHost host(options);
+    std::string script;
+    std::vector<Testing::DamagedFile> refused;
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        host.WriteFile("Data/Images/" + name + ".png", GreyPng(kSide, static_cast<std::uint8_t>(100 + i)));
+        script += "cg " + name + " " + name + ".png 0 0 1\nvar mark" + std::to_string(i) + " = 1\n";
+        if (i >= kFitting)
+            refused.push_back({name + ".png", "", "image not shown: '/images/" + name +
+                                                      ".png' 2048x2048 would take the game's pictures past 48 MiB"});
+    }
+    script += "var shown = 1\nwait 100\nclear\nwait 100\ncg again p11.png 0 0 1\nvar done = 1\n";
+
+    ResetVmHwm();
+    const long residentBefore = VmHwmKb();
+    ASSERT_TRUE(host.Start(script));
+    // The engine's own count of what it holds, at its peak.
+    std::uint64_t countedPeak = 0;
+    const bool shown = host.StepUntil([&] {
+        countedPeak = std::max(countedPeak, GetMemoryUsedBytes());
+        return host.ScriptVar(L"shown").has_value();
+    });
+    ASSERT_TRUE(shown) << host.Log();
+    const long residentGrowthKb = VmHwmKb() - residentBefore;
+    Testing::ExpectOneErrorEach(host, "/images/", refused);
+    for (int i = 0; i < kPictures; ++i) {
+        const std::shared_ptr<NObj> picture = CObjHelper::getObjWithName(L"p" + std::to_wstring(i));
+        EXPECT_EQ(picture != nullptr, i < kFitting) << i;
+        if (picture) {
+            EXPECT_EQ(picture->GetAbstractState().GetComponent<CTransform>().GetBounds(),
+                      CoreMath::Vector3f(kSide, kSide, 0));
+        }
+    }
+    // All twelve would hold 144 MiB on the graphics side alone. A picture decoded but not yet
+    // uploaded counts twice for a moment, beside the files' bytes.
+    EXPECT_LT(countedPeak, 2 * kFitting * kPictureBytes + 16 * 1024 * 1024);
+    std::cout << "pictures past the bound: engine's count at its peak " << countedPeak / (1024 * 1024)
+              << " MiB, peak resident growth " << residentGrowthKb / 1024 << " MiB\n";
+    EXPECT_LT(residentGrowthKb, static_cast<long>(kPictures * kPictureBytes / 1024));
+
+    // Once the pictures are gone from the screen, their shares come back.
+    host.ClearLog();
+    ASSERT_TRUE(host.StepUntil([&] { return host.ScriptVar(L"done").has_value(); })) << host.Log();
+    EXPECT_TRUE(CObjHelper::getObjWithName(L"again")) << host.Log();
+    EXPECT_EQ(Testing::ErrorLines(host.Log()), std::vector<std::string>{});
 }
 
 }  // namespace
