@@ -127,6 +127,8 @@ std::shared_ptr<NStream> CStreamLoadMgr::get_stream_from_cache(const NFilepath& 
 std::shared_ptr<NStream> CStreamLoadMgr::get_stream_createIfNone(const NFilepath& filepath, StreamLifetime lifetime,
                                                                  GetPath where)
 {
+    // A refusal seen after this call is this call's.
+    ClearLoadRefusal();
     if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
         return nullptr;
     const bool bypassed = IsStreamCacheBypassed(filepath.GetFilepathFromTop());
@@ -146,6 +148,8 @@ std::shared_ptr<NStream> CStreamLoadMgr::get_stream_overwriteIfExists(const NFil
                                                                       StreamLifetime lifetime, GetPath where,
                                                                       bool log)
 {
+    // A refusal seen after this call is this call's.
+    ClearLoadRefusal();
     if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
         return nullptr;
     auto stream = load_stream(filepath, where);
