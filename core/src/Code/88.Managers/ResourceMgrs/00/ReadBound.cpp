@@ -33,12 +33,13 @@ constexpr ReadBound kLuaBound{ReadBound::kLuaBytes, L"a Lua file"};
 constexpr ReadBound kOtherBound{ReadBound::kOtherBytes, L"a game file"};
 
 constexpr std::array<BoundEnding, 27> kBoundEndings = {{
-    {L".png", kPictureBound},   {L".jpg", kPictureBound},  {L".jpeg", kPictureBound}, {L".bmp", kPictureBound}, {L".webp", kPictureBound},
-    {L".gif", kPictureBound},   {L".tga", kPictureBound},  {L".ogg", kSoundBound},    {L".wav", kSoundBound},   {L".mp3", kSoundBound},
-    {L".flac", kSoundBound},    {L".webm", kMovieBound},   {L".ogv", kMovieBound},    {L".mpg", kMovieBound},   {L".mpeg", kMovieBound},
-    {L".ttf", kFontBound},      {L".otf", kFontBound},     {L".atlas", kAtlasBound}, {L".skel", kSkeletonBound}, {L".tmj", kMapBound},
-    {L".gltf", kModelBound},    {L".glb", kModelBound},    {L".xml", kXmlBound},      {L".txt", kScriptBound},  {L".lua", kLuaBound},
-    {L".frag", kShaderBound},   {L".vert", kShaderBound},
+    {L".png", kPictureBound},  {L".jpg", kPictureBound},  {L".jpeg", kPictureBound}, {L".bmp", kPictureBound},
+    {L".webp", kPictureBound}, {L".gif", kPictureBound},  {L".tga", kPictureBound},  {L".ogg", kSoundBound},
+    {L".wav", kSoundBound},    {L".mp3", kSoundBound},    {L".flac", kSoundBound},   {L".webm", kMovieBound},
+    {L".ogv", kMovieBound},    {L".mpg", kMovieBound},    {L".mpeg", kMovieBound},   {L".ttf", kFontBound},
+    {L".otf", kFontBound},     {L".atlas", kAtlasBound},  {L".skel", kSkeletonBound}, {L".tmj", kMapBound},
+    {L".gltf", kModelBound},   {L".glb", kModelBound},    {L".xml", kXmlBound},      {L".txt", kScriptBound},
+    {L".lua", kLuaBound},      {L".frag", kShaderBound},  {L".vert", kShaderBound},
 }};
 
 bool EndsWithFolded(std::wstring_view text, std::wstring_view tail)
@@ -55,21 +56,42 @@ bool EndsWithFolded(std::wstring_view text, std::wstring_view tail)
     return true;
 }
 
-// The folder of maps, as a game path names it ("/maps/", "Mod/Maps/").
-bool InMapFolder(std::wstring_view path)
+// Whether the path has the folder (lower case, with its '/') as one of its components, in any case:
+// "/maps/", "Mod/Maps/".
+bool InFolder(std::wstring_view path, std::wstring_view folder)
 {
-    for (size_t at = 0; at + 5 <= path.size(); ++at) {
+    for (size_t at = 0; at + folder.size() <= path.size(); ++at) {
         if (at != 0 && path[at - 1] != L'/')
             continue;
-        std::wstring word(path.substr(at, 5));
-        for (wchar_t& c : word)
+        bool same = true;
+        for (size_t i = 0; i < folder.size() && same; ++i) {
+            wchar_t c = path[at + i];
             if (c >= L'A' && c <= L'Z')
                 c = static_cast<wchar_t>(c - L'A' + L'a');
-        if (word == L"maps/")
+            same = c == folder[i];
+        }
+        if (same)
             return true;
     }
     return false;
 }
+
+struct BoundFolder {
+    const wchar_t* folder;
+    ReadBound bound;
+};
+
+// For names whose ending says nothing: what their folder holds.
+constexpr std::array<BoundFolder, 8> kBoundFolders = {{
+    {L"movies/", kMovieBound},
+    {L"bgm/", kSoundBound},
+    {L"sfx/", kSoundBound},
+    {L"voices/", kSoundBound},
+    {L"images/", kPictureBound},
+    {L"fonts/", kFontBound},
+    {L"models/", kModelBound},
+    {L"maps/", kMapBound},
+}};
 
 }  // namespace
 
@@ -77,10 +99,13 @@ ReadBound ReadBound::For(std::wstring_view path)
 {
     // JSON is a tile map in the maps' folder, a skeleton elsewhere.
     if (EndsWithFolded(path, L".json"))
-        return InMapFolder(path) ? kMapBound : kSkeletonBound;
+        return InFolder(path, L"maps/") ? kMapBound : kSkeletonBound;
     for (const BoundEnding& ending : kBoundEndings)
         if (EndsWithFolded(path, ending.ending))
             return ending.bound;
+    for (const BoundFolder& folder : kBoundFolders)
+        if (InFolder(path, folder.folder))
+            return folder.bound;
     return kOtherBound;
 }
 
