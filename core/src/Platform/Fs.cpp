@@ -26,6 +26,7 @@ namespace {
 
 thread_local Failure t_failure = Failure::none;
 thread_local int t_error = 0;
+thread_local std::uint64_t t_fileSize = 0;
 
 // Records why the call failed from errno; always false, so a failure path can return it.
 bool Fail(int error)
@@ -626,6 +627,8 @@ bool WalkFolder(Descriptor folderFd, const std::string& folder, const std::strin
 
 Failure LastFailure() { return t_failure; }
 
+std::uint64_t LastFileSize() { return t_fileSize; }
+
 Lookup PathLookup()
 {
     return s_forceWalk.load(std::memory_order_relaxed) || Openat2Refused() != 0 ? Lookup::walk : Lookup::openat2;
@@ -714,22 +717,35 @@ bool IsFolder(std::string_view base, std::string_view relative)
     return static_cast<bool>(fd);
 }
 
-std::optional<std::string> ReadFile(std::string_view base, std::string_view relative)
+std::optional<std::string> ReadOpened(int fd, std::uint64_t maxBytes)
 {
-    // Non-blocking, so a pipe placed in the game folder cannot stall the open; files are unaffected.
-    Descriptor fd(Open(base, relative, O_RDONLY | O_NONBLOCK));
-    if (!fd)
-        return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Fail(EISDIR);
+    if (::fstat(fd, &info) != 0) {
+        Fail(errno);
         return std::nullopt;
     }
+    if (!S_ISREG(info.st_mode)) {
+        t_error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+        t_failure = Failure::not_a_file;
+        return std::nullopt;
+    }
+    const auto tooLarge = [](std::uint64_t size) {
+        t_error = EFBIG;
+        t_failure = Failure::too_large;
+        t_fileSize = size;
+        return std::nullopt;
+    };
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxBytes)
+        return tooLarge(size);
     std::string data;
-    data.reserve(static_cast<size_t>(info.st_size));
+    data.reserve(static_cast<size_t>(size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        // One byte past the bound is asked for, so growth past it shows without reading more.
+        const std::uint64_t left = maxBytes - data.size();
+        const size_t ask = left < sizeof buffer ? static_cast<size_t>(left) + 1 : sizeof buffer;
+        const ssize_t got = ::read(fd, buffer, ask);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -739,8 +755,19 @@ std::optional<std::string> ReadFile(std::string_view base, std::string_view rela
         if (got == 0)
             break;
         data.append(buffer, static_cast<size_t>(got));
+        if (data.size() > maxBytes)
+            return tooLarge(data.size());
     }
     return data;
+}
+
+std::optional<std::string> ReadFile(std::string_view base, std::string_view relative, std::uint64_t maxBytes)
+{
+    // Non-blocking, so a pipe placed in the game folder cannot stall the open; files are unaffected.
+    Descriptor fd(Open(base, relative, O_RDONLY | O_NONBLOCK));
+    if (!fd)
+        return std::nullopt;
+    return ReadOpened(fd.Get(), maxBytes);
 }
 
 bool IsAbandonedWriteTemp(std::string_view name)

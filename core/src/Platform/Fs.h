@@ -6,6 +6,7 @@
 // All texts are UTF-8. Nothing here logs; callers report refusals in their own words.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@
 
 namespace zav::Fs {
 
-// Why the last call of this layer on this thread failed, so a caller can name a link that leads out.
-enum class Failure { none, missing, outside, other };
+// Why the last call of this layer on this thread failed, so a caller can name a link that leads out,
+// a file past its reader's bound or a pipe where a file was wanted.
+enum class Failure { none, missing, outside, too_large, not_a_file, other };
 Failure LastFailure();
+// After a too_large refusal: the size the file had (or the bytes read once it grew past the bound).
+std::uint64_t LastFileSize();
 // The errno of that failure (0 when none), for a caller that names the reason: a full disk, no access.
 int LastError();
 
@@ -48,8 +52,12 @@ int Open(std::string_view base, std::string_view relative, int flags, mode_t mod
 bool Exists(std::string_view base, std::string_view relative);
 bool IsFolder(std::string_view base, std::string_view relative);
 
-// The whole file; nothing when it is missing, unreadable, not a file or outside the base.
-std::optional<std::string> ReadFile(std::string_view base, std::string_view relative);
+// The whole file, judged by its size before any byte is read: nothing when it is missing,
+// unreadable, not a regular file, outside the base or larger than maxBytes (too_large). A file that
+// grows past maxBytes while it is read is cut there and refused the same way.
+std::optional<std::string> ReadFile(std::string_view base, std::string_view relative, std::uint64_t maxBytes);
+// As ReadFile, for a descriptor the caller opened (and still owns).
+std::optional<std::string> ReadOpened(int fd, std::uint64_t maxBytes);
 
 // Writes a temporary file in the target's folder, syncs it and renames it over the target, so the
 // old content stays whole until the new one is complete. Missing folders are not created. A file

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -25,6 +26,8 @@ namespace zav {
 namespace {
 
 using Testing::TempGameDir;
+
+constexpr std::uint64_t kAnySize = UINT64_MAX;
 
 // Every test below runs both ways: as the probe chose (openat2 where the kernel allows it) and with
 // each path walked one name at a time, as where openat2 is refused.
@@ -75,15 +78,15 @@ TEST_P(FsTest, ResolvesEachComponentExactFirstThenFolded)
     dir.Write("Twin/file.txt", "lower");
     const std::string base = dir.Path();
 
-    EXPECT_EQ(Fs::ReadFile(base, "data/images/bg.png"), "upper");
+    EXPECT_EQ(Fs::ReadFile(base, "data/images/bg.png", kAnySize), "upper");
     EXPECT_EQ(Fs::Resolve(base, "data/images/bg.png"), dir.Full("Data/Images/BG.png"));
     // An exact match wins over a folded one.
-    EXPECT_EQ(Fs::ReadFile(base, "twin/file.txt"), "lower");
-    EXPECT_EQ(Fs::ReadFile(base, "TWIN/File.txt"), "mixed");
+    EXPECT_EQ(Fs::ReadFile(base, "twin/file.txt", kAnySize), "lower");
+    EXPECT_EQ(Fs::ReadFile(base, "TWIN/File.txt", kAnySize), "mixed");
     // Missing components stay as given.
     EXPECT_EQ(Fs::Resolve(base, "data/images/new/c.png"), dir.Full("Data/Images/new/c.png"));
-    EXPECT_FALSE(Fs::ReadFile(base, "data/images/missing.png").has_value());
-    EXPECT_FALSE(Fs::ReadFile(base, "data/images").has_value());
+    EXPECT_FALSE(Fs::ReadFile(base, "data/images/missing.png", kAnySize).has_value());
+    EXPECT_FALSE(Fs::ReadFile(base, "data/images", kAnySize).has_value());
     EXPECT_FALSE(Fs::Resolve(base, "../outside").has_value());
     EXPECT_TRUE(Fs::IsFolder(base, "DATA/images"));
     EXPECT_TRUE(Fs::Exists(base, "data/images/bg.png"));
@@ -94,14 +97,14 @@ TEST_P(FsTest, ListingsFollowChangesMadeOnDisk)
     TempGameDir dir;
     dir.Write("Data/One.txt", "1");
     const std::string base = dir.Path();
-    ASSERT_EQ(Fs::ReadFile(base, "data/one.txt"), "1");
+    ASSERT_EQ(Fs::ReadFile(base, "data/one.txt", kAnySize), "1");
 
     // Made behind the layer's back after the folder was listed: a miss lists it again.
     dir.Write("Data/Two.TXT", "2");
-    EXPECT_EQ(Fs::ReadFile(base, "data/two.txt"), "2");
+    EXPECT_EQ(Fs::ReadFile(base, "data/two.txt", kAnySize), "2");
     // Renamed behind its back: the cached name is gone, so the folder is listed again.
     std::filesystem::rename(dir.Full("Data/One.txt"), dir.Full("Data/ONE.txt"));
-    EXPECT_EQ(Fs::ReadFile(base, "data/one.txt"), "1");
+    EXPECT_EQ(Fs::ReadFile(base, "data/one.txt", kAnySize), "1");
 }
 
 TEST_P(FsTest, CreationsAndRemovalsGoIntoTheExistingCase)
@@ -328,7 +331,7 @@ public:
 TEST_P(FsTest, LinksAreFollowedOnlyWhileTheyStayBeneathTheBase)
 {
     using Op = std::function<bool(const std::string& base, const std::string& path)>;
-    const Op read = [](auto& base, auto& path) { return Fs::ReadFile(base, path).has_value(); };
+    const Op read = [](auto& base, auto& path) { return Fs::ReadFile(base, path, kAnySize).has_value(); };
     const Op exists = [](auto& base, auto& path) { return Fs::Exists(base, path); };
     const Op isFolder = [](auto& base, auto& path) { return Fs::IsFolder(base, path); };
     const Op write = [](auto& base, auto& path) { return Fs::WriteFileAtomic(base, path, "new"); };
@@ -460,9 +463,56 @@ TEST_P(FsTest, LinkChainsEndWhereTheKernelsDo)
         ASSERT_EQ(::symlink(previous.c_str(), dir.Full(name).c_str()), 0);
         previous = name;
     }
-    EXPECT_EQ(Fs::ReadFile(dir.Path(), "c40"), "end");
-    EXPECT_FALSE(Fs::ReadFile(dir.Path(), "c41").has_value());
+    EXPECT_EQ(Fs::ReadFile(dir.Path(), "c40", kAnySize), "end");
+    EXPECT_FALSE(Fs::ReadFile(dir.Path(), "c41", kAnySize).has_value());
     EXPECT_EQ(Fs::LastFailure(), Fs::Failure::other);
+}
+
+// A file's size is judged before a byte of it is read; one that grows past the bound while it is
+// read is cut there and refused the same way.
+TEST_P(FsTest, AFileLargerThanTheBoundIsRefusedBeforeItIsRead)
+{
+    TempGameDir dir;
+    dir.Write("small.txt", "12345");
+    dir.WriteSparse("huge.bin", "x", std::uint64_t{40} << 30);
+    ::mkfifo(dir.Full("pipe").c_str(), 0644);
+    dir.MakeDir("folder");
+    const struct {
+        const char* name;
+        std::uint64_t bound;
+        std::optional<std::string> read;
+        Fs::Failure failure;
+        std::uint64_t size;  // of a too_large refusal
+    } rows[] = {
+        {"small.txt", 5, "12345", Fs::Failure::none, 0},
+        {"small.txt", 4, std::nullopt, Fs::Failure::too_large, 5},
+        {"small.txt", 0, std::nullopt, Fs::Failure::too_large, 5},
+        {"huge.bin", std::uint64_t{1} << 20, std::nullopt, Fs::Failure::too_large, std::uint64_t{40} << 30},
+        {"pipe", kAnySize, std::nullopt, Fs::Failure::not_a_file, 0},
+        {"folder", kAnySize, std::nullopt, Fs::Failure::not_a_file, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " within " + std::to_string(row.bound));
+        EXPECT_EQ(Fs::ReadFile(dir.Path(), row.name, row.bound), row.read);
+        if (row.read)
+            continue;
+        EXPECT_EQ(Fs::LastFailure(), row.failure);
+        if (row.failure == Fs::Failure::too_large) {
+            EXPECT_EQ(Fs::LastFileSize(), row.size);
+        }
+    }
+
+    // A file whose size says 0 but which gives more (as /proc's files do) grows while it is read.
+    const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(status, 0);
+    EXPECT_FALSE(Fs::ReadOpened(status, 100).has_value());
+    EXPECT_EQ(Fs::LastFailure(), Fs::Failure::too_large);
+    EXPECT_EQ(Fs::LastFileSize(), 101u) << "the read stops one byte past the bound";
+    ::lseek(status, 0, SEEK_SET);
+    const std::optional<std::string> whole = Fs::ReadOpened(status, 1 << 20);
+    ::close(status);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_NE(whole->find("VmHWM:"), std::string::npos);
 }
 
 // The probe chooses the walk exactly where openat2 is refused (the launcher that refuses it runs

@@ -12,7 +12,15 @@ bool PlayThroughFiles(ScriptHost& host, std::string_view folder, const std::vect
 {
     std::string script;
     for (size_t i = 0; i < files.size(); ++i) {
-        host.WriteFile(std::string(folder) + files[i].name, files[i].bytes);
+        const std::string relative = std::string(folder) + files[i].name;
+        if (files[i].make) {
+            host.engine.game.MakeDir(folder);
+            files[i].make(host.engine.game.Full(relative));
+        } else if (files[i].sparseSize != 0) {
+            host.engine.game.WriteSparse(relative, files[i].bytes, files[i].sparseSize);
+        } else {
+            host.WriteFile(relative, files[i].bytes);
+        }
         std::string played(line);
         played.replace(played.find("{}"), 2, files[i].name);
         script += played + "\nvar mark" + std::to_string(i) + " = 1\n";
@@ -30,7 +38,8 @@ bool PlayThroughFiles(ScriptHost& host, std::string_view folder, const std::vect
 void ExpectOneErrorEach(ScriptHost& host, std::string_view gamePath, const std::vector<DamagedFile>& files)
 {
     const std::string log = host.Log();
-    const std::vector<std::string> errors = ErrorLines(log);
+    // An error of a script line's load starts with the line's place, tested where it is made.
+    const std::vector<std::string> errors = ErrorLines(WithoutScriptPlaces(log));
     for (const DamagedFile& file : files) {
         SCOPED_TRACE(file.name);
         const std::string quoted = "'" + std::string(gamePath) + file.name + "'";

@@ -7,6 +7,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "Code/89.Misc/Helper.h"
 
 namespace zav::Testing {
@@ -38,6 +42,13 @@ void TempGameDir::Write(std::string_view relative, std::string_view bytes) const
     fs::create_directories(file.parent_path(), ignored);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempGameDir::WriteSparse(std::string_view relative, std::string_view bytes, std::uint64_t size) const
+{
+    Write(relative, bytes);
+    if (::truncate(Full(relative).c_str(), static_cast<off_t>(size)) != 0)
+        ADD_FAILURE() << "could not stretch " << Full(relative) << " to " << size << " bytes";
 }
 
 void TempGameDir::MakeDir(std::string_view relative) const

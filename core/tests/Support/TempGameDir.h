@@ -1,6 +1,7 @@
 // Tiny game folders built by tests in temporary directories.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
 
     // Writes the file, making its folders first.
     void Write(std::string_view relative, std::string_view bytes) const;
+    // Writes the file, then stretches it with ftruncate to size bytes: a sparse file that takes
+    // almost no disk, whatever size it claims.
+    void WriteSparse(std::string_view relative, std::string_view bytes, std::uint64_t size) const;
     void MakeDir(std::string_view relative) const;
     bool Exists(std::string_view relative) const;
     // The file's bytes, or nothing when it cannot be read.

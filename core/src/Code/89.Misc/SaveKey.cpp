@@ -154,7 +154,10 @@ std::optional<SaveKey::Mac> SaveKey::Load(std::wstring& why)
     const NFilepath file(kKeyFile);
     const std::string base = NHelper::ws2s(loader.GetWriteDirectory());
     const std::string relative = NHelper::ws2s(kKeyFile);
-    const Reader read = TestReader() ? TestReader() : Reader(&Fs::ReadFile);
+    // A key file is a few dozen bytes; a larger one holds no key.
+    const Reader read = TestReader() ? TestReader() : Reader([](const std::string& folder, const std::string& name) {
+        return Fs::ReadFile(folder, name, 4096);
+    });
     // Read anew each time: tests and tools change write folders, a mended file counts at once, and
     // the file is tiny.
     if (Fs::Exists(base, relative)) {

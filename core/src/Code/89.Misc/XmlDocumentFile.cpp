@@ -10,6 +10,8 @@
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/LocalTime.h"
 #include "Code/89.Misc/TextEdit.h"
@@ -59,6 +61,15 @@ int ElementDepth(const pugi::xml_document& doc)
     return deepest;
 }
 
+// False, after one error, when the load refused a file that is there (too large, no regular file);
+// a missing file is the caller's to report.
+bool RefusedFile(const NFilepath& filepath)
+{
+    if (!CStreamLoadMgr::LoadRefusal().empty())
+        ZAV_LOG_ERROR(L"Xml file ({}) refused: {}", filepath.GetFilepathFromTop(), CStreamLoadMgr::LoadRefusal());
+    return false;
+}
+
 }  // namespace
 
 std::string SerialiseDocument(const pugi::xml_document& doc)
@@ -95,14 +106,15 @@ bool LoadFile_Actual(pugi::xml_document& doc, const NFilepath& filepath, CStream
     std::string bytes;
     if (where == GetPath::write_dir) {
         // Straight from the file into the one buffer read below: a large save is not held twice.
-        bytes = CStreamLoadMgr::GetInstance().read_string(actual, where);
+        CStreamLoadMgr::ClearLoadRefusal();
+        bytes = CStreamLoadMgr::GetInstance().read_string(actual, where, ReadBound::kXmlBytes);
         if (bytes.empty())
-            return false;
+            return RefusedFile(filepath);
     } else {
         const auto stream = CStreamLoadMgr::GetInstance().get_stream_overwriteIfExists(
             actual, StreamLifetime::temporary, where, false);
         if (!stream)
-            return false;
+            return RefusedFile(filepath);
         bytes = stream->GetData();
     }
     if (scrambled)

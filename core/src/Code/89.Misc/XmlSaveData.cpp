@@ -17,6 +17,7 @@
 #include "Code/89.Misc/XmlAttributes.h"
 #include "Code/89.Misc/XmlConfigFile.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Platform/Fs.h"
 
 namespace zav::NHelperXML {
@@ -326,7 +327,7 @@ bool HoldsSignedSaveData(const std::string& writeDirectory)
         const bool scrambled = name.ends_with(".mcdat");
         if (entry.kind != Fs::EntryKind::file || !(scrambled || name.ends_with(".xml")))
             return true;
-        std::optional<std::string> bytes = Fs::ReadFile(writeDirectory, entry.relative);
+        std::optional<std::string> bytes = Fs::ReadFile(writeDirectory, entry.relative, ReadBound::kXmlBytes);
         if (bytes && scrambled)
             ScrambleBuffer(*bytes, -1, GetScrambleKey());
         found = bytes && bytes->rfind(kSignedLinePrefix) != std::string::npos;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include "Platform/Console.h"
@@ -107,6 +108,63 @@ bool gltfInRangeOrNone(int index, std::size_t size) { return index == -1 || gltf
 
 std::string gltfItem(const char* kind, std::size_t index) { return std::string(kind) + " " + std::to_string(index); }
 
+// The first size or offset the file gives below 0, which the library takes as not given at all;
+// empty when there is none.
+std::string gltfFindNegativeNumber(std::string_view chunk)
+{
+    const nlohmann::json root = nlohmann::json::parse(chunk, nullptr, false);
+    if (!root.is_object())
+        return {};
+    const auto negative = [](const nlohmann::json& object, std::initializer_list<const char*> keys) -> std::string {
+        if (!object.is_object())
+            return {};
+        for (const char* key : keys) {
+            const auto found = object.find(key);
+            if (found != object.end() && found->is_number() && found->get<double>() < 0)
+                return std::string(key) + " " + found->dump();
+        }
+        return {};
+    };
+    const struct {
+        const char* array;
+        const char* item;
+        std::initializer_list<const char*> keys;
+    } kinds[] = {
+        {"bufferViews", "buffer view", {"byteOffset", "byteLength", "byteStride"}},
+        {"accessors", "accessor", {"byteOffset", "count"}},
+    };
+    for (const auto& kind : kinds) {
+        const auto items = root.find(kind.array);
+        if (items == root.end() || !items->is_array())
+            continue;
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const nlohmann::json& item = (*items)[i];
+            std::string bad = negative(item, kind.keys);
+            if (bad.empty() && item.is_object() && item.contains("sparse")) {
+                const nlohmann::json& sparse = item["sparse"];
+                bad = negative(sparse, {"count"});
+                if (bad.empty() && sparse.is_object())
+                    for (const char* part : {"indices", "values"})
+                        if (bad.empty() && sparse.contains(part))
+                            if (bad = negative(sparse[part], {"byteOffset"}); !bad.empty())
+                                bad = std::string("sparse ") + part + " " + bad;
+            }
+            if (!bad.empty())
+                return gltfItem(kind.item, i) + " has " + bad + ", below 0";
+        }
+    }
+    return {};
+}
+
+// Whether a sparse part of count elements of size bytes from offset fits in the view.
+bool gltfSparseFits(const tinygltf::Model& m, int view, int offset, std::uint64_t count, int size)
+{
+    if (!gltfInRange(view, m.bufferViews.size()) || offset < 0 || size <= 0)
+        return false;
+    return static_cast<std::uint64_t>(offset) + count * static_cast<std::uint64_t>(size) <=
+           m.bufferViews[static_cast<std::size_t>(view)].byteLength;
+}
+
 // The first thing out of range, or empty when the whole model holds together; parents then holds
 // each node's parent, -1 for none.
 std::string gltfFindBadItem(const tinygltf::Model& m, std::vector<int>& parents)
@@ -124,6 +182,18 @@ std::string gltfFindBadItem(const tinygltf::Model& m, std::vector<int>& parents)
         const int size = gltfComponentSize(accessor.componentType) * gltfComponentCount(accessor.type);
         if (size == 0)
             return gltfItem("accessor", i) + " has an unknown element type";
+        if (accessor.sparse.isSparse) {
+            const auto sparseCount = static_cast<std::uint64_t>(std::max(accessor.sparse.count, 0));
+            if (sparseCount > accessor.count)
+                return gltfItem("accessor", i) + " has " + std::to_string(accessor.sparse.count) +
+                       " sparse entries, more than its " + std::to_string(accessor.count) + " elements";
+            if (!gltfSparseFits(m, accessor.sparse.indices.bufferView, accessor.sparse.indices.byteOffset, sparseCount,
+                                gltfComponentSize(accessor.sparse.indices.componentType)))
+                return gltfItem("accessor", i) + " has sparse indices past the end of their buffer view";
+            if (!gltfSparseFits(m, accessor.sparse.values.bufferView, accessor.sparse.values.byteOffset, sparseCount,
+                                size))
+                return gltfItem("accessor", i) + " has sparse values past the end of their buffer view";
+        }
         if (accessor.bufferView == -1)
             continue;
         if (!gltfInRange(accessor.bufferView, m.bufferViews.size()))
@@ -167,11 +237,28 @@ std::string gltfFindBadItem(const tinygltf::Model& m, std::vector<int>& parents)
                            std::to_string(accessor);
             if (!gltfInRangeOrNone(primitive.indices, m.accessors.size()))
                 return gltfItem("mesh", i) + " names index accessor " + std::to_string(primitive.indices);
+            if (primitive.indices != -1) {
+                const tinygltf::Accessor& indices = m.accessors[static_cast<std::size_t>(primitive.indices)];
+                const int type = indices.componentType;
+                if (indices.type != TINYGLTF_TYPE_SCALAR || (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                                                             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+                                                             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
+                    return gltfItem("mesh", i) + " has indices that are not unsigned integers (accessor " +
+                           std::to_string(primitive.indices) + ")";
+            }
+            if (primitive.mode < TINYGLTF_MODE_POINTS || primitive.mode > TINYGLTF_MODE_TRIANGLE_FAN)
+                return gltfItem("mesh", i) + " has primitive mode " + std::to_string(primitive.mode) +
+                       "; modes are 0 to 6";
             if (!gltfInRangeOrNone(primitive.material, m.materials.size()))
                 return gltfItem("mesh", i) + " names material " + std::to_string(primitive.material);
         }
     for (std::size_t i = 0; i < m.skins.size(); ++i) {
         const tinygltf::Skin& skin = m.skins[i];
+        for (const int joint : skin.joints)
+            if (!gltfInRange(joint, m.nodes.size()))
+                return gltfItem("skin", i) + " names joint node " + std::to_string(joint);
+        if (!gltfInRangeOrNone(skin.skeleton, m.nodes.size()))
+            return gltfItem("skin", i) + " names skeleton node " + std::to_string(skin.skeleton);
         if (skin.inverseBindMatrices == -1)
             continue;
         if (!gltfInRange(skin.inverseBindMatrices, m.accessors.size()))
@@ -355,7 +442,10 @@ bool GltfImporter::openData(std::span<const std::uint8_t> bytes, const std::stri
             Console::Error() << "GltfImporter:" << name << "refers to an external buffer" << buffer.uri;
             return false;
         }
-    if (const std::string bad = gltfFindBadItem(m, state->parents); !bad.empty()) {
+    std::string bad = gltfFindNegativeNumber(gltfJsonChunk(bytes));
+    if (bad.empty())
+        bad = gltfFindBadItem(m, state->parents);
+    if (!bad.empty()) {
         Console::Error() << "GltfImporter:" << name << "is damaged:" << bad;
         return false;
     }

@@ -336,6 +336,21 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"(error) audio unreadable: '/bgm/theme.ogg': invalid comment header", "unknown command 'probe_line'"},
                 {}},
+        // Judged by its size before a byte is read: a few bytes on disk that claim 40 GB. The load's
+        // one error, and the script reads on.
+        BadGame{"PictureOf40GB",
+                [](TempGameDir& game) {
+                    WriteSettings(game, SettingsXml(""));
+                    game.Write("Data/Scripts/start.txt", "bg back huge.png\nprobe_line\n");
+                    game.WriteSparse("Data/Images/huge.png", std::string("\x89PNG\r\n\x1a\n", 8),
+                                     std::uint64_t{40} << 30);
+                },
+                true,
+                {"(error) /scripts/start.txt:1: failed to load: '/images/huge.png': it holds 42949672960 bytes, past "
+                 "the 256 MiB a picture may be",
+                 "unknown command 'probe_line'"},
+                {},
+                true},
         BadGame{"CommandFileTypeIsACommandWord",
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml(""));

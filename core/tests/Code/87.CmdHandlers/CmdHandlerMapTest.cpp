@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Sprite/TileChar/NTileChar.h"
@@ -13,6 +15,7 @@
 #include "Code/81.Components/Terrain/Terrain.h"
 #include "Code/89.Misc/Helper.h"
 #include "Support/TileSceneHost.h"
+#include "Support/TiledMaps.h"
 
 namespace zav {
 namespace {
@@ -74,6 +77,27 @@ TEST_F(CmdHandlerMapTest, TilemapRefusals)
         EXPECT_EQ(host.RunFetched(row.line), row.result) << NHelper::ws2s(row.line) << host.Log();
         EXPECT_FALSE(TileSceneHost::Obj(L"gone"));
         EXPECT_FALSE(TileSceneHost::Obj(L"broken"));
+    }
+
+    // A map in a form the reader does not read: one error saying what, and nothing more.
+    Testing::TiledMap infinite;
+    infinite.layers.push_back({"ground", std::vector<int64_t>(12, 1)});
+    infinite.rest = R"("infinite":true,"orientation":"orthogonal")";
+    std::string encoded = infinite.Json();
+    encoded.replace(encoded.find("\"infinite\":true"), 15, "\"infinite\":false");
+    const size_t data = encoded.find("\"data\":[");
+    encoded.replace(data, encoded.find(']', data) - data + 1, R"("data":"AQAAAAEAAAA=","encoding":"base64")");
+    host.WriteFile("Data/Maps/endless.json", infinite.Json());
+    host.WriteFile("Data/Maps/encoded.json", encoded);
+    for (const auto& [line, said] :
+         {std::pair{L"tilemap endless endless.json 0 0 0 10", "infinite maps (layers of chunks) are not read"},
+          std::pair{L"tilemap encoded encoded.json 0 0 0 10", "base64-encoded layers are not read; save the map "
+                                                              "with CSV/array layer data"}}) {
+        host.ClearLog();
+        EXPECT_EQ(host.RunFetched(line), R::failure_no_error) << host.Log();
+        EXPECT_EQ(host.LogCount(said), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("loadFromStream FAILED"), 0) << host.Log();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "Code/90.Utility/Fnv1a.h"
 #include "Support/GameFilesTest.h"
 #include "Support/LogCapture.h"
+#include "Support/PeakMemory.h"
 #include "Support/RecordingApp.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/SignedSave.h"
@@ -118,8 +120,16 @@ TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
         const char* name;
         std::string bytes;
         const char* logged;
+        // Not 0: the bytes stretched to this size, sparse.
+        std::uint64_t sparseSize = 0;
     };
     const Case cases[] = {
+        {"40 GB", "<BrindleNovel>",
+         "Xml file (/config/settings.xml) refused: it holds 42949672960 bytes, past the 64 MiB an XML file may be",
+         std::uint64_t{40} << 30},
+        {"one byte past 64 MiB", "<BrindleNovel>",
+         "Xml file (/config/settings.xml) refused: it holds 67108865 bytes, past the 64 MiB an XML file may be",
+         (std::uint64_t{64} << 20) + 1},
         {"truncated", "<BrindleNovel><Settings Source=\"broken\"",
          "Xml file (/config/settings.xml) does not parse: "},
         {"binary", std::string("\x00\x9f\x12\xff\x01", 5), "Xml file (/config/settings.xml) does not parse: "},
@@ -132,7 +142,11 @@ TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
     StartLoader();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        user->Write("Config/settings.xml", c.bytes);
+        if (c.sparseSize != 0)
+            user->WriteSparse("Config/settings.xml", c.bytes, c.sparseSize);
+        else
+            user->Write("Config/settings.xml", c.bytes);
+        const std::int64_t peakBefore = Testing::PeakResidentKb();
         Testing::LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         pugi::xml_document doc;
@@ -144,6 +158,8 @@ TEST_F(XmlFileTest, APlayersCopyThatCannotBeReadFallsBackToTheGamesCopy)
             EXPECT_EQ(log.Count(" at byte offset "), 1) << log.Text();
         }
         EXPECT_EQ(log.Count("not found"), 0) << log.Text();
+        EXPECT_EQ(Testing::LocatedErrors(log.Text()), 1u) << log.Text();
+        EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "more was read than the bound";
     }
     // As deep as the bound is still a document.
     user->Write("Config/settings.xml", Nested(1000));

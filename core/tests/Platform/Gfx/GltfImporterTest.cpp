@@ -76,6 +76,34 @@ TEST(GltfImporterTest, DamagedFilesAreRefusedWithOneLineNamingTheFileAndTheItem)
          "node 0 is its own ancestor"},
         {"mesh out of range", [](json& j) { j["nodes"][0]["mesh"] = 3; }, "node 0 names mesh 3"},
         {"skin out of range", [](json& j) { j["nodes"][0]["skin"] = 0; }, "node 0 names skin 0"},
+        // Numbers the library would take as not given.
+        {"negative accessor offset", [](json& j) { j["accessors"][0]["byteOffset"] = -4; },
+         "accessor 0 has byteOffset -4, below 0"},
+        {"negative view offset", [](json& j) { j["bufferViews"][0]["byteOffset"] = -12; },
+         "buffer view 0 has byteOffset -12, below 0"},
+        {"float indices",
+         [](json& j) {
+             j["accessors"].push_back({{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "SCALAR"}});
+             j["meshes"][0]["primitives"][0]["indices"] = 1;
+         },
+         "mesh 0 has indices that are not unsigned integers (accessor 1)"},
+        {"primitive mode 99", [](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 99; },
+         "mesh 0 has primitive mode 99; modes are 0 to 6"},
+        {"skin joint past the nodes", [](json& j) { j["skins"] = {{{"joints", {0, 7}}}}; }, "skin 0 names joint node 7"},
+        {"a million sparse entries on three elements",
+         [](json& j) {
+             j["accessors"][0]["sparse"] = {{"count", 1000000},
+                                            {"indices", {{"bufferView", 0}, {"componentType", 5125}}},
+                                            {"values", {{"bufferView", 0}}}};
+         },
+         "accessor 0 has 1000000 sparse entries, more than its 3 elements"},
+        {"sparse values past their view",
+         [](json& j) {
+             j["accessors"][0]["sparse"] = {{"count", 3},
+                                            {"indices", {{"bufferView", 0}, {"componentType", 5125}}},
+                                            {"values", {{"bufferView", 0}, {"byteOffset", 4}}}};
+         },
+         "accessor 0 has sparse values past the end of their buffer view"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

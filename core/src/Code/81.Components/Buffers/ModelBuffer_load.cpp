@@ -68,7 +68,10 @@ bool CModelBuffer::loadModelFromFile(const NFilepath& path)
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(path, StreamLifetime::temporary,
                                                                        CStreamLoadMgr::GetPath::data_dir);
     if (!stream) {
-        ZAV_LOG_ERROR(L"[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:{}", path.GetFilepathFromTop());
+        ZAV_LOG_ERROR(L"[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:{}{}", path.GetFilepathFromTop(),
+                      CStreamLoadMgr::Exists()
+                          ? CStreamLoadMgr::GetInstance().FailureNote(path, CStreamLoadMgr::GetPath::data_dir)
+                          : std::wstring());
         return false;
     }
     const std::wstring& stream_path = stream->GetFilepath().GetFilepathFromTop();

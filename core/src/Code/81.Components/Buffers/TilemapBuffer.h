@@ -15,6 +15,7 @@
 
 #include "Code/81.Components/Component.h"
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 
 namespace zav {
 
@@ -73,7 +74,7 @@ public:
     };
 
     // Bounds of what a map may cost before any of it is kept.
-    static constexpr uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+    static constexpr uint64_t kMaxFileBytes = ReadBound::kMapBytes;
     static constexpr int64_t kMaxCells = 4194304;
     static constexpr int64_t kMaxLayers = 1000;
 

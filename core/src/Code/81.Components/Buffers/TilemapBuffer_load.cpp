@@ -174,6 +174,32 @@ private:
     double _width = 0.0, _height = 0.0;
 };
 
+// Why the map is in a form the reader does not read (infinite, encoded layers), or nothing.
+std::wstring UnreadForm(const json& root)
+{
+    const auto infinite = root.find("infinite");
+    if (infinite != root.end() && infinite->is_boolean() && infinite->get<bool>())
+        return L"infinite maps (layers of chunks) are not read; save the map with a fixed size";
+    const auto layers = root.find("layers");
+    if (layers == root.end() || !layers->is_array())
+        return {};
+    for (const json& layer : *layers) {
+        if (!layer.is_object())
+            continue;
+        const auto encoding = layer.find("encoding");
+        const auto data = layer.find("data");
+        const bool named = encoding != layer.end() && encoding->is_string();
+        const bool encoded = encoding != layer.end() && !(named && encoding->get<std::string>() == "csv");
+        if (!encoded && !(data != layer.end() && data->is_string()))
+            continue;
+        const auto name = layer.find("name");
+        const std::string layerName = name != layer.end() && name->is_string() ? name->get<std::string>() : "";
+        return fmt::format(L"layer '{}': {}-encoded layers are not read; save the map with CSV/array layer data",
+                           NHelper::s2ws(layerName), NHelper::s2ws(named ? encoding->get<std::string>() : "base64"));
+    }
+    return {};
+}
+
 }  // namespace
 
 bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
@@ -207,6 +233,9 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
     };
     if (!root.is_object())
         return refuse(fmt::format(L"its top level is a JSON {}, not an object", NHelper::s2ws(root.type_name())));
+    // What the reader does not read is said before anything of the map is fetched.
+    if (const std::wstring unread = UnreadForm(root); !unread.empty())
+        return refuse(unread);
     // A number the loader reads: missing, of another type or outside 32 bits refuses the load.
     bool out_of_range = false;
     const auto number = [&out_of_range](const json& object, const char* key, int32_t& out) {
@@ -371,8 +400,11 @@ bool CTilemapBuffer::loadFromStream(const std::shared_ptr<NStream>& stream)
     if (infinite == root.end() || !infinite->is_boolean() || infinite->get<bool>())
         return false;
     const auto orientation = root.find("orientation");
-    if (orientation == root.end() || !orientation->is_string() || orientation->get<std::string>() != "orthogonal")
+    if (orientation == root.end() || !orientation->is_string())
         return false;
+    if (orientation->get<std::string>() != "orthogonal")
+        return refuse(fmt::format(L"{} maps are not read; only orthogonal ones are",
+                                  NHelper::s2ws(orientation->get<std::string>())));
     _map_width = width;
     _map_height = height;
     _tile_width = tile_width;

@@ -343,7 +343,8 @@ int PushOpened(lua_State* L, int index, const char* function, const char* mode)
 }
 
 // The whole file of a contained name, read beneath its folder; nothing with errno set when it
-// cannot be read. A link leading out or a file that is no regular file raises one error.
+// cannot be read. A link leading out, a file that is no regular file or one larger than Lua's memory
+// bound (judged before it is read) raises one error.
 std::optional<std::string> ReadContained(lua_State* L, int index, const char* function)
 {
     const std::string relative = ContainedName(L, index, function);
@@ -354,23 +355,16 @@ std::optional<std::string> ReadContained(lua_State* L, int index, const char* fu
     const int fd = opened.fd;
     if (fd < 0)
         return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    bool failed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            failed = got < 0;
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
+    const std::size_t bound = CExternScriptMgr::MemoryBound(L);
+    std::optional<std::string> bytes = Fs::ReadOpened(fd, bound);
     const int error = errno;
     ::close(fd);
-    if (failed) {
-        errno = error;
+    if (!bytes && Fs::LastFailure() == Fs::Failure::too_large)
+        luaL_error(L, "%s: '%s' holds %s bytes, past Lua's memory bound of %s MiB; refused", function,
+                   lua_tostring(L, index), std::to_string(Fs::LastFileSize()).c_str(),
+                   std::to_string(bound >> 20).c_str());
+    if (!bytes) {
+        errno = Fs::LastError() != 0 ? Fs::LastError() : error;
         return std::nullopt;
     }
     return bytes;

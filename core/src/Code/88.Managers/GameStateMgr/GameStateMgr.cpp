@@ -20,6 +20,7 @@
 #include "Code/89.Misc/Helper_xml.h"
 #include "Code/89.Misc/SaveKey.h"
 #include "Code/90.Utility/Fnv1a.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Platform/Fs.h"
 #include "Platform/Gfx/PixelRead.h"
 
@@ -204,7 +205,8 @@ bool CGameStateMgr::SlotPictureBelongs(const std::wstring& suffix)
     const std::wstring slot = NFilepath(SlotBaseName(suffix)).GetFilepathFromTop();
     const std::string writeDirectory = NHelper::ws2s(CStreamLoadMgr::GetInstance().GetWriteDirectory());
     const std::optional<std::string> png =
-        Fs::ReadFile(writeDirectory, NHelper::ws2s(NFilepath(slot + L".png").relative_path_from_zav_top()));
+        Fs::ReadFile(writeDirectory, NHelper::ws2s(NFilepath(slot + L".png").relative_path_from_zav_top()),
+                     ReadBound::kPictureBytes);
     pugi::xml_document doc;
     // A document that cannot be read has said so; no picture belongs to it.
     if (!NHelperXML::LoadFile_FromWriteDirectory(doc, NFilepath(slot + L".xml")))
@@ -244,7 +246,7 @@ void CGameStateMgr::LoadGlobalDataFromDisk()
     const NFilepath path = NHelperXML::GetGlobalSaveFilepath();
     const NFilepath onDisk = NHelperXML::GetSaveFilepath(path);
     const std::optional<std::string> stored =
-        Fs::ReadFile(writeDirectory, NHelper::ws2s(onDisk.relative_path_from_zav_top()));
+        Fs::ReadFile(writeDirectory, NHelper::ws2s(onDisk.relative_path_from_zav_top()), ReadBound::kXmlBytes);
     if (!stored)
         return;
     // Without the key the file cannot be checked; it stays as it is and loads once the key is mended.

@@ -320,8 +320,19 @@ void CLogMgr::WriteEntry(LogType type, const std::wstring& text, WriteDecision d
 
     std::wstring line = Prefix(type);
     line += text;
+    std::string utf8 = NHelper::ws2s(line);
+    if (_dropping)
+        return;
+    const std::uint64_t bound = _maxRunBytes.load();
+    if (_runBytes + utf8.size() > bound) {
+        _dropping = true;
+        line = fmt::format(L"{}the log reached its bound of {} bytes for one run; later lines are dropped\n",
+                           Prefix(warning), bound);
+        utf8 = NHelper::ws2s(line);
+    }
+    _runBytes += utf8.size();
     if (_file.is_open() && !_file.fail()) {
-        _file << NHelper::ws2s(line);
+        _file << utf8;
         _file.flush();
     }
     if (appType != 1) {

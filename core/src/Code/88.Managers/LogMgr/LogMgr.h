@@ -59,6 +59,11 @@ public:
     void Shutdown();
     // The in-memory copy of the log (hosts other than the player and the headless host).
     std::wstring GetLogText(bool take);
+    // What one run writes to the log at most: past it lines are dropped, after one notice saying so,
+    // so a script that logs without end cannot fill the disk.
+    static constexpr std::uint64_t kDefaultMaxRunBytes = std::uint64_t{64} << 20;
+    // Tests: a lower bound, for the entries queued from now on.
+    void SetMaxRunBytesForTests(std::uint64_t bytes) { _maxRunBytes.store(bytes); }
     // Tests: runs a task on the "logmgr" worker behind the entries queued so far, optionally waiting
     // for it. False when the worker no longer takes jobs.
     bool RunOnWorkerForTests(std::function<void()> task, bool wait);
@@ -124,6 +129,10 @@ private:
     int32_t _lastPopupStep = -1;
     // UTF-8 on a plain stream; only the worker writes it.
     std::ofstream _file;
+    std::atomic<std::uint64_t> _maxRunBytes{kDefaultMaxRunBytes};
+    // Worker only: the bytes of this run's lines so far, and whether lines are being dropped.
+    std::uint64_t _runBytes = 0;
+    bool _dropping = false;
     std::wstring _logText;
     // Guards _popups and _logText; never held while a box is shown.
     std::mutex _logMutex;

@@ -81,7 +81,11 @@ public:
         auto stream = loader.get_stream_createIfNone(filepath, lifetime, CStreamLoadMgr::GetPath::data_dir);
         const std::wstring failed = fmt::format(L"\n[GetResource] loadFromStream FAILED. filepath: '{}' \n\n", key);
         if (!stream) {
-            ZAV_LOG_ERROR(L"{}", failed);
+            const std::wstring note = loader.FailureNote(filepath, CStreamLoadMgr::GetPath::data_dir);
+            if (note.empty())
+                ZAV_LOG_ERROR(L"{}", failed);
+            else
+                ZAV_LOG_ERROR(L"failed to load: '{}'{}", key, note);
             return nullptr;
         }
         if (!DecodeOnce(key, stream, *resource, failed))

@@ -2,15 +2,18 @@
 // skins, debug lines), what is refused, and the positions handed to readers outside drawing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "Code/81.Components/Buffers/ModelBuffer.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Platform/Image/Codec.h"
 #include "Support/GlContext.h"
 #include "Support/GlbFiles.h"
 #include "Support/LogCapture.h"
+#include "Support/PeakMemory.h"
 #include "Support/PngFiles.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
@@ -203,10 +206,18 @@ TEST_F(ModelBufferTest, RefusedFilesGiveNoBufferAndOneLocatedError)
     const std::string cube = Testing::CubeGlb(glm::vec4(1.0f));
     game.Write("Data/Models/cube.gltf", cube);
     game.Write("Data/Models/cube", cube);
+    // Sparse: judged by their size, never read.
+    game.WriteSparse("Data/Models/huge.glb", cube, std::uint64_t{40} << 30);
+    game.WriteSparse("Data/Models/past.glb", cube, ReadBound::kModelBytes + 1);
+    const std::int64_t peakBefore = Testing::PeakResidentKb();
     const struct {
         const wchar_t* path;
         const char* logged;
     } rows[] = {
+        {L"huge.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/huge.glb: it holds "
+                      "42949672960 bytes, past the 256 MiB a model may be"},
+        {L"past.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/past.glb: it holds "
+                      "268435457 bytes, past the 256 MiB a model may be"},
         {L"cube.gltf", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube.gltf"},
         {L"cube", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube"},
         {L"missing.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/missing.glb"},
@@ -217,6 +228,7 @@ TEST_F(ModelBufferTest, RefusedFilesGiveNoBufferAndOneLocatedError)
         EXPECT_EQ(log.Count(row.logged), 1) << log.Text();
         EXPECT_EQ(Testing::LocatedErrors(log.Text()), 1u) << log.Text();
     }
+    EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "a refused file was read";
 }
 
 }  // namespace

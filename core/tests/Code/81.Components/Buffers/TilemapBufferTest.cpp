@@ -17,6 +17,7 @@
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/TextureMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TilemapBufferMgr/TilemapBufferMgr.h"
 #include "Support/CheckCapture.h"
+#include "Support/PeakMemory.h"
 #include "Support/ScopedStreamLoadMgr.h"
 #include "Support/TempGameDir.h"
 #include "Support/TiledMaps.h"
@@ -121,6 +122,8 @@ TEST_F(TilemapLoadTest, MapsOutsideTheFormatAreRefusedWithTheirReason)
         std::string text;
         // The one error besides the cache's, or none.
         std::string error;
+        // The error is the reader's own refusal, in place of the cache's line.
+        bool refusal = false;
     };
     const auto with = [](auto change) {
         TiledMap map = Small();
@@ -144,14 +147,42 @@ TEST_F(TilemapLoadTest, MapsOutsideTheFormatAreRefusedWithTheirReason)
         {"TMX", "<?xml version=\"1.0\"?><map version=\"1.10\" orientation=\"orthogonal\"/>",
          "invalid json. filepath: '/maps/m.json'"},
         {"duplicate image", with([](TiledMap& m) { m.tilesets.push_back({5, "./tiles.png"}); }), ""},
-        {"infinite", with([](TiledMap& m) { m.rest = R"("infinite":true,"orientation":"orthogonal")"; }), ""},
+        {"infinite", with([](TiledMap& m) { m.rest = R"("infinite":true,"orientation":"orthogonal")"; }),
+         "tile map '/maps/m.json' refused: infinite maps (layers of chunks) are not read; save the map with a "
+         "fixed size",
+         true},
         {"infinite missing", with([](TiledMap& m) { m.rest = R"("orientation":"orthogonal")"; }), ""},
-        {"isometric", with([](TiledMap& m) { m.rest = R"("infinite":false,"orientation":"isometric")"; }), ""},
+        {"isometric", with([](TiledMap& m) { m.rest = R"("infinite":false,"orientation":"isometric")"; }),
+         "tile map '/maps/m.json' refused: isometric maps are not read; only orthogonal ones are", true},
+        {"base64 layer data",
+         [] {
+             std::string text = Small().Json();
+             const size_t data = text.find("\"data\":[");
+             return text.replace(data, text.find(']', data) - data + 1, R"("data":"AQAAAAEAAAA=","encoding":"base64")");
+         }(),
+         "tile map '/maps/m.json' refused: layer 'ground': base64-encoded layers are not read; save the map with "
+         "CSV/array layer data",
+         true},
+        {"compressed layer data",
+         [] {
+             std::string text = Small().Json();
+             const size_t data = text.find("\"data\":[");
+             return text.replace(data, text.find(']', data) - data + 1,
+                                 R"("data":"eJxjZGBgAAAABQAB","encoding":"base64","compression":"zlib")");
+         }(),
+         "tile map '/maps/m.json' refused: layer 'ground': base64-encoded layers are not read", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         Testing::CheckCapture capture;
         EXPECT_FALSE(Load(row.text));
+        if (row.refusal) {
+            EXPECT_EQ(capture.Count(row.error), 1) << capture.Text();
+            EXPECT_EQ(capture.Count("loadFromStream FAILED"), 0) << capture.Text();
+            EXPECT_EQ(Testing::LocatedErrors(capture.Text()), 1u) << capture.Text();
+            CTilemapBufferMgr::GetInstance().ReleaseUnused(true);
+            continue;
+        }
         EXPECT_EQ(capture.Count(kCacheFailure), 1) << capture.Text();
         EXPECT_EQ(Testing::LocatedErrors(capture.Text()), row.error.empty() ? 1u : 2u) << capture.Text();
         if (!row.error.empty()) {
@@ -163,17 +194,10 @@ TEST_F(TilemapLoadTest, MapsOutsideTheFormatAreRefusedWithTheirReason)
         EXPECT_TRUE(CTilemapBufferMgr::GetInstance().GetPool().pool.empty());
     }
 
-    // An external tile set names its file instead of an image; layer data may be encoded.
+    // An external tile set names its file instead of an image.
     for (const std::string& text :
          {std::string(R"({"width":4,"height":3,"tilewidth":32,"tileheight":32,"infinite":false,)"
-                      R"("orientation":"orthogonal","tilesets":[{"firstgid":1,"source":"t.tsx"}],"layers":[]})"),
-          [] {
-              TiledMap map = Small();
-              std::string text = map.Json();
-              const size_t data = text.find("\"data\":[");
-              text.replace(data, text.find(']', data) - data + 1, R"("data":"AQAAAAEAAAA=","encoding":"base64")");
-              return text;
-          }()}) {
+                      R"("orientation":"orthogonal","tilesets":[{"firstgid":1,"source":"t.tsx"}],"layers":[]})")}) {
         Testing::CheckCapture capture;
         EXPECT_FALSE(Load(text));
         EXPECT_EQ(capture.Count(kCacheFailure), 1) << capture.Text();
@@ -289,16 +313,23 @@ TEST_F(TilemapLoadTest, HostileMapsAreRefusedBeforeTheyCostMemory)
             EXPECT_NE(errors.find(error), std::string::npos) << errors;
         }
     }
-    // A file above 64 MiB is refused before it is parsed.
-    {
-        std::string text = Small().Json();
-        text.append(65u * 1024 * 1024 - text.size(), ' ');
+    // A file above 64 MiB is refused by its size before a byte of it is read (sparse files: a
+    // few bytes on disk).
+    for (const auto& [size, error] : {std::pair{(std::uint64_t{64} << 20) + 1, "67108865 bytes"},
+                                      std::pair{std::uint64_t{40} << 30, "42949672960 bytes"}}) {
+        CStreamLoadMgr::GetInstance().ReleaseUnused(true);
+        CTilemapBufferMgr::GetInstance().ReleaseUnused(true);
+        game.WriteSparse("Data/Maps/big.json", Small().Json(), size);
+        const std::int64_t peakBefore = Testing::PeakResidentKb();
         Testing::CheckCapture capture;
-        EXPECT_FALSE(Load(text, "big.json"));
+        EXPECT_FALSE(CTilemapBufferMgr::GetInstance().GetResource(NFilepath(L"Maps/big.json"), StreamLifetime::temporary));
+        EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "the file was read";
         const std::string errors = capture.Text();
         ASSERT_EQ(Testing::LocatedErrors(errors), 1u) << capture.Text();
-        EXPECT_NE(errors.find("/maps/big.json"), std::string::npos) << errors;
-        EXPECT_NE(errors.find("68157440 bytes"), std::string::npos) << errors;
+        EXPECT_NE(errors.find(std::string("failed to load: '/maps/big.json': it holds ") + error +
+                              ", past the 64 MiB a tile map may be"),
+                  std::string::npos)
+            << errors;
     }
     // A tile set above the game's top folder is refused by the file layer.
     {

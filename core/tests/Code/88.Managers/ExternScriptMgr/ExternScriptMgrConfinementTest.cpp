@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/PeakMemory.h"
 #include "Support/ScriptHost.h"
 #include "Support/TempGameDir.h"
 
@@ -378,7 +380,8 @@ TEST(ExternScriptMgrConfinement, LuaChangesFilesOnlyInItsOwnFolder)
 
 // Scripts have no standard input, and Lua opens regular files only: a pipe, a socket or the
 // player's terminal never holds a run up.
-TEST(ExternScriptMgrConfinement, NoStandardInputAndOnlyRegularFiles)
+// Files Lua reads whole are judged by their size first: sparse files of gigabytes cost nothing.
+TEST(ExternScriptMgrConfinement, NoStandardInputAndOnlyRegularFilesWithinLuasMemory)
 {
     // The standard input holds a line: read by a script, it would be seen, not waited for.
     struct TypedInput {
@@ -427,12 +430,18 @@ TEST(ExternScriptMgrConfinement, NoStandardInputAndOnlyRegularFiles)
         {L"io.open('ScriptFiles/pipe', 'w')", "io.open: 'ScriptFiles/pipe' is not a regular file; refused"},
         {L"io.open('ScriptFiles/pipe', 'a+')", "io.open: 'ScriptFiles/pipe' is not a regular file; refused"},
         {L"io.output('ScriptFiles/pipe')", "io.output: 'ScriptFiles/pipe' is not a regular file; refused"},
+        {L"dofile('huge.lua')", "dofile: 'huge.lua' holds 42949672960 bytes, past Lua's memory bound of 256 MiB; refused"},
+        {L"loadfile('past.lua')", "loadfile: 'past.lua' holds 268435457 bytes, past Lua's memory bound of 256 MiB; refused"},
+        {L"require('huge')", "require: './huge.lua' holds 42949672960 bytes, past Lua's memory bound of 256 MiB; refused"},
     };
     Testing::ScriptHost host;
     host.WriteFile("notes.txt", "from the game\n");
     const Testing::TempGameDir& game = host.engine.game;
     const Testing::TempGameDir& write = host.engine.user;
     ASSERT_EQ(::mkfifo(game.Full("pipe").c_str(), 0600), 0);
+    game.WriteSparse("huge.lua", "return 1\n", std::uint64_t{40} << 30);
+    game.WriteSparse("past.lua", "return 1\n", CExternScriptMgr::kDefaultMemoryBytes + 1);
+    const std::int64_t peakBefore = Testing::PeakResidentKb();
     write.MakeDir("ScriptFiles");
     ASSERT_EQ(::mkfifo(write.Full("ScriptFiles/pipe").c_str(), 0600), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -450,6 +459,7 @@ TEST(ExternScriptMgrConfinement, NoStandardInputAndOnlyRegularFiles)
         EXPECT_EQ(host.LogCount("next line"), 1);
     }
     ::close(sock);
+    EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "a refused file was read";
     char unread[16] = {};
     EXPECT_EQ(::read(0, unread, sizeof unread), 6);
     EXPECT_STREQ(unread, "typed\n");

@@ -271,6 +271,32 @@ TEST_F(LogMgrTest, EachKindIsWrittenWithItsPrefixAndVerboseNeverReachesTheFile)
     EXPECT_EQ(ErrorBoxes().size(), 2u);
 }
 
+// A run writes so much to the log at most: past it lines are dropped, after one notice, in the file
+// and the in-memory log alike; the developer's debugger output still has every line.
+TEST_F(LogMgrTest, PastItsBoundForARunTheLogDropsLinesAfterOneNotice)
+{
+    EXPECT_EQ(CLogMgr::kDefaultMaxRunBytes, std::uint64_t{64} << 20);
+    CLogMgr& log = Start(2);
+    log.LogActual(std::wstring(L"before the bound"), CLogMgr::normal, true);
+    const std::string header = NHelper::ws2s(log.GetLogText(false));
+    constexpr std::uint64_t kBound = 4096;
+    ASSERT_LT(header.size() + 1100, kBound);
+    log.SetMaxRunBytesForTests(kBound);
+    const std::wstring kilobyte(1000, L'k');
+    for (int i = 0; i < 20; ++i)
+        log.LogActual(fmt::format(L"line {} {}", i, kilobyte), i % 2 ? CLogMgr::error : CLogMgr::normal);
+    const std::string file = FinishAndReadFile();
+
+    const std::string notice = "(warning) the log reached its bound of 4096 bytes for one run; later lines are dropped\n";
+    EXPECT_EQ(Count(file, notice), 1) << file.size();
+    EXPECT_EQ(file.substr(file.size() - notice.size()), notice) << "the notice is the last line";
+    EXPECT_LE(file.size(), kBound + notice.size());
+    EXPECT_GT(file.size(), kBound - 1100) << "lines that fit are written";
+    EXPECT_EQ(Count(file, "line 19 "), 0);
+    EXPECT_EQ(NHelper::ws2s(log.GetLogText(true)), file);
+    EXPECT_EQ(Count(debugger.Text(), "line 19 "), 1);
+}
+
 TEST_F(LogMgrTest, WhileSkippingOnlyErrorsAreWrittenUnlessTheSettingsAskForAll)
 {
     struct Case {

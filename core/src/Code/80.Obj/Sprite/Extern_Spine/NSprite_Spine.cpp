@@ -64,7 +64,9 @@ std::shared_ptr<NStream> ReadFile(const std::wstring& script_path, std::wstring&
     resolved = path.GetFilepathFromTop();
     std::shared_ptr<NStream> stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(
         path, StreamLifetime::temporary, CStreamLoadMgr::GetPath::data_dir);
-    if (!stream)
+    if (!stream && !CStreamLoadMgr::LoadRefusal().empty())
+        ZAV_LOG_ERROR(L"file '{}' refused: {}", path.GetFilepathFromTop(), CStreamLoadMgr::LoadRefusal());
+    else if (!stream)
         ZAV_LOG_ERROR(L"filepath: {} does not exist", path.GetFilepathFromTop());
     return stream;
 }

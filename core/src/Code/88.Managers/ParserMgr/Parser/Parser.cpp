@@ -113,8 +113,10 @@ std::shared_ptr<Parser> Parser::Create(const std::wstring& customId, const NFile
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(filepath, StreamLifetime::temporary,
                                                                       CStreamLoadMgr::GetPath::data_dir);
     if (!stream) {
-        if (CStreamLoadMgr::Exists() &&
-            CStreamLoadMgr::GetInstance().IsEmptyFile(filepath, CStreamLoadMgr::GetPath::data_dir))
+        if (!CStreamLoadMgr::LoadRefusal().empty())
+            ZAV_LOG_ERROR(L"script: {} refused: {}", path, CStreamLoadMgr::LoadRefusal());
+        else if (CStreamLoadMgr::Exists() &&
+                 CStreamLoadMgr::GetInstance().IsEmptyFile(filepath, CStreamLoadMgr::GetPath::data_dir))
             ZAV_LOG_ERROR(L"script: {} is empty", path);
         else
             ZAV_LOG_ERROR(L"script: {} does not exist", path);

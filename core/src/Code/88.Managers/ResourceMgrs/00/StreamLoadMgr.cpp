@@ -3,6 +3,8 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 
 #include <array>
+#include <exception>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +127,8 @@ std::shared_ptr<NStream> CStreamLoadMgr::get_stream_from_cache(const NFilepath& 
 std::shared_ptr<NStream> CStreamLoadMgr::get_stream_createIfNone(const NFilepath& filepath, StreamLifetime lifetime,
                                                                  GetPath where)
 {
+    // A refusal seen after this call is this call's.
+    ClearLoadRefusal();
     if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
         return nullptr;
     const bool bypassed = IsStreamCacheBypassed(filepath.GetFilepathFromTop());
@@ -144,6 +148,8 @@ std::shared_ptr<NStream> CStreamLoadMgr::get_stream_overwriteIfExists(const NFil
                                                                       StreamLifetime lifetime, GetPath where,
                                                                       bool log)
 {
+    // A refusal seen after this call is this call's.
+    ClearLoadRefusal();
     if (filepath.GetFilepathFromTop().empty() || !IsContainedPath(filepath))
         return nullptr;
     auto stream = load_stream(filepath, where);
@@ -228,10 +234,18 @@ void CStreamLoadMgr::DumpStreamContent()
 
 namespace {
 
-// What a failed load adds when the file is there but empty, which the load cannot tell from missing.
-const wchar_t* EmptyFileNote(CStreamLoadMgr& loader, const NFilepath& filepath, CStreamLoadMgr::GetPath where)
+// The note of a load that ended with an exception: the load's own error, never the queue's.
+std::wstring ThrownNote(const std::exception_ptr& thrown)
 {
-    return loader.IsEmptyFile(filepath, where) ? L": the file is empty" : L"";
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return L": there was not memory enough to read it";
+    } catch (const std::exception& e) {
+        return L": it could not be read: " + NHelper::s2ws(e.what());
+    } catch (...) {
+        return L": it could not be read";
+    }
 }
 
 }  // namespace
@@ -262,14 +276,14 @@ CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(cons
                 callback();
             return TriggerResult::ready;
         }
-        ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, EmptyFileNote(*this, filepath, where));
+        ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, FailureNote(filepath, where));
         return TriggerResult::failed;
     }
 
     {
         std::lock_guard<std::mutex> lock(_loader_mutex);
-        if (_failed_paths.count(text)) {
-            ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, EmptyFileNote(*this, filepath, where));
+        if (const auto failed = _failed_paths.find(text); failed != _failed_paths.end()) {
+            ZAV_LOG_ERROR(L"failed to load: '{}'{}", text, failed->second);
             return TriggerResult::failed;
         }
         if (_loading_paths.count(text))
@@ -300,17 +314,30 @@ CStreamLoadMgr::TriggerResult CStreamLoadMgr::TriggerFetchResource_IfNeeded(cons
     job->callback = std::move(callback);
     std::function<void()> run = [this, job] {
         const std::wstring& path = job->filepath.GetFilepathFromTop();
-        if (get_stream_from_cache(job->filepath)) {
-            if (job->callback)
-                job->callback();
-        } else if (auto stream = load_stream(job->filepath, job->where)) {
-            ZAV_LOG(L"[TriggerFetchResource_IfNeeded] success. filepath: '{}'", path);
-            cache_stream_immediate(job->lifetime, std::move(stream), job->filepath, false);
-            if (job->callback)
-                job->callback();
-        } else {
+        // Whatever ends this load, an exception included, is this load's failure: the path stops
+        // loading and its command gets the one error.
+        std::optional<std::wstring> failure;
+        try {
+            if (get_stream_from_cache(job->filepath)) {
+                if (job->callback)
+                    job->callback();
+            } else if (auto stream = load_stream(job->filepath, job->where)) {
+                ZAV_LOG(L"[TriggerFetchResource_IfNeeded] success. filepath: '{}'", path);
+                cache_stream_immediate(job->lifetime, std::move(stream), job->filepath, false);
+                if (job->callback)
+                    job->callback();
+            } else {
+                failure = FailureNote(job->filepath, job->where);
+            }
+        } catch (...) {
+            failure = ThrownNote(std::current_exception());
+            // What was made of it is not kept half made.
+            std::lock_guard<std::recursive_mutex> lock(_stream_cache_mutex);
+            _stream_cache.erase(path);
+        }
+        if (failure) {
             std::lock_guard<std::mutex> lock(_loader_mutex);
-            _failed_paths.insert(path);
+            _failed_paths.insert_or_assign(path, std::move(*failure));
             // Not an error here: the command asks again on the core thread and gets the one error,
             // which names its script line.
             ZAV_LOG(L"[TriggerFetchResource_IfNeeded] FAILED. filepath:'{}'", path);

@@ -65,7 +65,18 @@ public:
     // One file as a stream, from the overlays, the catalogue or the loose files; empty when missing.
     virtual std::shared_ptr<NStream> load_stream(const NFilepath& filepath, GetPath where);
     // The whole file, or empty bytes (missing, unreadable, empty, or a path leaving the base folder).
-    virtual std::string read_string(const NFilepath& filepath, GetPath where);
+    // A file past maxBytes (without it: the bound of the path's reader, ReadBound) is not read.
+    // A file that is there but refused sets this thread's LoadRefusal.
+    virtual std::string read_string(const NFilepath& filepath, GetPath where,
+                                     std::optional<std::uint64_t> maxBytes = std::nullopt);
+    // Why the last load on this thread refused a file that is there ("it holds 42949672960 bytes,
+    // past the 256 MiB a picture may be", "too many levels of links"); empty when none was.
+    // Each load_stream starts it anew.
+    static const std::wstring& LoadRefusal();
+    static void ClearLoadRefusal();
+    // What an error about a failed load of the path adds, after the path: ": " and the refusal of
+    // the last load on this thread, ": the file is empty", or nothing. Logs nothing.
+    std::wstring FailureNote(const NFilepath& filepath, GetPath where);
     // True when a file a load of the path reads is there but holds no bytes: the load gives nothing
     // for it as for a missing file, and the author is told which. Logs nothing.
     bool IsEmptyFile(const NFilepath& filepath, GetPath where);
@@ -196,7 +207,8 @@ private:
     // Guards _loading_paths and _failed_paths; taken after _stream_cache_mutex when both are needed.
     std::mutex _loader_mutex;
     std::unordered_set<std::wstring> _loading_paths;
-    std::unordered_set<std::wstring> _failed_paths;
+    // Each with what the error of its failure adds (FailureNote, taken on the loader's thread).
+    std::unordered_map<std::wstring, std::wstring> _failed_paths;
 
     // Last, so it is gone before anything its jobs touch.
     CoreUtility::ConcurrentJobQueue _concurrent_queue;

@@ -3,12 +3,15 @@
 // case-insensitively.
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 #include "Platform/Fs.h"
@@ -50,7 +53,40 @@ void ReportLinkOutside(CStreamLoadMgr::GetPath where, const std::string& relativ
     ZAV_LOG_ERROR(L"'{}' leads outside the {}; refused", NHelper::s2ws(relative), folder);
 }
 
+thread_local std::wstring t_refusal;
+
+// Why the file layer refused a file that is there, or nothing for a file that is not.
+std::wstring RefusalOf(const ReadBound& bound)
+{
+    switch (Fs::LastFailure()) {
+    case Fs::Failure::none:
+    case Fs::Failure::missing:
+    case Fs::Failure::outside:
+        return {};
+    case Fs::Failure::too_large:
+        return bound.Refusal(Fs::LastFileSize());
+    case Fs::Failure::not_a_file:
+        return Fs::LastError() == EISDIR ? L"it is a folder" : L"it is not a regular file";
+    case Fs::Failure::other:
+        break;
+    }
+    if (Fs::LastError() == ELOOP)
+        return L"too many levels of links";
+    return L"it cannot be read: " + NHelper::s2ws(std::strerror(Fs::LastError()));
+}
+
 }  // namespace
+
+const std::wstring& CStreamLoadMgr::LoadRefusal() { return t_refusal; }
+
+void CStreamLoadMgr::ClearLoadRefusal() { t_refusal.clear(); }
+
+std::wstring CStreamLoadMgr::FailureNote(const NFilepath& filepath, GetPath where)
+{
+    if (!t_refusal.empty())
+        return L": " + t_refusal;
+    return IsEmptyFile(filepath, where) ? L": the file is empty" : L"";
+}
 
 bool CStreamLoadMgr::IsContainedPath(const NFilepath& filepath)
 {
@@ -74,7 +110,8 @@ std::wstring CStreamLoadMgr::get_filepath_prefix(GetPath where)
     return {};
 }
 
-std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where)
+std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where,
+                                        std::optional<std::uint64_t> maxBytes)
 {
     if (filepath.GetFilepathFromTop().empty())
         return {};
@@ -82,9 +119,13 @@ std::string CStreamLoadMgr::read_string(const NFilepath& filepath, GetPath where
     if (!relative)
         return {};
     const auto [base, below] = Rooted(*this, where, std::move(*relative));
-    std::optional<std::string> bytes = Fs::ReadFile(base, below);
+    ReadBound bound = ReadBound::For(filepath.GetFilepathFromTop());
+    if (maxBytes)
+        bound.bytes = *maxBytes;
+    std::optional<std::string> bytes = Fs::ReadFile(base, below, bound.bytes);
     if (!bytes) {
         ReportLinkOutside(where, below);
+        t_refusal = RefusalOf(bound);
         return {};
     }
     return std::move(*bytes);
@@ -108,7 +149,8 @@ bool CStreamLoadMgr::IsEmptyFile(const NFilepath& filepath, GetPath where)
         if (!Fs::Contain(NHelper::ws2s(below)))
             continue;
         const auto [root, rooted] = Rooted(*this, base, NHelper::ws2s(below));
-        const std::optional<std::string> bytes = Fs::ReadFile(root, rooted);
+        // Only whether it is empty: one byte is enough to tell.
+        const std::optional<std::string> bytes = Fs::ReadFile(root, rooted, 1);
         if (bytes && bytes->empty())
             return true;
     }

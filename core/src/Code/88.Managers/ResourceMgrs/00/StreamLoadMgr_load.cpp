@@ -12,6 +12,7 @@
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
@@ -44,6 +45,7 @@ void CStreamLoadMgr::DetectDataLayout()
 std::shared_ptr<NStream> CStreamLoadMgr::load_stream(const NFilepath& filepath, GetPath where)
 {
     LogClockPassed timer(fmt::format(L"load_stream. filepath: {}", filepath.GetFilepathFromTop()), 0.0f);
+    ClearLoadRefusal();
 
     if (where == GetPath::write_dir)
         return LoadLooseStream(filepath, where);
@@ -54,13 +56,18 @@ std::shared_ptr<NStream> CStreamLoadMgr::load_stream(const NFilepath& filepath, 
     // Only game data has overlays and packages; the read directory is read as it is.
     if (where == GetPath::data_dir) {
         std::string modBytes = read_string(NFilepath(kModFolder + filepath.relative_path_from_zav_top()),
-                                           GetPath::read_dir);
+                                           GetPath::read_dir, ReadBound::For(filepath.GetFilepathFromTop()).bytes);
         if (!modBytes.empty())
             return MakeStream(filepath, std::move(modBytes), kModFolder);
+        // A mod's file that is there but refused is not replaced by the game's own without a word.
+        if (!LoadRefusal().empty())
+            return {};
 
         if (data_layout == DataLayout::scrambled_files) {
             if (auto packaged = LoadPackagedStream(filepath, where))
                 return packaged;
+            if (!LoadRefusal().empty())
+                return {};
         }
     }
     return LoadLooseStream(filepath, where);
@@ -83,7 +90,9 @@ std::shared_ptr<NStream> CStreamLoadMgr::LoadPackagedStream(const NFilepath& fil
 
     const std::wstring storedName = NHelper::s2ws(member->get_ref<const std::string&>());
     const std::wstring source = storedName.find(kPatchFolder) != std::wstring::npos ? kPatchFolder : L"";
-    std::string bytes = read_string(NFilepath(storedName), GetPath::read_dir);
+    // The stored name says nothing of the reader: the bound is the game path's.
+    std::string bytes =
+        read_string(NFilepath(storedName), GetPath::read_dir, ReadBound::For(filepath.GetFilepathFromTop()).bytes);
     if (bytes.empty())
         return {};
     ScrambleBuffer(bytes, CEncryptionMgr::stored_file_scramble_limit, GetScrambleKey());
@@ -102,12 +111,13 @@ std::shared_ptr<NStream> CStreamLoadMgr::LoadLooseStream(const NFilepath& filepa
         break;
     case GetPath::data_dir: {
         const NFilepath patched(kPatchFolder + filepath.relative_path_from_zav_top());
-        bytes = read_string(patched, GetPath::read_dir);
-        if (bytes.empty())
-            bytes = read_string(patched, GetPath::data_dir);
+        const std::uint64_t bound = ReadBound::For(filepath.GetFilepathFromTop()).bytes;
+        bytes = read_string(patched, GetPath::read_dir, bound);
+        if (bytes.empty() && LoadRefusal().empty())
+            bytes = read_string(patched, GetPath::data_dir, bound);
         if (!bytes.empty())
             source = kPatchFolder;
-        else
+        else if (LoadRefusal().empty())
             bytes = read_string(filepath, GetPath::data_dir);
         break;
     }

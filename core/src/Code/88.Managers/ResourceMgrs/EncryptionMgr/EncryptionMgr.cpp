@@ -51,6 +51,8 @@ bool ScrambleBuffer(std::string& data, int limit, std::string_view key)
 namespace {
 
 constexpr int kArchiveScrambleLimit = 100;
+// An archive holds many files; it is held whole while it is scrambled.
+constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{2} << 30;
 
 }  // namespace
 
@@ -66,7 +68,7 @@ std::pair<std::string, std::string> CEncryptionMgr::FolderAndName(const std::wst
 bool CEncryptionMgr::encrypt_archive(const std::wstring& filepath)
 {
     const auto [folder, name] = FolderAndName(filepath);
-    std::optional<std::string> data = Fs::ReadFile(folder, name);
+    std::optional<std::string> data = Fs::ReadFile(folder, name, kMaxArchiveBytes);
     if (!data || data->empty()) {
         ZAV_LOG_ERROR(L"could not load file: {}", filepath);
         return false;
@@ -83,7 +85,7 @@ bool CEncryptionMgr::encrypt_archive(const std::wstring& filepath)
 std::optional<std::string> CEncryptionMgr::decrypt_archive(const std::wstring& filepath)
 {
     const auto [folder, name] = FolderAndName(filepath);
-    std::optional<std::string> data = Fs::ReadFile(folder, name);
+    std::optional<std::string> data = Fs::ReadFile(folder, name, kMaxArchiveBytes);
     if (!data || data->empty()) {
         ZAV_LOG_ERROR(L"could not load file: {}", filepath);
         return std::nullopt;

@@ -15,6 +15,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/NStream.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Platform/Fs.h"
 
 namespace zav {
@@ -336,7 +337,9 @@ bool CEncryptionMgr::copy_excluded_file(const std::wstring& target, const std::w
         return true;
 
     const auto [sourceFolder, sourceName] = FolderAndName(source);
-    const std::optional<std::string> data = Fs::ReadFile(sourceFolder, sourceName);
+    // Packed no larger than the game's reader of it takes.
+    const std::optional<std::string> data =
+        Fs::ReadFile(sourceFolder, sourceName, ReadBound::For(NHelper::s2ws(sourceName)).bytes);
     if (!data) {
         ZAV_LOG_ERROR("could not read file: '{}'", sourceFolder + sourceName);
         return false;
@@ -367,7 +370,8 @@ bool CEncryptionMgr::write_encrypted_file(const std::wstring& target, const std:
         ZAV_LOG_ERROR("could not read the size of file: '{}'", sourcePath);
         return false;
     }
-    std::optional<std::string> data = Fs::ReadFile(sourceFolder, sourceName);
+    std::optional<std::string> data =
+        Fs::ReadFile(sourceFolder, sourceName, ReadBound::For(NHelper::s2ws(sourceName)).bytes);
     // A file that changed while it was read would be stored torn.
     if (!data || data->size() != size) {
         ZAV_LOG_ERROR("could not read file: '{}'", sourcePath);

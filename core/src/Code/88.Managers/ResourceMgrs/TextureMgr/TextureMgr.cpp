@@ -98,7 +98,9 @@ std::shared_ptr<Texture> CTextureMgr::CreateZavTexture(const NFilepath& filepath
     if (CStreamLoadMgr::Exists())
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(filepath, lifetime, BaseFor(filepath));
     if (!stream) {
-        ZAV_LOG_ERROR(L"[CTextureMgr::getNewResource] loadFromStream FAILED. filepath:{}", filepath.GetFilepathFromTop());
+        ZAV_LOG_ERROR(L"[CTextureMgr::getNewResource] loadFromStream FAILED. filepath:{}{}", filepath.GetFilepathFromTop(),
+                      CStreamLoadMgr::Exists() ? CStreamLoadMgr::GetInstance().FailureNote(filepath, BaseFor(filepath))
+                                               : std::wstring());
         return nullptr;
     }
     if (!DecodeOnce(filepath.GetFilepathFromTop(), stream, *texture, L""))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Support/GlContext.h"
 #include "Support/HostRenderers.h"
 #include "Support/LineTrackFixture.h"
+#include "Support/PeakMemory.h"
 #include "Support/ScriptHost.h"
 #include "Support/SkeletonBinaryWriter.h"
 #include "Platform/Console.h"
@@ -89,6 +91,11 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
     game.game.Write("Data/Images/json/bar.skel", Testing::BarSkeleton().dump());
     game.game.Write("Data/Images/text.skel", Testing::BarSkeleton().dump());
     game.game.Write("Data/Images/nopage.atlas", "gone.png\nsize: 40,8\nbar\n  bounds: 0,0,40,8\n");
+    // Sparse: judged by their size, never read.
+    game.game.WriteSparse("Data/Images/huge.json", "{", std::uint64_t{40} << 30);
+    game.game.WriteSparse("Data/Images/past.json", "{", (std::uint64_t{16} << 20) + 1);
+    game.game.WriteSparse("Data/Images/past.atlas", "bar.png\n", (std::uint64_t{16} << 20) + 1);
+    const std::int64_t peakBefore = Testing::PeakResidentKb();
     const struct {
         const char* name;
         const wchar_t* skeleton;
@@ -112,6 +119,12 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         {"a JSON text under a binary name", L"text.skel", L"bar.atlas", L"swing", false,
          "skeleton data: /images/text.skel could not be loaded: it holds JSON text, not a binary skeleton; a JSON "
          "export is read from a path that contains \"json\"\n"},
+        {"a skeleton of 40 GB", L"huge.json", L"bar.atlas", L"swing", false,
+         "file '/images/huge.json' refused: it holds 42949672960 bytes, past the 16 MiB a skeleton may be\n"},
+        {"a skeleton just past 16 MiB", L"past.json", L"bar.atlas", L"swing", false,
+         "file '/images/past.json' refused: it holds 16777217 bytes, past the 16 MiB a skeleton may be\n"},
+        {"an atlas just past 16 MiB", L"bar.json", L"past.atlas", L"swing", false,
+         "file '/images/past.atlas' refused: it holds 16777217 bytes, past the 16 MiB an atlas may be\n"},
         {"unknown animation", L"bar.json", L"bar.atlas", L"nope", false, "animation: nope does not exist\n"},
         {"empty animation", L"bar.json", L"bar.atlas", L"", false, ""},
     };
@@ -132,6 +145,7 @@ TEST_F(NSprite_SpineTest, CreateMakesAPosedObjectOrLogsOneReasonAndMakesNothing)
         // Posed for the first draw: the bar's bone has its world transform, y down.
         EXPECT_FLOAT_EQ(spine->GetSkeleton()->bones[0].d, -1.0f);
     }
+    EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "a refused file was read";
 
     // A page image that does not load, or whose name climbs out of the game: the object is made
     // and adds no message of its own.

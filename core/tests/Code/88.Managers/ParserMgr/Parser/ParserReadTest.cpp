@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -14,8 +16,10 @@
 #include "Code/88.Managers/CommandMgr/CommandTable.h"
 #include "Code/88.Managers/ObjMgr/ObjMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Support/LogCapture.h"
 #include "Support/ParserGame.h"
+#include "Support/PeakMemory.h"
 
 namespace zav {
 namespace {
@@ -270,6 +274,19 @@ TEST_F(ParserReadTest, ScriptFilesThatCannotRun)
     EXPECT_EQ(Parser::Create(L"bad", NFilepath(L"Scripts/bad.txt"), ScriptType::MAIN_STACK_SCRIPT), nullptr);
     EXPECT_EQ(log.Count("/scripts/bad.txt is not valid UTF-8 text (byte offset: 10)"), 1);
     EXPECT_EQ(log.Count("invalid_string"), 0);
+
+    // Judged by its size before a byte is read (sparse files).
+    for (const auto& [size, said] : {std::pair{std::uint64_t{40} << 30, "42949672960"},
+                                     std::pair{ReadBound::kScriptBytes + 1, "33554433"}}) {
+        game.game.WriteSparse("Data/Scripts/huge.txt", "log a\n", size);
+        const std::int64_t peakBefore = Testing::PeakResidentKb();
+        EXPECT_EQ(Parser::Create(L"huge", NFilepath(L"Scripts/huge.txt"), ScriptType::MAIN_STACK_SCRIPT), nullptr);
+        EXPECT_LT(Testing::PeakResidentKb() - peakBefore, 64 * 1024) << "the file was read";
+        EXPECT_EQ(log.Count(std::string("script: /scripts/huge.txt refused: it holds ") + said +
+                            " bytes, past the 32 MiB a script may be"),
+                  1)
+            << log.Text();
+    }
 }
 
 TEST_F(ParserReadTest, ScriptFileOpensWithItsPathAndSource)

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -420,6 +423,40 @@ TEST_F(FetchTest, AMissingFileFailsOnceItsJobHasRun)
     mgr.ReleaseUnused(false);
     EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(missing, {}), TriggerResult::pending);
     EXPECT_TRUE(WaitUntilIdle(mgr));
+}
+
+// A job that ends in any way, by an exception too, is that load's failure: the loader goes idle and
+// the command that asks again gets the one error, with the reason.
+TEST_F(FetchTest, AJobThatFailsInAnyWayIsThatLoadsOneError)
+{
+    game.Write("Data/Images/thrown.png", "t");
+    game.Write("Data/Images/odd.png", "o");
+    game.WriteSparse("Data/Images/huge.png", "h", std::uint64_t{40} << 30);
+    ScopedStreamLoadMgr loader(game.WPath(), write.WPath());
+    ASSERT_TRUE(loader.Initialised());
+    CStreamLoadMgr& mgr = loader.Get();
+    const struct {
+        const wchar_t* path;
+        std::function<void()> callback;
+        const char* error;
+    } rows[] = {
+        {L"Images/thrown.png", [] { throw std::bad_alloc(); },
+         "failed to load: '/images/thrown.png': there was not memory enough to read it"},
+        {L"Images/odd.png", [] { throw 7; }, "failed to load: '/images/odd.png': it could not be read"},
+        {L"Images/huge.png", [] {},
+         "failed to load: '/images/huge.png': it holds 42949672960 bytes, past the 256 MiB a picture may be"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(NHelper::ws2s(row.path));
+        const NFilepath path(row.path);
+        std::function<void()> callback = row.callback;
+        EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(path, std::move(callback)), TriggerResult::pending);
+        ASSERT_TRUE(WaitUntilIdle(mgr)) << "the path is still loading";
+        EXPECT_FALSE(mgr.get_stream_from_cache(path));
+        EXPECT_EQ(mgr.TriggerFetchResource_IfNeeded(path, {}), TriggerResult::failed);
+        EXPECT_EQ(log.Count(row.error), 1) << log.Text();
+    }
+    EXPECT_EQ(log.Count("job threw"), 0) << log.Text();
 }
 
 TEST_F(FetchTest, OneJobPerPathAndCallbacksRunOnTheWorker)

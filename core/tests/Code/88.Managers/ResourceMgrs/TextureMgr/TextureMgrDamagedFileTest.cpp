@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +17,7 @@
 
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/Transform.h"
+#include "Code/88.Managers/ResourceMgrs/00/ReadBound.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
@@ -73,6 +77,18 @@ std::string Garbled(std::string bytes, size_t from)
 }
 
 std::string Half(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+
+// count links, each naming the next, the last naming a picture beside them.
+void MakeLinkChain(const std::string& path, int count, const std::string& picture)
+{
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    ::close(::open((folder + picture).c_str(), O_CREAT | O_WRONLY, 0644));
+    for (int i = 0; i < count; ++i) {
+        const std::string name = i == 0 ? path : path + "." + std::to_string(i);
+        const std::string next = i + 1 == count ? picture : path.substr(folder.size()) + "." + std::to_string(i + 1);
+        ASSERT_EQ(::symlink(next.c_str(), name.c_str()), 0) << name;
+    }
+}
 
 long PeakRssKb()
 {
@@ -163,6 +179,22 @@ TEST(TextureMgrDamagedFile, EachDamagedOrOversizedImageGivesOneErrorAndTheNextIm
         {"wide.png", widePng, "image unreadable: '/images/wide.png': too large"},
         // The PNG reader reads the missing header as zeros.
         {"signature.png", png.substr(0, 16), "image unreadable: '/images/signature.png': 1/2/4/8/16-bit only"},
+        // Judged by their size before a byte is read: a few hundred bytes on disk, gigabytes claimed.
+        {"sparse40g.png", png,
+         "failed to load: '/images/sparse40g.png': it holds 42949672960 bytes, past the 256 MiB a picture may be",
+         std::uint64_t{40} << 30},
+        {"justpast.png", png,
+         "failed to load: '/images/justpast.png': it holds 268435457 bytes, past the 256 MiB a picture may be",
+         ReadBound::kPictureBytes + 1},
+        {"pipe.png", "", "failed to load: '/images/pipe.png': it is not a regular file", 0,
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"links41.png", "", "failed to load: '/images/links41.png': too many levels of links", 0,
+         [](const std::string& path) { MakeLinkChain(path, 41, "end41.png"); }},
+        {"loop.png", "", "failed to load: '/images/loop.png': too many levels of links", 0,
+         [](const std::string& path) {
+             ASSERT_EQ(::symlink("loop2.png", path.c_str()), 0);
+             ASSERT_EQ(::symlink("loop.png", (path.substr(0, path.size() - 8) + "loop2.png").c_str()), 0);
+         }},
     };
 
     Testing::ScriptHost host;
