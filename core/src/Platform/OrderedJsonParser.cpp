@@ -1,9 +1,10 @@
 #include "Platform/OrderedJsonParser.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Objects up to this many keys find a repeated key by a scan; past it by an index of hashes.
+// Objects up to this many keys find a repeated key by a scan; past it by a table of hashes.
 constexpr std::size_t kScannedKeys = 16;
 
 // Builds the document from the parser's events, as nlohmann's own builder does but for the lookup.
@@ -63,23 +64,21 @@ public:
         Open& open = _open.back();
         // The map's own lookups scan; its vector is read by place.
         auto& members = static_cast<Json::object_t::Container&>(open.value->get_ref<Json::object_t&>());
-        const std::size_t hash = std::hash<std::string>{}(name);
         if (members.size() < kScannedKeys) {
             for (auto& member : members)
                 if (member.first == name)
                     return at(member.second);
-        } else {
-            if (open.keys.empty())
-                for (std::size_t i = 0; i < members.size(); ++i)
-                    open.keys.emplace(std::hash<std::string>{}(members[i].first), i);
-            const auto [first, last] = open.keys.equal_range(hash);
-            for (auto it = first; it != last; ++it)
-                if (members[it->second].first == name)
-                    return at(members[it->second].second);
+            members.emplace_back(std::move(name), nullptr);
+            return at(members.back().second);
         }
+        const std::size_t hash = std::hash<std::string>{}(name);
+        if ((members.size() + 1) * 2 > open.slots.size())
+            Rehash(open, members);
+        const std::size_t slot = Probe(open, members, name, hash);
+        if (open.slots[slot] != 0)
+            return at(members[Place(open.slots[slot])].second);
+        open.slots[slot] = Tag(hash) | (members.size() + 1);
         members.emplace_back(std::move(name), nullptr);
-        if (!open.keys.empty())
-            open.keys.emplace(hash, members.size() - 1);
         return at(members.back().second);
     }
 
@@ -90,11 +89,38 @@ public:
     }
 
 private:
+    using Members = Json::object_t::Container;
+
     struct Open {
         Json* value;
-        // Hash of a key to its place; filled once the object outgrows a scan.
-        std::unordered_multimap<std::size_t, std::size_t> keys;
+        // Once the object outgrows a scan, an open-addressed table of its keys: the high half of a
+        // slot holds the key's hash, the low half its place plus one; 0 is empty.
+        std::vector<std::uint64_t> slots;
     };
+
+    static std::uint64_t Tag(std::size_t hash) { return static_cast<std::uint64_t>(hash) & ~0xFFFFFFFFull; }
+    static std::size_t Place(std::uint64_t slot) { return static_cast<std::size_t>(slot & 0xFFFFFFFFull) - 1; }
+
+    // The slot holding the key, or the empty one where it belongs.
+    static std::size_t Probe(const Open& open, const Members& members, const std::string& name, std::size_t hash)
+    {
+        const std::size_t mask = open.slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = open.slots[i];
+            if (slot == 0 || ((slot & ~0xFFFFFFFFull) == Tag(hash) && members[Place(slot)].first == name))
+                return i;
+        }
+    }
+
+    // Twice the slots (at least 64), every key placed again.
+    static void Rehash(Open& open, const Members& members)
+    {
+        open.slots.assign(std::max<std::size_t>(64, open.slots.size() * 2), 0);
+        for (std::size_t place = 0; place < members.size(); ++place) {
+            const std::size_t hash = std::hash<std::string>{}(members[place].first);
+            open.slots[Probe(open, members, members[place].first, hash)] = Tag(hash) | (place + 1);
+        }
+    }
 
     bool at(Json& element)
     {

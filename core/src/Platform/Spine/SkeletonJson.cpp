@@ -32,8 +32,18 @@ public:
     Reader(const Atlas* atlas, SkeletonData& data) : _atlas(atlas), _data(data) {}
 
     std::string error;
-    // Names this runtime does not know, each noted once.
+    // Names this runtime does not know, each noted once; past a thousand only counted, so a file
+    // of made-up names costs no more than reading them.
     std::set<std::string> skipped;
+    std::size_t skippedUnnoted = 0;
+
+    void skip(std::string name)
+    {
+        if (skipped.size() < 1000)
+            skipped.insert(std::move(name));
+        else if (skipped.count(name) == 0)
+            ++skippedUnnoted;
+    }
 
     bool read(const Json& root)
     {
@@ -809,7 +819,7 @@ private:
                 else if (key == "ik" || key == "transform" || key == "path" || key == "physics")
                     read = readConstraintTimelines(key, value, *animation, where);
                 else
-                    skipped.insert(key + " timelines");
+                    skip(key + " timelines");
                 if (!read)
                     return false;
             }
@@ -898,7 +908,7 @@ private:
                 const std::string at = where + ", " + what + " " + name + ", " + kind;
                 const std::optional<bool> done = read(kind, keys, timeline, at);
                 if (!done)
-                    skipped.insert(what + (" " + kind) + " timelines");
+                    skip(what + (" " + kind) + " timelines");
                 else if (!keep(*done, timeline, animation))
                     return false;
             }
@@ -1032,7 +1042,7 @@ private:
                         else if (kind == "sequence")
                             read = readSequenceKeys(keys, *attachment, timeline, at + ", sequence");
                         else {
-                            skipped.insert("attachment " + kind + " timelines");
+                            skip("attachment " + kind + " timelines");
                             continue;
                         }
                         if (!keep(read, timeline, animation))
@@ -1166,7 +1176,7 @@ private:
                                    number(json, "mixY", v[1], v[2], there);
                         });
                     } else {
-                        skipped.insert("path " + property + " timelines");
+                        skip("path " + property + " timelines");
                         continue;
                     }
                 } else {
@@ -1180,7 +1190,7 @@ private:
                         t.kind = static_cast<K>(static_cast<int>(K::physicsInertia) + (found - std::begin(kProperties)));
                         read = readValueKeys(keys, t, there, {{"value", 0}});
                     } else {
-                        skipped.insert("physics " + property + " timelines");
+                        skip("physics " + property + " timelines");
                         continue;
                     }
                 }
@@ -1292,8 +1302,8 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
                 break;
             list += (list.empty() ? "" : ", ") + item;
         }
-        if (reader.skipped.size() > kNamed)
-            list += " and " + std::to_string(reader.skipped.size() - kNamed) + " more";
+        if (reader.skipped.size() + reader.skippedUnnoted > kNamed)
+            list += " and " + std::to_string(reader.skipped.size() + reader.skippedUnnoted - kNamed) + " more";
         Console::Warning() << "skeleton: not read:" << list;
     }
     return data;
