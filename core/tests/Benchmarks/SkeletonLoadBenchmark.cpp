@@ -1,7 +1,9 @@
 // What a skeleton costs to read in each of its two forms: 100 bones in a tree, 100 slots showing
 // regions (every tenth a mesh, half of those weighted) and 40 animations of bezier-curved rotate,
 // translate and scale keys on 60 bones with colour keys on 4 slots, read from its JSON text and
-// from the same skeleton's binary bytes, both against the same atlas. It reports; it gates nothing.
+// from the same skeleton's binary bytes, both against the same atlas; and hostile texts at the 16 MiB
+// bound: one object of a million keys before a one-bone skeleton, and as many timeline kinds it
+// does not take on one bone (each named as not read). It reports; it gates nothing.
 //   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DZAVREN_TESTS=ON && cmake --build build-rel --target bench_skeleton_load
 //   ./build-rel/core/tests/bench_skeleton_load
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Spine/Atlas.h"
+#include "Platform/Spine/Limits.h"
 #include "Platform/Spine/SkeletonBinary.h"
 #include "Platform/Spine/SkeletonData.h"
 #include "Platform/Spine/SkeletonJson.h"
@@ -167,7 +170,47 @@ void BM_SkeletonLoadBinary(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(forms.bytes.size()));
 }
 
+// Keys k0, k1, … of `value` each, as many as fill the text to just under the bound with `before`
+// and `after` around them.
+std::string ManyKeys(const std::string& before, const std::string& value, const std::string& after)
+{
+    std::string text = before;
+    text.reserve(Spine::kMaxTextBytes);
+    for (int i = 0; text.size() + after.size() + 32 < Spine::kMaxTextBytes; ++i)
+        text.append(i == 0 ? "\"k" : ",\"k").append(std::to_string(i)).append("\":").append(value);
+    return text + after;
+}
+
+void ReadHostile(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        Spine::SkeletonJson reader(Shared().atlas.get());
+        const auto data = reader.readSkeletonData(text);
+        if (!data) {
+            state.SkipWithError(reader.getError().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_SkeletonLoadJsonOfManyKeys(benchmark::State& state)
+{
+    static const std::string text = ManyKeys(R"({"x":{)", "0", R"(},"skeleton":{"spine":"4.2"},"bones":[{"name":"root"}]})");
+    ReadHostile(state, text);
+}
+
+void BM_SkeletonLoadJsonOfManyTimelineKinds(benchmark::State& state)
+{
+    static const std::string text =
+        ManyKeys(R"({"bones":[{"name":"root"}],"animations":{"a":{"bones":{"root":{)", "[]", "}}}}}");
+    ReadHostile(state, text);
+}
+
 BENCHMARK(BM_SkeletonLoadJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonLoadJsonOfManyKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonLoadJsonOfManyTimelineKinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonLoadBinary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -68,7 +68,10 @@ CommandResult ShaderOnObjects(const ParseInfo& info, bool add)
         // A '.' line puts the parser into WAIT_CMDFIN with its first effect: only that one holds it.
         const std::shared_ptr<NShader> effect = NShader_UserCustom::Create(
             obj, name, tail.vars, tail.duration_ms, CTweenHelper::IsParserWaitingOnSync());
-        // A missing effect is logged by the component and leaves the list as it was.
+        // A file that fails has said why, once: every object would fail on it alike. The list
+        // stays as it was.
+        if (!effect)
+            break;
         if (add)
             shaders->AddShader(effect);
         else
@@ -123,10 +126,9 @@ CommandResult Execute_shaderEffectAuto(const ParseInfo& info)
         return *fetching;
     // The automatic effect belongs to no object and never holds the script.
     std::shared_ptr<NShader> effect = NShader_UserCustom::Create(nullptr, name, tail.vars, tail.duration_ms, false);
-    if (!effect) {
-        ZAV_LOG_ERROR(L"Execute_shaderEffectAuto failed");
+    // Its file's error is logged where it failed.
+    if (!effect)
         return CommandResult::failure_error_handled;
-    }
     vars.shader_auto_applied.setCurVal(SysVars::AutoShader{layer_min, layer_max, std::move(effect)});
     return CommandResult::success;
 }

@@ -425,6 +425,8 @@ private:
             // As in the JSON form, a skin named "default" is the default skin.
             std::size_t s = 0;
             if (skin_name != "default") {
+                if ((_data.skins.size() + 1) * _data.slots.size() > kMaxSkinSlots)
+                    return fail("more than " + std::to_string(kMaxSkinSlots) + " slots in all skins");
                 s = _data.skins.size();
                 _data.skins.push_back({skin_name, {}, {}, {}});
                 _data.skins.back().attachments.resize(_data.slots.size());
@@ -1127,6 +1129,11 @@ private:
             }
             if (!_in.ok() || moves.empty())
                 return;
+            _draw_order_slots += _data.slots.size();
+            if (_draw_order_slots > kMaxDrawOrderSlots) {
+                fail("draw orders of more than " + std::to_string(kMaxDrawOrderSlots) + " slots in all");
+                return;
+            }
             std::string why;
             key.drawOrder = _data.drawOrderFrom(moves, why);
             if (!why.empty())
@@ -1174,6 +1181,8 @@ private:
     // The file's skin list (the default skin only where the file has one) as indices of data.skins.
     std::vector<std::size_t> _skins;
     std::size_t _attachments = 0;
+    // Slots of every draw-order key read so far: each key holds a whole order.
+    std::size_t _draw_order_slots = 0;
     // Per event, whether it has audio: its keys then carry volume and balance.
     std::vector<bool> _eventAudio;
     std::string _animation;

@@ -12,6 +12,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/JsonNesting.h"
+#include "Platform/OrderedJsonParser.h"
 #include "Platform/Spine/Atlas.h"
 #include "Platform/Spine/Limits.h"
 #include "Platform/Spine/SkeletonData.h"
@@ -31,16 +32,27 @@ public:
     Reader(const Atlas* atlas, SkeletonData& data) : _atlas(atlas), _data(data) {}
 
     std::string error;
-    // Names this runtime does not know, each noted once.
+    // Names this runtime does not know, each noted once; past a thousand only counted, so a file
+    // of made-up names costs no more than reading them.
     std::set<std::string> skipped;
+    std::size_t skippedUnnoted = 0;
+
+    void skip(std::string name)
+    {
+        if (skipped.size() < 1000)
+            skipped.insert(std::move(name));
+        else if (skipped.count(name) == 0)
+            ++skippedUnnoted;
+    }
 
     bool read(const Json& root)
     {
         if (!root.is_object())
             return fail("the document is not an object");
         return readHeader(root) && readBones(root) && readSlots(root) && readIk(root) && readTransforms(root) &&
-               readPaths(root) && readPhysics(root) && readSkins(root) && linkMeshes() && checkSetupAttachments() &&
-               readEvents(root) && readAnimations(root);
+               readPaths(root) && readPhysics(root) && indexConstraints() && readSkins(root) &&
+               (_skins = NamesOf(_data.skins), linkMeshes()) && checkSetupAttachments() && readEvents(root) &&
+               (_events = NamesOf(_data.events), readAnimations(root));
     }
 
 private:
@@ -484,6 +496,8 @@ private:
             // The default skin stays first, wherever the file lists it.
             std::size_t index = 0;
             if (name != "default") {
+                if ((_data.skins.size() + 1) * _data.slots.size() > kMaxSkinSlots)
+                    return fail("more than " + std::to_string(kMaxSkinSlots) + " slots in all skins");
                 index = _data.skins.size();
                 _data.skins.push_back({name, {}, {}, {}});
                 _data.skins.back().attachments.resize(_data.slots.size());
@@ -527,16 +541,41 @@ private:
 
     bool hasConstraint(const std::string& kind, const std::string& name) const
     {
-        const auto named = [&](const auto& list) {
-            return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.name == name; });
-        };
-        if (kind == "ik")
-            return named(_data.ikConstraints);
-        if (kind == "transform")
-            return named(_data.transformConstraints);
-        if (kind == "path")
-            return named(_data.pathConstraints);
-        return named(_data.physicsConstraints);
+        return constraintIndex(kind, name) >= 0;
+    }
+
+    bool indexConstraints()
+    {
+        _constraints[0] = NamesOf(_data.ikConstraints);
+        _constraints[1] = NamesOf(_data.transformConstraints);
+        _constraints[2] = NamesOf(_data.pathConstraints);
+        _constraints[3] = NamesOf(_data.physicsConstraints);
+        return true;
+    }
+
+    // Of the constraints of a kind ("ik", "transform", "path", "physics").
+    int constraintIndex(const std::string& kind, const std::string& name) const
+    {
+        const std::size_t of = kind == "ik" ? 0 : kind == "transform" ? 1 : kind == "path" ? 2 : 3;
+        return Find(_constraints[of], name);
+    }
+
+    using Names = std::unordered_map<std::string, int>;
+
+    // A list's names to their places; the first of a name wins, as a scan of the list would find.
+    template <typename Item>
+    static Names NamesOf(const std::vector<Item>& list)
+    {
+        Names names;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            names.emplace(list[i].name, static_cast<int>(i));
+        return names;
+    }
+
+    static int Find(const Names& names, const std::string& name)
+    {
+        const auto found = names.find(name);
+        return found == names.end() ? -1 : found->second;
     }
 
     // A sequence's frames, or else the one region the path names, from the atlas.
@@ -727,7 +766,7 @@ private:
     {
         for (const Link& link : _links) {
             const std::string where = "attachment " + link.name;
-            const int skin = _data.findSkin(link.parentSkin);
+            const int skin = Find(_skins, link.parentSkin);
             if (skin < 0)
                 return fail(where + ": skin " + link.parentSkin + " does not exist");
             std::string why;
@@ -780,7 +819,7 @@ private:
                 else if (key == "ik" || key == "transform" || key == "path" || key == "physics")
                     read = readConstraintTimelines(key, value, *animation, where);
                 else
-                    skipped.insert(key + " timelines");
+                    skip(key + " timelines");
                 if (!read)
                     return false;
             }
@@ -869,7 +908,7 @@ private:
                 const std::string at = where + ", " + what + " " + name + ", " + kind;
                 const std::optional<bool> done = read(kind, keys, timeline, at);
                 if (!done)
-                    skipped.insert(what + (" " + kind) + " timelines");
+                    skip(what + (" " + kind) + " timelines");
                 else if (!keep(*done, timeline, animation))
                     return false;
             }
@@ -979,7 +1018,7 @@ private:
         if (!skins.is_object())
             return fail(where + ": attachments is not an object");
         for (const auto& [skin_name, slots] : skins.items()) {
-            const int skin = _data.findSkin(skin_name);
+            const int skin = Find(_skins, skin_name);
             if (!namedObject(where, "skin", skin_name, skin, slots))
                 return false;
             for (const auto& [slot_name, attachments] : slots.items()) {
@@ -1003,7 +1042,7 @@ private:
                         else if (kind == "sequence")
                             read = readSequenceKeys(keys, *attachment, timeline, at + ", sequence");
                         else {
-                            skipped.insert("attachment " + kind + " timelines");
+                            skip("attachment " + kind + " timelines");
                             continue;
                         }
                         if (!keep(read, timeline, animation))
@@ -1062,10 +1101,10 @@ private:
             std::string name;
             if (!text(json, "name", name, at, true))
                 return false;
-            const auto found = std::find_if(_data.events.begin(), _data.events.end(),
-                                            [&](const EventData& e) { return e.name == name; });
-            if (found == _data.events.end())
+            const int index = Find(_events, name);
+            if (index < 0)
                 return fail(at + ": event " + name + " does not exist");
+            const auto found = _data.events.begin() + index;
             Event& e = key.event;
             e.data = &*found;
             e.time = key.time;
@@ -1086,21 +1125,7 @@ private:
         using K = Timeline::Kind;
         for (const auto& [name, value] : constraints.items()) {
             const std::string at = where + ", " + kind + " " + name;
-            int index = -1;
-            const auto find = [&](const auto& list) {
-                for (std::size_t i = 0; i < list.size(); ++i)
-                    if (list[i].name == name)
-                        return static_cast<int>(i);
-                return -1;
-            };
-            if (kind == "ik")
-                index = find(_data.ikConstraints);
-            else if (kind == "transform")
-                index = find(_data.transformConstraints);
-            else if (kind == "path")
-                index = find(_data.pathConstraints);
-            else
-                index = name.empty() ? -1 : find(_data.physicsConstraints);
+            const int index = kind == "physics" && name.empty() ? -1 : constraintIndex(kind, name);
             if (index < 0 && !(kind == "physics" && name.empty()))
                 return fail(at + ": the constraint does not exist");
             Timeline timeline;
@@ -1151,7 +1176,7 @@ private:
                                    number(json, "mixY", v[1], v[2], there);
                         });
                     } else {
-                        skipped.insert("path " + property + " timelines");
+                        skip("path " + property + " timelines");
                         continue;
                     }
                 } else {
@@ -1165,7 +1190,7 @@ private:
                         t.kind = static_cast<K>(static_cast<int>(K::physicsInertia) + (found - std::begin(kProperties)));
                         read = readValueKeys(keys, t, there, {{"value", 0}});
                     } else {
-                        skipped.insert("physics " + property + " timelines");
+                        skip("physics " + property + " timelines");
                         continue;
                     }
                 }
@@ -1200,6 +1225,9 @@ private:
                     return fail(at + ": slot " + slot_name + " does not exist");
                 moves.emplace_back(slot, by);
             }
+            _draw_order_slots += _data.slots.size();
+            if (_draw_order_slots > kMaxDrawOrderSlots)
+                return fail(at + ": draw orders of more than " + std::to_string(kMaxDrawOrderSlots) + " slots in all");
             std::string why;
             key.drawOrder = _data.drawOrderFrom(moves, why);
             return why.empty() || fail(at + ": " + why);
@@ -1223,6 +1251,10 @@ private:
     // Names to indices as read; the first of a name wins.
     std::unordered_map<std::string, int> _bones;
     std::unordered_map<std::string, int> _slots;
+    Names _skins, _events;
+    Names _constraints[4];
+    // Slots of every draw-order key read so far: each key holds a whole order.
+    std::size_t _draw_order_slots = 0;
     // Linked meshes waiting for their parents.
     struct Link {
         std::size_t skin;
@@ -1248,7 +1280,7 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
     }
     Json root;
     try {
-        root = Json::parse(json.begin(), json.end());
+        root = OrderedJsonParser::Parse(json);
     } catch (const Json::exception& error) {
         // The parser quotes what it stopped at, which need not be UTF-8.
         _error = "the text is not JSON: " + Utf8::Encode(Utf8::DecodeEscaped(error.what()));
@@ -1261,9 +1293,17 @@ std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
         return nullptr;
     }
     if (!reader.skipped.empty()) {
+        // A file of made-up keys names a few, not a line of megabytes.
+        constexpr std::size_t kNamed = 20;
         std::string list;
-        for (const std::string& item : reader.skipped)
+        std::size_t named = 0;
+        for (const std::string& item : reader.skipped) {
+            if (named++ == kNamed)
+                break;
             list += (list.empty() ? "" : ", ") + item;
+        }
+        if (reader.skipped.size() + reader.skippedUnnoted > kNamed)
+            list += " and " + std::to_string(reader.skipped.size() + reader.skippedUnnoted - kNamed) + " more";
         Console::Warning() << "skeleton: not read:" << list;
     }
     return data;

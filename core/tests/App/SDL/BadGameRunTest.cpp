@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "App/SDL/PlayerProcess.h"
+#include "Code/80.Obj/Sprite/Basic/SpineFiles.h"
+#include "Code/87.CmdHandlers/Effects/UserShaderFiles.h"
 #include "Code/88.Managers/ResourceMgrs/EncryptionMgr/EncryptionMgr.h"
 #include "Support/AudioFiles.h"
+#include "Platform/Spine/Limits.h"
 #include "Support/SampleGameFiles.h"
 #include "Support/ScopedEnv.h"
 
@@ -88,6 +91,26 @@ void WriteDamagedSampleMusic(TempGameDir& game, bool resealed)
     game.Write("Data/Scripts/start.txt", "bgm0 theme.ogg\nprobe_line\n");
 }
 
+// The bar skeleton (SpineFiles.h) after one object of keys k0, k1, … that fills it to just under the
+// skeleton reader's bound; `tail` ends the text.
+std::string SkeletonOfManyKeys(const std::string& tail)
+{
+    std::string text = R"({"x":{"k0":0)";
+    text.reserve(Spine::kMaxTextBytes);
+    for (int i = 1; text.size() < Spine::kMaxTextBytes - 4096; ++i)
+        text.append(R"(,"k)").append(std::to_string(i)).append(R"(":0)");
+    return text + "}," + tail;
+}
+
+// The fixture's settings, and a start script with a picture on the stage, then `lines`, then the
+// probe line.
+void WriteStage(TempGameDir& game, const std::string& lines)
+{
+    WriteSettings(game, SettingsXml(""));
+    game.Write("Data/Images/red.png", SolidPngBytes(32, 32, {255, 0, 0, 255}));
+    game.Write("Data/Scripts/start.txt", "cg s red.png 0 0 0\n" + lines + "probe_line\n");
+}
+
 struct BadGame {
     const char* name;
     void (*write)(TempGameDir& game);
@@ -100,6 +123,8 @@ struct BadGame {
     std::vector<std::string> standardError;
     // A file that once took half a minute and gigabytes must end the start quickly.
     bool quick = false;
+    // Not in debug.txt: what reads must not be refused.
+    const char* absent = nullptr;
 };
 
 void PrintTo(const BadGame& param, std::ostream* out) { *out << param.name; }
@@ -134,6 +159,9 @@ TEST_P(PlayerOnABadGame, SaysWhatIsWrongAndNeitherCrashesNorHangs)
     if (!param.logged.empty()) {
         EXPECT_EQ(Count(log, param.logged.front()), 1) << log;
         ExpectPartsInOrder(log, param.logged, "debug.txt");
+    }
+    if (param.absent) {
+        EXPECT_EQ(log.find(param.absent), std::string::npos) << log;
     }
     if (!param.standardError.empty())
         ExpectPartsInOrder(player.StandardError(), param.standardError, "standard error");
@@ -351,6 +379,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown command 'probe_line'"},
                 {},
                 true},
+        // Once 58 s for 200,000 keys: quadratic in them.
+        BadGame{"SkeletonOfAMillionKeysShown",
+                [](TempGameDir& game) {
+                    WriteBar(game);
+                    game.Write("Data/Images/keys.json", SkeletonOfManyKeys(BarSkeleton().dump().substr(1)));
+                    WriteStage(game, "spine_cg hero keys.json bar.atlas 80 60 0 swing repeat\n");
+                },
+                true,
+                {"ParseLine_Actual: spine_cg hero keys.json", "(error) /scripts/start.txt:3: unknown command 'probe_line'"},
+                {},
+                false,
+                "skeleton data:"},
+        BadGame{"SkeletonOfAMillionKeysRefused",
+                [](TempGameDir& game) {
+                    WriteBar(game);
+                    game.Write("Data/Images/keys.json", SkeletonOfManyKeys(R"("slots":[1]})"));
+                    WriteStage(game, "spine_cg hero keys.json bar.atlas 80 60 0 swing repeat\n");
+                },
+                true,
+                {"(error) /scripts/start.txt:2: skeleton data: /images/keys.json could not be loaded: a slot is not an "
+                 "object",
+                 "unknown command 'probe_line'"},
+                {}},
+        // Once 2^24 inlined copies: the machine ran out of memory.
+        BadGame{"ShaderOfDoublingCalls",
+                [](TempGameDir& game) {
+                    game.Write("Data/Shaders/calls.frag", UserShaders::DoublingCalls(24));
+                    WriteStage(game, "shaderEffect s calls.frag\n");
+                },
+                true,
+                {"(error) /scripts/start.txt:2: user shader '/shaders/calls.frag' refused: the calls of function 'f11' "
+                 "inline more than 28000 tokens",
+                 "unknown command 'probe_line'"},
+                {}},
         BadGame{"CommandFileTypeIsACommandWord",
                 [](TempGameDir& game) {
                     WriteSettings(game, SettingsXml(""));

@@ -199,6 +199,20 @@ TEST(SpineSkeletonBinaryTest, DamagedFilesAreRefusedWholeWithWhatWasBeingRead)
                   "longer than 5 bytes");
     ExpectRefused({{good + '\0', "one"}}, "1 byte after the last animation");
     ExpectRefused({{good + "abc", "three"}}, "3 bytes after the last animation");
+
+    // Skins and draw-order keys each hold every slot: 10,000 slots times so many would take gigabytes.
+    Json many = {{"bones", {{{"name", "root"}}}}, {"slots", Json::array()}};
+    for (int i = 0; i < 10000; ++i)
+        many["slots"].push_back({{"name", "s" + std::to_string(i)}, {"bone", "root"}});
+    Json skins = many, orders = many;
+    for (int i = 0; i < 110; ++i)
+        skins["skins"].push_back({{"name", "k" + std::to_string(i)}, {"attachments", Json::object()}});
+    orders["animations"]["a"]["drawOrder"] = Json::array();
+    for (int i = 0; i < 1700; ++i)
+        orders["animations"]["a"]["drawOrder"].push_back({{"offsets", {{{"slot", "s0"}, {"offset", 0}}}}});
+    ExpectRefused({{SkeletonBinaryWriter::Write(skins), "110 skins"}}, "more than 1048576 slots in all skins");
+    ExpectRefused({{SkeletonBinaryWriter::Write(orders), "1,700 draw-order keys"}},
+                  "draw orders of more than 16777216 slots in all");
 }
 
 TEST(SpineSkeletonBinaryTest, RandomlyFlippedBytesNeverCrashAndWhatLoadsCanBePosedAndDrawn)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Platform/Console.h"
+#include "Platform/Spine/Limits.h"
 #include "Platform/Spine/SpineFixture.h"
 
 namespace zav::Spine {
@@ -186,6 +187,19 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
             text.append(R"(,{"name":"b)").append(std::to_string(i)).append(R"(","parent":"b0"})");
         return text + "]}";
     };
+    // One bone and `count` slots on it, then `rest`.
+    const auto slots = [](int count, const std::string& rest) {
+        std::string text = R"({"bones":[{"name":"root"}],"slots":[{"name":"s0","bone":"root"})";
+        for (int i = 1; i < count; ++i)
+            text.append(R"(,{"name":"s)").append(std::to_string(i)).append(R"(","bone":"root"})");
+        return text + "]," + rest + "}";
+    };
+    const auto repeat = [](const std::string& item, int count) {
+        std::string list = item;
+        for (int i = 1; i < count; ++i)
+            list.append(",").append(item);
+        return list;
+    };
     // The base skeleton with one change.
     const auto base = [](std::function<void(Json&)> edit) {
         return [edit] {
@@ -360,6 +374,19 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
         {"a number past a double's range", [] { return std::string("{\"skeleton\": {\"width\": 1e400}}"); },
          "the text is not JSON: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
         {"not an object", [] { return std::string("[1, 2]"); }, "the document is not an object"},
+        {"an object of a million keys before the rest (16 MiB), read whole",
+         [] {
+             std::string text = R"({"x":{"k0":0)";
+             for (int i = 1; text.size() < kMaxTextBytes - 64; ++i)
+                 text.append(R"(,"k)").append(std::to_string(i)).append(R"(":0)");
+             return text + R"(},"skeleton":{"spine":"4.2"},"slots":[1]})";
+         },
+         "a slot is not an object"},
+        {"110 skins of 10,000 slots", [&] { return slots(10000, R"("skins":[)" + repeat(R"({"name":"k"})", 110) + "]"); },
+         "more than 1048576 slots in all skins"},
+        {"1,700 draw-order keys of 10,000 slots",
+         [&] { return slots(10000, R"("animations":{"a":{"drawOrder":[)" + repeat(R"({"offsets":[]})", 1700) + "]}}"); },
+         "animation a, drawOrder: draw orders of more than 16777216 slots in all"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -369,6 +396,34 @@ TEST(SpineSkeletonJsonTest, HostileOrBrokenSkeletonsAreRefusedWithTheirReason)
         EXPECT_FALSE(reader.readSkeletonData(row.text()));
         EXPECT_EQ(reader.getError(), row.reason);
     }
+}
+
+TEST(SpineSkeletonJsonTest, AnObjectOfManyKeysIsReadAndAKeyGivenTwiceKeepsItsPlaceAndItsLastValue)
+{
+    // 200,000 kinds of bone timeline it does not take, between two rotate timelines of one bone.
+    std::string kinds;
+    for (int i = 0; i < 200000; ++i)
+        kinds.append(R"(,"w)").append(std::to_string(i)).append(R"(":[])");
+    const std::string text = R"({"skeleton":{"spine":"4.2"},"bones":[{"name":"root","x":1,"x":7}],)"
+                             R"("animations":{"walk":{"bones":{"root":{"rotate":[{"value":10}])" +
+                             kinds + R"(,"rotate":[{"value":50}]}}},"idle":{}}})";
+    std::ostringstream warnings;
+    const Console::Redirect redirect(Console::Channel::warning, warnings);
+    Testing::NotingLoader loader;
+    const Atlas atlas(Testing::kAtlas.data(), Testing::kAtlas.size(), "", &loader);
+    SkeletonJson reader(&atlas);
+    const auto data = reader.readSkeletonData(text);
+    ASSERT_TRUE(data) << reader.getError();
+    EXPECT_EQ(data->bones[0].x, 7);
+    ASSERT_EQ(data->animations.size(), 2u);
+    EXPECT_EQ(data->animations[0]->name, "walk");
+    ASSERT_EQ(data->animations[0]->timelines.size(), 1u);
+    EXPECT_EQ(data->animations[0]->timelines[0].keys[0].values[0], 50);
+    // One warning naming a few of them.
+    const std::string warning = warnings.str();
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning.substr(0, 200);
+    EXPECT_TRUE(warning.starts_with("skeleton: not read: bone w0 timelines, bone w1 timelines, ")) << warning;
+    EXPECT_TRUE(warning.ends_with(" and 199980 more\n")) << warning;
 }
 
 TEST(SpineSkeletonJsonTest, TimelinesOfKindsItDoesNotTakeAreNamedInOneWarningAndTheRestRead)

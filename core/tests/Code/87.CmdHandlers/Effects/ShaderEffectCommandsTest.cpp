@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,17 @@ void WriteGame(EffectsHost& host)
     for (int i = 0; i < 40000; ++i)
         sum += "+v_colour.x";
     host.WriteShader("sum.frag", sum + "); }\n");
+    host.WriteShader("calls.frag", Shaders::DoublingCalls(24));
+    // Seven statements of 1,000 chained ?: froze the window for half a minute.
+    std::string chains = "#version 300 es\nprecision mediump float;\nin mediump vec4 v_colour;\nout vec4 FragColor;\n"
+                         "void main() {\n float t = 0.0;\n";
+    for (int s = 0; s < 7; ++s) {
+        chains += " t += ";
+        for (int i = 0; i < 1000; ++i)
+            chains += "v_colour.x > " + std::to_string(i) + ".5 ? " + std::to_string(i) + ".0 : ";
+        chains += "0.0;\n";
+    }
+    host.WriteShader("chains.frag", chains + " FragColor = vec4(t);\n}\n");
 }
 
 TEST(ShaderEffectCommands, AUserShaderDrawsItsVariablesTimeAndChainedEffects)
@@ -138,6 +150,9 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
         {L"binary.frag", "/shaders/binary.frag", "failed to compile: "},
         {L"macros.frag", "/shaders/macros.frag", "refused: its macros expand past 1000000 tokens"},
         {L"sum.frag", "/shaders/sum.frag", "refused: an expression holds more than 8192 tokens"},
+        {L"calls.frag", "/shaders/calls.frag", "refused: the calls of function 'f11' inline more than 28000 tokens"},
+        {L"chains.frag", "/shaders/chains.frag",
+         "refused: an expression holds more than 200 conditional operators (?:, && and ||)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -145,11 +160,10 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
         EXPECT_EQ(host.RunFetched(std::wstring(L"shaderEffect s ") + c.file), CommandResult::success);
         const std::string log = host.Log();
         const std::vector<std::string> errors = Testing::ErrorLines(log);
-        ASSERT_EQ(errors.size(), 2u) << log;
+        ASSERT_EQ(errors.size(), 1u) << log;
         EXPECT_EQ(errors[0].rfind(std::string("user shader '") + c.path + "' " + c.failed, 0), 0u)
             << errors[0];
         EXPECT_GT(errors[0].size(), std::string("user shader '' failed to compile: ").size() + 24) << "no message";
-        EXPECT_EQ(host.LogCount("(error) [SetShader] shader is null! shader likely has invalid syntax"), 1) << log;
         EXPECT_TRUE(EffectsOf(L"s").GetActiveShaders().empty());
         host.Draw();
         ExpectRgba(host.Pixel(16, 16), {255, 0, 0, 255});
@@ -168,6 +182,49 @@ TEST(ShaderEffectCommands, ABadShaderFileCostsOneErrorAndLeavesThePicture)
     ExpectRgba(host.Pixel(16, 16), {255, 0, 0, 255});
 
     EXPECT_EQ(host.RunFetched(L"shaderEffect s missing.frag"), CommandResult::failure_error_handled);
+}
+
+TEST(ShaderEffectCommands, ATimeInMillisecondsOfLessThanHighPrecisionIsNamedInOneWarning)
+{
+    EffectsHost host;
+    host.WriteImage("red.png", 32, 32, {255, 0, 0, 255});
+    ASSERT_TRUE(host.StartDrawing());
+    ASSERT_EQ(host.RunFetched(L"cg s red.png 0 0 0"), CommandResult::success);
+    const struct {
+        const char* file;
+        std::string source;
+        // The warning's precision and where it comes from; empty for none.
+        const char* warned;
+    } rows[] = {
+        {"default.frag", Shaders::TimeMs("mediump", "uniform float time_passed_ms;"),
+         "is mediump (the file's default precision)"},
+        {"lowp.frag", Shaders::TimeMs("highp", "uniform lowp float time_passed_ms;"), "is lowp,"},
+        {"declared.frag", Shaders::TimeMs("highp", "uniform mediump float time_passed_ms;"), "is mediump,"},
+        {"highp.frag", Shaders::TimeMs("mediump", "uniform highp float time_passed_ms;"), ""},
+        {"highdefault.frag", Shaders::TimeMs("highp", "uniform float time_passed_ms;"), ""},
+        {"commented.frag",
+         Shaders::TimeMs("mediump", "// uniform float time_passed_ms;\nuniform highp float time_passed_ms;"), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        host.WriteShader(row.file, row.source);
+        host.ClearLog();
+        EXPECT_EQ(host.RunFetched(L"shaderEffect s " + std::wstring(row.file, row.file + std::strlen(row.file))),
+                  CommandResult::success);
+        const std::string log = host.Log();
+        EXPECT_TRUE(Testing::ErrorLines(log).empty()) << log;
+        EXPECT_EQ(FirstUserEffect(L"s") != nullptr, true) << log;
+        if (!*row.warned) {
+            EXPECT_EQ(host.LogCount("(warning) "), 0) << log;
+            continue;
+        }
+        EXPECT_EQ(host.LogCount("(warning) "), 1) << log;
+        EXPECT_EQ(host.LogCount(std::string("user shader '/shaders/") + row.file + "': uniform 'time_passed_ms' " +
+                                row.warned),
+                  1)
+            << log;
+        EXPECT_EQ(host.LogCount("declare it 'uniform highp float time_passed_ms;'"), 1) << log;
+    }
 }
 
 TEST(ShaderEffectCommands, ADotLineWaitsForTheDurationOnlyOnItsFirstObject)

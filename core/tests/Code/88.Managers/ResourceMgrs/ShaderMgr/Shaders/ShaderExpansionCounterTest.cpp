@@ -20,6 +20,29 @@ std::string Doubling(int levels, const std::string& between = " ")
     return text;
 }
 
+// Functions f0 … f<count-1>, each calling the one before twice; main calls the last.
+std::string DoublingCalls(int count)
+{
+    std::string text = "float f0(float x) { return x * 0.5; }\n";
+    for (int i = 1; i < count; ++i)
+        text += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) + "(x) + f" +
+                std::to_string(i - 1) + "(x * 0.5); }\n";
+    return text + "void main() { f = f" + std::to_string(count - 1) + "(v.x); }\n";
+}
+
+// `statements` statements in `function`, each a chain of `chain` conditional operators.
+std::string Conditionals(int statements, int chain, const std::string& function = "main")
+{
+    std::string text = "void " + function + "() {\n";
+    for (int s = 0; s < statements; ++s) {
+        text += "f += ";
+        for (int i = 0; i < chain; ++i)
+            text += "v.x > " + std::to_string(i) + ".5 ? " + std::to_string(i) + ".0 : ";
+        text += "0.0;\n";
+    }
+    return text + "}\n";
+}
+
 TEST(ShaderExpansionCounter, CountsWhatTheMacrosExpandToAndStopsAtTheBound)
 {
     struct Row {
@@ -90,6 +113,45 @@ TEST(ShaderExpansionCounter, CountsWhatTheMacrosExpandToAndStopsAtTheBound)
         {"11,000 statements", statements(11000), bound, false, "it holds more than 65536 tokens"},
         {"brackets 256 deep", brackets(256), bound, true},
         {"brackets 257 deep", brackets(257), bound, false, "its brackets nest deeper than 256 levels"},
+        // What the driver builds: it inlines every call and makes branches of conditional operators.
+        {"24 functions each calling the one before twice", DoublingCalls(24), bound, false,
+         "the calls of function 'f11' inline more than 28000 tokens"},
+        {"11 such functions", DoublingCalls(11), bound, true},
+        {"calls a macro makes", "#define TWICE(g) (g(x) + g(x))\n" + [] {
+             std::string text = "float f0(float x) { return x; }\n";
+             for (int i = 1; i < 24; ++i)
+                 text += "float f" + std::to_string(i) + "(float x) { return TWICE(f" + std::to_string(i - 1) + "); }\n";
+             return text;
+         }(), bound, false, "the calls of function 'f11' inline more than 28000 tokens"},
+        {"functions called before they are defined, through prototypes",
+         "float g(float x);\nvoid main() { f = g(v.x) + g(v.y); }\nfloat g(float x) { return x; }\n", bound, true},
+        {"a function that calls itself", "float g(float x) { return x < 1.0 ? x : g(x - 1.0); }\n", bound, false,
+         "function 'g' calls itself, which GLSL forbids"},
+        {"two functions that call each other",
+         "float h(float x);\nfloat g(float x) { return h(x); }\nfloat h(float x) { return g(x); }\n"
+         "void main() { f = g(v.x); }\n",
+         bound, false, "function 'g' calls itself, which GLSL forbids"},
+        {"an overload calling another of its name",
+         "float g(float x) { return x; }\nfloat g(vec2 p) { return g(p.x) + g(p.y); }\n"
+         "void main() { f = g(v.xy); }\n",
+         bound, true},
+        {"a chain of 200 conditional operators", Conditionals(1, 200), bound, true},
+        {"a chain of 201", Conditionals(1, 201), bound, false,
+         "an expression holds more than 200 conditional operators (?:, && and ||)"},
+        {"seven statements of 1,000 chained ?:", Conditionals(7, 1000), bound, false,
+         "an expression holds more than 200 conditional operators (?:, && and ||)"},
+        {"a chain of && and ||", "void main() { b = " + [] {
+             std::string text = "v.x > 0.0";
+             for (int i = 0; i < 300; ++i)
+                 text += i % 2 ? " && v.y > 0.0" : " || v.z > 0.0";
+             return text;
+         }() + "; }\n", bound, false, "an expression holds more than 200 conditional operators (?:, && and ||)"},
+        {"two chains of 200 in one function", Conditionals(2, 200), bound, true},
+        {"three chains of 200 in one function", Conditionals(3, 200), bound, false,
+         "function 'main' holds more than 400 conditional operators (?:, && and ||) with its calls inlined"},
+        {"a function of 200 called three times",
+         Conditionals(1, 200, "g") + "void main() { g(); g(); g(); }\n", bound, false,
+         "function 'main' holds more than 400 conditional operators (?:, && and ||) with its calls inlined"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,5 +1,10 @@
 #include "Code/88.Managers/ResourceMgrs/ShaderMgr/Shaders/UserCustom/NShader_UserCustom.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
@@ -19,6 +24,68 @@
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
+
+namespace {
+
+// The precision a fragment shader gives its float uniform `name` ("highp", "mediump", "lowp"), and
+// whether it comes from a `precision … float;` default; empty when the file declares no such
+// uniform. Read from the text outside every brace, without its comments and directives.
+std::pair<std::string, bool> UniformFloatPrecision(std::string_view source, std::string_view name)
+{
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < source.size();) {
+        const char c = source[i];
+        // Comments and directives (#version, #define …) declare nothing.
+        if (source.compare(i, 2, "//") == 0 || c == '#') {
+            const std::size_t end = source.find('\n', i);
+            i = end == std::string_view::npos ? source.size() : end;
+        } else if (source.compare(i, 2, "/*") == 0) {
+            const std::size_t end = source.find("*/", i + 2);
+            i = end == std::string_view::npos ? source.size() : end + 2;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t end = i;
+            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
+                ++end;
+            tokens.emplace_back(source.substr(i, end - i));
+            i = end;
+        } else {
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                tokens.emplace_back(1, c);
+            ++i;
+        }
+    }
+    std::string fallback;
+    std::vector<std::string> declaration;
+    int depth = 0;
+    for (const std::string& token : tokens) {
+        if (token == "{" || token == "}") {
+            depth += token == "{" ? 1 : -1;
+            declaration.clear();
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        if (token != ";") {
+            declaration.push_back(token);
+            continue;
+        }
+        const auto has = [&](std::string_view word) {
+            return std::find(declaration.begin(), declaration.end(), word) != declaration.end();
+        };
+        const auto precision = std::find_if(declaration.begin(), declaration.end(), [](const std::string& word) {
+            return word == "highp" || word == "mediump" || word == "lowp";
+        });
+        if (declaration.size() == 3 && declaration[0] == "precision" && declaration[2] == "float" &&
+            precision != declaration.end())
+            fallback = *precision;
+        else if (has("uniform") && has("float") && has(name))
+            return precision != declaration.end() ? std::pair{*precision, false} : std::pair{fallback, true};
+        declaration.clear();
+    }
+    return {};
+}
+
+}  // namespace
 
 NShader_UserCustom::NShader_UserCustom(std::wstring name) : NShader_Timed(std::move(name)) {}
 
@@ -75,6 +142,13 @@ bool NShader_UserCustom::Init()
     for (const auto& [uniform, type] : program->CheckUniformTypes(_shader_vars.size()))
         ZAV_LOG_WARNING_AT(L"user shader '{}': uniform '{}' is not declared as {}, so it is not set",
                            path.GetFilepathFromTop(), NHelper::s2ws(uniform), NHelper::s2ws(type));
+    // A mediump float ends at 65504: a time in milliseconds stops growing after 65.5 s.
+    const auto [precision, by_default] = UniformFloatPrecision(stream->GetData(), "time_passed_ms");
+    if (precision == "mediump" || precision == "lowp")
+        ZAV_LOG_WARNING_AT(L"user shader '{}': uniform 'time_passed_ms' is {}{}, which stops at 65504 ms (65.5 s) or "
+                           L"less: declare it 'uniform highp float time_passed_ms;'",
+                           path.GetFilepathFromTop(), NHelper::s2ws(precision),
+                           by_default ? L" (the file's default precision)" : L"");
     _shaderfile = std::move(program);
     return true;
 }

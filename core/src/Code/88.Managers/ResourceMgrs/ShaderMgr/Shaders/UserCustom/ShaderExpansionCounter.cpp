@@ -72,6 +72,8 @@ public:
             _closing.push_back(Intern(close));
         for (const char* end : {";", "{", "}"})
             _ending.push_back(Intern(end));
+        for (const char* conditional : {"?", "&&", "||"})
+            _conditional.push_back(Intern(conditional));
     }
 
     bool Run(std::string_view source)
@@ -90,7 +92,7 @@ public:
             if (!Flush(text) || !Directive(tokens))
                 return false;
         }
-        return Flush(text);
+        return Flush(text) && Inlined();
     }
 
     std::uint64_t counted = 0;
@@ -198,6 +200,14 @@ private:
                 reason = "it holds more than " + std::to_string(ShaderExpansionCounter::kMaxShaderTokens) + " tokens";
                 return false;
             }
+            _driver.push_back(token);
+            if (Holds(_conditional, token) &&
+                ++_expressionConditionals > ShaderExpansionCounter::kMaxExpressionConditionals) {
+                reason = "an expression holds more than " +
+                         std::to_string(ShaderExpansionCounter::kMaxExpressionConditionals) +
+                         " conditional operators (?:, && and ||)";
+                return false;
+            }
             if (Holds(_opening, token) && ++_brackets > ShaderExpansionCounter::kMaxBracketNesting) {
                 reason = "its brackets nest deeper than " + std::to_string(ShaderExpansionCounter::kMaxBracketNesting) +
                          " levels";
@@ -207,9 +217,130 @@ private:
                 --_brackets;
             if (Holds(_ending, token)) {
                 _expressionTokens = 0;
+                _expressionConditionals = 0;
             } else if (++_expressionTokens > ShaderExpansionCounter::kMaxExpressionTokens) {
                 reason = "an expression holds more than " +
                          std::to_string(ShaderExpansionCounter::kMaxExpressionTokens) + " tokens";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The index past the bracket that closes the one at `open`, or the end of the tokens.
+    std::size_t Closing(std::size_t open) const
+    {
+        int depth = 0;
+        for (std::size_t i = open; i < _driver.size(); ++i) {
+            if (Holds(_opening, _driver[i]))
+                ++depth;
+            else if (Holds(_closing, _driver[i]) && --depth == 0)
+                return i + 1;
+        }
+        return _driver.size();
+    }
+
+    // What the driver builds once it inlines every call: each function's calls may add at most so
+    // many tokens, and it may hold so many conditional operators with its calls in. A function's
+    // size is that of its body plus, for each call, the callee's size; sizes are worked out once
+    // per function, callees first, and stop growing past the bound. A function reached again through
+    // its own calls is recursion, which the language forbids.
+    bool Inlined()
+    {
+        struct Function {
+            std::uint32_t name = 0;
+            int definitions = 0;
+            std::uint64_t own = 0, conditionals = 0;
+            std::vector<std::size_t> calls;  // of other functions, one per call
+            enum class State : std::uint8_t { unseen, open, done } state = State::unseen;
+            std::uint64_t size = 0, inlined = 0, allConditionals = 0;
+        };
+        std::vector<Function> functions;
+        std::unordered_map<std::uint32_t, std::size_t> byName;
+        std::vector<std::pair<std::size_t, std::size_t>> bodies;  // per definition: [from, to)
+        std::vector<std::size_t> owners;
+        // Definitions are "name ( … ) { … }" outside every brace; overloads share their name's entry.
+        for (std::size_t i = 0; i + 1 < _driver.size(); ++i) {
+            if (IsPunctuator(_driver[i], "{")) {
+                i = Closing(i) - 1;
+                continue;
+            }
+            if (_driver[i].kind != Kind::identifier || !IsPunctuator(_driver[i + 1], "("))
+                continue;
+            const std::size_t after = Closing(i + 1);
+            if (after >= _driver.size() || !IsPunctuator(_driver[after], "{"))
+                continue;
+            const auto [entry, added] = byName.emplace(_driver[i].text, functions.size());
+            if (added) {
+                functions.emplace_back();
+                functions.back().name = _driver[i].text;
+            }
+            ++functions[entry->second].definitions;
+            bodies.emplace_back(after, Closing(after));
+            owners.push_back(entry->second);
+            i = bodies.back().second - 1;
+        }
+        for (std::size_t b = 0; b < bodies.size(); ++b) {
+            Function& function = functions[owners[b]];
+            const auto [from, to] = bodies[b];
+            function.own += to - from;
+            for (std::size_t i = from; i < to; ++i) {
+                if (Holds(_conditional, _driver[i]))
+                    ++function.conditionals;
+                if (_driver[i].kind != Kind::identifier || i + 1 >= to || !IsPunctuator(_driver[i + 1], "("))
+                    continue;
+                const auto callee = byName.find(_driver[i].text);
+                // An overloaded name calling itself calls another of its overloads, counted once.
+                if (callee == byName.end() || (callee->second == owners[b] && function.definitions > 1))
+                    continue;
+                function.calls.push_back(callee->second);
+            }
+        }
+        const std::uint64_t cap = std::max(ShaderExpansionCounter::kMaxInlinedTokens,
+                                           ShaderExpansionCounter::kMaxFunctionConditionals) + 1;
+        const auto add = [cap](std::uint64_t a, std::uint64_t b) { return std::min(cap, a + b); };
+        std::vector<std::pair<std::size_t, std::size_t>> stack;  // function, next call to visit
+        for (std::size_t root = 0; root < functions.size(); ++root) {
+            if (functions[root].state != Function::State::unseen)
+                continue;
+            functions[root].state = Function::State::open;
+            stack.emplace_back(root, 0);
+            while (!stack.empty()) {
+                auto& [at, next] = stack.back();
+                Function& function = functions[at];
+                if (next < function.calls.size()) {
+                    Function& callee = functions[function.calls[next++]];
+                    if (callee.state == Function::State::open) {
+                        reason = "function '" + _texts[callee.name] + "' calls itself, which GLSL forbids";
+                        return false;
+                    }
+                    if (callee.state == Function::State::unseen) {
+                        callee.state = Function::State::open;
+                        stack.emplace_back(function.calls[next - 1], 0);
+                    }
+                    continue;
+                }
+                function.allConditionals = function.conditionals;
+                for (const std::size_t call : function.calls) {
+                    function.inlined = add(function.inlined, functions[call].size);
+                    function.allConditionals = add(function.allConditionals, functions[call].allConditionals);
+                }
+                function.size = add(function.own, function.inlined);
+                function.state = Function::State::done;
+                stack.pop_back();
+            }
+        }
+        for (const Function& function : functions) {
+            const std::string name = "function '" + _texts[function.name] + "'";
+            if (function.inlined > ShaderExpansionCounter::kMaxInlinedTokens) {
+                reason = "the calls of " + name + " inline more than " +
+                         std::to_string(ShaderExpansionCounter::kMaxInlinedTokens) + " tokens";
+                return false;
+            }
+            if (function.allConditionals > ShaderExpansionCounter::kMaxFunctionConditionals) {
+                reason = name + " holds more than " +
+                         std::to_string(ShaderExpansionCounter::kMaxFunctionConditionals) +
+                         " conditional operators (?:, && and ||) with its calls inlined";
                 return false;
             }
         }
@@ -488,9 +619,12 @@ private:
     std::vector<Token> _expression;
     std::size_t _at = 0;
     int _nesting = 0;
-    std::vector<std::uint32_t> _opening, _closing, _ending;
+    std::vector<std::uint32_t> _opening, _closing, _ending, _conditional;
     std::uint64_t _shaderTokens = 0;
     std::uint64_t _expressionTokens = 0;
+    std::uint64_t _expressionConditionals = 0;
+    // The tokens the driver gets, for the sizes of its functions.
+    std::vector<Token> _driver;
     int _brackets = 0;
 };
 

@@ -2,8 +2,9 @@
 // sees it: a few lines of #define can expand exponentially, and a driver's compiler then never
 // returns; a long expression makes it recurse until its stack runs out. Object-like and
 // function-like #define, #undef and the conditionals (#if, #ifdef, #ifndef, #elif, #else, #endif
-// with defined and integer arithmetic) are followed; the rest of the language is left to the
-// driver. Counting stops as soon as a bound is passed.
+// with defined and integer arithmetic) are followed; of the rest of the language only function
+// definitions and calls are read, for what inlining makes of them. Counting stops as soon as a
+// bound is passed.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,15 @@ public:
     static constexpr std::uint64_t kMaxShaderTokens = 65536;
     static constexpr std::uint64_t kMaxExpressionTokens = 8192;
     static constexpr int kMaxBracketNesting = 256;
+    // What the driver builds: it inlines every call, so a few small functions each calling the one
+    // before twice become millions of copies; and it turns each conditional operator into branches,
+    // at a cost that grows faster than their count. Measured on Mesa's software driver, one process
+    // per size (bench_shader_driver), a compile first took a second at about 42,000 tokens inlined
+    // by calls, at about 300 conditional operators chained in one expression and at about 600 in
+    // one function (chains of 256); each bound is a third below.
+    static constexpr std::uint64_t kMaxInlinedTokens = 28000;
+    static constexpr std::uint64_t kMaxExpressionConditionals = 200;
+    static constexpr std::uint64_t kMaxFunctionConditionals = 400;
 
     explicit ShaderExpansionCounter(std::uint64_t bound = kDefaultBound);
 
