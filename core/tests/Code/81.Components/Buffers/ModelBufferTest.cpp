@@ -207,8 +207,9 @@ TEST_F(ModelBufferTest, RefusedFilesGiveNoBufferAndOneLocatedError)
         const wchar_t* path;
         const char* logged;
     } rows[] = {
-        {L"cube.gltf", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube.gltf"},
-        {L"cube", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube"},
+        {L"cube.gltf", "/models/cube.gltf is a .gltf model; models are read from binary glTF files (.glb) only: "
+                       "export it as .glb"},
+        {L"cube", "/models/cube is no binary glTF file (.glb), the one model format read"},
         {L"missing.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/missing.glb"},
     };
     for (const auto& row : rows) {
