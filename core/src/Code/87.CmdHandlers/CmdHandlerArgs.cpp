@@ -55,9 +55,9 @@ bool CheckWords(const std::vector<std::wstring>& tokens, size_t index, const std
     for (size_t i = 0; i < words.size(); ++i)
         list += (i == 0 ? L"" : (i + 1 == words.size() ? L" or " : L", ")) + words[i];
     const std::wstring hint = NearestWords::Hint(tokens[index], words);
+    const std::wstring tail = hint.empty() ? L"; the line runs without it" : hint + L" The line runs without it";
     ArgMistake::NoteWarning(fmt::format(L"'{}' (word {}) is no word '{}' reads there ({}){}", tokens[index], index,
-                                        tokens.front(), list,
-                                        hint.empty() ? L"; the line runs without it" : hint + L" The line runs without it"));
+                                        tokens.front(), list, tail));
     return false;
 }
 

@@ -139,9 +139,9 @@ std::wstring LuaLineMadeAt(lua_State* L)
     if (lua_getstack(L, 1, &caller) && lua_getinfo(L, "Sl", &caller) && caller.currentline > 0 &&
         (caller.source[0] == '@' || caller.source[0] == '='))
         file = fmt::format(L"{}:{}", NHelper::s2ws(caller.source + 1), caller.currentline);
-    if (at.empty())
-        return file.empty() ? file : file + L" (zeCmd)";
-    return file.empty() ? at + L" (zeCmd of the Lua run here)" : fmt::format(L"{} (zeCmd at {}, run from here)", at, file);
+    if (at.empty() || file.empty())
+        return at.empty() ? file : at + L" (the Lua run here)";
+    return fmt::format(L"{} (the Lua of {}, run from here)", at, file);
 }
 
 // Hands the line to the parser manager, which runs it now or at the end of the parser pass.

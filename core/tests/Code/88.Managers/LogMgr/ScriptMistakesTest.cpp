@@ -190,7 +190,7 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {walk + "tileMoveX walker 1 0 \"\" \"bgg\"\nwait 300", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 6,
          nullptr, " (the walk of 'walker' made here)"},
         {"lua zeCmd(\"bgg\")", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 2, nullptr,
-         " (zeCmd of the Lua run here)"},
+         " (the Lua run here)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
