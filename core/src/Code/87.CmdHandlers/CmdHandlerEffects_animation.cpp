@@ -11,6 +11,7 @@
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/80.Obj/Sprite/Extern_Spine/NSprite_Spine.h"
 #include "Code/81.Components/SpriteAnimation/SpriteAnimation.h"
 #include "Code/81.Components/State_Animation.h"
 #include "Code/87.CmdHandlers/CmdHandlerArgs.h"
@@ -343,14 +344,22 @@ CommandResult Execute_animationState(const ParseInfo& info)
     const double time = timeAt < tokens.size() && NHelper::checkStringIsNumber(tokens[timeAt])
                             ? CmdHandlers::TokenToInt(tokens[timeAt])
                             : CoreHelper::SysVars().resourceTransitionDuration_ms.getCurVal();
+    bool allFound = true;
     for (const std::shared_ptr<NObj>& obj : objs.objs) {
+        // Told here, where the line is known, rather than by the skeleton's next step.
+        if (const auto* spine = dynamic_cast<const NSprite_Spine*>(obj.get()); spine && !spine->HasAnimation(state)) {
+            ZAV_LOG_ERROR(L"animation: {} does not exist in the skeleton of '{}'; it plays on as it did", state,
+                          obj->getName());
+            allFound = false;
+            continue;
+        }
         if (auto* named = obj->GetAbstractState(NStateGetMethod::PUSH).TryGetComponent<CState_Animation>()) {
             named->_state_name = state;
             named->_repeat = repeat;
             named->_transition_ms = time;
         }
     }
-    return CommandResult::success;
+    return allFound ? CommandResult::success : CommandResult::failure_error_handled;
 }
 
 }  // namespace zav::NCommands

@@ -196,6 +196,13 @@ CommandResult Execute_spine_cg(const ParseInfo& info)
     const bool repeat = CCommandHelper::tokenIsCmdOption(tokens, 8, L"repeat");
     // The last token of the line, whatever it is.
     const int32_t camera = CmdHandlers::CameraWordAt(tokens, tokens.size() - 1);
+    // After the animation: repeat, then the camera word, last.
+    for (size_t i = 8; i < tokens.size(); ++i) {
+        if (i == 8)
+            CmdHandlers::CheckOptionOrCameraWord(tokens, i, {L"repeat"});
+        else
+            CmdHandlers::CheckOptionOrCameraWord(tokens, i, {});
+    }
 
     CmdHandlers::ObjCreation creation;
     creation.type = NType::extern_spine_cg;

@@ -7,6 +7,9 @@
 #include <span>
 #include <utility>
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Code/00.Core/LineTrackHelper.h"
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/80.Obj/00/NState_Abstract.h"
@@ -23,6 +26,7 @@
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
 #include "Code/88.Managers/PathfinderMgr/PathfinderMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/Helper.h"
 
 namespace zav::CmdHandlers {
@@ -34,10 +38,20 @@ bool IsTileObj(const NObj& obj)
     return obj.getNType() == NType::tilemap_cg || obj.getNType() == NType::tilemap_char;
 }
 
+// The walk's line as the messages of its start and end commands name it.
+std::wstring WalkMadeHere(const NObj& obj)
+{
+    const std::wstring at = CLogMgr::ScriptLineAt();
+    return at.empty() ? at : fmt::format(L"{} (the walk of '{}' made here)", at, obj.getName());
+}
+
 void RunForObj(const NObj& obj, const std::wstring& command)
 {
-    if (!command.empty())
-        ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(obj.getName(), command));
+    if (command.empty())
+        return;
+    ParseHandler::ParseInfo info = ParseHandler::ParseInfo::CreateFromLine(obj.getName(), command);
+    info.made_at = WalkMadeHere(obj);
+    ParseHandler::RunAsTemporary(std::move(info));
 }
 
 std::wstring CommandAt(std::span<const std::wstring> tokens, size_t index)
@@ -121,6 +135,10 @@ CommandResult HandleTileMove(const ParseInfo& info, bool along_x)
                                                                         : CTileConfiguration::up);
         };
         if (steps.empty()) {
+            ArgMistake::NoteWarning(fmt::format(
+                L"the walk of '{}' from cell ({}, {}) to ({}, {}) is blocked: a walk goes straight along its row "
+                L"or column, around nothing; '{}' stays where it is and its end command runs at once",
+                obj->getName(), start.x(), start.y(), goal.x(), goal.y(), obj->getName()));
             RunForObj(*obj, end_command);
             turn();
             continue;
@@ -138,6 +156,7 @@ CommandResult HandleTileMove(const ParseInfo& info, bool along_x)
                                        0.5f * static_cast<float>(frame.render_size.y());
 
         tiles->_command_after_movement = end_command;
+        tiles->_command_after_movement_made_at = WalkMadeHere(*obj);
         if (LineTrackHelper::IsGameplayMode())
             RunForObj(*obj, start_command);
 

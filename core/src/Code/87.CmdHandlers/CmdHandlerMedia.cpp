@@ -95,6 +95,7 @@ CommandResult Execute_bgm(const ParseInfo& info)
     const std::wstring name = fileFirst ? std::wstring(kDefaultBgmName) : first;
     const std::wstring file = fileFirst ? first : CVarParserMgr::EvaluateArgument(tokens[2]);
     const size_t optionIndex = fileFirst ? 2 : 3;
+    CmdHandlers::CheckOptionWord(tokens, optionIndex, {L"repeat"});
 
     const CObjHelper::ObjSearchResult old =
         CObjHelper::getObjWithName_andOfType(name, {NType::sysBackgroundMusic}, true);

@@ -77,6 +77,9 @@ CommandResult Execute_movie(const ParseInfo& info)
     if (!NHelper::checkArgsAreNumbers(tokens, {3, 4, 5}))
         return CommandResult::error_invalid_input;
     const bool loop = CCommandHelper::tokenIsCmdOption(tokens, 6, L"repeat");
+    CmdHandlers::CheckOptionOrCameraWord(tokens, 6, {L"repeat"});
+    if (loop)
+        CmdHandlers::CheckOptionOrCameraWord(tokens, 7, {});
     // A one-shot clip is skipped with the text; a looping one is part of the scene.
     if (CoreHelper::SysVars_Exists() && CoreHelper::SysVars().sysTextReadMethod == TextReadMethod::read_skip &&
         !loop)

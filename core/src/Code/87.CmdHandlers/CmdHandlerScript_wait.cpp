@@ -15,6 +15,9 @@
 #include "Code/00.Core/Screenspace.h"
 #include "Code/00.Core/SysVars.h"
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
+#include "Code/80.Obj/00/NObj.h"
+#include "Code/80.Obj/00/NState_Abstract.h"
+#include "Code/81.Components/Clickable/Clickable.h"
 #include "Code/81.Components/Colour.h"
 #include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlerMedia.h"
@@ -25,7 +28,9 @@
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/NearestWords.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav::NCommands {
@@ -50,6 +55,28 @@ std::unordered_set<std::wstring> CommaSeparatedNames(const Tokens& tokens)
     return names;
 }
 
+// A group no clickable object's name starts with: the wait goes on, but most likely for nothing.
+void NoteEmptyButtonGroup(const std::wstring& group)
+{
+    std::vector<std::wstring> groups;
+    bool found = false;
+    CObjHelper::getObjsWithCondition([&](NObj& obj) {
+        if (!obj.GetAbstractState(NStateGetMethod::GET).HasComponent<CClickable>())
+            return false;
+        const std::wstring& name = obj.getName();
+        found = found || name.starts_with(group);
+        if (name.size() >= group.size())
+            groups.push_back(name.substr(0, group.size()));
+        return false;
+    });
+    if (found)
+        return;
+    const std::wstring hint = NearestWords::Hint(group, groups);
+    ArgMistake::NoteWarning(fmt::format(L"no button's name starts with '{}', the group waited for{}{}", group, hint,
+                                        hint.empty() ? L"; the script waits all the same"
+                                                     : L" The script waits all the same"));
+}
+
 void AwaitObjects(Parser& parser, std::unordered_set<std::wstring> names, ParserState state)
 {
     // Kept even when the state change is refused.
@@ -72,6 +99,7 @@ std::optional<CommandResult> ApplyWaitForm(const ParseInfo& info, Parser& parser
         }
         parser.wait_btn_prefix.setCurVal(tokens[2]);
         parser.setParserState(ParserState::WAIT_BTNSEL);
+        NoteEmptyButtonGroup(tokens[2]);
     } else if (count >= 3 && IsOption(tokens, L"tween_finish")) {
         AwaitObjects(parser, CommaSeparatedNames(tokens), ParserState::WAIT_TWEEN_FINISH);
     } else if (count == 3 && IsOption(tokens, L"animation_finish")) {

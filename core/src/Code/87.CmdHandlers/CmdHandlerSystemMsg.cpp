@@ -31,6 +31,21 @@ std::wstring WithStackListing(const std::wstring& text)
     return out;
 }
 
+// The text argument, after one error when its quote is left open (it then runs to the line's end,
+// as written): the word an author most likely forgot.
+const std::wstring& TextArgument(const std::wstring& token)
+{
+    if (!token.starts_with(L'"'))
+        return token;
+    bool open = false;
+    for (size_t i = 0; i < token.size(); ++i)
+        if (token[i] == L'"' && (i == 0 || token[i - 1] != L'\\'))
+            open = !open;
+    if (open)
+        ZAV_LOG_ERROR(L"the text's quote is not closed: {}", token);
+    return token;
+}
+
 }  // namespace
 
 CommandResult Execute_releaseUnusedMemoryAutoBound(const ParseInfo& info)
@@ -75,7 +90,7 @@ CommandResult Execute_SystemLog(const ParseInfo& info)
 {
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CLogMgr::Log(CLogMgr::normal, WithStackListing(CVarParserMgr::EvaluateArgument(info.tokens[1])));
+    CLogMgr::Log(CLogMgr::normal, WithStackListing(CVarParserMgr::EvaluateArgument(TextArgument(info.tokens[1]))));
     return CommandResult::success;
 }
 
@@ -85,7 +100,8 @@ CommandResult Execute_SystemMessage(const ParseInfo& info)
         return *refused;
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(WithStackListing(CVarParserMgr::EvaluateArgument(info.tokens[1]))),
+    CoreHelper::App().ShowNativeMessageBox(
+        NHelper::ws2s(WithStackListing(CVarParserMgr::EvaluateArgument(TextArgument(info.tokens[1])))),
                                            std::string());
     return CommandResult::success;
 }

@@ -25,6 +25,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 #include "Code/88.Managers/ResourceMgrs/FontMgr/FontMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/90.Utility/Check.h"
 
@@ -189,6 +190,8 @@ CommandResult Execute_text(const ParseInfo& info)
         text = ParseTextStyleArg(info, quoted).text;
         if (maxCount >= 0 && text.size() > static_cast<size_t>(maxCount))
             text.resize(static_cast<size_t>(maxCount));
+    } else if (!BoxOptionAt(tokens, at, L"inBacklog")) {
+        ArgMistake::NoteWarning(L"the text is not in double quotes, so the object shows none");
     }
 
     auto obj = std::make_shared<NTextbox>(NType::text, name, -1, -1);

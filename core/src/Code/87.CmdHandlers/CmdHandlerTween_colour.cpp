@@ -97,6 +97,20 @@ ColourRule ColourReadRule(const ColourLine& line, const CTweenHelper::MethodToke
     return rule;
 }
 
+// Fetches the rule image: a result while it loads (the line runs again). A rule that cannot be had
+// has told why and is dropped, so the objects fade plainly rather than stay as they were.
+std::optional<CommandResult> ColourFetchRule(ColourRule& rule)
+{
+    if (rule.image.empty())
+        return std::nullopt;
+    const std::optional<CommandResult> fetching = CmdHandlers::FetchImage(rule.image);
+    if (fetching && !CmdHandlers::LineIsDone(*fetching))
+        return fetching;
+    if (fetching)
+        rule.image.clear();
+    return std::nullopt;
+}
+
 // The current values replace the markers (and take the given values when relative), then the shared
 // step pushes the tween.
 void ColourPush(NObj& obj, CTweenCtrl& ctrl, const CmdHandlers::TweenLine& line, TweenType type,
@@ -217,11 +231,11 @@ CommandResult Execute_fadein(const ParseInfo& info)
     if (line.found.objs.empty())
         return CommandResult::success;
 
-    const ColourRule rule = ColourReadRule(line, method);
+    ColourRule rule = ColourReadRule(line, method);
+    if (const auto fetching = ColourFetchRule(rule))
+        return *fetching;
     std::vector<const NObj*> ruled;
     if (!rule.image.empty()) {
-        if (const auto fetching = CmdHandlers::FetchImage(rule.image))
-            return *fetching;
         for (const std::shared_ptr<NObj>& obj : line.found.objs) {
             if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CShaderCtrl>())
                 continue;
@@ -272,13 +286,13 @@ CommandResult Execute_fadeout(const ParseInfo& info)
         return CommandResult::success;
     }
 
-    const ColourRule rule = ColourReadRule(line, method);
+    ColourRule rule = ColourReadRule(line, method);
+    if (const auto fetching = ColourFetchRule(rule))
+        return *fetching;
     std::vector<std::shared_ptr<NObj>> byAlpha;
     if (rule.image.empty()) {
         byAlpha = line.found.objs;
     } else {
-        if (const auto fetching = CmdHandlers::FetchImage(rule.image))
-            return *fetching;
         for (const std::shared_ptr<NObj>& obj : line.found.objs) {
             if (!obj->GetAbstractState(NStateGetMethod::GET).HasComponent<CShaderCtrl>()) {
                 byAlpha.push_back(obj);

@@ -1,6 +1,7 @@
 // The last script argument a check on a command's words refused, kept so the command's error can
 // name the word and what belonged there, and the fractions in whole-number words a check let
-// through, kept so the command names each once its line is done. Core thread only.
+// through, and the words a command runs without (an option word it does not know, a name no object
+// bears), kept so the command names each once its line is done. Core thread only.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +40,26 @@ public:
     static std::size_t FractionCount();
     static std::vector<Fraction> TakeFractionsFrom(std::size_t mark);
 
+    // A warning's text, the line's place and text left to the command that logs it. Noted while no
+    // command runs, it is logged at once.
+    static void NoteWarning(std::wstring text);
+    static std::size_t WarningCount();
+    static std::vector<std::wstring> TakeWarningsFrom(std::size_t mark);
+
+    // Held by the command that runs a line: the warnings noted meanwhile wait for it.
+    class CommandScope {
+    public:
+        CommandScope();
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+    };
+
 private:
     static std::optional<Refusal>& Slot();
     static std::vector<Fraction>& Fractions();
+    static std::vector<std::wstring>& Warnings();
+    static int& CommandsRunning();
 };
 
 }  // namespace zav

@@ -335,7 +335,7 @@ TEST(CmdHandlerLua, TheSyncFormHoldsTheScriptUntilItsLuaRunHasEnded)
         {".lua notes.txt", CommandResult::error_invalid_input, false, false,
          "(error) Command: lua error. invalid tokens: lua notes.txt"},
         {"lua missing.lua", CommandResult::failure_error_handled, false, false,
-         "(error) [CExternScriptMgr::LoadFile] FAILED! script: /scripts/missing.lua"},
+         "(error) failed to load: '/scripts/missing.lua'"},
     };
     for (const LuaCase& c : cases) {
         SCOPED_TRACE(c.line);

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <string_view>
+#include <utility>
 
+#include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "Code/00.Core/CoreHelper.h"
@@ -162,11 +165,22 @@ bool NObj::IsSaveable()
     return !NameInRange(getName(), CoreHelper::SysVars().noSaveRange);
 }
 
-void NObj::RunLineFromCreator(const std::wstring& line)
+void NObj::RunLineFromCreator(const std::wstring& line, std::wstring_view kind)
 {
-    ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(getName(), line),
+    ParseHandler::ParseInfo info = ParseHandler::ParseInfo::CreateFromLine(getName(), line);
+    info.made_at = MadeHere(kind);
+    ParseHandler::RunAsTemporary(std::move(info),
                                  GetAbstractState(NStateGetMethod::GET).GetComponent<CLocation>().parser_unique_id,
                                  false);
+}
+
+std::wstring NObj::MadeHere(std::wstring_view kind)
+{
+    const CLocation* location = GetAbstractState(NStateGetMethod::GET).TryGetComponent<CLocation>();
+    // A location made outside a script line holds that line's text, not a place.
+    if (!location || location->created_at.empty() || location->created_at.starts_with(L"temp. "))
+        return {};
+    return fmt::format(L"{} (the {} '{}' made here)", location->created_at, kind, getName());
 }
 
 bool NObj::Destroy(NDestroyCommands commands)

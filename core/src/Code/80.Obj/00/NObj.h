@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -144,8 +145,12 @@ public:
     }
 
     // Runs the line as a temporary script named after the object, on behalf of the script that made
-    // the object (its location's parser), without blocking it.
-    void RunLineFromCreator(const std::wstring& line);
+    // the object (its location's parser), without blocking it. Its messages name the line that made
+    // the object, calling the object by the kind word ("timer").
+    void RunLineFromCreator(const std::wstring& line, std::wstring_view kind);
+    // "/scripts/start.txt:12 (the timer 'clock' made here)": the script line that made the object,
+    // for the messages of the lines it runs later; empty when no script line made it.
+    std::wstring MadeHere(std::wstring_view kind);
 
     // Ends the object and then its children; false when it or one of them cannot be ended.
     bool Destroy(NDestroyCommands commands = NDestroyCommands::run);

@@ -40,15 +40,34 @@ std::shared_ptr<NStream> GetMovieStream(const NFilepath& path)
                                                                  CStreamLoadMgr::GetPath::data_dir);
 }
 
-// A file whose first bytes are another kind than its name says goes to no back end: one error.
+// Why the bytes go to no back end: another kind than the name says, or, for a name that sends the
+// file to the MPEG-1 reader (any but .webm and .ogv), no MPEG stream. Empty when they fit.
+std::wstring MovieMismatch(const std::wstring& path, const std::string& bytes)
+{
+    if (std::wstring why = ContentSignature::Mismatch(path, bytes); !why.empty())
+        return why;
+    if (path.find(L".webm") != std::wstring::npos || path.find(L".ogv") != std::wstring::npos ||
+        ContentSignature::BeginsAsMpeg(bytes))
+        return {};
+    if (bytes.empty())
+        return L"it is empty";
+    const std::wstring contents = ContentSignature::Contents(bytes);
+    return contents.empty() ? L"it is no MPEG-1 stream, which a movie of its name is read as"
+                            : L"it holds " + contents;
+}
+
+// A file whose first bytes are another kind than its name says goes to no back end: one error,
+// naming what the file holds and what movies are read.
 bool ContentFitsName(const NFilepath& path, const std::shared_ptr<NStream>& stream)
 {
     if (!stream)
         return true;
-    const std::wstring why = ContentSignature::Mismatch(path.GetFilepathFromTop(), stream->GetData());
+    const std::wstring why = MovieMismatch(path.GetFilepathFromTop(), stream->GetData());
     if (why.empty())
         return true;
-    ZAV_LOG_ERROR(L"movie '{}' refused: {}", path.GetFilepathFromTop(), why);
+    ZAV_LOG_ERROR(L"movie '{}' refused: {}; movies are read as WebM (.webm), Ogg Theora (.ogv) or MPEG-1 (any "
+                  L"other name)",
+                  path.GetFilepathFromTop(), why);
     return false;
 }
 

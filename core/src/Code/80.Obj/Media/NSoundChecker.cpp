@@ -49,7 +49,7 @@ void NSoundChecker::Update(double ms)
 
     const std::wstring line =
         CVarParserMgr::Exists() ? CVarParserMgr::GetInstance().EvaluateLine(_command) : _command;
-    RunLineFromCreator(line);
+    RunLineFromCreator(line, L"soundChecker");
     Destroy();
 }
 

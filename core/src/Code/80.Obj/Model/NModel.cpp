@@ -11,6 +11,7 @@
 #include "Code/81.Components/Tween/TweenCtrl.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
+#include "Code/88.Managers/ResourceMgrs/00/NFilepath.h"
 
 namespace zav {
 
@@ -30,9 +31,15 @@ NModel::~NModel() = default;
 
 std::shared_ptr<NModel> NModel::Create(const std::wstring& name, const std::wstring& filepath)
 {
+    const NFilepath path = EvalZavPath(L"Models/", filepath);
+    // Said before any read: the one error of the line names what would be read instead.
+    if (const std::wstring refused = CModelBuffer::FormatRefusal(path.GetFilepathFromTop()); !refused.empty()) {
+        ZAV_LOG_ERROR(L"could not create model: {}", refused);
+        return nullptr;
+    }
     auto model = std::make_shared<NModel>(name);
     if (CBufferMgr::Exists())
-        model->_modelBuffer = CBufferMgr::GetInstance().GetModelBuffer(EvalZavPath(L"Models/", filepath));
+        model->_modelBuffer = CBufferMgr::GetInstance().GetModelBuffer(path);
     if (!model->_modelBuffer) {
         ZAV_LOG_ERROR(L"could not create model");
         return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -64,6 +65,8 @@ public:
     // A loaded buffer, or empty when the file cannot be loaded or no GL context is current (checked
     // once the file is accepted, so a refused file says why).
     static std::unique_ptr<CModelBuffer> CreateFromFile(const NFilepath& path);
+    // Why a file of the path is not read as a model (only binary glTF is); empty for a ".glb".
+    static std::wstring FormatRefusal(const std::wstring& path);
     // True when the model is ready to draw.
     bool loadModelFromFile(const NFilepath& path);
     // The loaded file's path; a failed check and the undefined path before a load.

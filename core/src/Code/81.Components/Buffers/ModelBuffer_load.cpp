@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 #include <GLES3/gl3.h>
 #include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "Code/81.Components/Buffers/ModelBuffer.h"
 #include "Code/81.Components/Buffers/ModelDrawables.h"
@@ -52,6 +54,19 @@ unsigned CModelBuffer::jointLimit()
     return vectors > reserved ? static_cast<unsigned>((vectors - reserved) / 4) : 0u;
 }
 
+std::wstring CModelBuffer::FormatRefusal(const std::wstring& path)
+{
+    const std::size_t dot = path.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : path.substr(dot + 1);
+    if (extension == L"glb")
+        return {};
+    if (extension == L"gltf")
+        return fmt::format(L"{} is a .gltf model; models are read from binary glTF files (.glb) only: export it "
+                           L"as .glb",
+                           path);
+    return fmt::format(L"{} is no binary glTF file (.glb), the one model format read", path);
+}
+
 bool CModelBuffer::loadModelFromFile(const NFilepath& path)
 {
     if (_maxJointCount != 0) {
@@ -75,10 +90,8 @@ bool CModelBuffer::loadModelFromFile(const NFilepath& path)
         return false;
     }
     const std::wstring& stream_path = stream->GetFilepath().GetFilepathFromTop();
-    const std::size_t dot = stream_path.rfind(L'.');
-    const std::wstring extension = dot == std::wstring::npos ? stream_path : stream_path.substr(dot + 1);
-    if (extension != L"glb") {
-        ZAV_LOG_ERROR(L"CModelBuffer::loadModelFromFile. unsupported format: {}", stream_path);
+    if (const std::wstring refused = FormatRefusal(stream_path); !refused.empty()) {
+        ZAV_LOG_ERROR(L"{}", refused);
         return false;
     }
     Gfx::GltfImporter importer;

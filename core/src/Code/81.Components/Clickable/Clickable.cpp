@@ -259,6 +259,7 @@ void CClickable::OfferCandidate(const std::wstring& command, bool clicked_up)
     const CLocation* location = record.TryGetComponent<CLocation>();
     const int32_t source = location ? location->parser_unique_id : -1;
     ParseHandler::ParseInfo line = ParseHandler::ParseInfo::CreateFromLine(name, evaluated);
+    line.made_at = owner->MadeHere(L"button");
     CPickingMgr::GetInstance().AddCandidate(
         {name, transform->GetWorldR(),
          [source, line = std::move(line), name, clicked_up] { RunCandidate(source, line, name, clicked_up); }});

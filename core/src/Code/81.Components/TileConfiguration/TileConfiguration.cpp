@@ -1,5 +1,7 @@
 #include "Code/81.Components/TileConfiguration/TileConfiguration.h"
 
+#include <utility>
+
 #include "Code/80.Obj/00/NObj.h"
 #include "Code/81.Components/ComponentContainer.h"
 #include "Code/88.Managers/ParserMgr/ParseHandler.h"
@@ -17,8 +19,11 @@ void CTileConfiguration::ExecuteCommandAfterMovement()
         CHECK(Is_InsideContainer() && GetContainer()->GetOwnerObj());
         return;
     }
-    if (CParserMgr::Exists())
-        ParseHandler::RunAsTemporary(ParseHandler::ParseInfo::CreateFromLine(owner->getName(), _command_after_movement));
+    if (!CParserMgr::Exists())
+        return;
+    ParseHandler::ParseInfo info = ParseHandler::ParseInfo::CreateFromLine(owner->getName(), _command_after_movement);
+    info.made_at = _command_after_movement_made_at;
+    ParseHandler::RunAsTemporary(std::move(info));
 }
 
 }  // namespace zav

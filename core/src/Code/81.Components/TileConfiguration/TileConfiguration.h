@@ -39,6 +39,8 @@ public:
     CoreMath::Vector2i _offset_from_tile_center;
     CoreMath::Vector2i _current_tile_x_y;
     std::wstring _command_after_movement;
+    // The walk's line, for the command's messages (ParseInfo::made_at).
+    std::wstring _command_after_movement_made_at;
 };
 
 }  // namespace zav

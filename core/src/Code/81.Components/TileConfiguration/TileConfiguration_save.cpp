@@ -15,6 +15,8 @@ void CTileConfiguration::SaveToData(pugi::xml_node& components) const
     _offset_from_tile_center.SaveToData(NHelperXML::appendChild(node, L"offset_from_tile_center"));
     _current_tile_x_y.SaveToData(NHelperXML::appendChild(node, L"current_tile_x_y"));
     NHelperXML::appendAttribute(node, L"command_after_movement", _command_after_movement);
+    if (!_command_after_movement_made_at.empty())
+        NHelperXML::appendAttribute(node, L"command_after_movement_made_at", _command_after_movement_made_at);
 }
 
 std::unique_ptr<CTileConfiguration> CTileConfiguration::CreateFromData(const pugi::xml_node& component_node)
@@ -39,6 +41,8 @@ std::unique_ptr<CTileConfiguration> CTileConfiguration::CreateFromData(const pug
         NHelperXML::childNamed(component_node, L"offset_from_tile_center"));
     component->_current_tile_x_y.LoadFromData(NHelperXML::childNamed(component_node, L"current_tile_x_y"));
     component->_command_after_movement = NHelperXML::attributeText(component_node, L"command_after_movement");
+    component->_command_after_movement_made_at =
+        NHelperXML::attributeText(component_node, L"command_after_movement_made_at");
     return component;
 }
 
@@ -46,7 +50,8 @@ bool CTileConfiguration::operator==(const CTileConfiguration& other) const
 {
     return _destination_route == other._destination_route && _direction == other._direction &&
            _offset_from_tile_center == other._offset_from_tile_center &&
-           _current_tile_x_y == other._current_tile_x_y && _command_after_movement == other._command_after_movement;
+           _current_tile_x_y == other._current_tile_x_y && _command_after_movement == other._command_after_movement &&
+           _command_after_movement_made_at == other._command_after_movement_made_at;
 }
 
 }  // namespace zav

@@ -1,11 +1,7 @@
 #include "Code/88.Managers/CommandMgr/CommandHelper.h"
 
-#include <algorithm>
-#include <cwctype>
 #include <memory>
-#include <set>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,57 +13,21 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/NearestWords.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
 
 namespace {
 
-// Edits (insert, delete, replace) between two words, letters compared without case.
-size_t EditDistance(std::wstring_view a, std::wstring_view b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            const bool same = std::towlower(a[i - 1]) == std::towlower(b[j - 1]);
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // " did you mean 'bg'?" naming the closest commands, or empty when none is close.
 std::wstring NearestCommands(const std::wstring& word, const CCommandMgr& mgr)
 {
-    // A short word is close at one edit, a longer one at two.
-    const size_t limit = word.size() <= 4 ? 1 : 2;
-    std::set<std::pair<size_t, std::wstring>> near;
-    for (const auto& [token, command] : mgr._data.command_equal_map) {
-        if (!command)
-            continue;
-        const std::wstring& name = command->getCommandToken();
-        const size_t distance = EditDistance(word, name);
-        if (distance <= limit)
-            near.emplace(distance, name);
-    }
-    if (near.empty())
-        return {};
-    // The nearest few, alphabetically: a long list helps nobody.
-    const size_t best = near.begin()->first;
-    std::vector<std::wstring> nearest;
-    for (const auto& [distance, name] : near)
-        if (distance == best && nearest.size() < 3)
-            nearest.push_back(L"'" + name + L"'");
-    std::wstring names = nearest.front();
-    for (size_t i = 1; i < nearest.size(); ++i)
-        names += (i + 1 == nearest.size() ? L" or " : L", ") + nearest[i];
-    return L"; did you mean " + names + L"?";
+    std::vector<std::wstring> names;
+    for (const auto& [token, command] : mgr._data.command_equal_map)
+        if (command)
+            names.push_back(command->getCommandToken());
+    return NearestWords::Hint(word, names);
 }
 
 // "'cg' takes 5 to 7 words, got 4", counting the words after the command word as written.

@@ -180,7 +180,7 @@ bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)
         stream = CStreamLoadMgr::GetInstance().get_stream_createIfNone(path, StreamLifetime::temporary,
                                                                       CStreamLoadMgr::GetPath::data_dir);
     if (!stream) {
-        ZAV_LOG_ERROR(L"[CExternScriptMgr::LoadFile] FAILED! script: {}", path.GetFilepathFromTop());
+        ZAV_LOG_ERROR(L"failed to load: '{}'", path.GetFilepathFromTop());
         return false;
     }
     return Run(waitId, stream->GetData(), name);

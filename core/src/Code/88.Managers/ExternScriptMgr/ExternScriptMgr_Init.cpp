@@ -129,11 +129,27 @@ int32_t SourceParserId()
     return base ? base->unique_id : -1;
 }
 
+// The script line that ran the Lua, and the line of a Lua file whose code called: what the messages
+// of a line that Lua hands on name.
+std::wstring LuaLineMadeAt(lua_State* L)
+{
+    const std::wstring at = CLogMgr::ScriptLineAt();
+    std::wstring file;
+    lua_Debug caller;
+    if (lua_getstack(L, 1, &caller) && lua_getinfo(L, "Sl", &caller) && caller.currentline > 0 &&
+        (caller.source[0] == '@' || caller.source[0] == '='))
+        file = fmt::format(L"{}:{}", NHelper::s2ws(caller.source + 1), caller.currentline);
+    if (at.empty() || file.empty())
+        return at.empty() ? file : at + L" (the Lua run here)";
+    return fmt::format(L"{} (the Lua of {}, run from here)", at, file);
+}
+
 // Hands the line to the parser manager, which runs it now or at the end of the parser pass.
-void RunLuaLine(const std::wstring& line)
+void RunLuaLine(lua_State* L, const std::wstring& line)
 {
     ParseHandler::ParseInfo info = ParseHandler::ParseInfo::CreateFromLine(line, ParseType::non_script);
     info.source = L"lua";
+    info.made_at = LuaLineMadeAt(L);
     ParseHandler::RunAsTemporary(std::move(info), SourceParserId(), false);
 }
 
@@ -172,8 +188,8 @@ int LuaCmd(lua_State* L)
     if (!WithinLineBound(L, 1))
         return LineTooLong(L);
     const std::wstring line = ArgText(L, 1);
-    return Guarded(L, [&line] {
-        RunLuaLine(line);
+    return Guarded(L, [L, &line] {
+        RunLuaLine(L, line);
         return 0;
     });
 }
@@ -209,7 +225,7 @@ int LuaSetter(lua_State* L)
     const int results = Guarded(L, [&] {
         single = ParseHandler::commands_from_line(line).size() <= 1;
         if (single)
-            RunLuaLine(line);
+            RunLuaLine(L, line);
         return 0;
     });
     if (!single)

@@ -590,9 +590,18 @@ void CLogMgr::Log(LogType type, std::string_view utf8Text)
 
 std::wstring CLogMgr::ScriptLinePlace()
 {
-    // Lines from key triggers, objects and the like carry a source of their own and no script line.
-    if (!IsCoreThread() || !CParserMgr::Exists() || !ParseHandler::cur_parse_source.empty())
+    const std::wstring at = ScriptLineAt();
+    return at.empty() ? at : at + L": ";
+}
+
+std::wstring CLogMgr::ScriptLineAt()
+{
+    if (!IsCoreThread() || !CParserMgr::Exists())
         return {};
+    // Lines from key triggers, objects and the like carry a source of their own, and the place of
+    // the line that made them when one did.
+    if (!ParseHandler::cur_parse_source.empty())
+        return ParseHandler::cur_parse_made_at;
     const CParserMgr& mgr = CParserMgr::GetInstance();
     const std::optional<int32_t> index = mgr.GetCurParsingParserIndex();
     if (!index)
@@ -600,7 +609,7 @@ std::wstring CLogMgr::ScriptLinePlace()
     const std::shared_ptr<Parser> parser = mgr.GetParserAtIndex_Optional(*index);
     if (!parser || parser->readlineno < 1)
         return {};
-    return fmt::format(L"{}:{}: ", parser->getCurScriptFilepath().GetFilepathFromTop(), parser->readlineno);
+    return fmt::format(L"{}:{}", parser->getCurScriptFilepath().GetFilepathFromTop(), parser->readlineno);
 }
 
 void CLogMgr::LogAt(LogType type, const std::wstring& text, const char* file, int line, const char* function)

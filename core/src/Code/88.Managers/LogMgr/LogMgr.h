@@ -82,8 +82,11 @@ public:
     static const wchar_t* Prefix(LogType type);
 
     // "<script>:<line>: " of the script line that runs on the core thread now, the line numbered from
-    // 1; empty anywhere else.
+    // 1; for a line run later by a timer, a button, a walk or Lua, the place of the line that made
+    // it ("/scripts/start.txt:12 (the timer 'clock' made here): "); empty anywhere else.
     static std::wstring ScriptLinePlace();
+    // The same without the ": " after it.
+    static std::wstring ScriptLineAt();
     // Through the log manager when it exists, else to the console. An error's text starts without
     // blank lines, is never empty, and is led by ScriptLinePlace.
     static void Log(LogType type, const std::wstring& text);

@@ -29,6 +29,7 @@ namespace ParseHandler {
 
 std::wstring cur_parse_line;
 std::wstring cur_parse_source;
+std::wstring cur_parse_made_at;
 
 namespace {
 

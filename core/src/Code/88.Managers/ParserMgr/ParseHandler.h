@@ -49,6 +49,9 @@ namespace ParseHandler {
 struct ParseInfo {
     // Where a non-script line comes from, for reports; empty for script lines.
     std::wstring source;
+    // The script line that made what runs this one, as its messages name it: "/scripts/start.txt:12
+    // (the timer 'clock' made here)". Empty when no script line did.
+    std::wstring made_at;
     // The line exactly as read or built.
     std::wstring line;
     ParseType parse_type = ParseType::non_script;
@@ -138,9 +141,11 @@ bool EndsCommentBlock(std::wstring_view line);
 // or a script line whose parser now waits with commands left). Sets or clears the resume index.
 bool HandleCommandResult(ParseInfo& info, CommandResult result, int32_t index, int32_t count, Parser* parser);
 
-// The command line being parsed right now and its source; written by the line runner only.
+// The command line being parsed right now, its source and the place that made it; written by the
+// line runner only (a line run inside another's command puts the outer one's back when done).
 extern std::wstring cur_parse_line;
 extern std::wstring cur_parse_source;
+extern std::wstring cur_parse_made_at;
 
 std::wstring GetCurParseLine();
 // "cur parse line: …\nscript index: …" and the source when there is one; for the stack dump.

@@ -226,6 +226,7 @@ CommandResult ParseLine_Actual(ParseInfo& info, int32_t uniqueId, bool is_cmd_li
 
     cur_parse_line = info.line;
     cur_parse_source = info.source;
+    cur_parse_made_at = info.made_at;
     if (!cur_parse_line.empty() && cur_parse_line.front() == kByteOrderMark)
         cur_parse_line.erase(0, 1);
 

@@ -21,6 +21,8 @@ void SaveTemporary(pugi::xml_node parent, const ParseInfo_temporary& info)
 {
     pugi::xml_node node = NHelperXML::appendChild(parent, L"info");
     NHelperXML::appendAttribute(node, L"source", std::wstring_view(info.source));
+    if (!info.made_at.empty())
+        NHelperXML::appendAttribute(node, L"made_at", std::wstring_view(info.made_at));
     NHelperXML::appendAttribute(node, L"line", std::wstring_view(info.line));
     NHelperXML::appendAttribute(node, L"parse_type", static_cast<int>(info.parse_type));
     NHelperXML::appendAttribute(node, L"is_skippable_line", info.is_skippable_line);
@@ -106,6 +108,7 @@ bool CParserMgr::InitFromData(const pugi::xml_node& doc)
             continue;
         ParseInfo_temporary info;
         info.source = NHelperXML::attributeText(infoNode, L"source");
+        info.made_at = NHelperXML::attributeText(infoNode, L"made_at");
         info.line = NHelperXML::attributeText(infoNode, L"line");
         info.parse_type = static_cast<ParseType>(NHelperXML::attributeInt(infoNode, L"parse_type"));
         info.is_skippable_line = NHelperXML::attributeBool(infoNode, L"is_skippable_line");

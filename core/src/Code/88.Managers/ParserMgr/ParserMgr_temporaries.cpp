@@ -130,9 +130,16 @@ bool CParserMgr::RunParseInfo_temporary(ParseInfo_temporary& info)
     // While the line runs its source parser is the current one: its variables and waits are the line's.
     const LinesRunning running(_lines_running);
     const int32_t previousIndex = _cur_parser_index;
+    // A line run inside another's command: the outer line's messages name the outer line again.
+    const std::wstring outerLine = ParseHandler::cur_parse_line;
+    const std::wstring outerSource = ParseHandler::cur_parse_source;
+    const std::wstring outerMadeAt = ParseHandler::cur_parse_made_at;
     _cur_parser_index = source->parserIdx;
     ParseHandler::ParseCmdLine(source->unique_id, static_cast<ParseHandler::ParseInfo&>(info));
     _cur_parser_index = previousIndex;
+    ParseHandler::cur_parse_line = outerLine;
+    ParseHandler::cur_parse_source = outerSource;
+    ParseHandler::cur_parse_made_at = outerMadeAt;
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cwctype>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/Screenspace.h"
@@ -23,7 +25,9 @@
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
 #include "Code/88.Managers/TweenMgr/Easing.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
+#include "Code/89.Misc/ArgMistake.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/NearestWords.h"
 #include "Code/90.Utility/Check.h"
 
 namespace zav {
@@ -56,6 +60,22 @@ bool LastTokenIsOption(std::span<const std::wstring> tokens, const wchar_t* opti
 }
 
 bool IsItemSeparator(wchar_t c) { return c == L',' || c == L'\u3001'; }
+
+// A plain name (no pattern character in it) that no object bears is most likely misspelt; a pattern
+// that matches nothing may well mean to.
+void NoteUnmatchedName(const std::wstring& name)
+{
+    static constexpr std::wstring_view kPatternCharacters = L"\\^$.|?*+()[]{}";
+    if (name.find_first_of(kPatternCharacters) != std::wstring::npos)
+        return;
+    std::vector<std::wstring> names;
+    for (const std::shared_ptr<NObj>& obj : CObjHelper::getObjsWithCondition([](NObj&) { return true; }))
+        names.push_back(obj->getName());
+    const std::wstring hint = NearestWords::Hint(name, names);
+    ArgMistake::NoteWarning(hint.empty()
+                                ? fmt::format(L"no object is named '{}'; the line runs without it", name)
+                                : fmt::format(L"no object is named '{}'{} The line runs without it", name, hint));
+}
 
 }  // namespace
 
@@ -133,6 +153,8 @@ std::vector<std::shared_ptr<NObj>> CTweenHelper::getTweenObjsFromTokens_Helper(s
             found.insert(found.end(), objs.begin(), objs.end());
         } else if (!item.empty()) {
             const auto objs = CObjHelper::getObjsWithNameRegex(item, true);
+            if (objs.empty())
+                NoteUnmatchedName(item);
             found.insert(found.end(), objs.begin(), objs.end());
         }
         if (!more)
@@ -247,6 +269,9 @@ CTweenHelper::MethodToken CTweenHelper::getTweenMethodFromToken(const std::wstri
                 ZAV_LOG_ERROR(L"tween method '{}' is unknown, Linear is used", token);
                 return {TweenMethod::Linear, true};
             }
+            if (method < TweenMethod::Linear || method > TweenMethod::InOutBounce)
+                ArgMistake::NoteWarning(
+                    fmt::format(L"'{}' is past the easing list (a1 to a19); the change eases linearly", token));
             return {method, true};
         }
     }

@@ -62,6 +62,16 @@ std::shared_ptr<NMovie> Movie(const wchar_t* name)
     return std::dynamic_pointer_cast<NMovie>(CObjHelper::getObjWithName(name));
 }
 
+// The clip as most cameras and editors write it: H.264 in MP4, which the player does not read.
+MovieRecipe H264Clip()
+{
+    MovieRecipe recipe = RedThenBlue();
+    recipe.format = "mp4";
+    recipe.video_codec = "libx264";
+    recipe.audio_codec.clear();
+    return recipe;
+}
+
 VideoBuffer_ffmpeg* BackEnd(const wchar_t* name)
 {
     const std::shared_ptr<NMovie> movie = Movie(name);
@@ -158,7 +168,8 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
     EXPECT_EQ(BackEnd(L"op")->_playState, PlayState::ended);
 
     // A file whose content is another kind than its name says is refused before any back end sees
-    // it; one the back end of its extension cannot read, or one without an extension, fails to open.
+    // it, as is one whose name sends it to the MPEG-1 reader (an .mp4, one without an extension) that
+    // holds another kind; one the back end of its extension cannot read fails to open.
     std::string noise(4000, '\0');
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>(i * 7919 % 251);
@@ -174,7 +185,12 @@ TEST(NMovie, OpensThroughTheMovieCommandAndIsDrawnInRealFrames)
          "movie '/movies/picture.webm' refused: its name says WebM, but it holds a PNG picture"},
         {"noise.ogv", noise, "movie '/movies/noise.ogv' refused: its name says Ogg, but it does not begin as one does"},
         {"pages.ogv", "OggS" + noise, opened + "pages.ogv"},
-        {"a", Testing::MovieBytes(RedThenBlue()), opened + "a\n"},
+        {"a", Testing::MovieBytes(RedThenBlue()),
+         "movie '/movies/a' refused: it holds a WebM movie; movies are read as WebM (.webm), Ogg Theora (.ogv) or "
+         "MPEG-1 (any other name)\n"},
+        {"clip.mp4", Testing::MovieBytes(H264Clip()),
+         "movie '/movies/clip.mp4' refused: it holds an MP4 movie of H.264 video; movies are read as WebM (.webm), "
+         "Ogg Theora (.ogv) or MPEG-1 (any other name)\n"},
     };
     for (const auto& row : unplayable) {
         SCOPED_TRACE(row.file);

@@ -218,8 +218,9 @@ TEST_F(ModelBufferTest, RefusedFilesGiveNoBufferAndOneLocatedError)
                       "42949672960 bytes, past the 256 MiB a model may be"},
         {L"past.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/past.glb: it holds "
                       "268435457 bytes, past the 256 MiB a model may be"},
-        {L"cube.gltf", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube.gltf"},
-        {L"cube", "CModelBuffer::loadModelFromFile. unsupported format: /models/cube"},
+        {L"cube.gltf", "/models/cube.gltf is a .gltf model; models are read from binary glTF files (.glb) only: "
+                       "export it as .glb"},
+        {L"cube", "/models/cube is no binary glTF file (.glb), the one model format read"},
         {L"missing.glb", "[CModelBuffer::getNewResource] loadFromStream FAILED. filepath:/models/missing.glb"},
     };
     for (const auto& row : rows) {

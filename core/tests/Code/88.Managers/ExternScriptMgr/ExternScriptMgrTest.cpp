@@ -77,7 +77,7 @@ TEST(ExternScriptMgr, FilesAreReadUnderScripts)
     ASSERT_TRUE(Lua().Load(-1, L"kept = 1"));
 
     EXPECT_FALSE(Lua().LoadFile(L"missing.lua"));
-    EXPECT_EQ(host.LogCount("(error) [CExternScriptMgr::LoadFile] FAILED! script: /scripts/missing.lua"), 1)
+    EXPECT_EQ(host.LogCount("(error) failed to load: '/scripts/missing.lua'"), 1)
         << host.Log();
     // A missing file is no failed run: the state stays.
     EXPECT_TRUE(Lua().LoadFile(L"\"hello.lua\""));

@@ -17,9 +17,14 @@
 #include "Code/80.Obj/Text/Textbox/NTextbox.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
+#include "Code/80.Obj/Sprite/Basic/SpineFiles.h"
+#include "Code/81.Components/Colour.h"
+#include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Support/AudioFiles.h"
 #include "Support/FontGame.h"
 #include "Support/GlbFiles.h"
 #include "Support/LogCapture.h"
+#include "Support/MovieWriter.h"
 #include "Support/PngFiles.h"
 #include "Support/ScriptHost.h"
 #include "Support/TiledMaps.h"
@@ -39,6 +44,24 @@ std::string CubeNamingAFile()
     return Testing::GlbBytes(json, std::vector<std::uint8_t>(binChunk.begin(), binChunk.end()));
 }
 
+// The files the mistakes' lines name, written into the game of the host.
+void WriteMistakeFiles(Testing::ScriptHost& host)
+{
+    host.WriteFile("Data/Images/room.png", Testing::SolidPngBytes(4, 4, {10, 20, 30, 255}));
+    // A skeleton with the animations "swing", "idle" and "walk".
+    host.WriteFile("Data/Images/bar.png", Testing::SolidPngBytes(40, 8, {255, 0, 0, 255}));
+    host.WriteFile("Data/Images/bar.atlas", "bar.png\nsize: 40,8\nbar\n  bounds: 0,0,40,8\n");
+    host.WriteFile("Data/Images/bar.json", Testing::BarSkeleton().dump());
+    // A walker's sheet (eight rows of one frame) and a yard with a hole at column 2 of row 0.
+    host.WriteFile("Data/Images/walker.png", Testing::SolidPngBytes(32, 256, {200, 200, 0, 255}));
+    Testing::TiledMap yard;
+    yard.layers = {Testing::TiledLayer("ground", {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
+    host.WriteFile("Data/Maps/holed.json", yard.Json());
+    host.WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
+    // A model as glTF text, which is not read.
+    host.WriteFile("Data/Models/cube.gltf", R"({"asset": {"version": "2.0"}})");
+}
+
 // Plays a main script of a good first line (x = 1), the mistake on line 2 and a last line, as the player.
 class MistakeGame {
 public:
@@ -47,7 +70,7 @@ public:
         Testing::ScriptHost::Options options;
         options.appType = 1;
         host.emplace(options);
-        host->WriteFile("Data/Images/room.png", Testing::SolidPngBytes(4, 4, {10, 20, 30, 255}));
+        WriteMistakeFiles(*host);
         // Files that are there but hold nothing: told apart from missing ones.
         host->WriteFile("Data/Images/empty.png", "");
         host->WriteFile("Data/Scripts/empty.txt", "");
@@ -60,7 +83,6 @@ public:
         Testing::TiledMap gap = map;
         gap.tilesets.front().image = "./nothere.png";
         host->WriteFile("Data/Maps/gap.json", gap.Json());
-        host->WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
         // A data table of more values than one call may make.
@@ -95,7 +117,12 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         int line = 2;
         // What the line did, for a mistake the line runs with.
         std::function<bool()> ran = nullptr;
+        // What the place after "/scripts/main.txt:<line>" says, for a line that something the line
+        // made runs later.
+        std::string madeHere = "";
     };
+    const std::string walk = "tilemap yard holed.json 0 0 1 1\nwalkArea yard_ground\n"
+                             "walkAreaTileChar walker walker.png 32 32 0 0 5 0 0 down\ndefaultWalkSpeed 10\n";
     const Case cases[] = {
         {"bgg back room.png", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?"},
         {"cg carol room.png 830 180", "'cg' takes 5 to 7 words, got 4: cg carol room.png 830 180"},
@@ -143,6 +170,27 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"if (x == 1 && x == 1) SystemLog \"a\"",
          "invalid expression '(x == 1 && x == 1)': stopped reading at ')' (a comparison beside && or || needs its "
          "own parentheses)"},
+        {"SystemLog \"unclosed", "the text's quote is not closed: \"unclosed"},
+        {"lua nolua.lua", "failed to load: '/scripts/nolua.lua'"},
+        {"model gift cube.gltf 940 440 20",
+         "could not create model: /models/cube.gltf is a .gltf model; models are read from binary glTF files (.glb) "
+         "only: export it as .glb"},
+        // A rule picture that cannot be had leaves a plain fade: the hidden picture shows.
+        {"cg0 carol room.png 0 0 1\nfadein carol 0 missing.png", "failed to load: '/images/missing.png'", 3, [] {
+             const std::shared_ptr<NObj> carol = CObjHelper::getObjWithName(L"carol");
+             return carol && carol->GetAbstractState().GetComponent<CColour>().GetRawVal().a == 255.0f;
+         }},
+        {"spine_cg hero bar.json bar.atlas 0 0 0 idle\nanimationState hero jump",
+         "animation: jump does not exist in the skeleton of 'hero'; it plays on as it did", 3},
+        // Lines run later name the line that made what runs them.
+        {"timer clock 10 bgg\nwait 200", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 2, nullptr,
+         " (the timer 'clock' made here)"},
+        {"button ok room.png room.png room.png 0 0 5 bgg\ntouchStateForce ok 2\nwait 200",
+         "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 2, nullptr, " (the button 'ok' made here)"},
+        {walk + "tileMoveX walker 1 0 \"\" \"bgg\"\nwait 300", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 6,
+         nullptr, " (the walk of 'walker' made here)"},
+        {"lua zeCmd(\"bgg\")", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 2, nullptr,
+         " (the Lua run here)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
@@ -152,7 +200,8 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         const std::vector<std::string> errors = Testing::ErrorLines(game.host->Log());
         ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
-        EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + ": " + c.error) << game.host->Log();
+        EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + c.madeHere + ": " + c.error)
+            << game.host->Log();
         if (c.ran) {
             EXPECT_TRUE(c.ran()) << "the line runs as it always did";
         }
@@ -220,6 +269,87 @@ TEST(ScriptMistakes, MistakesTheScriptRunsOnFromGiveOneWarningNamingTheLine)
             << game.host->Log();
         EXPECT_GE(game.host->LogCount("inside\n"), 1) << game.host->Log();
     }
+}
+
+// Words and names the line runs without, each on its own line of one game, among lines that read
+// every word they hold: one warning for each mistake, naming its line; the lines after it run.
+TEST(ScriptMistakes, WordsAndNamesTheLineRunsWithoutGiveOneWarningEach)
+{
+    Testing::ScriptHost::Options options;
+    options.appType = 1;
+    Testing::ScriptHost host(options);
+    WriteMistakeFiles(host);
+    host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
+    Testing::Tone tone;
+    tone.format = Testing::AudioFormat::OggVorbis();
+    tone.seconds = 0.2;
+    host.WriteFile("Data/BGM/theme.ogg", Testing::ToneBytes(tone));
+    host.WriteFile("Data/Movies/intro.webm", Testing::MovieBytes(Testing::RedThenBlue()));
+
+    const std::string runsWithout = " The line runs without it";
+    const std::string cameraWords = "on_camera, lock_y, lock_xy, 2DView or 3DView";
+    const struct {
+        std::string line;
+        // The warning's text before ": <line>"; none for a line that reads every word it holds.
+        std::string warning;
+    } rows[] = {
+        {"cg hero room.png 0 0 1", ""},
+        {"button pick_1 room.png room.png room.png 0 0 5 none", ""},
+        {"tilemap yard holed.json 0 0 1 1", ""},
+        {"walkArea yard_ground", ""},
+        {"walkAreaTileChar walker walker.png 32 32 0 0 5 0 0 down", ""},
+        {"move hreo 600 100 500", "no object is named 'hreo'; did you mean 'hero'?" + runsWithout},
+        {"move hero 600 100 500", ""},
+        // A pattern may mean to match nothing.
+        {"move nob.* 600 100 500", ""},
+        {"move hero 600 100 500 a99", "'a99' is past the easing list (a1 to a19); the change eases linearly"},
+        {"move hero 600 100 500 a19", ""},
+        {"bgm theme.ogg repaet",
+         "'repaet' (word 2) is no word 'bgm' reads there (repeat); did you mean 'repeat'?" + runsWithout},
+        {"bgm theme.ogg repeat", ""},
+        {"movie op intro.webm 0 0 5 repet",
+         "'repet' (word 6) is no word 'movie' reads there (repeat, " + cameraWords + "); did you mean 'repeat'?" +
+             runsWithout},
+        {"movie op2 intro.webm 0 0 5 repeat on_camera", ""},
+        {"spine_cg bar1 bar.json bar.atlas 0 0 0 idle repaet",
+         "'repaet' (word 8) is no word 'spine_cg' reads there (repeat, " + cameraWords + "); did you mean 'repeat'?" +
+             runsWithout},
+        {"spine_cg bar2 bar.json bar.atlas 0 0 0 idle repeat lock_y", ""},
+        {"text t 60 470 82 DejaVuSans.ttf 28 Alice", "the text is not in double quotes, so the object shows none"},
+        {"text t2 60 470 82 DejaVuSans.ttf 28 \"Alice\"", ""},
+        // A walk goes straight along its row: the hole at column 2 blocks it.
+        {"tileMoveX walker 3 0 \"\" \"SystemLog arrived\"",
+         "the walk of 'walker' from cell (0, 0) to (3, 0) is blocked: a walk goes straight along its row or column, "
+         "around nothing; 'walker' stays where it is and its end command runs at once"},
+        {"tileMoveX walker 1", ""},
+        // The wait stays: the script waits for a click that no button of the group can give.
+        {"wait buttonSelect pikc_",
+         "no button's name starts with 'pikc_', the group waited for; did you mean 'pick_'? The script waits all "
+         "the same"},
+    };
+    std::string script;
+    size_t warnings = 0;
+    for (const auto& row : rows) {
+        script += row.line + "\n";
+        warnings += row.warning.empty() ? 0 : 1;
+    }
+    ASSERT_TRUE(host.Start(script));
+    ASSERT_TRUE(host.StepUntil(
+        [&] { return host.Main() && host.Main()->getParserState() == ParserState::WAIT_BTNSEL; }))
+        << host.Log();
+    EXPECT_TRUE(Testing::ErrorLines(host.Log()).empty()) << host.Log();
+    EXPECT_EQ(host.LogCount("(warning) /scripts/"), static_cast<int>(warnings)) << host.Log();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].warning.empty())
+            continue;
+        SCOPED_TRACE(rows[i].line);
+        EXPECT_EQ(host.LogCount("(warning) /scripts/main.txt:" + std::to_string(i + 1) + ": " + rows[i].warning +
+                                ": " + rows[i].line + "\n"),
+                  1)
+            << host.Log();
+    }
+    // The blocked walk's end command ran at once.
+    EXPECT_EQ(host.LogCount("\narrived\n"), 1) << host.Log();
 }
 
 TEST(ScriptMistakes, LinesThatReadAllTheirWordsGiveNoWarning)

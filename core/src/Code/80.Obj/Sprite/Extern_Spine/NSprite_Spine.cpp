@@ -179,6 +179,11 @@ bool NSprite_Spine::SyncState()
     return true;
 }
 
+bool NSprite_Spine::HasAnimation(const std::wstring& name) const
+{
+    return _skeleton_data && _skeleton_data->findAnimation(NHelper::ws2s(name));
+}
+
 void NSprite_Spine::Update(double ms)
 {
     StateObj<sSprite_Spine>::Update(ms);

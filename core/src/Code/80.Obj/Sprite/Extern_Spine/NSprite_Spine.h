@@ -52,6 +52,8 @@ public:
     // record's cross-fade. An unknown name is logged and put back to the playing one. True when a
     // name was applied.
     bool SyncState();
+    // Whether the skeleton holds an animation of the name.
+    bool HasAnimation(const std::wstring& name) const;
 
     // Nothing advances while paused.
     void Update(double ms) override;

@@ -69,7 +69,7 @@ void NTimer::Update(double ms)
 
 void NTimer::Fire(sTimer& record)
 {
-    RunLineFromCreator(record.exec_cmd);
+    RunLineFromCreator(record.exec_cmd, L"timer");
     // What a long step brought beyond the duration is dropped: at most one firing per step.
     record.passed_ms = 0.0;
     if (!record.repeat) {

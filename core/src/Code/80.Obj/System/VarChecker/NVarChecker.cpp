@@ -46,7 +46,7 @@ std::wstring NVarChecker::Value() const
 void NVarChecker::RunWith(const std::wstring& value)
 {
     const std::wstring line = NHelper::formatWithOneValue(_command_on_var_update, value);
-    RunLineFromCreator(line);
+    RunLineFromCreator(line, L"varChecker");
     _check_var_previous_value = value;
 }
 

@@ -60,6 +60,17 @@ void ReportFractions(std::size_t mark, CommandResult result, const std::wstring&
                                                  fraction.word, fraction.index, fraction.takenAs, line));
 }
 
+// One warning for each word the handler ran without, once its line has run (a refused line has its
+// error, a waiting one runs again and notes them anew).
+void ReportWarnings(std::size_t mark, CommandResult result, const std::wstring& line)
+{
+    const std::vector<std::wstring> warnings = ArgMistake::TakeWarningsFrom(mark);
+    if (!LineRan(result))
+        return;
+    for (const std::wstring& warning : warnings)
+        CLogMgr::Log(CLogMgr::warning, fmt::format(L"{}{}: {}", CLogMgr::ScriptLinePlace(), warning, line));
+}
+
 }  // namespace
 
 NCommand::NCommand(const std::wstring& name, CommandFunction execfunc, std::vector<std::wstring> suffixes,
@@ -115,7 +126,12 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
 
     ArgMistake::Clear();
     const std::size_t fractionMark = ArgMistake::FractionCount();
-    const CommandResult result = _execfunc(info);
+    const std::size_t warningMark = ArgMistake::WarningCount();
+    CommandResult result = CommandResult::success;
+    {
+        const ArgMistake::CommandScope running;
+        result = _execfunc(info);
+    }
 
     const auto findSourceParser = [&]() -> std::shared_ptr<Parser> {
         if (!CParserMgr::Exists())
@@ -164,6 +180,7 @@ std::optional<CommandResult> NCommand::try_ExecuteCommand(const ParseInfo& info)
         break;
     }
     ReportFractions(fractionMark, result, info.line);
+    ReportWarnings(warningMark, result, info.line);
     if (_read_tokens >= 0 && info.tokens.size() > static_cast<size_t>(_read_tokens) && LineRan(result)) {
         std::wstring extra;
         for (size_t i = static_cast<size_t>(_read_tokens); i < info.tokens.size(); ++i)
@@ -186,8 +203,14 @@ CommandResult NCommand::RunHandler(const ParseInfo& info) const
     if (!_execfunc)
         return CommandResult::failure_error_handled;
     const std::size_t fractionMark = ArgMistake::FractionCount();
-    const CommandResult result = _execfunc(info);
+    const std::size_t warningMark = ArgMistake::WarningCount();
+    CommandResult result = CommandResult::success;
+    {
+        const ArgMistake::CommandScope running;
+        result = _execfunc(info);
+    }
     ReportFractions(fractionMark, result, info.line);
+    ReportWarnings(warningMark, result, info.line);
     return result;
 }
 
