@@ -23,8 +23,8 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,9 +409,11 @@ void EndBoxProcess()
 void TerminationHandler(int signal)
 {
     const int savedErrno = errno;
+    // Named before it is counted: whoever sees the request sees its signal.
+    int unnamed = 0;
+    g_terminationSignal.compare_exchange_strong(unnamed, signal);
     SharedTermination& shared = *g_termination.load();
     if (shared.requests.fetch_add(1) == 0) {
-        g_terminationSignal.store(signal);
         g_firstRequestNs.store(MonotonicNs());
         EndBoxProcess();
     } else if (const std::int64_t first = g_firstRequestNs.load();
@@ -551,9 +553,9 @@ const char* TerminationSignalName(int signal)
 
 void ForgetTerminationRequestsForTests()
 {
+    g_termination.load()->requests.store(0);
     g_firstRequestNs.store(0);
     g_terminationSignal.store(0);
-    g_termination.load()->requests.store(0);
 }
 
 void SetForkedChildrenEndWithPlayer(bool on)
