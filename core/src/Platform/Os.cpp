@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -23,6 +24,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,8 +293,18 @@ bool OpenWithDesktop(std::string_view target)
     std::string program = "xdg-open";
     std::string argument(target);
     char* argv[] = {program.data(), argument.data(), nullptr};
+    // The player ignores SIGPIPE; the opener and what it starts take it as programs expect.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
         return false;
     // The opener may stay until the document's program is up; its caller must not wait for that,
     // and nothing may be left behind as a zombie.
@@ -353,51 +365,125 @@ void InstallCrashHandler(std::string_view engineVersion)
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// What the player and the process it forked for a box both see: the child writes its pid, the
-// player's handler counts the requests. Each looks at the other's after writing its own, so either
-// the handler finds the child to end or the child finds the request and ends itself.
+// What the player and the process it forked for a box both see: the player's handler counts the
+// requests, and the box process ends itself when one came before it started.
 struct SharedTermination {
     std::atomic<int> requests{0};
-    std::atomic<pid_t> child{0};
 };
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
 SharedTermination g_unshared;
 // Shared with forked children once the watch has mapped its page; until then (or without the
 // page) a box process is still ended by the player's death, only not by a request.
 std::atomic<SharedTermination*> g_termination{&g_unshared};
 std::atomic<int> g_terminationSignal{0};
+// When the first request came (monotonic ns; 0 until its handler has noted it), and how long after
+// it a further request is still the same one.
+std::atomic<std::int64_t> g_firstRequestNs{0};
+std::atomic<std::int64_t> g_graceNs{0};
+// The box process as a pidfd: it names that process only, so a request never signals another one
+// that took its pid once the box thread has reaped it. -1 when no box is up.
+std::atomic<int> g_boxProcess{-1};
 pid_t g_watchingProcess = 0;
 thread_local bool t_forkedChildrenEnd = false;
+// From the prepare handler to the two sides of the fork: the child sends its pid through it.
+thread_local int t_pidPipe[2] = {-1, -1};
 
-// Async-signal-safe: atomics, kill, sigaction and raise.
+std::int64_t MonotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A box process would hold the thread that waits for it until someone clicks OK.
+void EndBoxProcess()
+{
+    if (const int box = g_boxProcess.load(); box >= 0)
+        ::syscall(SYS_pidfd_send_signal, box, SIGKILL, nullptr, 0);
+}
+
+// Async-signal-safe: atomics, clock_gettime, the pidfd_send_signal call, sigaction and raise.
 void TerminationHandler(int signal)
 {
+    const int savedErrno = errno;
+    // Named before it is counted: whoever sees the request sees its signal.
+    int unnamed = 0;
+    g_terminationSignal.compare_exchange_strong(unnamed, signal);
     SharedTermination& shared = *g_termination.load();
-    if (shared.requests.fetch_add(1) > 0) {
+    if (shared.requests.fetch_add(1) == 0) {
+        g_firstRequestNs.store(MonotonicNs());
+        EndBoxProcess();
+    } else if (const std::int64_t first = g_firstRequestNs.load();
+               first != 0 && MonotonicNs() - first >= g_graceNs.load()) {
+        // The first request has had its time: this one ends the player by its signal.
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
         ::raise(signal);
-        return;
     }
-    g_terminationSignal.store(signal);
-    // A box process would hold the thread that waits for it until someone clicks OK.
-    if (const pid_t child = shared.child.load(); child > 0)
-        ::kill(child, SIGKILL);
+    // The code the signal interrupted may be about to read errno.
+    errno = savedErrno;
+}
+
+void ClosePidPipe()
+{
+    for (int& fd : t_pidPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+// Runs in the forking thread right before a fork.
+void ForkStarts()
+{
+    if (t_forkedChildrenEnd && g_termination.load() != &g_unshared && ::pipe2(t_pidPipe, O_CLOEXEC) != 0)
+        t_pidPipe[0] = t_pidPipe[1] = -1;
+}
+
+// Runs in the player right after a fork, before the forking thread can wait for the child: the
+// child is not reaped yet, so the pid it sent still names it.
+void ForkedParentGoesOn()
+{
+    if (t_pidPipe[0] < 0)
+        return;
+    const int savedErrno = errno;
+    ::close(t_pidPipe[1]);
+    t_pidPipe[1] = -1;
+    pid_t child = 0;
+    ssize_t got = 0;
+    while ((got = ::read(t_pidPipe[0], &child, sizeof child)) < 0 && errno == EINTR) {
+    }
+    ClosePidPipe();
+    if (got == static_cast<ssize_t>(sizeof child) && child > 0) {
+        // Called by its number: the C library's header for it declares no C linkage.
+        const int box = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+        if (box >= 0) {
+            if (const int before = g_boxProcess.exchange(box); before >= 0)
+                ::close(before);
+            // Either the handler finds the box, or the box is ended here for the request it missed.
+            if (g_termination.load()->requests.load() > 0)
+                EndBoxProcess();
+        }
+    }
+    errno = savedErrno;
 }
 
 // Runs in the child right after a fork (async-signal-safe calls only).
 void ForkedChildStarts()
 {
+    const int savedErrno = errno;
     SharedTermination& shared = *g_termination.load();
     if (!t_forkedChildrenEnd) {
         // Any other child keeps its requests to itself: they are not the player's.
         g_unshared.requests.store(shared.requests.load());
         g_termination.store(&g_unshared);
+        ClosePidPipe();
+        errno = savedErrno;
         return;
     }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -409,17 +495,23 @@ void ForkedChildStarts()
     sigemptyset(&action.sa_mask);
     for (int signal : kTerminationSignals)
         ::sigaction(signal, &action, nullptr);
-    shared.child.store(::getpid());
+    if (t_pidPipe[1] >= 0) {
+        const pid_t self = ::getpid();
+        [[maybe_unused]] const ssize_t sent = ::write(t_pidPipe[1], &self, sizeof self);
+    }
+    ClosePidPipe();
     if (shared.requests.load() > 0)
         ::_exit(1);
+    errno = savedErrno;
 }
 
 }  // namespace
 
-void WatchTerminationRequests()
+void WatchTerminationRequests(std::chrono::milliseconds grace)
 {
     static std::once_flag once;
     g_watchingProcess = ::getpid();
+    g_graceNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(grace).count());
     std::call_once(once, [] {
         void* page = ::mmap(nullptr, sizeof(SharedTermination), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                             -1, 0);
@@ -427,7 +519,7 @@ void WatchTerminationRequests()
             g_termination.store(new (page) SharedTermination());
         else
             Console::Error{} << "termination watch: no shared page; a box stays up after a request";
-        if (::pthread_atfork(nullptr, nullptr, ForkedChildStarts) != 0)
+        if (::pthread_atfork(ForkStarts, ForkedParentGoesOn, ForkedChildStarts) != 0)
             Console::Error{} << "termination watch: cannot watch forked processes";
     });
     struct sigaction action {};
@@ -437,17 +529,42 @@ void WatchTerminationRequests()
     for (const int signal : kTerminationSignals)
         if (::sigaction(signal, &action, nullptr) != 0)
             Console::Error{} << "termination watch: cannot catch signal" << signal;
+    // Standard output may be a pipe whose reader has gone: a write there fails and the log drops it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        Console::Error{} << "termination watch: cannot ignore SIGPIPE";
 }
 
 bool TerminationRequested() { return g_termination.load()->requests.load() > 0; }
 
 int TerminationSignal() { return g_terminationSignal.load(); }
 
+const char* TerminationSignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "another signal";
+    }
+}
+
+void ForgetTerminationRequestsForTests()
+{
+    g_termination.load()->requests.store(0);
+    g_firstRequestNs.store(0);
+    g_terminationSignal.store(0);
+}
+
 void SetForkedChildrenEndWithPlayer(bool on)
 {
     t_forkedChildrenEnd = on;
-    if (!on)
-        g_termination.load()->child.store(0);
+    if (!on) {
+        if (const int box = g_boxProcess.exchange(-1); box >= 0)
+            ::close(box);
+    }
 }
 
 bool SetCrashReportFolder(std::string_view folder)

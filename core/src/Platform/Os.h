@@ -3,6 +3,7 @@
 // termination requests.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,22 +42,30 @@ void InstallCrashHandler(std::string_view engineVersion);
 bool SetCrashReportFolder(std::string_view folder);
 inline constexpr std::string_view CrashReportFileName = "crash_report.txt";
 
-// Catches SIGTERM and SIGINT in place of the handlers installed before (SDL's would only queue a
-// quit event, which the shell treats as the close button), also where SIGINT came ignored: a
-// request from the system always reaches TerminationRequested, which the shell looks at every tick
-// and work that never returns to the event loop looks at to stop. A second request while the first
-// is not yet honoured ends the process by the signal.
-void WatchTerminationRequests();
-// True once SIGTERM or SIGINT came after WatchTerminationRequests. Safe from any thread.
+// Catches SIGTERM, SIGINT and SIGHUP in place of the handlers installed before (SDL's would only
+// queue a quit event, which the shell treats as the close button), also where SIGINT came ignored: a
+// request from the system always reaches TerminationRequested, which the shell looks at every tick,
+// and the script line runner, the waits on other threads and Lua's bound look at to stop. A further
+// request within the grace after the first is the same request (a logout or a process-group kill
+// sends several while the exit files are written); one after it ends the process by its signal.
+// SIGPIPE is ignored: a write to a closed output fails, and the log drops it.
+inline constexpr std::chrono::milliseconds kTerminationGrace{10000};
+void WatchTerminationRequests(std::chrono::milliseconds grace = kTerminationGrace);
+// True once SIGTERM, SIGINT or SIGHUP came after WatchTerminationRequests. Safe from any thread.
 bool TerminationRequested();
 // The signal of the first request; 0 before one.
 int TerminationSignal();
+// "SIGTERM", "SIGINT" or "SIGHUP".
+const char* TerminationSignalName(int signal);
+// Tests: forgets the requests so far, as if none had come.
+void ForgetTerminationRequestsForTests();
 
 // The window system shows a message box in a process it forks from the calling thread, which then
 // waits for it. While this is on for a thread, a process that thread forks dies with the player
-// (PR_SET_PDEATHSIG), takes SIGTERM and SIGINT by their default action, and is ended by a
+// (PR_SET_PDEATHSIG), takes the termination signals by their default action, and is ended by a
 // termination request (or at once, when one came before it started): a box never outlives the
-// player nor holds it after a request.
+// player nor holds it after a request. Turning it off forgets the process, which the thread has
+// reaped by then.
 void SetForkedChildrenEndWithPlayer(bool on);
 
 // Marks every loaded library as never to be unloaded. The GL driver comes with the first context and

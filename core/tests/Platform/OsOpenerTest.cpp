@@ -1,5 +1,6 @@
 // The desktop opener: a sink sees what would be opened; without one the opener found through PATH
-// gets the target as one argument, with no shell between, and is reaped. No real opener runs here:
+// gets the target as one argument, with no shell between, and SIGPIPE by its default action, and is
+// reaped. No real opener runs here:
 // PATH names only a folder the test fills.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -82,20 +84,31 @@ TEST(OsOpener, AMissingOpenerFailsCleanly)
     EXPECT_TRUE(NoChildLeft(std::chrono::seconds(1)));
 }
 
-TEST(OsOpener, TheOpenerGetsTheTargetAsOneArgumentAndIsReaped)
+TEST(OsOpener, TheOpenerGetsTheTargetAsOneArgumentAndSigpipeAsProgramsExpectAndIsReaped)
 {
     Testing::TempGameDir bin;
-    // Shell built-ins only: PATH holds nothing else.
-    bin.Write("xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"${0%/*}/args.txt\"\n");
+    // Shell built-ins only: PATH holds nothing else. The opener also writes the signals it ignores.
+    bin.Write("xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"${0%/*}/args.txt\"\n"
+                          "while read -r key value; do [ \"$key\" = SigIgn: ] && printf '%s' \"$value\" > "
+                          "\"${0%/*}/ignored.txt\"; done < /proc/$$/status\n");
     ASSERT_EQ(::chmod(bin.Full("xdg-open").c_str(), 0755), 0);
     const Testing::ScopedEnv path("PATH", bin.Path());
+    // As the player ignores it.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
 
     // A shell would split this and run the substitution.
     const std::string target = "/game/Data/a b;echo $(echo x) 'q\" *";
-    ASSERT_TRUE(Os::OpenWithDesktop(target));
+    const bool opened = Os::OpenWithDesktop(target);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(opened);
 
     ASSERT_TRUE(NoChildLeft(std::chrono::seconds(10))) << "the opener was not reaped";
     EXPECT_EQ(bin.Read("args.txt"), std::optional<std::string>("1|" + target));
+    const std::optional<std::string> ignored = bin.Read("ignored.txt");
+    ASSERT_TRUE(ignored.has_value());
+    EXPECT_EQ(std::stoull(*ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << *ignored;
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
+#include <linux/sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +267,53 @@ TEST(OsForkedChildren, ARequestEndsThemWhetherItCameBeforeOrAfterTheirStart)
         testing::ExitedWithCode(0), "");
 }
 
+// A process that takes the pid given (clone3's set_tid, where this process may choose pids) and
+// waits to be killed; -1 when it cannot be made.
+pid_t ProcessWithPid(pid_t pid)
+{
+    pid_t wanted[] = {pid};
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uint64_t>(wanted);
+    args.set_tid_size = 1;
+    const long made = ::syscall(SYS_clone3, &args, sizeof args);
+    if (made == 0) {
+        for (;;)
+            ::pause();
+    }
+    return made > 0 ? static_cast<pid_t>(made) : -1;
+}
+
+// The box process reaped, as SDL reaps it before the watch is turned off: a request then signals
+// no process that took its pid since, and leaves errno as the code it interrupted had it.
+TEST(OsForkedChildren, ARequestAfterTheirReapSignalsNoOtherProcessAndKeepsErrno)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            Os::WatchTerminationRequests();
+            Os::SetForkedChildrenEndWithPlayer(true);
+            const pid_t box = ::fork();
+            if (box == 0)
+                ::_exit(0);
+            int status = 0;
+            ::waitpid(box, &status, 0);
+            const pid_t other = ProcessWithPid(box);
+            errno = EDOM;
+            std::raise(SIGTERM);
+            const bool errnoKept = errno == EDOM;
+            // A kill the request sent would already have made its end SIGKILL's.
+            bool spared = true;
+            if (other > 0) {
+                ::kill(other, SIGUSR1);
+                spared = ::waitpid(other, &status, 0) == other && WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1;
+            }
+            Os::SetForkedChildrenEndWithPlayer(false);
+            std::_Exit(!errnoKept ? 3 : !spared ? 4 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(OsForkedChildren, TheyDieWithThePlayer)
 {
     std::string folder = testing::TempDir() + "zavren_fork_XXXXXX";
@@ -290,6 +342,60 @@ TEST(OsForkedChildren, TheyDieWithThePlayer)
     while (alive() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(alive());
+}
+
+// Every signal the system sends to end the player is a request, and those that follow it within
+// the grace are the same request (a logout, a process-group kill); after the grace a further one
+// ends the process by its signal. Each row runs as a player of its own and exits 0 when it is
+// still there with the request it should have made.
+struct RequestRow {
+    const char* name;
+    std::chrono::milliseconds grace;
+    std::vector<int> signals;
+    // 0: the process lives on.
+    int killedBy;
+};
+
+TEST(OsTerminationRequests, EachSignalIsOneRequestUntilTheGraceHasPassed)
+{
+    const RequestRow rows[] = {
+        {"a closed terminal", Os::kTerminationGrace, {SIGHUP}, 0},
+        {"SIGTERM twice", Os::kTerminationGrace, {SIGTERM, SIGTERM}, 0},
+        {"SIGTERM then SIGINT", Os::kTerminationGrace, {SIGTERM, SIGINT}, 0},
+        {"SIGHUP then SIGTERM", Os::kTerminationGrace, {SIGHUP, SIGTERM}, 0},
+        {"a request after the grace", std::chrono::milliseconds(0), {SIGTERM, SIGINT}, SIGINT},
+    };
+    for (const RequestRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = [&row] {
+            Os::WatchTerminationRequests(row.grace);
+            for (const int signal : row.signals)
+                std::raise(signal);
+            const bool named = Os::TerminationSignalName(Os::TerminationSignal()) ==
+                               std::string_view(row.signals.front() == SIGHUP ? "SIGHUP" : "SIGTERM");
+            std::_Exit(Os::TerminationRequested() && named ? 0 : 3);
+        };
+        if (row.killedBy == 0)
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(run(), testing::KilledBySignal(row.killedBy), "");
+    }
+}
+
+// Standard output a pipe whose reader has gone: the write fails, and the player is still there.
+TEST(OsTerminationRequests, AWriteToAPipeWithoutItsReaderFailsInsteadOfEndingThePlayer)
+{
+    EXPECT_EXIT(
+        {
+            Os::WatchTerminationRequests();
+            int ends[2];
+            if (::pipe(ends) != 0)
+                std::_Exit(4);
+            ::close(ends[0]);
+            const ssize_t written = ::write(ends[1], "x", 1);
+            std::_Exit(written < 0 && errno == EPIPE && !Os::TerminationRequested() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "App/SDL/App.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,8 +102,11 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     }
     s_started = true;
 
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        fmt::print("argv{}: {}\n", i, arguments[i]);
+    // Written, not printed: standard output may be a pipe whose reader has gone (fmt would throw).
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string line = fmt::format("argv{}: {}\n", i, arguments[i]);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
     std::fflush(stdout);
 
     if (!CStreamLoadMgr::Exists()) {
@@ -272,8 +274,7 @@ void MyApp::EndOnTerminationRequest()
     _terminationHonoured = true;
     // The system asks, not the player: no input lock and no close handler of the game holds it.
     const int signal = Os::TerminationSignal();
-    ZAV_LOG("termination request ({}): the game ends",
-            signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "signal " + std::to_string(signal));
+    ZAV_LOG("termination request ({}): the game ends", Os::TerminationSignalName(signal));
     // The next step closes the engine before any script line runs again.
     core.gameover = true;
 }

@@ -134,7 +134,9 @@ void MyApp::swapBuffers()
     App::Application::swapBuffers();
     // Flushed at once: the benchmark script reads the count while the player runs.
     if (_reportFrames) {
-        fmt::print("presented frame {}\n", presentedFrames());
+        // Written, not printed: a closed output is no reason to stop (fmt would throw).
+        const std::string line = fmt::format("presented frame {}\n", presentedFrames());
+        std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
 }

@@ -55,18 +55,34 @@ bool PlayerProcess::Start(Launch launch)
 {
     // A second run in the same folder is a new process.
     _exited = false;
+    // The reader goes before the player starts: its first write already finds no one.
+    int pipeEnds[2] = {-1, -1};
+    if (launch.outputReaderGone && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string out = _output.Full("out.txt");
     const std::string err = _output.Full("err.txt");
     if (launch.detached)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (launch.outputReaderGone) {
+        ::close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (launch.detached)
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // As a desktop or a shell starts it, whatever this test program ignores (a player shell made in
+    // this process leaves SIGPIPE ignored).
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | (launch.detached ? POSIX_SPAWN_SETSID : 0)));
     std::string program = game.Full("ZavrenApp");
     // The shell's trap leaves SIGINT ignored across its exec, in the same process.
     std::string shell = "/bin/sh";
@@ -78,6 +94,8 @@ bool PlayerProcess::Start(Launch launch)
     else
         argv = {program.data(), nullptr};
     const int result = posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0;

@@ -32,6 +32,8 @@ public:
         bool detached = false;
         // SIGINT inherited as ignored, as a shell starts a job in the background.
         bool sigintIgnored = false;
+        // Standard output a pipe whose reader has gone (`ZavrenApp | head -c 100` once head is done).
+        bool outputReaderGone = false;
     };
 
     // Also once the last run has exited: the next run finds what the last one left in the folder.
@@ -46,6 +48,7 @@ public:
 
     std::string Log() const;
     std::string StandardError() const;
+    // Empty when the output went to a pipe.
     std::string StandardOutput() const;
 
     TempGameDir game;

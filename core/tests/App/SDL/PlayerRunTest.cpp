@@ -1,6 +1,7 @@
 // The built player as a process: start-up, clean close on a signal, and failed starts.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -76,7 +77,7 @@ std::string SystemVarInSettings(const std::optional<std::string>& text, const ch
 }
 
 // A request from the system ends the player whatever holds its input, and however it was started:
-// the close of the game, with its exit writes.
+// the close of the game, with its exit writes, once, after the last save it was writing.
 struct EndRequest {
     const char* name;
     // After the lines that give the exit writes something to write; the probe line comes last.
@@ -86,51 +87,120 @@ struct EndRequest {
 
 void PrintTo(const EndRequest& param, std::ostream* out) { *out << param.name; }
 
-class PlayerEndsOnRequest : public ::testing::TestWithParam<std::tuple<EndRequest, int>> {};
+// The signals the system sends, one after the other.
+struct Signals {
+    const char* name;
+    std::vector<int> signals;
+    std::chrono::milliseconds gap{0};
+};
 
-TEST_P(PlayerEndsOnRequest, WithinTwoSecondsAndItsExitWrites)
+void PrintTo(const Signals& param, std::ostream* out) { *out << param.name; }
+
+const char* SignalName(int signal)
 {
-    const auto& [param, signal] = GetParam();
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "?";
+    }
+}
+
+std::size_t TimesFound(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class PlayerEndsOnRequest : public ::testing::TestWithParam<std::tuple<EndRequest, Signals>> {};
+
+TEST_P(PlayerEndsOnRequest, WithinSecondsAndItsExitWritesOnce)
+{
+    const auto& [param, request] = GetParam();
     PlayerProcess player;
     player.game.Write("Data/Scripts/start.txt",
                       std::string("globalvar g = 5\nsystemvar vn_sysTextSpeed = 42\n") + param.script);
     ASSERT_TRUE(player.Start(param.launch));
     ASSERT_TRUE(player.WaitForLog("unknown command 'probe_line'")) << player.Log() << player.StandardError();
-    player.Signal(signal);
-    const std::optional<int> code = player.WaitExit(std::chrono::seconds(2));
-    ASSERT_TRUE(code.has_value()) << "no exit within 2 s\n" << player.Log();
+    for (std::size_t i = 0; i < request.signals.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(request.gap);
+        player.Signal(request.signals[i]);
+    }
+    // Generous for the sanitizer build: the exit waits for the save being written.
+    const std::optional<int> code = player.WaitExit(std::chrono::seconds(5));
+    ASSERT_TRUE(code.has_value()) << "no exit within 5 s\n" << player.Log();
     EXPECT_EQ(*code, 0) << player.StandardError();
-    const std::string request = std::string("termination request (") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
-                                "): the game ends";
-    ExpectInOrder(player.Log(), {"log created (d-m-y): ", "Core Version: 17.5.0", "Engine Usage: 1",
-                                 "checking ConfigFileExists", "start CoreMgr",
-                                 "(warning) CoreMgr::InitManagers: logmgr created before here!",
-                                 "zav read directory: '", "zav write directory: '", "CoreMgr::Init complete",
-                                 "refresh rate: 0 Hz", "setting releaseUnusedMemoryAutoBound: ",
-                                 "reached end of constructor", "unknown command 'probe_line'", request,
-                                 "write_string. /savedata/global0.mcdat", "CloseEngine", "destroying CLogMgr"});
-    EXPECT_EQ(player.Log().find("exitEvent"), std::string::npos) << "not the close button's way";
+    const std::string log = player.Log();
+    // Signals sent together reach the player's threads in either order: the first handled names it.
+    const std::size_t named = log.find("termination request (");
+    ASSERT_NE(named, std::string::npos) << log;
+    const std::string name = log.substr(named + 21, log.find(')', named) - named - 21);
+    EXPECT_TRUE(std::any_of(request.signals.begin(), request.signals.end(),
+                            [&name](int signal) { return name == SignalName(signal); }))
+        << name;
+    const std::string ends = "termination request (" + name + "): the game ends";
+    ExpectInOrder(log, {"log created (d-m-y): ", "Core Version: 17.5.0", "Engine Usage: 1",
+                        "checking ConfigFileExists", "start CoreMgr",
+                        "(warning) CoreMgr::InitManagers: logmgr created before here!", "zav read directory: '",
+                        "zav write directory: '", "CoreMgr::Init complete", "refresh rate: 0 Hz",
+                        "setting releaseUnusedMemoryAutoBound: ", "reached end of constructor",
+                        "unknown command 'probe_line'", ends, "write_string. /savedata/global0.mcdat", "CloseEngine",
+                        "destroying CLogMgr"});
+    // Every further signal was the same request.
+    EXPECT_EQ(TimesFound(log, "termination request ("), 1u) << log;
+    EXPECT_EQ(TimesFound(log, "\nCloseEngine"), 1u) << log;
+    // The global data goes last, after every save the request found being written.
+    const std::size_t close = log.find("\nCloseEngine");
+    const std::size_t global = log.rfind("write_string. /savedata/global0.mcdat", close);
+    const std::size_t saved = log.rfind("SAVE COMPLETE", close);
+    EXPECT_TRUE(saved == std::string::npos || saved < global) << log;
+    // Honoured between two lines, not at the bound of a step's lines.
+    EXPECT_EQ(log.find("potential infinite loop"), std::string::npos) << log;
+    EXPECT_EQ(log.find("exitEvent"), std::string::npos) << "not the close button's way";
     // With writeDirectoryType 0 the copy is the game folder's own file.
     const std::optional<std::string> settings = player.game.Read("Config/settings.xml");
     ExpectCompleteSettingsCopy(settings);
     EXPECT_NE(SystemVarInSettings(settings, "vn_sysTextSpeed").find("number=\"42\""), std::string::npos) << *settings;
 }
 
+const EndRequest kPlaying{"Playing", "probe_line\n", {}};
+// Each line waits for the last save of its slot to be written.
+const EndRequest kSaving{"Saving", "bookmark top\nsave 1 320 180\nsave 2 320 180\nprobe_line\njump top\n", {}};
+
 INSTANTIATE_TEST_SUITE_P(
     Requests, PlayerEndsOnRequest,
     ::testing::Combine(
-        ::testing::Values(EndRequest{"Playing", "probe_line\n", {}},
-                          EndRequest{"InputLocked", "inputLock true\nprobe_line\nwait 100000\n", {}},
+        ::testing::Values(kPlaying, EndRequest{"InputLocked", "inputLock true\nprobe_line\nwait 100000\n", {}},
                           // The game has no load event: input stays locked after the load.
                           EndRequest{"AfterLoad",
                                      "globalvar tries = 0\nsave 1\nglobalvar tries = tries + 1\n"
                                      "if (tries == 1) load 1\nprobe_line\nwait 100000\n",
                                      {}},
                           EndRequest{"DetachedInputLocked", "inputLock true\nprobe_line\nwait 100000\n",
-                                     {true, true}}),
-        ::testing::Values(SIGTERM, SIGINT)),
-    [](const ::testing::TestParamInfo<std::tuple<EndRequest, int>>& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == SIGTERM ? "Sigterm" : "Sigint");
+                                     {true, true}},
+                          kSaving,
+                          EndRequest{"SavingLargePictures",
+                                     "bookmark top\nsave 1 1280 720\nsave 2 1280 720\nprobe_line\njump top\n", {}},
+                          // Its first line out already finds no reader: the player plays on.
+                          EndRequest{"OutputReaderGone", "probe_line\nwait 100000\n", {false, false, true}}),
+        ::testing::Values(Signals{"Sigterm", {SIGTERM}}, Signals{"Sigint", {SIGINT}})),
+    [](const ::testing::TestParamInfo<std::tuple<EndRequest, Signals>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+// A closed terminal, and the several signals a logout or a process-group kill sends.
+INSTANTIATE_TEST_SUITE_P(
+    MoreRequests, PlayerEndsOnRequest,
+    ::testing::Combine(::testing::Values(kPlaying, kSaving),
+                       ::testing::Values(Signals{"Sighup", {SIGHUP}},
+                                         Signals{"SigtermTwice", {SIGTERM, SIGTERM}, std::chrono::milliseconds(5)},
+                                         Signals{"SigtermSigint", {SIGTERM, SIGINT}},
+                                         Signals{"SighupSigterm", {SIGHUP, SIGTERM}})),
+    [](const ::testing::TestParamInfo<std::tuple<EndRequest, Signals>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
 // A Lua run that never gives the event loop a turn still hears the request, in Lua code and in the

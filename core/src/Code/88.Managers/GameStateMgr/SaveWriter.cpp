@@ -1,5 +1,6 @@
 #include "Code/88.Managers/GameStateMgr/SaveWriter.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/SaveKey.h"
+#include "Platform/Os.h"
 
 namespace zav {
 
@@ -64,11 +66,22 @@ void SaveWriter::Queue(const std::wstring& slot, std::function<bool()> job)
 
 SaveWriter::Waited SaveWriter::AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound)
 {
+    const auto end = std::chrono::steady_clock::now() + bound;
     std::unique_lock<std::mutex> lock(_pending->mutex);
-    if (!_pending->ended.wait_for(lock, bound, [&] { return !_pending->jobs.contains(slot); })) {
-        lock.unlock();
-        ZAV_LOG_ERROR(L"slot '{}' is still being written after {} ms; going on without it", slot, bound.count());
-        return Waited::timed_out;
+    while (_pending->jobs.contains(slot)) {
+        // The player is ending: the line that waits gives way, and the exit waits for every write.
+        if (Os::TerminationRequested()) {
+            lock.unlock();
+            ZAV_LOG(L"the wait for slot '{}' stopped: the player is asked to end", slot);
+            return Waited::stopped;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) {
+            lock.unlock();
+            ZAV_LOG_ERROR(L"slot '{}' is still being written after {} ms; going on without it", slot, bound.count());
+            return Waited::timed_out;
+        }
+        _pending->ended.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, kWaitSlice));
     }
     return _pending->failed.erase(slot) == 0 ? Waited::written : Waited::failed;
 }

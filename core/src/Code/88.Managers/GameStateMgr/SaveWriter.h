@@ -16,6 +16,8 @@ class SaveWriter {
 public:
     // How long a reader of a slot waits for its writes before it goes on without them.
     static constexpr std::chrono::milliseconds kWaitBound{10000};
+    // A waiter looks for a termination request at least this often.
+    static constexpr std::chrono::milliseconds kWaitSlice{100};
 
     SaveWriter();
     // Every queued write runs to its end first.
@@ -27,13 +29,15 @@ public:
     // the slot's files are in place (a save can fail after them: they still hold it). The slot (its path text, empty for writes of no slot) is being written
     // until the job has ended. Without a worker the job runs here, now.
     void Queue(const std::wstring& slot, std::function<bool()> job);
-    enum class Waited { written, failed, timed_out };
+    enum class Waited { written, failed, timed_out, stopped };
     // Until the slot's queued writes have ended, at most the bound: written at once when none is
     // queued; failed when the last of them failed, said once (the next wait finds the slot as it
-    // is; the waiter tells what the slot holds); timed_out after one error line.
+    // is; the waiter tells what the slot holds); timed_out after one error line; stopped, the
+    // writes still queued, once a termination request has come.
     Waited AwaitSlot(const std::wstring& slot, std::chrono::milliseconds bound = kWaitBound);
     // Until every queued write has ended, at most the bound; false, after one error line, when the
-    // time ran out.
+    // time ran out. A termination request does not cut it short: the exit's writes (the global
+    // data last of all) wait here for the saves queued before them.
     bool AwaitAll(std::chrono::milliseconds bound = kWaitBound);
     bool IsBeingWritten(const std::wstring& slot) const;
 

@@ -1,5 +1,6 @@
 // The save writer's worker: jobs in the order they were queued, a slot being written until its last
-// job has ended, a waiter told once of a failed write, and in one line of a wait that ran out.
+// job has ended, a waiter told once of a failed write, and in one line of a wait that ran out; a
+// termination request ends a slot's wait but not the wait for every write.
 #include "Code/88.Managers/GameStateMgr/SaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Support/LogCapture.h"
+#include "Support/TerminationRequests.h"
 
 namespace zav {
 namespace {
@@ -86,6 +88,34 @@ TEST(SaveWriter, AWaiterLearnsOnceThatTheLastWriteFailedAndIsToldThatTheWaitRanO
     hold.Release();
     EXPECT_TRUE(writer.AwaitAll());
     EXPECT_EQ(log.Count("still being written after 1 ms"), 2) << log.Text();
+}
+
+TEST(SaveWriter, ATerminationRequestEndsASlotsWaitButNotTheWaitForEveryWrite)
+{
+    Testing::LogCapture log;
+    Testing::TerminationRequests requests;
+    Hold hold;
+    SaveWriter writer;
+    writer.Queue(L"/savedata/saveslot1", [&] {
+        hold.released.wait();
+        return true;
+    });
+    // Waiting, well within its bound, when the request comes.
+    std::future<SaveWriter::Waited> slot =
+        std::async(std::launch::async, [&] { return writer.AwaitSlot(L"/savedata/saveslot1"); });
+    EXPECT_EQ(slot.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    requests.Request();
+    EXPECT_EQ(slot.get(), SaveWriter::Waited::stopped);
+    EXPECT_TRUE(writer.IsBeingWritten(L"/savedata/saveslot1"));
+    // A slot with nothing queued is written, request or not.
+    EXPECT_EQ(writer.AwaitSlot(L"/savedata/saveslot2"), SaveWriter::Waited::written);
+
+    // The exit's writes come after every save: that wait goes on until the last has ended.
+    std::future<bool> all = std::async(std::launch::async, [&] { return writer.AwaitAll(); });
+    EXPECT_EQ(all.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    hold.Release();
+    EXPECT_TRUE(all.get());
+    EXPECT_EQ(log.Count("still being written"), 0) << log.Text();
 }
 
 }  // namespace

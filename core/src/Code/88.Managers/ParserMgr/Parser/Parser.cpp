@@ -22,6 +22,7 @@
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/90.Utility/Check.h"
+#include "Platform/Os.h"
 #include "Platform/Utf8.h"
 
 namespace zav {
@@ -412,7 +413,9 @@ bool Parser::ReadScriptBreak()
     if (_ParserState == ParserState::PARSE_SCRIPT_FIN)
         return true;
     const CoreVariables& vars = CoreHelper::CoreVars();
-    if (vars.gameover.load() || vars.engineState != EngineState::normal) {
+    // A request from the system is honoured between two lines: a loop of lines that each wait for
+    // another thread (saves) would otherwise hold the player for thousands of them.
+    if (vars.gameover.load() || vars.engineState != EngineState::normal || Os::TerminationRequested()) {
         // A wait the last line just set is kept; only reading gives way.
         if (_ParserState == ParserState::PARSE_CONT)
             _ParserState = ParserState::ENGINE_STATE_YIELD;

@@ -1,5 +1,6 @@
 // Parsers reading their scripts frame by frame in a headless game: waits, yields, the line limit,
-// sub-scripts whose last line waits, reading to a destination line, and opening script files.
+// a termination request, sub-scripts whose last line waits, reading to a destination line, and
+// opening script files.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "Support/LogCapture.h"
 #include "Support/ParserGame.h"
 #include "Support/PeakMemory.h"
+#include "Support/TerminationRequests.h"
 
 namespace zav {
 namespace {
@@ -150,6 +152,27 @@ TEST_F(ParserReadTest, ScriptThatNeverWaitsStopsAtTheLineLimit)
     EXPECT_EQ(game.logged.size(), 5000u);
     EXPECT_EQ(game.Main().readlineno, 5000);
     EXPECT_EQ(log.Count("potential infinite loop: read more than limited line count: 5000"), 1);
+}
+
+// The system's request to end is honoured before the next line; the line that was running ends as
+// it would. Without the request the script reads on from there.
+TEST_F(ParserReadTest, ATerminationRequestStopsTheScriptBeforeItsNextLine)
+{
+    game.WriteScript("main.txt", "log a\nrequest_end\nlog b\nlog c\n");
+    ASSERT_TRUE(game.Init());
+    {
+        Testing::TerminationRequests requests;
+        game.AddCommand(L"request_end", [&](const ParseInfo&) {
+            requests.Request();
+            return CommandResult::success;
+        });
+        game.Frame();
+        game.Frame();
+        EXPECT_EQ(game.logged, Logged{L"a"});
+        EXPECT_EQ(game.Main().getParserState(), ParserState::ENGINE_STATE_YIELD);
+    }
+    game.Frame();
+    EXPECT_EQ(game.logged, (Logged{L"a", L"b", L"c"}));
 }
 
 // Lines that run nothing cannot loop, so any number of them passes; command lines among them count.
