@@ -144,14 +144,21 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
          "invalid expression '(x == 1 && x == 1)': stopped reading at ')' (a comparison beside && or || needs its "
          "own parentheses)"},
     };
+    // Every row is told, a broken one as well as the rows after it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
         MistakeGame game(c.mistake);
-        ASSERT_TRUE(game.host);
+        if (!game.host) {
+            ADD_FAILURE() << "no game";
+            continue;
+        }
         EXPECT_TRUE(game.reachedEnd) << game.host->Log();
         const std::vector<std::string> errors = Testing::ErrorLines(game.host->Log());
-        ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
+        if (errors.size() != 1u) {
+            ADD_FAILURE() << errors.size() << " error lines, not one\n" << game.host->Log();
+            continue;
+        }
         EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + ": " + c.error) << game.host->Log();
         if (c.ran) {
             EXPECT_TRUE(c.ran()) << "the line runs as it always did";
