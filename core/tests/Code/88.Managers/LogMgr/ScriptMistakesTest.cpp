@@ -39,6 +39,20 @@ std::string CubeNamingAFile()
     return Testing::GlbBytes(json, std::vector<std::uint8_t>(binChunk.begin(), binChunk.end()));
 }
 
+// A data table of more values than one call may make: 1 and a million more. Made once, the same for
+// every row: appended a value at a time it cost each row more than its game.
+const std::string& BigJson()
+{
+    static const std::string text = [] {
+        std::string values = ",1";
+        while (values.size() < 2000000)
+            values += values;
+        values.resize(2000000);
+        return "{\"a\":[1" + values + "]}";
+    }();
+    return text;
+}
+
 // Plays a main script of a good first line (x = 1), the mistake on line 2 and a last line, as the player.
 class MistakeGame {
 public:
@@ -63,11 +77,7 @@ public:
         host->WriteFile("Data/Maps/tiles.png", Testing::TilesPng(64, 64, 32, 32, {{90, 60, 30, 255}}));
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
-        // A data table of more values than one call may make.
-        std::string big = "{\"a\":[1";
-        for (int i = 0; i < 1000000; ++i)
-            big += ",1";
-        host->WriteFile("Data/Scripts/big.json", big + "]}");
+        host->WriteFile("Data/Scripts/big.json", BigJson());
         if (!host->Start("var x = 1\n" + mistake + "\nSystemLog \"the end\"\n"))
             return;
         reachedEnd = host->StepUntil([&] { return host->LogCount("the end\n") > 0; });
