@@ -7,11 +7,12 @@ source alone with -fsyntax-only, using the player's own commands (compile_comman
 configured player build folder).
 
 A source passes once for a given input: its text, the text of every engine header it can reach
-through its quoted includes, the player's flags and the compiler. Those inputs are hashed into a
-ledger committed beside this script, so a source is compiled again only when one of them changed.
-The ledger is rewritten after every run: commit it with the change.
+(through quoted includes, and through angle includes found in the command's -I folders inside the
+source tree), the player's flags and the compiler. System and library headers are not hashed. Those
+inputs are hashed into a ledger committed beside this script, so a source is compiled again only
+when one of them changed. The ledger is rewritten after every run: commit it with the change.
 
-usage: compile_alone.py PLAYER_BUILD_DIR [-j JOBS]
+usage: compile_alone.py PLAYER_BUILD_DIR [-j JOBS] [--root SOURCE_TREE] [--ledger FILE]
 """
 
 import argparse
@@ -27,7 +28,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
 LEDGER = os.path.join(HERE, "checked.txt")
-INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(rb'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
 
 
 def read(path, cache={}):
@@ -37,18 +38,23 @@ def read(path, cache={}):
     return cache[path]
 
 
-def include_dirs(args):
-    dirs = []
+def include_dirs(args, directory):
+    """The command's include folders in the compiler's search order: -I, then -isystem."""
+    quote, system = [], []
     for i, a in enumerate(args):
         if a in ("-I", "-isystem") and i + 1 < len(args):
-            dirs.append(args[i + 1])
+            (quote if a == "-I" else system).append(args[i + 1])
         elif a.startswith("-I") and len(a) > 2:
-            dirs.append(a[2:])
-    return dirs
+            quote.append(a[2:])
+        elif a.startswith("-isystem") and len(a) > 8:
+            system.append(a[8:])
+    return tuple(os.path.normpath(os.path.join(directory, d)) for d in quote + system)
 
 
-def closure(source, dirs, cache={}):
-    """Every file of the source tree a source can reach through quoted includes (conditional ones too)."""
+def closure(source, dirs, root, cache={}):
+    """Every file of the source tree a source can reach through its includes (conditional ones too):
+    a quoted one from its own folder first, either kind through the include folders; a header found
+    outside the tree (the system's, a library's) is left out, with what it includes."""
     seen = set()
     stack = [source]
     while stack:
@@ -56,15 +62,16 @@ def closure(source, dirs, cache={}):
         if path in seen:
             continue
         seen.add(path)
-        key = path
+        key = (path, dirs)
         if key not in cache:
             found = []
-            for name in INCLUDE.findall(read(path)):
-                name = name.decode()
-                for base in [os.path.dirname(path)] + dirs:
+            for quoted, angled in INCLUDE.findall(read(path)):
+                name = (quoted or angled).decode()
+                bases = ((os.path.dirname(path),) if quoted else ()) + dirs
+                for base in bases:
                     candidate = os.path.normpath(os.path.join(base, name))
                     if os.path.isfile(candidate):
-                        if candidate.startswith(SOURCE_ROOT + os.sep):
+                        if candidate.startswith(root + os.sep):
                             found.append(candidate)
                         break
             cache[key] = found
@@ -91,18 +98,23 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("-j", type=int, default=os.cpu_count() or 1)
+    # Another tree and ledger: the tool's own test runs it on a small tree of its own.
+    parser.add_argument("--root", default=SOURCE_ROOT)
+    parser.add_argument("--ledger", default=LEDGER)
     opts = parser.parse_args()
     build_dir = os.path.abspath(opts.build_dir)
+    root = os.path.abspath(opts.root)
+    ledger = os.path.abspath(opts.ledger)
     with open(os.path.join(build_dir, "compile_commands.json")) as f:
         entries = [e for e in json.load(f)
-                   if os.path.abspath(e["file"]).startswith(os.path.join(SOURCE_ROOT, "core", "src") + os.sep)]
+                   if os.path.abspath(e["file"]).startswith(os.path.join(root, "core", "src") + os.sep)]
     if not entries:
         print("compile-alone: no engine sources in %s/compile_commands.json" % build_dir, file=sys.stderr)
         return 1
     compiler = subprocess.run([syntax_command(entries[0])[0], "--version"], capture_output=True).stdout
 
     def normalise(text):
-        return text.replace(build_dir, "<build>").replace(SOURCE_ROOT, "<src>")
+        return text.replace(build_dir, "<build>").replace(root, "<src>")
 
     jobs = []
     for e in entries:
@@ -115,14 +127,15 @@ def main():
             # The precompiled header's list of headers is generated into the build folder.
             if arg.endswith("cmake_pch.hxx") and os.path.isfile(arg):
                 h.update(read(arg))
-        for path in closure(source, include_dirs(cmd)):
-            h.update(os.path.relpath(path, SOURCE_ROOT).encode() + b"\0")
+        directory = e.get("directory", build_dir)
+        for path in closure(source, include_dirs(cmd, directory), root):
+            h.update(os.path.relpath(path, root).encode() + b"\0")
             h.update(hashlib.sha256(read(path)).digest())
-        jobs.append((os.path.relpath(source, SOURCE_ROOT), h.hexdigest(), cmd, e.get("directory", build_dir)))
+        jobs.append((os.path.relpath(source, root), h.hexdigest(), cmd, directory))
 
     known = set()
-    if os.path.isfile(LEDGER):
-        with open(LEDGER) as f:
+    if os.path.isfile(ledger):
+        with open(ledger) as f:
             known = {line.split()[0] for line in f if line.strip() and not line.startswith("#")}
     todo = [j for j in jobs if j[1] not in known]
     print("compile-alone: %d of %d engine sources changed since they last compiled alone" % (len(todo), len(jobs)))
@@ -150,9 +163,9 @@ def main():
     lines = ["%s %s" % (j[1], j[0]) for j in sorted(jobs) if j[1] not in failed]
     text = ("# Engine sources that compiled alone with the player's flags, by a hash of their inputs:\n"
             "# written by compile_alone.py; commit it with the change.\n" + "\n".join(lines) + "\n")
-    old = read(LEDGER).decode() if os.path.isfile(LEDGER) else ""
+    old = read(ledger).decode() if os.path.isfile(ledger) else ""
     if text != old:
-        with open(LEDGER, "w") as f:
+        with open(ledger, "w") as f:
             f.write(text)
     if failed:
         print("compile-alone: %d source(s) rely on the batch they are compiled in" % len(failed), file=sys.stderr)

@@ -18,6 +18,7 @@
 #include "GuideFiles.h"
 #include "Support/FontGame.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Support/ScriptHost.h"
 
 namespace zav::Docs {
@@ -67,13 +68,14 @@ TEST(Guide, EveryWholeScriptExampleRunsWithoutAnErrorLine)
                     host.WriteFile("Data/" + path, bytes);
             host.WriteFile("Data/Fonts/DejaVuSans.ttf", Testing::FontGame::FontBytes());
             ASSERT_TRUE(host.Start(script));
-            // Up to two seconds of game time, with real time now and then for the files the loader
-            // fetches on its own thread to arrive; a script that has ended gets a few steps more for
-            // what it started.
+            // Up to two seconds of game time, each step once the files the loader fetches on its own
+            // thread have arrived; a script that has ended gets a few steps more for what it started.
             int after_end = 0;
             for (int step = 0; step != 120 && after_end != 8; ++step) {
                 host.Step(16.0);
-                if (step % 4 == 0)
+                const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (CStreamLoadMgr::Exists() && !CStreamLoadMgr::GetInstance().IsIdle() &&
+                       std::chrono::steady_clock::now() < patience)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (host.Main() == nullptr || host.Main()->getParserState() == ParserState::PARSE_FIN)
                     ++after_end;

@@ -83,6 +83,8 @@ TEST(PlayerKilledWhileSaving, EachNextRunLoadsTheSlotWholeAndShowsOnlyItsOwnPict
     // What the next run must say of the picture the last kill left.
     const char* expected = kPictureLeftOut;
     bool warned = false;
+    // A save that names no picture would leave every one out, each with its warning.
+    int belonging = 0;
     constexpr int kKills = 6;
     for (int run = 0; run < kKills; ++run) {
         // Somewhere in the saves' writes: each takes a few milliseconds of disk syncs.
@@ -118,7 +120,9 @@ TEST(PlayerKilledWhileSaving, EachNextRunLoadsTheSlotWholeAndShowsOnlyItsOwnPict
         }
         expected = belongs ? kPictureShown : kPictureLeftOut;
         warned = !belongs;
+        belonging += belongs ? 1 : 0;
     }
+    EXPECT_GT(belonging, 0) << "no kill left a picture its document names";
 }
 
 }  // namespace

@@ -292,12 +292,14 @@ TEST(SampleGameScene, TheGiftBoxStandsLitByTheLampBesideTheCharacter)
     EXPECT_LT(giftPixels, 8);
 }
 
-TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
+// The speaker and the first line, then the choice after it: one reading of the game for both.
+TEST(SampleGameScene, TheSpeakerAndTheFirstLineShowThenTheChoiceLightsUnderThePointerAndItsAnswerLeadsOn)
 {
     // As the player runs it; the engine game holds the GL context.
     Testing::ScriptHost host(Testing::SamplePlayerOptions());
     const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
     ASSERT_TRUE(renderers);
+    host.Shell().windowSize = {1280, 720};
 
     ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"speaker") != nullptr; },
                                 Testing::kScriptStepMs)) << host.Log();
@@ -349,16 +351,8 @@ TEST(SampleGameScene, TheSpeakerAndTheFirstLineShow)
         }
     EXPECT_GT(goldPixels, 20);
     EXPECT_EQ(CountLightPixels(gold, 60, 470, 120, 40), 0);
-}
 
-TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
-{
-    // As the player runs it; the engine game holds the GL context.
-    Testing::ScriptHost host(Testing::SamplePlayerOptions());
-    const std::unique_ptr<Testing::HostRenderers> renderers = Testing::PlaySampleOpening(host);
-    ASSERT_TRUE(renderers);
-    host.Shell().windowSize = {1280, 720};
-
+    // The choice: its panels light under the pointer, and the clicked answer leads on.
     const auto decode = [](const std::string& bytes) {
         return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     };
@@ -374,34 +368,19 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
         CInputMgr::GetInstance().UpdateZavKeyState(L"l.click", TriggerKeyState::up);
         host.Steps(2);
     };
-    const auto flowed = [&host, &renderers](NTextbox& box) {
-        for (int i = 0; i < 500 && box.getTextCurrentlyFlowing(); ++i) {
-            host.Step(10.0);
-            CTimeMgr::GetInstance().AddRenderFrame();
-            (void)renderers->Render();
-        }
-    };
-    ASSERT_TRUE(host.StepUntil([] { return CObjHelper::getObjWithName(L"msg") != nullptr; },
-                                Testing::kScriptStepMs)) << host.Log();
-    const auto msg = std::dynamic_pointer_cast<NTextbox>(CObjHelper::getObjWithName(L"msg"));
-    ASSERT_TRUE(msg);
-    ASSERT_TRUE(host.StepUntil([&host] { return host.Main()->getParserState() == ParserState::PARSE_FIN; }));
-    flowed(*msg);
-    click();
-    ASSERT_TRUE(host.StepUntil([&host] { return host.LogCount("\nthe reader went on\n") == 1; })) << host.Log();
     ASSERT_TRUE(host.StepUntil([&host] { return host.Main()->getParserState() == ParserState::WAIT_BTNSEL; }))
         << host.Log();
 
     // The panels stand at (440, 120) and (440, 210), 400 x 64, their labels in the middle.
-    Image::Image2D frame = renderers->Frame();
-    ExpectColourNear(ImagePixel(frame, 460, 140, true), dark);
-    ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
+    Image::Image2D choice = renderers->Frame();
+    ExpectColourNear(ImagePixel(choice, 460, 140, true), dark);
+    ExpectColourNear(ImagePixel(choice, 460, 230, true), dark);
 
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 150});
     host.Steps(2);
-    frame = renderers->Frame();
-    ExpectColourNear(ImagePixel(frame, 460, 140, true), light);
-    ExpectColourNear(ImagePixel(frame, 460, 230, true), dark);
+    choice = renderers->Frame();
+    ExpectColourNear(ImagePixel(choice, 460, 140, true), light);
+    ExpectColourNear(ImagePixel(choice, 460, 230, true), dark);
 
     click();
     for (int i = 0; i < 500 && msg->getDisplayedText() != L"You stay a while."; ++i) {
@@ -418,11 +397,11 @@ TEST(SampleGameScene, TheChoiceLightsUnderThePointerAndItsClickedAnswerLeadsOn)
     // lit, even under the pointer.
     CInputMgr::GetInstance().UpdateMouseZavPosition({470, 240});
     host.Steps(2);
-    frame = renderers->Frame();
+    choice = renderers->Frame();
     int panelPixels = 0;
     for (const int y : {140, 230})
         for (int x = 440; x != 840; ++x) {
-            const glm::ivec4 p = ImagePixel(frame, x, y, true);
+            const glm::ivec4 p = ImagePixel(choice, x, y, true);
             for (const glm::ivec4& look : {dark, light})
                 panelPixels += std::abs(p.r - look.r) <= 4 && std::abs(p.g - look.g) <= 4 &&
                                        std::abs(p.b - look.b) <= 4

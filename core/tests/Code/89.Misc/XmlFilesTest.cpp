@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -546,6 +547,8 @@ TEST_F(XmlFileTest, AMadeKeyIsAnnouncedAsReplacingALostOneOnlyWhereSignedSavesAr
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
         bool lost;
+        // More empty slots are made until the folder lists one of them before the files.
+        bool emptyListedFirst = false;
     };
     const Row rows[] = {
         {"a fresh folder", {}, false},
@@ -554,6 +557,13 @@ TEST_F(XmlFileTest, AMadeKeyIsAnnouncedAsReplacingALostOneOnlyWhereSignedSavesAr
         {"an empty slot", {{"SaveData/saveslot2.mcdat", ""}}, false},
         {"a slot signed with a key now gone", {{"SaveData/saveslot2.mcdat", scrambled}}, true},
         {"plain global data signed so", {{"SaveData/global0.xml", signedText}}, true},
+        {"an empty slot listed before a signed one", {{"SaveData/saveslot2.mcdat", scrambled}}, true, true},
+    };
+    // Whether the first slot the folder lists (in its own order, as the engine reads it) is empty.
+    const auto emptyListedFirst = [this] {
+        for (const auto& entry : std::filesystem::directory_iterator(user->Full("SaveData")))
+            return entry.file_size() == 0;
+        return false;
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -561,6 +571,9 @@ TEST_F(XmlFileTest, AMadeKeyIsAnnouncedAsReplacingALostOneOnlyWhereSignedSavesAr
         game->Write("Config/settings.xml", SettingsFile("game"));
         for (const auto& [path, bytes] : row.files)
             user->Write(path, bytes);
+        for (int slot = 3; row.emptyListedFirst && slot < 200 && !emptyListedFirst(); ++slot)
+            user->Write(fmt::format("SaveData/saveslot{}.mcdat", slot), "");
+        ASSERT_TRUE(!row.emptyListedFirst || emptyListedFirst());
         StartLoader();
         Testing::LogCapture log;
         EXPECT_FALSE(SaveKey::Unavailable());

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <AL/al.h>
@@ -31,6 +29,7 @@
 #include "Code/81.Components/Playable.h"
 #include "Code/81.Components/Transform.h"
 #include "Code/81.Components/Volume.h"
+#include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ObjMgr/ObjHelper.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
@@ -548,13 +547,14 @@ TEST(NMovie, PicturesAreShownAtTheirDecodedSizeOrRefused)
         Testing::CheckCapture log;
         ASSERT_EQ(host.RunFetched(std::wstring(L"movie op ") + row.file + L" 320 180 5"), CommandResult::success);
         ASSERT_EQ(host.Run(L"wait movieFin"), CommandResult::success);
-        for (int i = 0; i < 100 && host.Main()->getParserState() == ParserState::WAIT_MOVIEFIN; ++i) {
+        // Released on the movie's clock, which runs on the frames' game time alone.
+        for (int i = 0; i < 100 && host.Main()->getParserState() == ParserState::WAIT_MOVIEFIN; ++i)
             Frame(host);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
         EXPECT_NE(host.Main()->getParserState(), ParserState::WAIT_MOVIEFIN);
         EXPECT_EQ(log.Checks(), 0);
         VideoBufferAbstract& movie = *Movie(L"op")->GetMovie();
+        // The log's worker writes the entries: read once it has written those queued so far.
+        ASSERT_TRUE(CLogMgr::GetInstance().RunOnWorkerForTests([] {}, true));
         const std::vector<std::string> errors = Testing::ErrorLines(log.Text());
         if (row.error) {
             ASSERT_EQ(errors.size(), 1u) << log.Text();

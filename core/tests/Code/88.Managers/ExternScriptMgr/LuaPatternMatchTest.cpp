@@ -97,6 +97,15 @@ local extra = {
 for _, e in ipairs(extra) do
   lines[#lines + 1] = e[1] .. ' -> ' .. try(table.unpack(e, 2))
 end
+-- A long text is searched a window of 64 KiB at a time, the next twice as long: the wanted text is
+-- found just before, across and just after each window's end.
+for _, n in ipairs({65533, 65534, 65535, 65536, 131070, 196604, 196605, 196606, 196607}) do
+  local s = string.rep('a', n) .. 'xyz'
+  for _, p in ipairs({'xyz', 'x.z', 'y'}) do
+    lines[#lines + 1] = 'windows ' .. n .. ' ' .. p .. ' -> ' .. try(string.find, s, p) .. ' plain ' ..
+      try(string.find, s, p, 1, true) .. ' init 2 ' .. try(string.find, s, p, 2, true)
+  end
+end
 return table.concat(lines, '\n') .. '\n'
 )LUA";
 

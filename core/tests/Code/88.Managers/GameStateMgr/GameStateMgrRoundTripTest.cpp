@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/88.Managers/CSVMgr/CSVMgr.h"
@@ -321,6 +324,11 @@ TEST_F(GameStateMgrRoundTrip, ASavesPictureIsTakenByALaterStepOrByTheNextLineTha
     EXPECT_EQ(first->size(), glm::ivec2(64, 36));
     EXPECT_GT(CountRedPixels(*first), 0);
     EXPECT_EQ(CountRedPixels(*second), 0);
+    // Each slot's reader is given the picture of the save the slot holds.
+    for (const int slot : {1, 2}) {
+        ASSERT_EQ(host->Run(fmt::format(L"var shown = zeSaveImagePath({})", slot)), CommandResult::success);
+        EXPECT_EQ(host->VarText(L"shown"), fmt::format("/SaveData/saveslot{}.png", slot)) << host->Log();
+    }
 
     // Saved with the hero hidden and at once loaded: the load is of this save, and so is its picture.
     ASSERT_EQ(host->Run(L"datavar dv = 8"), CommandResult::success);

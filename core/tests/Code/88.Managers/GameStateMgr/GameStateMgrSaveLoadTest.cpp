@@ -264,6 +264,10 @@ TEST(GameStateMgrSave, AFailedWriteIsOneErrorNamingTheSlotAndTheReason)
         EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
         EXPECT_EQ(host.LogCount(row.error), 1) << host.Log();
         EXPECT_EQ(host.LogCount("SAVE COMPLETE"), 0) << host.Log();
+        // The slot's next save replaces it without a word of the failed one, which is told to readers.
+        EXPECT_EQ(host.Run(L"save 2"), CommandResult::success) << host.Log();
+        EXPECT_EQ(host.LogCount("(warning)"), 0) << host.Log();
+        host.AwaitSaveWrites();
         EXPECT_EQ(host.Run(L"var there = zeSaveExists(2)"), CommandResult::success);
         EXPECT_EQ(host.LogCount("could not be written; the slot holds"), row.told ? 1 : 0) << host.Log();
         if (row.told) {

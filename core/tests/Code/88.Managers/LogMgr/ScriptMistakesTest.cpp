@@ -62,6 +62,20 @@ void WriteMistakeFiles(Testing::ScriptHost& host)
     host.WriteFile("Data/Models/cube.gltf", R"({"asset": {"version": "2.0"}})");
 }
 
+// A data table of more values than one call may make: 1 and a million more. Made once, the same for
+// every row: appended a value at a time it cost each row more than its game.
+const std::string& BigJson()
+{
+    static const std::string text = [] {
+        std::string values = ",1";
+        while (values.size() < 2000000)
+            values += values;
+        values.resize(2000000);
+        return "{\"a\":[1" + values + "]}";
+    }();
+    return text;
+}
+
 // Plays a main script of a good first line (x = 1), the mistake on line 2 and a last line, as the player.
 class MistakeGame {
 public:
@@ -85,11 +99,7 @@ public:
         host->WriteFile("Data/Maps/gap.json", gap.Json());
         // A binary glTF header that promises more than the file holds.
         host->WriteFile("Data/Models/damaged.glb", std::string("glTF\x02\x00\x00\x00\xff\x00\x00\x00", 12) + "garbage");
-        // A data table of more values than one call may make.
-        std::string big = "{\"a\":[1";
-        for (int i = 0; i < 1000000; ++i)
-            big += ",1";
-        host->WriteFile("Data/Scripts/big.json", big + "]}");
+        host->WriteFile("Data/Scripts/big.json", BigJson());
         if (!host->Start("var x = 1\n" + mistake + "\nSystemLog \"the end\"\n"))
             return;
         reachedEnd = host->StepUntil([&] { return host->LogCount("the end\n") > 0; });
@@ -192,14 +202,21 @@ TEST(ScriptMistakes, EachGivesOneErrorLineNamingTheScriptAndLine)
         {"lua zeCmd(\"bgg\")", "unknown command 'bgg'; did you mean 'bg' or 'bgm'?", 2, nullptr,
          " (the Lua run here)"},
     };
+    // Every row is told, a broken one as well as the rows after it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mistake);
         MistakeGame game(c.mistake);
-        ASSERT_TRUE(game.host);
+        if (!game.host) {
+            ADD_FAILURE() << "no game";
+            continue;
+        }
         EXPECT_TRUE(game.reachedEnd) << game.host->Log();
         const std::vector<std::string> errors = Testing::ErrorLines(game.host->Log());
-        ASSERT_EQ(errors.size(), 1u) << game.host->Log();
         EXPECT_EQ(game.host->LogCount("(error) \n"), 0) << "an error line is never empty";
+        if (errors.size() != 1u) {
+            ADD_FAILURE() << errors.size() << " error lines, not one\n" << game.host->Log();
+            continue;
+        }
         EXPECT_EQ(errors.front(), "/scripts/main.txt:" + std::to_string(c.line) + c.madeHere + ": " + c.error)
             << game.host->Log();
         if (c.ran) {
