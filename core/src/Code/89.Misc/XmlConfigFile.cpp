@@ -110,8 +110,9 @@ XmlSection LoadedSection(bool (*load)(pugi::xml_document&), const char* loadText
 
 XmlAutoSave::~XmlAutoSave()
 {
-    if (saveOnRelease && !SaveConfigFile(doc))
-        CHECK_FAILED("zav::NHelperXML::SaveConfigFile(doc)");
+    // A failed write (a full disk) has given its one error with the reason; the settings in use stay.
+    if (saveOnRelease)
+        SaveConfigFile(doc);
 }
 
 bool ConfigFileExists()
