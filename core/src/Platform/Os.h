@@ -32,6 +32,9 @@ void SetOpenerSink(OpenerSink sink);
 // The running program's file and folder (the folder ends with '/').
 std::string ExecutablePath();
 std::string ExecutableDirectory();
+// The home folder the account database gives the process's user (for a start without HOME);
+// empty when it gives none.
+std::string AccountHome();
 
 // Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack of the calling thread,
 // writes a report (signal, address, engine version, backtrace) to standard error and, once a folder

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
 #include "Code/89.Misc/ConfigSavesHold.h"
 #include "Code/89.Misc/Helper.h"
@@ -35,16 +37,31 @@ namespace {
 // Set by the first start-up of the process: the engine's singletons start only once.
 bool s_started = false;
 
-// The window keys count only in these two spellings.
-bool IsTrueWord(const std::wstring& text)
-{
-    return text == L"true" || text == L"True";
-}
-
 // A key of "Settings" as the file gives it; reading never adds a missing key to the player's copy.
 std::wstring SettingText(std::wstring_view key)
 {
     return NHelperXML::attributeText(NHelperXML::getConfigSettings().node, key);
+}
+
+// A window key of the settings: its true-words or false-words, or whenEmpty for no value.
+bool WindowSwitch(std::wstring_view key, bool whenEmpty)
+{
+    return SettingsFallback::WindowSwitch(NHelperXML::getConfigSettings().node, key, whenEmpty);
+}
+
+// Empty where the video driver is a real display, or was asked for by name.
+std::string NoDisplayProblem()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && asked[0] != '\0')
+        return {};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return {};
+    const bool noneNamed = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+    return fmt::format("no display: no window system answered{}, so the game would play unseen; to play without a "
+                       "display on purpose, start the player with SDL_VIDEODRIVER=offscreen. exiting application",
+                       noneNamed ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
 }
 
 bool IsEmbeddingHost(int appType)
@@ -112,8 +129,10 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
     if (!CStreamLoadMgr::Exists()) {
         CStreamLoadMgr& loader = CStreamLoadMgr::Create(static_cast<uint8_t>(1));
         if (!loader.Init(std::wstring(), std::wstring())) {
-            ShowNativeMessageBoxFatal(
-                "CStreamLoadMgr init failed, most likely non-writeable directory. exiting application");
+            // Without a write folder there is no log: the box's text is the one report.
+            const std::wstring& problem = loader.InitProblem();
+            ShowNativeMessageBoxFatal(problem.empty() ? std::string("CStreamLoadMgr init failed. exiting application")
+                                                      : NHelper::ws2s(problem) + ". exiting application");
             return false;
         }
     }
@@ -144,9 +163,15 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         return false;
     }
 
-    const bool adjustable = IsTrueWord(SettingText(L"WindowSizeAdjustable"));
-    const bool freeRatio = IsTrueWord(SettingText(L"WindowSizeAllowFreeRatio"));
-    const bool borderless = GetAppType() == 1 && IsTrueWord(SettingText(L"WindowBorderless"));
+    // The window system fell back to drawing nowhere: a game played unseen, and every box with it.
+    if (const std::string problem = NoDisplayProblem(); !problem.empty()) {
+        ShowNativeMessageBoxFatal(problem);
+        return false;
+    }
+
+    const bool adjustable = WindowSwitch(L"WindowSizeAdjustable", false);
+    const bool freeRatio = WindowSwitch(L"WindowSizeAllowFreeRatio", false);
+    const bool borderless = GetAppType() == 1 && WindowSwitch(L"WindowBorderless", false);
     // Read once: every box would read the file again, and a broken file's errors raise more boxes.
     _disallowPopups = NHelperXML::textReadsAsTrue(SettingText(L"disallowPopups"));
 
@@ -188,8 +213,7 @@ bool MyApp::Init(const std::vector<std::string>& arguments)
         coreVars.window_size_adjustable = true;
     if (freeRatio)
         coreVars.window_size_allow_free_ratio = true;
-    const std::wstring useVSync = SettingText(L"UseVSync");
-    if (useVSync.empty() || IsTrueWord(useVSync))
+    if (WindowSwitch(L"UseVSync", true))
         coreVars.vsync = true;
 
     SDL_DisplayMode mode{};

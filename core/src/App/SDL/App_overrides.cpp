@@ -227,8 +227,10 @@ void MyApp::WriteBoxOut(const std::string& decoratedTitle, const std::string& te
     const std::string out = decoratedTitle + "\n" + text;
     std::fprintf(stderr, "%s\n", out.c_str());
     std::fflush(stderr);
-    // Level 0: an error entry would raise another box.
-    CLogMgr::Log(CLogMgr::normal, std::string_view(out));
+    // Level 0: an error entry would raise another box. Without a log it would only be echoed to the
+    // console a second time.
+    if (CLogMgr::Exists())
+        CLogMgr::Log(CLogMgr::normal, std::string_view(out));
 }
 
 void MyApp::ShowBoxNow(const std::string& text, const std::string& title)

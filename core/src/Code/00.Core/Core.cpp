@@ -102,8 +102,11 @@ bool CoreMgr::InitManagers()
 {
     if (!CStreamLoadMgr::Exists()) {
         CStreamLoadMgr& loader = CStreamLoadMgr::Create(static_cast<uint8_t>(1));
-        if (!loader.Init(std::wstring(), std::wstring()))
+        if (!loader.Init(std::wstring(), std::wstring())) {
+            if (!loader.InitProblem().empty())
+                StopStart(loader.InitProblem());
             return StartFailed("CStreamLoadMgr::GetInstance().Init()", __LINE__, __func__);
+        }
     }
     CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
     if (CLogMgr::Exists())

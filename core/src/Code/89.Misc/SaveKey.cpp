@@ -1,6 +1,7 @@
 #include "Code/89.Misc/SaveKey.h"
 
 #include <mutex>
+#include <system_error>
 
 #include <sodium.h>
 
@@ -183,7 +184,11 @@ std::optional<SaveKey::Mac> SaveKey::Load(std::wstring& why)
         return std::nullopt;
     }
     if (!loader.write_string(file, CStreamLoadMgr::GetPath::write_dir, Hex(key) + "\n", CStreamLoadMgr::kPrivateFile)) {
-        why = fmt::format(L"the key that signs saves could not be written to '{}'", file.GetFilepathFromTop());
+        // With the system's reason: a full disk is no damaged key.
+        const int error = Fs::LastError();
+        why = fmt::format(L"the key that signs saves could not be written to '{}'{}", file.GetFilepathFromTop(),
+                          error == 0 ? std::wstring()
+                                     : L": " + NHelper::s2ws(std::error_code(error, std::generic_category()).message()));
         return std::nullopt;
     }
     // Only documents some key signed are lost with it: a fresh folder, or one with files of other

@@ -1,9 +1,14 @@
 #include "Code/89.Misc/XmlConfigFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -43,6 +48,91 @@ void LogWriteDirectoryLoadOnce()
     if (!s_writeDirectoryLoadLogged.exchange(true))
         ZAV_LOG(L"LoadConfigFile from write directory success. path: '{}'",
                 CStreamLoadMgr::GetInstance().GetWriteDirectory() + getConfigFile_filepath().relative_path_from_zav_top());
+}
+
+// Keys of "Settings" the engine writes for the player (the script commands of those names store
+// them): the player's copy keeps them. Every other key is the game's make-up, from its own file.
+constexpr std::wstring_view kPlayerSettingKeys[] = {L"render_fps", L"cpu_low_usage_mode"};
+// Keys naming a file of the game: a copy's other value is said when it gives way.
+constexpr std::wstring_view kFileSettingKeys[] = {L"InitialScript", L"CommandFile", L"Icon"};
+
+// Warnings of the merge, said once per key and run. The first load comes while the log manager is
+// starting, so what is said before it exists is also kept for its file.
+std::mutex s_notesMutex;
+std::vector<std::wstring> s_pendingNotes;
+std::unordered_set<std::wstring> s_notedKeys;
+
+void Note(const std::wstring& key, std::wstring text)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_notesMutex);
+        if (!s_notedKeys.insert(key).second)
+            return;
+        if (!CLogMgr::Exists())
+            s_pendingNotes.push_back(text);
+    }
+    CLogMgr::Log(CLogMgr::warning, text);
+}
+
+void SayPendingNotes()
+{
+    if (!CLogMgr::Exists())
+        return;
+    std::vector<std::wstring> notes;
+    {
+        std::lock_guard<std::mutex> lock(s_notesMutex);
+        notes.swap(s_pendingNotes);
+    }
+    for (const std::wstring& note : notes)
+        CLogMgr::Log(CLogMgr::warning, note);
+}
+
+// Set once the player's copy has taken the game's make-up in this run (and kept it on disk or in a
+// held save): later loads find it there.
+std::atomic<bool> s_gameSettingsAdopted{false};
+
+// The player's copy from the write folder takes the game's own "Settings", all but the player's
+// keys: a new version of the game reaches a player who has played the old one. Keys the game's file
+// leaves out keep the copy's value (what the engine filled in). True when the copy changed.
+bool AdoptGameSettings(pugi::xml_document& copy)
+{
+    CStreamLoadMgr& loader = CStreamLoadMgr::GetInstance();
+    // Then the copy is the game's own file.
+    if (loader.GetWriteDirectory() == loader.GetReadDirectory())
+        return false;
+    pugi::xml_document own;
+    if (!LoadFile(own, getConfigFile_filepath()))
+        return false;
+    const pugi::xml_node ownSettings = childNamed(childNamed(own, kRoot), L"Settings");
+    pugi::xml_node settings = childNamed(childNamed(copy, kRoot), L"Settings");
+    if (!ownSettings || !settings)
+        return false;
+    for (std::wstring_view key : kFileSettingKeys) {
+        const std::wstring held = attributeText(settings, key);
+        const std::wstring given = attributeText(ownSettings, key);
+        const std::string name = NHelper::ws2s(std::wstring(key));
+        if (held == given || !ownSettings.attribute(name.c_str()) || !settings.attribute(name.c_str()))
+            continue;
+        Note(std::wstring(key), fmt::format(L"settings file '{}': the player's copy held {}=\"{}\"; the game's own "
+                                            L"setting {}=\"{}\" is used",
+                                            getConfigFile_filepath().GetFilepathFromTop(), key, held, key, given));
+    }
+    bool changed = false;
+    for (const pugi::xml_attribute& attribute : ownSettings.attributes()) {
+        const std::wstring key = NHelper::s2ws(attribute.name());
+        const bool playerKey = std::find(std::begin(kPlayerSettingKeys), std::end(kPlayerSettingKeys), key) !=
+                               std::end(kPlayerSettingKeys);
+        pugi::xml_attribute held = settings.attribute(attribute.name());
+        if (playerKey && held)
+            continue;
+        if (!held)
+            held = settings.append_attribute(attribute.name());
+        if (std::string_view(held.value()) != attribute.value()) {
+            held.set_value(attribute.value());
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 // The held save, written; the caller holds s_heldMutex.
@@ -110,8 +200,9 @@ XmlSection LoadedSection(bool (*load)(pugi::xml_document&), const char* loadText
 
 XmlAutoSave::~XmlAutoSave()
 {
-    if (saveOnRelease && !SaveConfigFile(doc))
-        CHECK_FAILED("zav::NHelperXML::SaveConfigFile(doc)");
+    // A failed write (a full disk) has given its one error with the reason; the settings in use stay.
+    if (saveOnRelease)
+        SaveConfigFile(doc);
 }
 
 bool ConfigFileExists()
@@ -178,22 +269,32 @@ NFilepath getConfigDevFile_filepath() { return getConfigFile_filepath_actual(NFi
 bool LoadConfigFile(pugi::xml_document& doc)
 {
     const NFilepath filepath = getConfigFile_filepath();
+    bool heldLoaded = false;
     {
         std::lock_guard<std::mutex> lock(s_heldMutex);
         if (s_held) {
             // Through the written text, so the document is the one a load of the file would give.
-            if (ParseDocument(doc, SerialiseDocument(*s_held)).empty()) {
-                LogWriteDirectoryLoadOnce();
-                return true;
-            }
-            // The file then answers, with its own error.
-            WriteHeldLocked();
+            heldLoaded = ParseDocument(doc, SerialiseDocument(*s_held)).empty();
+            // Otherwise the file answers, with its own error.
+            if (!heldLoaded)
+                WriteHeldLocked();
         }
+    }
+    if (heldLoaded) {
+        LogWriteDirectoryLoadOnce();
+        SayPendingNotes();
+        return true;
     }
     if (LoadFile_FromWriteDirectory(doc, filepath)) {
         LogWriteDirectoryLoadOnce();
+        // Once a run: the engine writes its own forms of the values back, which stay.
+        if (!s_gameSettingsAdopted.load() && (!AdoptGameSettings(doc) || SaveConfigFile(doc)))
+            s_gameSettingsAdopted.store(true);
+        SayPendingNotes();
         return true;
     }
+    // No copy yet: the one this run writes starts from the game's own file.
+    s_gameSettingsAdopted.store(true);
     return LoadConfigFile_FromReadDirectory(doc);
 }
 
@@ -215,10 +316,15 @@ bool SaveConfigFile(const pugi::xml_document& doc)
             if (!s_held)
                 s_held = std::make_unique<pugi::xml_document>();
             s_held->reset(doc);
+            s_gameSettingsAdopted.store(true);
             return true;
         }
     }
-    return SaveFile(doc, filepath);
+    if (!SaveFile(doc, filepath))
+        return false;
+    // What this run writes is what later loads should find.
+    s_gameSettingsAdopted.store(true);
+    return true;
 }
 
 void HoldConfigSaves()
@@ -288,6 +394,10 @@ void ResetFileCachesForTests()
     }
     s_devMode.store(0);
     s_writeDirectoryLoadLogged.store(false);
+    s_gameSettingsAdopted.store(false);
+    std::lock_guard<std::mutex> lock(s_notesMutex);
+    s_pendingNotes.clear();
+    s_notedKeys.clear();
 }
 
 }  // namespace zav::NHelperXML

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,6 +17,7 @@
 #include "Code/89.Misc/LocalTime.h"
 #include "Code/89.Misc/TextEdit.h"
 #include "Code/89.Misc/XmlSaveData.h"
+#include "Platform/Fs.h"
 
 namespace zav::NHelperXML {
 
@@ -172,7 +174,11 @@ bool SaveFile_Actual(const pugi::xml_document& doc, const NFilepath& filepath, C
 
     const auto writeStart = Clock::now();
     if (!CStreamLoadMgr::GetInstance().write_string(actual, where, bytes, StoredFileMode(filepath))) {
-        ZAV_LOG_ERROR(L"xml file: {} could not be saved", actual.GetFilepathFromTop());
+        // The system's reason (a full disk, no access); a link leading out has said so itself.
+        const int error = Fs::LastFailure() == Fs::Failure::outside ? 0 : Fs::LastError();
+        ZAV_LOG_ERROR(L"xml file: {} could not be saved{}", actual.GetFilepathFromTop(),
+                      error == 0 ? std::wstring()
+                                 : L": " + NHelper::s2ws(std::error_code(error, std::generic_category()).message()));
         return false;
     }
     NHelper::CalcTimePassed(writeStart, fmt::format(L"xml: write_string. {}", actual.GetFilepathFromTop()));

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,8 +89,13 @@ bool PlayerProcess::Start(Launch launch)
     std::string shell = "/bin/sh";
     std::string dashC = "-c";
     std::string ignoring = "trap '' INT; exec \"$0\"";
+    std::string unshare = "/usr/bin/unshare";
+    std::string newMounts = "-m";
     std::vector<char*> argv;
-    if (launch.sigintIgnored)
+    if (!launch.mountScript.empty())
+        argv = {unshare.data(), newMounts.data(), shell.data(), dashC.data(), launch.mountScript.data(), program.data(),
+                nullptr};
+    else if (launch.sigintIgnored)
         argv = {shell.data(), dashC.data(), ignoring.data(), program.data(), nullptr};
     else
         argv = {program.data(), nullptr};
@@ -99,6 +105,20 @@ bool PlayerProcess::Start(Launch launch)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0;
+}
+
+std::string PlayerProcess::PrivateMountRefusal()
+{
+    static const std::string refusal = [] {
+        TempGameDir probe;
+        const std::string command = "/usr/bin/unshare -m /bin/sh -c 'mount -t tmpfs -o size=64k tmpfs \"" +
+                                    probe.Path() + "\"' > \"" + probe.Full("out.txt") + "\" 2>&1";
+        if (std::system(command.c_str()) == 0)
+            return std::string();
+        const std::string said = ReadFile(probe.Full("out.txt"));
+        return "no tmpfs mount in a private mount namespace here: " + (said.empty() ? std::string("refused") : said);
+    }();
+    return refusal;
 }
 
 bool PlayerProcess::WaitForLog(std::string_view text, std::chrono::milliseconds timeout)

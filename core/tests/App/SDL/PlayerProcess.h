@@ -34,7 +34,13 @@ public:
         bool sigintIgnored = false;
         // Standard output a pipe whose reader has gone (`ZavrenApp | head -c 100` once head is done).
         bool outputReaderGone = false;
+        // A shell script run in a mount namespace of its own (nothing it mounts is seen outside),
+        // with the player's path as "$0": it mounts what the test needs and execs the player, or
+        // runs it and exits with its code. Needs PrivateMountRefusal() to be empty.
+        std::string mountScript;
     };
+    // Why mounts in a private namespace cannot be made here (not root, a sandbox); empty when they can.
+    static std::string PrivateMountRefusal();
 
     // Also once the last run has exited: the next run finds what the last one left in the folder.
     bool Start(Launch launch);

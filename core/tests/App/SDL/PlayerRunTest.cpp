@@ -1,9 +1,15 @@
 // The built player as a process: start-up, clean close on a signal, and failed starts.
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -33,6 +39,31 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
         from = at + text.size();
     }
 }
+
+// Replaces every "{name}" in the text with the value.
+std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values)
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    return text;
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// An environment variable of the start; nullptr: unset.
+struct EnvSetting {
+    const char* name;
+    const char* value;
+};
+
+constexpr const char* kPerUser = "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"";
 
 // The player's settings copy after a first start: every setting written back in its own form,
 // and each player variable at its default.
@@ -180,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      "if (tries == 1) load 1\nprobe_line\nwait 100000\n",
                                      {}},
                           EndRequest{"DetachedInputLocked", "inputLock true\nprobe_line\nwait 100000\n",
-                                     {true, true}},
+                                     {true, true, false, {}}},
                           kSaving,
                           EndRequest{"SavingLargePictures",
                                      "bookmark top\nsave 1 1280 720\nsave 2 1280 720\nprobe_line\njump top\n", {}},
                           // Its first line out already finds no reader: the player plays on.
-                          EndRequest{"OutputReaderGone", "probe_line\nwait 100000\n", {false, false, true}}),
+                          EndRequest{"OutputReaderGone", "probe_line\nwait 100000\n", {false, false, true, {}}}),
         ::testing::Values(Signals{"Sigterm", {SIGTERM}}, Signals{"Sigint", {SIGINT}})),
     [](const ::testing::TestParamInfo<std::tuple<EndRequest, Signals>>& info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
@@ -267,6 +298,166 @@ TEST(PlayerWriteDirectory, APerUserWriteDirectoryLeavesTheGamesSettingsUntouched
     ExpectCompleteSettingsCopy(home.Read(copy));
 }
 
+// Waits for the probe line in the log of the write folder.
+bool WaitForProbeLine(const TempGameDir& folder, const std::string& log)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        if (folder.Read(log).value_or("").find("unknown command 'probe_line'") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Where the per-user folder lies when the environment gives an odd home, or the settings no name.
+struct PerUserFolder {
+    const char* name;
+    const char* settings;
+    std::vector<EnvSetting> env;
+    // The write folder, below the test's folder {tmp}.
+    const char* folder;
+    const char* mountScript = nullptr;
+    // The folder as the player names it, when that is not {tmp} and the folder ({home}: the
+    // account's home).
+    const char* shownAs = nullptr;
+};
+
+void PrintTo(const PerUserFolder& param, std::ostream* out) { *out << param.name; }
+
+class PlayerPerUserFolder : public ::testing::TestWithParam<PerUserFolder> {};
+
+TEST_P(PlayerPerUserFolder, IsTheOneTheEnvironmentAndSettingsNameFromTheFirstRun)
+{
+    const PerUserFolder& param = GetParam();
+    if (param.mountScript && !PlayerProcess::PrivateMountRefusal().empty())
+        GTEST_SKIP() << PlayerProcess::PrivateMountRefusal();
+    TempGameDir tmp;
+    tmp.MakeDir("home");
+    const std::vector<std::pair<std::string, std::string>> values = {{"{tmp}", tmp.Path()}};
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const EnvSetting& setting : param.env)
+        env.push_back(std::make_unique<ScopedEnv>(
+            setting.name, setting.value ? std::optional<std::string>(Filled(setting.value, values)) : std::nullopt));
+    PlayerProcess player(param.settings);
+    PlayerProcess::Launch launch;
+    if (param.mountScript)
+        launch.mountScript = Filled(param.mountScript, values);
+    ASSERT_TRUE(player.Start(launch));
+    const std::string log = std::string(param.folder) + "debug.txt";
+    ASSERT_TRUE(WaitForProbeLine(tmp, log)) << player.StandardError() << player.Log();
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(), std::optional<int>(0)) << player.StandardError();
+    // As the player names it: a home bound over is named by its own path.
+    const std::string shown = param.shownAs ? Filled(param.shownAs, {{"{home}", ::getpwuid(::getuid())->pw_dir}})
+                                            : tmp.Path() + param.folder;
+    EXPECT_NE(tmp.Read(log)->find("zav write directory: '" + shown + "'"), std::string::npos) << *tmp.Read(log);
+    EXPECT_TRUE(tmp.Exists(std::string(param.folder) + "Config/settings.xml"));
+    // Nothing of the player's went into the game folder, nor into the working folder.
+    EXPECT_FALSE(player.game.Exists("debug.txt"));
+    EXPECT_FALSE(player.game.Exists("SaveData"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, PlayerPerUserFolder,
+    ::testing::Values(
+        // The account's home, bound over with the test's own so nothing lands in the real one.
+        PerUserFolder{"HomeUnsetTakesTheAccountsHome", kPerUser,
+                      {{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}},
+                      "home/.local/share/Zavren/Fixture/",
+                      "H=$(getent passwd $(id -u) | cut -d: -f6) && [ -d \"$H\" ] && "
+                      "mount --bind {tmp}home \"$H\" && exec \"$0\"",
+                      "{home}/.local/share/Zavren/Fixture/"},
+        PerUserFolder{"RelativeDataHomeIsIgnored", kPerUser,
+                      {{"HOME", "{tmp}home"}, {"XDG_DATA_HOME", "share"}},
+                      "home/.local/share/Zavren/Fixture/"},
+        PerUserFolder{"NoProjectFolderTakesTheTitle",
+                      "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" NovelTitle=\" Night/Day \"",
+                      {{"XDG_DATA_HOME", "{tmp}share"}},
+                      "share/Zavren/Night_Day/"}),
+    [](const ::testing::TestParamInfo<PerUserFolder>& info) { return std::string(info.param.name); });
+
+// Two players of one game started at once share the write folder: neither takes the other's write
+// test for a folder it cannot write.
+TEST(PlayerWriteDirectory, TwoPlayersStartedTogetherBothStart)
+{
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
+    constexpr int kPairs = 10;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        std::vector<std::unique_ptr<PlayerProcess>> players;
+        for (int i = 0; i < 2; ++i) {
+            players.push_back(std::make_unique<PlayerProcess>(kPerUser));
+            players.back()->game.Write("Data/Scripts/start.txt", "endGame\n");
+        }
+        for (const auto& player : players)
+            ASSERT_TRUE(player->Start());
+        for (const auto& player : players) {
+            EXPECT_EQ(player->WaitExit(std::chrono::seconds(60)), std::optional<int>(0)) << player->StandardError();
+            EXPECT_EQ(player->StandardError().find("cannot be written"), std::string::npos) << player->StandardError();
+        }
+    }
+    // No probe is left behind.
+    EXPECT_EQ(home.List("Zavren/Fixture"),
+              (std::vector<std::string>{"Config", "Mod", "SaveData", "Screenshots", "debug.txt"}));
+}
+
+// The disk of the settings copy and the saves fills while the game plays: each exit write fails
+// with one error giving the system's reason, and the player still closes as asked.
+TEST(PlayerWriteDirectory, ADiskThatFillsDuringPlayIsOneErrorPerExitWrite)
+{
+    if (!PlayerProcess::PrivateMountRefusal().empty())
+        GTEST_SKIP() << PlayerProcess::PrivateMountRefusal();
+    TempGameDir home;
+    const ScopedEnv xdg("XDG_DATA_HOME", home.Path());
+    // The log stays on the test's disk; the copy and the saves go on a small one of their own.
+    home.MakeDir("Zavren/Fixture/Config");
+    home.MakeDir("Zavren/Fixture/SaveData");
+    home.MakeDir("disk");
+    const std::string folder = home.Full("Zavren/Fixture/");
+    const std::string disk = home.Full("disk");
+    PlayerProcess player(kPerUser);
+    // The key and the global data are written once before the disk fills, as for a player who has played.
+    player.game.Write("Data/Scripts/start.txt",
+                      "globalvar g = 5\nsave 1\nglobalvar g = 6\nsystemvar vn_sysTextSpeed = 42\nprobe_line\n");
+    PlayerProcess::Launch launch;
+    launch.mountScript = "mount -t tmpfs -o size=256k tmpfs \"" + disk + "\" && mkdir \"" + disk + "/c\" \"" + disk +
+                         "/s\" && mount --bind \"" + disk + "/c\" \"" + folder + "Config\" && mount --bind \"" + disk +
+                         "/s\" \"" + folder + "SaveData\" && exec \"$0\"";
+    ASSERT_TRUE(player.Start(launch));
+    ASSERT_TRUE(WaitForProbeLine(home, "Zavren/Fixture/debug.txt")) << player.StandardError();
+    // The slot's write runs on a thread of its own.
+    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (home.Read("Zavren/Fixture/debug.txt").value_or("").find("SAVE COMPLETE") == std::string::npos &&
+           std::chrono::steady_clock::now() < saved)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(home.Read("Zavren/Fixture/debug.txt").value_or("").find("SAVE COMPLETE"), std::string::npos);
+
+    // Filled through the player's own view of the mounts.
+    const std::string filler = "/proc/" + std::to_string(player.Pid()) + "/root" + disk + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << filler;
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+
+    player.Signal(SIGTERM);
+    ASSERT_EQ(player.WaitExit(std::chrono::seconds(20)), std::optional<int>(0)) << player.StandardError();
+    const std::string log = home.Read("Zavren/Fixture/debug.txt").value_or("");
+    EXPECT_EQ(Occurrences(log, "(error) xml file: /config/settings.xml could not be saved: No space left on device"), 1)
+        << log;
+    EXPECT_EQ(Occurrences(log, "(error) xml file: /savedata/global0.mcdat could not be saved: No space left on device"),
+              1)
+        << log;
+    // Besides them only the probe line's.
+    EXPECT_EQ(Occurrences(log, "(error)"), 3) << log;
+    EXPECT_EQ(log.find("FAILED CHECK"), std::string::npos) << log;
+    ExpectInOrder(log, {"could not be saved", "CloseEngine", "destroying CLogMgr"});
+}
+
 TEST(PlayerAudio, WithoutAnAudioDeviceItSaysSoOnceAndRunsSilent)
 {
     const ScopedEnv drivers("ALSOFT_DRIVERS", "none");
@@ -283,14 +474,29 @@ TEST(PlayerAudio, WithoutAnAudioDeviceItSaysSoOnceAndRunsSilent)
     ExpectInOrder(log, {failed, "CoreMgr::Init complete", "CloseEngine", "destroying CLogMgr"});
 }
 
+// A write folder on a tmpfs of 64 KiB, filled before the player starts: "$W" is the folder. The
+// player runs as a child, so what it leaves there can be listed once it has ended.
+constexpr const char* kFullWriteFolder =
+    "W={tmp}share/Zavren/Fixture && mkdir -p \"$W\" && mount -t tmpfs -o size=64k tmpfs \"$W\" && "
+    "{ cat /dev/zero > \"$W/filler\" 2>/dev/null; \"$0\"; code=$?; LC_ALL=C ls -A \"$W\" > {tmp}listing; exit $code; }";
+// The game folder mounted read-only, as a package installs it.
+constexpr const char* kReadOnlyGameFolder =
+    "G=$(dirname \"$0\") && mount --bind \"$G\" \"$G\" && mount -o remount,bind,ro \"$G\" && exec \"$0\"";
+
 struct FailedStart {
     const char* name;
     // Settings attributes; nullptr: no settings file at all.
     const char* settings;
-    // The fatal text, on standard error and in the log.
+    // The fatal text, on standard error (once) and in the log; {dir} is the game folder, {tmp} a
+    // folder of the test's own.
     const char* fatal;
-    // A further text the log holds; nullptr: no log file (the log needs the settings).
+    // A further text the log holds; nullptr: no log file (the log needs the settings and a write folder).
     const char* alsoLogged;
+    std::vector<EnvSetting> env = {};
+    // Run in a mount namespace of the start's own (see PlayerProcess::Launch); {tmp} as above.
+    const char* mountScript = nullptr;
+    // What the script listed in the write folder after the player ended, one name a line.
+    const char* listing = nullptr;
 };
 
 void PrintTo(const FailedStart& param, std::ostream* out) { *out << param.name; }
@@ -300,18 +506,35 @@ class PlayerFailedStart : public ::testing::TestWithParam<FailedStart> {};
 TEST_P(PlayerFailedStart, ExitsWithCodeOneAndSaysWhy)
 {
     const FailedStart& param = GetParam();
+    if (param.mountScript && !PlayerProcess::PrivateMountRefusal().empty())
+        GTEST_SKIP() << PlayerProcess::PrivateMountRefusal();
+    TempGameDir tmp;
+    tmp.Write("file", "a file where a folder would be");
     PlayerProcess player(param.settings ? std::optional<std::string>(param.settings) : std::nullopt);
-    ASSERT_TRUE(player.Start());
+    const std::vector<std::pair<std::string, std::string>> values = {{"{dir}", player.game.Path()},
+                                                                     {"{tmp}", tmp.Path()}};
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const EnvSetting& setting : param.env)
+        env.push_back(std::make_unique<ScopedEnv>(
+            setting.name, setting.value ? std::optional<std::string>(Filled(setting.value, values)) : std::nullopt));
+    PlayerProcess::Launch launch;
+    if (param.mountScript)
+        launch.mountScript = Filled(param.mountScript, values);
+    ASSERT_TRUE(player.Start(launch));
     const std::optional<int> code = player.WaitExit(std::chrono::seconds(20));
     ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(*code, 1) << player.StandardError();
     // Under the sanitizers a leak report would also exit with 1.
     EXPECT_EQ(player.StandardError().find("LeakSanitizer"), std::string::npos) << player.StandardError();
-    std::string fatal = param.fatal;
-    if (fatal.find("{dir}") != std::string::npos)
-        fatal.replace(fatal.find("{dir}"), 5, player.game.Path());
-    EXPECT_NE(player.StandardError().find(fatal), std::string::npos) << player.StandardError();
+    const std::string fatal = Filled(param.fatal, values);
+    // Once; where a log is open, its echo on standard error repeats it.
+    EXPECT_EQ(Occurrences(player.StandardError(), fatal), param.alsoLogged ? 2 : 1) << player.StandardError();
     EXPECT_NE(player.StandardError().find("Zavren FATAL (17.5.0)"), std::string::npos);
+    // Never the working folder in place of a write folder that cannot be had.
+    EXPECT_EQ(player.StandardError().find("./"), std::string::npos) << player.StandardError();
+    if (param.listing) {
+        EXPECT_EQ(tmp.Read("listing"), std::optional<std::string>(param.listing));
+    }
     if (param.alsoLogged == nullptr)
         return;
     EXPECT_NE(player.Log().find(fatal), std::string::npos) << player.Log();
@@ -323,7 +546,52 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedStart{"NoSettings", nullptr,
                     "settings.xml file does not exist, exiting application. (read directory: {dir})",
-                    nullptr}),
+                    nullptr},
+        // Started where no window system is: the game would play unseen until killed.
+        FailedStart{"NoDisplay", PlayerProcess::kDefaultSettings.data(),
+                    "no display: no window system answered (neither DISPLAY nor WAYLAND_DISPLAY is set), so the "
+                    "game would play unseen; to play without a display on purpose, start the player with "
+                    "SDL_VIDEODRIVER=offscreen. exiting application",
+                    "checking ConfigFileExists",
+                    {{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}},
+        FailedStart{"HomeIsAFile", kPerUser,
+                    "no per-user write folder: '{tmp}file/.local/share/Zavren/Fixture/' cannot be made: Not a "
+                    "directory. exiting application",
+                    nullptr,
+                    {{"HOME", "{tmp}file"}, {"XDG_DATA_HOME", nullptr}}},
+        // A relative data home is not taken from the working folder: the home's is used.
+        FailedStart{"RelativeDataHomeUnderAHomeThatIsAFile", kPerUser,
+                    "no per-user write folder: '{tmp}file/.local/share/Zavren/Fixture/' cannot be made: Not a "
+                    "directory. exiting application",
+                    nullptr,
+                    {{"HOME", "{tmp}file"}, {"XDG_DATA_HOME", "share"}}},
+        FailedStart{"ProjectFolderLongerThanAName",
+                    "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\""
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP\"",
+                    "no per-user write folder: '{tmp}share/Zavren/"
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"
+                    "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP/' "
+                    "cannot be made: File name too long. exiting application",
+                    nullptr,
+                    {{"XDG_DATA_HOME", "{tmp}share"}}},
+        FailedStart{"WriteFolderOnAFullDisk", kPerUser,
+                    "the write folder '{tmp}share/Zavren/Fixture/' cannot be written: No space left on device. "
+                    "exiting application",
+                    nullptr,
+                    {{"XDG_DATA_HOME", "{tmp}share"}},
+                    kFullWriteFolder,
+                    "Config\nMod\nSaveData\nScreenshots\nfiller\n"},
+        FailedStart{"GameFolderReadOnly", PlayerProcess::kDefaultSettings.data(),
+                    "the game folder '{dir}' cannot be written: its folder 'SaveData/' cannot be made: Read-only "
+                    "file system; a game installed where its players cannot write needs writeDirectoryType=\"1\" and "
+                    "a sysProjectFolder name in its settings, so that each player writes into a folder of their own. "
+                    "exiting application",
+                    nullptr,
+                    {},
+                    kReadOnlyGameFolder}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 // A settings value the engine cannot use is one error naming the file, the key, the value and the
@@ -346,6 +614,8 @@ struct BadSetting {
     bool stops = false;
     // Further files of the game (path below the game folder, bytes).
     std::vector<std::pair<std::string, std::string>> files = {};
+    // Texts the player's copy holds after the run.
+    std::vector<std::string> copyHolds = {};
 };
 
 void PrintTo(const BadSetting& param, std::ostream* out) { *out << param.name; }
@@ -389,7 +659,7 @@ TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallbackOrOneFatalLine
     std::vector<std::string> settingsErrors;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("(error) settings file", 0) == 0)
+        if (line.rfind("(error) settings file", 0) == 0 || line.rfind("(warning) settings file", 0) == 0)
             settingsErrors.push_back(line);
     if (param.stops) {
         EXPECT_TRUE(settingsErrors.empty()) << text;
@@ -402,6 +672,8 @@ TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallbackOrOneFatalLine
     EXPECT_NE(text.find("unknown command 'probe_line'"), std::string::npos) << "the start script ran\n" << text;
     ASSERT_EQ(settingsErrors.size(), 1u) << text;
     ExpectInOrder(settingsErrors.front(), param.error);
+    for (const std::string& held : param.copyHolds)
+        EXPECT_NE(home.Read("Zavren/Fixture/Config/settings.xml").value_or("").find(held), std::string::npos) << held;
     if (!param.box)
         return;
     const std::string boxes = player.StandardError();
@@ -412,8 +684,6 @@ TEST_P(PlayerBadSetting, IsOneErrorAndTheGameStartsWithTheFallbackOrOneFatalLine
     EXPECT_EQ(boxText.find("line: 0"), std::string::npos) << boxText;
 }
 
-constexpr const char* kPerUser = "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"";
-
 INSTANTIATE_TEST_SUITE_P(
     Values, PlayerBadSetting,
     ::testing::Values(
@@ -421,17 +691,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"(error) settings file '/config/settings.xml': Width=\"99999\" Height=\"180\" is no render size "
                     "(two whole numbers from 1 to ",
                     "); the game runs at 1280 x 720"}},
+        // The keys of the game's make-up come from its own file, whatever the player's copy held.
         BadSetting{"ScriptOutsideTheGame", kPerUser,
                    "InitialScript=\"../../start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\"",
-                   {"(error) settings file '/config/settings.xml': InitialScript=\"../../start.txt\" lies outside the "
-                    "game folder; the game's own setting InitialScript=\"start.txt\" is used"}},
+                   {"(warning) settings file '/config/settings.xml': the player's copy held "
+                    "InitialScript=\"../../start.txt\"; the game's own setting InitialScript=\"start.txt\" is used"},
+                   false},
         BadSetting{"CommandFileOutsideTheGame", kPerUser,
                    "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\"",
-                   {"(error) settings file '/config/settings.xml': CommandFile=\"../../../commands.xml\" lies outside "
-                    "the game folder; the game's own setting CommandFile=\"commands.xml\" is used"},
+                   {"(warning) settings file '/config/settings.xml': the player's copy held "
+                    "CommandFile=\"../../../commands.xml\"; the game's own setting CommandFile=\"commands.xml\" is "
+                    "used"},
                    false},
+        // A new version of the game opens with another script: an old player's copy, written by the
+        // old version, names the old one. The player's own choices stay.
+        BadSetting{"GameUpdatedUnderAnOldCopy", kPerUser,
+                   "InitialScript=\"start.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\" render_fps=\"30\" Version=\"17.4.0\"",
+                   {"(warning) settings file '/config/settings.xml': the player's copy held InitialScript=\"start.txt\"; "
+                    "the game's own setting InitialScript=\"main.txt\" is used"},
+                   false,
+                   "InitialScript=\"main.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" "
+                   "Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
+                   false,
+                   {{"Data/Scripts/main.txt", "probe_line\n"}, {"Data/Scripts/start.txt", "old_version_line\n"}},
+                   {"InitialScript=\"main.txt\"", "render_fps=\"30\"", "Version=\"17.5.0\""}},
         BadSetting{"MissingIcon", "Width=\"320\" Height=\"180\" Icon=\"missing.png\"", nullptr,
                    {"(error) settings file '/config/settings.xml': Icon=\"missing.png\" names no file the game holds "
                     "('Images/missing.png'); the window has no icon"}},

@@ -94,6 +94,20 @@ std::optional<std::wstring> SettingsFallback::FileSetting(const pugi::xml_node& 
     return std::nullopt;
 }
 
+bool SettingsFallback::WindowSwitch(const pugi::xml_node& settings, std::wstring_view key, bool whenEmpty)
+{
+    const std::wstring value = NHelperXML::attributeText(settings, key);
+    if (value.empty())
+        return whenEmpty;
+    if (value == L"true" || value == L"True")
+        return true;
+    if (value != L"false" && value != L"False")
+        CLogMgr::Log(CLogMgr::warning, fmt::format(L"settings file '{}': {}=\"{}\" is none of the words this key "
+                                                   L"takes (true or True, false or False); it reads as false",
+                                                   FileName(), key, value));
+    return false;
+}
+
 bool SettingsFallback::StaysInGame(std::wstring_view folder, std::wstring_view value)
 {
     std::string path = NHelper::ws2s(std::wstring(folder) + std::wstring(value));

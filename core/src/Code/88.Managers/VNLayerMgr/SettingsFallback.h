@@ -33,6 +33,10 @@ public:
     // (CoreMgr::StopStart; an error without a core).
     static std::optional<std::wstring> FileSetting(const pugi::xml_node& settings, std::wstring_view key,
                                                    std::wstring_view folder);
+    // A window key (WindowSizeAdjustable, WindowSizeAllowFreeRatio, WindowBorderless, UseVSync): true
+    // for "true" or "True", false for "false" or "False", whenEmpty without a value. Any other text
+    // reads as false, with one warning naming the key and the words it takes.
+    static bool WindowSwitch(const pugi::xml_node& settings, std::wstring_view key, bool whenEmpty);
     // Whether folder + value stays inside the game folder.
     static bool StaysInGame(std::wstring_view folder, std::wstring_view value);
     // The file the settings were read from, as the errors name it.

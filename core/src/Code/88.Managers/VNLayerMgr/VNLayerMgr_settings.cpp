@@ -17,6 +17,7 @@
 #include "Code/88.Managers/InputMgr/InputMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ResourceMgrs/TextureMgr/PictureBudget.h"
+#include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/88.Managers/TimeMgr/TimeMgr.h"
 #include "Code/88.Managers/TweenMgr/TweenHelper.h"
 #include "Code/88.Managers/VNLayerMgr/VNLayerMgr.h"
@@ -172,7 +173,8 @@ void loadStartupSettings(pugi::xml_node settings)
     auto [projectFolder, projectGiven] = keyWithValue(settings, L"sysProjectFolder");
     if (!projectGiven) {
         getAttribute(settings, L"NovelTitle");
-        projectFolder.set_value(NHelper::ws2s(novelTitle).c_str());
+        // The name the write folder was chosen by: the title made one folder name.
+        projectFolder.set_value(NHelper::ws2s(PlainFolderNameFrom(novelTitle)).c_str());
     }
     core.project_folder = NHelperXML::attributeValue(projectFolder);
 

@@ -11,6 +11,7 @@
 #include "Code/88.Managers/ParserMgr/Parser/Parser.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/88.Managers/VNLayerMgr/LayerGame.h"
+#include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Support/LogCapture.h"
 
 namespace zav::Testing {
@@ -88,6 +89,8 @@ TEST_F(VNLayerMgrSettingsTest, ValuesAreWrittenBackInTheirOwnForm)
         {"tweenMethodDefaultCamera=\"zz\"", "tweenMethodDefaultCamera", "a12"},
         {"tweenMethodDefault=\"a5\" tweenMethodDefaultColour=\"x\"", "tweenMethodDefaultColour", "a5"},
         {"sysProjectFolder=\"Own\" NovelTitle=\"Tale\"", "sysProjectFolder", "Own"},
+        // The name the write folder was chosen by.
+        {"NovelTitle=\" Night/Day \"", "sysProjectFolder", "Night_Day"},
         {"", "NovelTitle", ""},
     };
     for (const WrittenCase& c : cases) {
@@ -138,6 +141,68 @@ TEST_F(VNLayerMgrSettingsTest, WithoutTheFullFlagNothingIsWrittenAndLoadedHistor
     EXPECT_FALSE(game.user.Exists("Config/settings.xml"));
     EXPECT_EQ(sys.textAutoWaitMethod.getCurVal(), TextAutoWaitMethod::disabled);
     EXPECT_EQ(sys.textAutoWaitMethod.getDefaultVal(), TextAutoWaitMethod::on_text_wait);
+}
+
+// A new version of the game reaches a player who played the old one: the keys of the game's make-up
+// come from its own file, the player's choices from the copy.
+TEST_F(VNLayerMgrSettingsTest, ThePlayersCopyTakesTheGamesMakeUpAndKeepsThePlayersChoices)
+{
+    LogCapture log;
+    WriteSettings("NovelTitle=\"New\" Width=\"320\" Height=\"180\"");
+    game.user.Write("Config/settings.xml",
+                    "<BrindleNovel><Settings InitialScript=\"old.txt\" CommandFile=\"commands.xml\" lang=\"eng\" "
+                    "NovelTitle=\"Old\" Width=\"640\" Height=\"360\" displayScript=\"true\" render_fps=\"30\" "
+                    "cpu_low_usage_mode=\"2\" /><GameSettings vn_sysWindowMode=\"2\">" +
+                        VnvarXml(L"vn_sysBgmVolume", VNVar(40.0f, VNVarRange::SYSTEM)) +
+                        "</GameSettings></BrindleNovel>");
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(log.Count("settings file '/config/settings.xml': the player's copy held "
+                        "InitialScript=\"old.txt\"; the game's own setting InitialScript=\"main.txt\" is used"),
+              1)
+        << log.Text();
+    EXPECT_EQ(log.Count("the player's copy held"), 1) << log.Text();
+
+    const pugi::xml_document copy = PlayerCopy();
+    const pugi::xml_node settings = Settings(copy);
+    EXPECT_STREQ(settings.attribute("InitialScript").value(), "main.txt");
+    EXPECT_STREQ(settings.attribute("NovelTitle").value(), "New");
+    EXPECT_STREQ(settings.attribute("Width").value(), "320");
+    // A key the game's file leaves out keeps the copy's value.
+    EXPECT_STREQ(settings.attribute("displayScript").value(), "true");
+    EXPECT_STREQ(settings.attribute("render_fps").value(), "30");
+    EXPECT_STREQ(settings.attribute("cpu_low_usage_mode").value(), "2");
+    EXPECT_STREQ(GameSettings(copy).attribute("vn_sysWindowMode").value(), "2");
+    EXPECT_DOUBLE_EQ(UserVar(L"vn_sysBgmVolume").GetNumber(), 40.0);
+    EXPECT_EQ(CoreHelper::CoreVars().render_fps, 30);
+}
+
+// The window keys take the two true-words and the two false-words; anything else is off, said once.
+TEST_F(VNLayerMgrSettingsTest, WindowKeysTakeOnlyTheirWords)
+{
+    WriteSettings("");
+    const struct {
+        const char* value;
+        bool whenEmpty;
+        bool on;
+        bool warned;
+    } cases[] = {
+        {"true", false, true, false}, {"True", false, true, false},  {"false", true, false, false},
+        {"False", true, false, false}, {"", true, true, false},      {"", false, false, false},
+        {"1", true, false, true},     {"yes", false, false, true},   {"TRUE", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        pugi::xml_document doc;
+        pugi::xml_node settings = doc.append_child("Settings");
+        settings.append_attribute("UseVSync").set_value(c.value);
+        LogCapture log;
+        EXPECT_EQ(SettingsFallback::WindowSwitch(settings, L"UseVSync", c.whenEmpty), c.on);
+        const std::string warning = std::string("settings file '/config/settings.xml': UseVSync=\"") +
+                                    c.value + "\" is none of the words this key takes (true or True, false or False); "
+                                              "it reads as false";
+        EXPECT_EQ(log.Count(warning), c.warned ? 1 : 0) << log.Text();
+        EXPECT_EQ(log.Count("UseVSync"), c.warned ? 1 : 0) << log.Text();
+    }
 }
 
 struct KindCase {

@@ -5,6 +5,15 @@
 #include <array>
 #include <exception>
 #include <new>
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +30,57 @@ namespace zav {
 namespace {
 
 constexpr const wchar_t* kWriteCheckFile = L"zav_write_check.png";
+constexpr std::string_view kWriteCheckBytes = "test string";
+
+std::wstring ErrorText(int error)
+{
+    return NHelper::s2ws(std::error_code(error != 0 ? error : EIO, std::generic_category()).message());
+}
+
+// 0 when a file can be made and written in the folder, else why not (an errno). The probe is an
+// unnamed file where the file system makes them, so two players starting in one folder never meet
+// over it; elsewhere a name of this process's own. Nothing is left behind either way, and a probe
+// someone else removed is no failure. Only whether files can be made there: it is not synced.
+int ProbeWrite(const std::string& folder)
+{
+    const auto writeAll = [](int fd) {
+        const ssize_t written = ::write(fd, kWriteCheckBytes.data(), kWriteCheckBytes.size());
+        return written == static_cast<ssize_t>(kWriteCheckBytes.size()) ? 0 : (written < 0 ? errno : ENOSPC);
+    };
+    const int unnamed = Fs::Open(folder, "", O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed >= 0) {
+        const int error = writeAll(unnamed);
+        ::close(unnamed);
+        return error;
+    }
+    // Only a file system (or kernel) without unnamed files gets the named probe.
+    const int refusal = Fs::LastError();
+    if (refusal != EOPNOTSUPP && refusal != EISDIR && refusal != EINVAL)
+        return refusal;
+    std::random_device random;
+    const std::string name = fmt::format("zav_write_check.{}.{:08x}.png", static_cast<long>(::getpid()), random());
+    const int fd = Fs::Open(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Fs::LastError();
+    const int error = writeAll(fd);
+    ::close(fd);
+    if (!Fs::Remove(folder, name) && Fs::LastError() != ENOENT && error == 0)
+        return Fs::LastError();
+    return error;
+}
+
+// The one line a write folder that cannot be used gives: the folder, what failed and the system's
+// reason; for the game folder refused as such, also the setting that gives each player a folder.
+std::wstring WriteFolderProblem(const std::wstring& folder, bool gameFolder, const std::wstring& what, int error)
+{
+    const bool refused = error == EACCES || error == EPERM || error == EROFS;
+    std::wstring text = fmt::format(L"the {} '{}' cannot be written: {}{}", gameFolder && refused ? L"game folder" :
+                                    L"write folder", folder, what, ErrorText(error));
+    if (gameFolder && refused)
+        text += L"; a game installed where its players cannot write needs writeDirectoryType=\"1\" and a "
+                L"sysProjectFolder name in its settings, so that each player writes into a folder of their own";
+    return text;
+}
 
 std::wstring WithSeparator(const std::wstring& directory)
 {
@@ -63,7 +123,14 @@ bool CStreamLoadMgr::Init(const std::wstring& readDirectory, const std::wstring&
         }
         _write_directory = WithSeparator(writeDirectory);
     }
-    const std::string writeFolder = NHelper::ws2s(GetWriteDirectory());
+    _init_problem.clear();
+    const std::wstring& directory_write = GetWriteDirectory();
+    if (!_write_directory_problem.empty()) {
+        _init_problem = _write_directory_problem;
+        return false;
+    }
+    const std::string writeFolder = NHelper::ws2s(directory_write);
+    const bool gameFolder = directory_write == directory_read;
     // A crash from here on leaves its report beside the log and the saves.
     Os::SetCrashReportFolder(writeFolder);
 
@@ -79,19 +146,15 @@ bool CStreamLoadMgr::Init(const std::wstring& readDirectory, const std::wstring&
                 ZAV_LOG_ERROR(L"'{}' leads outside the write folder; refused", NHelper::s2ws(folder));
                 continue;
             }
-            ZAV_LOG_ERROR(L"CStreamLoadMgr init. could not make folder: {}", NHelper::s2ws(writeFolder + folder));
+            _init_problem = WriteFolderProblem(directory_write, gameFolder,
+                                               fmt::format(L"its folder '{}' cannot be made: ", NHelper::s2ws(folder)),
+                                               Fs::LastError());
             return false;
         }
     }
 
-    // Only whether files can be made there: the probe is removed at once, so it is not synced.
-    const NFilepath check(kWriteCheckFile);
-    if (!Fs::WriteScratchFile(writeFolder, NHelper::ws2s(kWriteCheckFile), "test string")) {
-        ZAV_LOG_ERROR(L"CStreamLoadMgr init. write test failed");
-        return false;
-    }
-    if (!remove(check, GetPath::write_dir)) {
-        ZAV_LOG_ERROR(L"CStreamLoadMgr init. write test delete failed");
+    if (const int error = ProbeWrite(writeFolder); error != 0) {
+        _init_problem = WriteFolderProblem(directory_write, gameFolder, L"", error);
         return false;
     }
     ZAV_LOG(L"CStreamLoadMgr::Init complete. write success at: {}", kWriteCheckFile);

@@ -101,15 +101,18 @@ public:
 
     // Settles the directories (empty texts: worked out from the program's folder and the settings),
     // detects the data layout, loads the catalogue, makes the write directory's folders and checks
-    // that it can be written. False when it cannot be used.
+    // that it can be written. False when it cannot be used: InitProblem then says why, in one line
+    // for the player, and nothing else has said it.
     bool Init(const std::wstring& readDirectory, const std::wstring& writeDirectory);
+    const std::wstring& InitProblem() const { return _init_problem; }
 
     // Each ends with a separator and is worked out once.
     const std::wstring& GetReadDirectory();
     // The read directory's "Data/" folder (in whatever case it exists on disk).
     const std::wstring& GetDataDirectory();
     // The game folder (the read directory), or the per-user folder when the settings'
-    // writeDirectoryType asks for it in play mode.
+    // writeDirectoryType asks for it in play mode. Empty when that folder cannot be made (Init
+    // then fails with the reason).
     const std::wstring& GetWriteDirectory();
     // The folder text of a base folder; a value outside the three is a failed check and empty text.
     std::wstring get_filepath_prefix(GetPath where);
@@ -181,12 +184,16 @@ private:
     struct WriteDirectorySettings {
         int32_t writeDirectoryType = 0;
         std::wstring sysProjectFolder;
+        std::wstring novelTitle;
     };
-    // The two keys of the read directory's settings file that choose the write directory.
+    // The keys of the read directory's settings file that choose the write directory.
     WriteDirectorySettings ReadWriteDirectorySettings();
 
     std::wstring _read_directory;
     std::wstring _write_directory;
+    // Why the per-user folder the settings ask for cannot be had; _write_directory is then empty.
+    std::wstring _write_directory_problem;
+    std::wstring _init_problem;
     std::wstring _data_directory;
     std::unordered_map<std::wstring, CacheEntry> _stream_cache;
 
@@ -216,9 +223,19 @@ private:
 
 // The running program's folder with a trailing '/', or "./".
 std::wstring GetBaseExecutableLocation();
-// The per-user folder of the organisation "Zavren" and the project (created when missing), or "./".
-std::wstring GetUserPrefDirectory(const std::wstring& projectFolder);
+// The per-user folder, or why there is none (naming the folder tried); exactly one is not empty.
+struct UserFolder {
+    std::wstring folder;
+    std::wstring problem;
+};
+// The per-user folder of the organisation "Zavren" and the project, made when missing: under
+// XDG_DATA_HOME, else under the home's ".local/share" (HOME, else the account database's home).
+// A relative path in either variable counts as unset.
+UserFolder GetUserPrefDirectory(const std::wstring& projectFolder);
 // True for one folder name: not empty, not "." or "..", no separator and no NUL.
 bool IsPlainFolderName(std::wstring_view name);
+// The text made one folder name: trimmed, separators and control characters as '_', "." and ".."
+// as underscores, at most 255 bytes. Empty for a text of white space.
+std::wstring PlainFolderNameFrom(std::wstring_view text);
 
 }  // namespace zav

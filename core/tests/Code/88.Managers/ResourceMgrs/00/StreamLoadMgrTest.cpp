@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -81,12 +83,72 @@ TEST_F(LoaderTest, InitPreparesTheWriteDirectory)
     EXPECT_EQ(FailedCheckCounts::Total(), checks + 2);
 }
 
+// The reason is the caller's one line to give (the player's start has no log yet): the folder, what
+// failed and the system's word for it.
 TEST_F(LoaderTest, InitFailsWhenTheWriteDirectoryCannotHoldFolders)
 {
     write.Write("blocker", "a file where a folder should be");
     ScopedStreamLoadMgr loader(game.WPath(), NHelper::s2ws(write.Full("blocker/")));
     EXPECT_FALSE(loader.Initialised());
-    EXPECT_EQ(log.Count("CStreamLoadMgr init. could not make folder: " + write.Full("blocker/SaveData/")), 1);
+    EXPECT_EQ(loader.Get().InitProblem(), NHelper::s2ws("the write folder '" + write.Full("blocker/") +
+                                                        "' cannot be written: its folder 'SaveData/' cannot be made: "
+                                                        "Not a directory"));
+    EXPECT_EQ(log.Count("cannot be"), 0) << log.Text();
+}
+
+// The per-user folder as the base-directory rules name it, never below the working folder; where it
+// cannot be made, why, naming the folder tried.
+TEST_F(LoaderTest, ThePerUserFolderIgnoresRelativePathsAndNamesTheFolderItCouldNotMake)
+{
+    TempGameDir tmp;
+    tmp.Write("file", "a file where a folder would be");
+    const std::string longName(256, 'P');
+    const struct {
+        const char* name;
+        std::optional<std::string> home;
+        std::optional<std::string> dataHome;
+        std::string project;
+        // Below tmp: the folder, or the folder named in the problem.
+        std::string folder;
+        const char* problem;
+    } cases[] = {
+        {"data home", std::nullopt, tmp.Path() + "share", "Tale", "share/Zavren/Tale/", nullptr},
+        {"data home with a slash", std::nullopt, tmp.Path() + "share/", "Tale", "share/Zavren/Tale/", nullptr},
+        {"home", tmp.Path() + "h", std::nullopt, "Tale", "h/.local/share/Zavren/Tale/", nullptr},
+        {"relative data home", tmp.Path() + "h", std::string("share"), "Tale", "h/.local/share/Zavren/Tale/", nullptr},
+        {"empty data home", tmp.Path() + "h", std::string(), "Tale", "h/.local/share/Zavren/Tale/", nullptr},
+        {"home is a file", tmp.Path() + "file", std::nullopt, "Tale", "file/.local/share/Zavren/Tale/",
+         "Not a directory"},
+        {"name too long", std::nullopt, tmp.Path() + "share", longName, "share/Zavren/" + longName + "/",
+         "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv home("HOME", c.home);
+        const ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        const UserFolder folder = GetUserPrefDirectory(NHelper::s2ws(c.project));
+        if (c.problem == nullptr) {
+            EXPECT_EQ(folder.folder, NHelper::s2ws(tmp.Path() + c.folder));
+            EXPECT_EQ(folder.problem, L"");
+            EXPECT_TRUE(tmp.Exists(c.folder));
+        } else {
+            EXPECT_EQ(folder.folder, L"");
+            EXPECT_EQ(folder.problem, NHelper::s2ws("no per-user write folder: '" + tmp.Path() + c.folder +
+                                                    "' cannot be made: " + c.problem));
+        }
+    }
+}
+
+TEST_F(LoaderTest, ATitleIsMadeOneFolderName)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L" Night/Day ", L"Night_Day"}, {L"a\\b", L"a_b"}, {L"tab\there", L"tab_here"}, {L".", L"_"},
+        {L"..", L"__"},                {L"   ", L""},      {L"Tale", L"Tale"},          {std::wstring(300, L'\u00e9'), std::wstring(127, L'\u00e9')},
+    };
+    for (const auto& [title, name] : cases) {
+        EXPECT_EQ(PlainFolderNameFrom(title), name) << NHelper::ws2s(title);
+        EXPECT_TRUE(name.empty() || IsPlainFolderName(PlainFolderNameFrom(title)));
+    }
 }
 
 TEST_F(LoaderTest, SettingsChooseThePerUserWriteDirectory)
@@ -97,6 +159,8 @@ TEST_F(LoaderTest, SettingsChooseThePerUserWriteDirectory)
         bool perUser;
     } cases[] = {
         {R"(writeDirectoryType="1" sysProjectFolder="MyNovel")", true, true},
+        // Without a project folder, the title names it from the first run.
+        {R"(writeDirectoryType="1" NovelTitle="MyNovel")", true, true},
         {R"(writeDirectoryType="0" sysProjectFolder="MyNovel")", true, false},
         {R"(sysProjectFolder="MyNovel")", true, false},
         {R"(writeDirectoryType="256" sysProjectFolder="MyNovel")", true, false},
