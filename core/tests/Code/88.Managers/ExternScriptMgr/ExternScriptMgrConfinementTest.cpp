@@ -107,7 +107,7 @@ TEST(ExternScriptMgrConfinement, EachReachOutsideTheGameIsOneErrorAndTheNextLine
         EXPECT_FALSE(ConfinedLua().Load(-1, text));
         EXPECT_EQ(host.LogCount(logged), 1) << host.Log();
         EXPECT_EQ(host.LogCount("(error)"), exits ? 0 : 1) << host.Log();
-        EXPECT_EQ(host.LogCount("will restart lua VM"), exits ? 0 : 1) << host.Log();
+        EXPECT_EQ(host.LogCount("Lua is started again"), 0) << host.Log();
         EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
         EXPECT_EQ(outside.List(), (std::vector<std::string>{"native.so", "victim.lua"}));
         EXPECT_EQ(outside.Read("victim.lua"), "zeLog('PAY' .. 'LOAD')\n");
@@ -278,7 +278,7 @@ TEST(ExternScriptMgrConfinement, LuaHoldsBoundedFilesAndBytes)
     for (const wchar_t* text : runs)
         EXPECT_TRUE(ConfinedLua().Load(-1, text)) << NHelper::ws2s(text) << host.Log();
     EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("files written from Lua would hold more than 1000 bytes"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("what Lua writes to files, the standard output and the standard error would pass 1000 bytes; the write is refused"), 1) << host.Log();
     EXPECT_EQ(LuaFiles::Instance().OpenCount(), openBefore);
     // The temporary files had no name in the write folder and are gone.
     std::vector<std::string> made;
