@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -15,6 +17,7 @@
 #include "Code/88.Managers/ParserMgr/ParserState.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/RecordingApp.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -256,6 +259,12 @@ TEST(ExternScriptMgr, SystemErrorAndFilesFromLua)
         ASSERT_TRUE(host.Start("// nothing\n"));
         ASSERT_TRUE(Lua().Load(-1, L"zeSystemError('boom') zeSystemMessage('hello')"));
         EXPECT_EQ(host.LogCount("(error) [Lua error]\nboom"), playMode ? 1 : 0) << host.Log();
+        // The box holds the message alone: the script's stack says nothing to the player.
+        std::vector<std::string> infos;
+        for (const Testing::RecordingApp::Box& box : host.Shell().Boxes())
+            if (box.kind == Testing::RecordingApp::BoxKind::info)
+                infos.push_back(box.text);
+        EXPECT_EQ(infos, playMode ? std::vector<std::string>{"hello"} : std::vector<std::string>{}) << host.Log();
 
         ASSERT_TRUE(Lua().Load(-1, L"assert(zeFileExists('Scripts/init.lua') == true)"));
         for (const wchar_t* absent : {L"init.lua", L"../settings_copy.xml", L"Scripts/none.lua"})
