@@ -67,9 +67,11 @@ public:
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
 
     // The standard libraries as game scripts get them: file names only in the game folder and the
-    // write folder, changes only in "ScriptFiles/" of the write folder, regular files only, no
-    // standard input, no programs, native code or precompiled chunks, no hooks and no finalizers of
-    // script code. Part of making the state; the libraries are open.
+    // write folder, changes only in "ScriptFiles/" of the write folder (held open for each call, and
+    // never through a file with a second link), regular files only, never the save key, no standard
+    // input, standard output and error that cannot seek and count toward the write bound, no
+    // programs, native code or precompiled chunks, no hooks and no finalizers of script code. Part of
+    // making the state; the libraries are open.
     static void ConfineLibraries(lua_State* L);
 
     // What keeps every run bounded: pcall, xpcall, coroutine.resume and load hand a stop on instead of
