@@ -580,6 +580,8 @@ TEST(ExternScriptMgrConfinement, AScriptFolderExchangedWithALinkMeanwhileKeepsEv
     write.MakeDir("ScriptFiles");
     MakeLink(outside.Path(), write.Full("swap"));
     ASSERT_TRUE(host.Start("// nothing\n"));
+    // A loaded machine may take long over the calls: the run's own bound is not what is tested.
+    ConfinedLua().SetRunLimitsForTests(std::chrono::seconds(120), CExternScriptMgr::kDefaultMemoryBytes);
     std::atomic<bool> done{false};
     std::atomic<int> exchanges{0};
     std::thread exchanger([&] {
