@@ -312,6 +312,17 @@ std::optional<Root> OpenRoot(std::string_view base)
     return root;
 }
 
+// The held folder as a root of its own: a second descriptor of the same folder.
+std::optional<Root> OpenRoot(const HeldFolder& held)
+{
+    Root root{BaseFolder(held.name), Descriptor(::fcntl(held.fd, F_DUPFD_CLOEXEC, 0))};
+    if (!root.fd) {
+        Fail(errno);
+        return std::nullopt;
+    }
+    return root;
+}
+
 // Names in one folder by their folded form; a set keeps the choice among case variants stable.
 using Listing = std::unordered_map<std::string, std::set<std::string>>;
 
@@ -478,7 +489,8 @@ std::string ResolveContained(const Root& root, std::string_view cleaned)
 
 // The root and the real relative path for a call; nothing (failure recorded) when the path leaves
 // the base or the base cannot be opened.
-std::optional<std::pair<Root, std::string>> Locate(std::string_view base, std::string_view relative)
+template <typename Base>
+std::optional<std::pair<Root, std::string>> Locate(const Base& base, std::string_view relative)
 {
     t_failure = Failure::none;
     t_error = 0;
@@ -689,7 +701,10 @@ std::optional<std::string> Resolve(std::string_view base, std::string_view relat
     return root->Full(ResolveContained(*root, *cleaned));
 }
 
-int Open(std::string_view base, std::string_view relative, int flags, mode_t mode)
+namespace {
+
+template <typename Base>
+int OpenFrom(const Base& base, std::string_view relative, int flags, mode_t mode)
 {
     auto located = Locate(base, relative);
     if (!located)
@@ -703,6 +718,70 @@ int Open(std::string_view base, std::string_view relative, int flags, mode_t mod
     if ((flags & O_CREAT) != 0 && !real.empty())
         NoteCreated(root, real);
     return fd;
+}
+
+template <typename Base>
+bool RemoveFrom(const Base& base, std::string_view relative)
+{
+    auto located = Locate(base, relative);
+    if (!located)
+        return false;
+    const auto& [root, real] = *located;
+    if (real.empty())
+        return Fail(EBUSY);
+    std::optional<Parent> parent = OpenParent(root, real);
+    if (!parent)
+        return false;
+    if (::unlinkat(parent->folder.Get(), parent->name.c_str(), 0) != 0 &&
+        (errno != EISDIR || ::unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR) != 0))
+        return Fail(errno);
+    NoteRemoved(root, real);
+    return true;
+}
+
+template <typename Base>
+bool RenameFrom(const Base& base, std::string_view from, std::string_view to)
+{
+    auto source = Locate(base, from);
+    if (!source)
+        return false;
+    const auto& [root, real] = *source;
+    auto cleanedTo = Contain(to);
+    if (!cleanedTo)
+        return Fail(EXDEV);
+    const std::string target = ResolveContained(root, *cleanedTo);
+    if (real.empty() || target.empty())
+        return Fail(EBUSY);
+    std::optional<Parent> fromParent = OpenParent(root, real);
+    if (!fromParent)
+        return false;
+    std::optional<Parent> toParent = OpenParent(root, target);
+    if (!toParent)
+        return false;
+    if (::renameat(fromParent->folder.Get(), fromParent->name.c_str(), toParent->folder.Get(),
+                   toParent->name.c_str()) != 0)
+        return Fail(errno);
+    NoteRemoved(root, real);
+    NoteCreated(root, target);
+    return true;
+}
+
+}  // namespace
+
+int Open(std::string_view base, std::string_view relative, int flags, mode_t mode)
+{
+    return OpenFrom(base, relative, flags, mode);
+}
+
+int Open(const HeldFolder& base, std::string_view relative, int flags, mode_t mode)
+{
+    return OpenFrom(base, relative, flags, mode);
+}
+
+bool Exists(const HeldFolder& base, std::string_view relative)
+{
+    Descriptor fd(Open(base, relative, O_PATH));
+    return static_cast<bool>(fd);
 }
 
 bool Exists(std::string_view base, std::string_view relative)
@@ -917,49 +996,13 @@ bool WriteScratchFile(std::string_view base, std::string_view relative, std::str
     return written && closed;
 }
 
-bool Remove(std::string_view base, std::string_view relative)
-{
-    auto located = Locate(base, relative);
-    if (!located)
-        return false;
-    const auto& [root, real] = *located;
-    if (real.empty())
-        return Fail(EBUSY);
-    std::optional<Parent> parent = OpenParent(root, real);
-    if (!parent)
-        return false;
-    if (::unlinkat(parent->folder.Get(), parent->name.c_str(), 0) != 0 &&
-        (errno != EISDIR || ::unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR) != 0))
-        return Fail(errno);
-    NoteRemoved(root, real);
-    return true;
-}
+bool Remove(std::string_view base, std::string_view relative) { return RemoveFrom(base, relative); }
 
-bool Rename(std::string_view base, std::string_view from, std::string_view to)
-{
-    auto source = Locate(base, from);
-    if (!source)
-        return false;
-    const auto& [root, real] = *source;
-    auto cleanedTo = Contain(to);
-    if (!cleanedTo)
-        return Fail(EXDEV);
-    const std::string target = ResolveContained(root, *cleanedTo);
-    if (real.empty() || target.empty())
-        return Fail(EBUSY);
-    std::optional<Parent> fromParent = OpenParent(root, real);
-    if (!fromParent)
-        return false;
-    std::optional<Parent> toParent = OpenParent(root, target);
-    if (!toParent)
-        return false;
-    if (::renameat(fromParent->folder.Get(), fromParent->name.c_str(), toParent->folder.Get(),
-                   toParent->name.c_str()) != 0)
-        return Fail(errno);
-    NoteRemoved(root, real);
-    NoteCreated(root, target);
-    return true;
-}
+bool Remove(const HeldFolder& base, std::string_view relative) { return RemoveFrom(base, relative); }
+
+bool Rename(std::string_view base, std::string_view from, std::string_view to) { return RenameFrom(base, from, to); }
+
+bool Rename(const HeldFolder& base, std::string_view from, std::string_view to) { return RenameFrom(base, from, to); }
 
 bool MakeFolders(std::string_view base, std::string_view relative)
 {
@@ -1005,7 +1048,8 @@ bool MakeFolders(std::string_view base, std::string_view relative)
 
 namespace {
 
-bool WalkFrom(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit,
+template <typename Base>
+bool WalkFrom(const Base& base, std::string_view relative, const std::function<bool(const Entry&)>& visit,
               bool recurse)
 {
     auto located = Locate(base, relative);
@@ -1027,6 +1071,11 @@ bool WalkFrom(std::string_view base, std::string_view relative, const std::funct
 }  // namespace
 
 bool Walk(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit)
+{
+    return WalkFrom(base, relative, visit, true);
+}
+
+bool Walk(const HeldFolder& base, std::string_view relative, const std::function<bool(const Entry&)>& visit)
 {
     return WalkFrom(base, relative, visit, true);
 }

@@ -103,6 +103,20 @@ bool Walk(std::string_view base, std::string_view relative, const std::function<
 // As Walk, for the entries directly in the folder only.
 bool List(std::string_view base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
 
+// A folder held open by its descriptor (O_PATH | O_DIRECTORY at least). The calls that take one
+// start every lookup from that descriptor and never look the folder's name up again, so a folder
+// or link that another process puts in its place between two calls changes nothing. name is the
+// folder's path, for entries and the listing cache.
+struct HeldFolder {
+    int fd;
+    std::string_view name;
+};
+int Open(const HeldFolder& base, std::string_view relative, int flags, mode_t mode = 0);
+bool Exists(const HeldFolder& base, std::string_view relative);
+bool Remove(const HeldFolder& base, std::string_view relative);
+bool Rename(const HeldFolder& base, std::string_view from, std::string_view to);
+bool Walk(const HeldFolder& base, std::string_view relative, const std::function<bool(const Entry&)>& visit);
+
 // Forgets every cached folder listing (tests, or after changes made outside the engine).
 void ClearListingCache();
 

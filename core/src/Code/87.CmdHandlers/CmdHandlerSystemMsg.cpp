@@ -14,6 +14,7 @@
 #include "Code/88.Managers/ResourceMgrs/ResourceMgrsHelper.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/ScriptLogLine.h"
 
 namespace zav::NCommands {
 
@@ -90,7 +91,10 @@ CommandResult Execute_SystemLog(const ParseInfo& info)
 {
     if (info.tokens.size() < 2)
         return CommandResult::error_invalid_input;
-    CLogMgr::Log(CLogMgr::normal, WithStackListing(CVarParserMgr::EvaluateArgument(TextArgument(info.tokens[1]))));
+    // The script's text cannot pass for a line of the engine's own ("(error) ..."); the stack can.
+    const std::string text =
+        NHelper::ScriptLogLine(NHelper::ws2s(CVarParserMgr::EvaluateArgument(TextArgument(info.tokens[1]))), "script: ");
+    CLogMgr::Log(CLogMgr::normal, WithStackListing(NHelper::s2ws(text)));
     return CommandResult::success;
 }
 

@@ -482,8 +482,12 @@ TEST(PlayerFailedStartReason, TheReasonIsInTheLogOnEveryRun)
             const std::optional<int> code = player.WaitExit(std::chrono::seconds(30));
             ASSERT_TRUE(code.has_value());
             EXPECT_EQ(*code, 1) << player.StandardError();
-            ExpectPartsInOrder(player.Log(), {"(error) script: /scripts/start.txt is not valid UTF-8 text", "FAILED CHECK"},
-                          "debug.txt");
+            ExpectPartsInOrder(player.Log(),
+                               {"(error) script: /scripts/start.txt is not valid UTF-8 text",
+                                "the first script '/scripts/start.txt' is missing, empty or not text; the game cannot "
+                                "start"},
+                               "debug.txt");
+            EXPECT_EQ(player.Log().find("FAILED CHECK"), std::string::npos) << player.Log();
         }
     }
 }

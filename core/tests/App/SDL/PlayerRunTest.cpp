@@ -752,7 +752,18 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "InitialScript=\"start.txt\" CommandFile=\"../../../commands.xml\" lang=\"eng\" Width=\"320\" "
                    "Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"",
-                   true}),
+                   true},
+        // The first script: one fatal line naming it, after the one error saying what is wrong with it.
+        BadSetting{"MissingFirstScript", "", nullptr,
+                   {"Zavren FATAL (17.5.0)",
+                    "the first script '/scripts/none.txt' is missing, empty or not text; the game cannot start"},
+                   false, "InitialScript=\"none.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" Height=\"180\"",
+                   true},
+        BadSetting{"EmptyFirstScript", "", nullptr,
+                   {"Zavren FATAL (17.5.0)",
+                    "the first script '/scripts/empty.txt' is missing, empty or not text; the game cannot start"},
+                   false, "InitialScript=\"empty.txt\" CommandFile=\"commands.xml\" lang=\"eng\" Width=\"320\" Height=\"180\"",
+                   true, {{"Data/Scripts/empty.txt", ""}}}),
     [](const ::testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
 TEST(PlayerIcon, ATwoByTwoPngIconStarts)

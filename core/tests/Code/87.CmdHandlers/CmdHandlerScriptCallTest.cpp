@@ -156,7 +156,7 @@ TEST(ScriptCallTest, ALuaFileRunsWithoutStartingAParser)
         EXPECT_EQ(host.Run(c.line), CommandResult::success);
         EXPECT_EQ(ParserCount(), 1);
         EXPECT_EQ(host.LogCount("[Execute_Script] loading new script"), 0) << host.Log();
-        EXPECT_EQ(host.LogCount("is not valid."), c.loadErrors) << host.Log();
+        EXPECT_EQ(host.LogCount("is not valid: bad.lua:"), c.loadErrors) << host.Log();
     }
 }
 

@@ -106,6 +106,33 @@ TEST(SystemLogTest, WritesTheEvaluatedTextThenTheStack)
     EXPECT_EQ(host.Main()->_previous_command_result.getCurVal(), CommandResult::success);
 }
 
+// As zeLog: a script's text that starts as the log's kinds do is set off as the script's.
+TEST(SystemLogTest, ATextCannotPassForALineOfTheEnginesOwn)
+{
+    ScriptHost host;
+    ASSERT_TRUE(host.Start("var unused = 0\n"));
+    host.Step();
+    const struct {
+        const wchar_t* line;
+        const char* logged;
+    } rows[] = {
+        {L"SystemLog \"(error) forged\"", "\nscript: (error) forged\n\n[Stack]\n"},
+        {L"SystemLog \"(warning) forged\"", "\nscript: (warning) forged\n\n[Stack]\n"},
+        {L"SystemLog \"<<extern>> forged\"", "\nscript: <<extern>> forged\n\n[Stack]\n"},
+        {L"SystemLog \"plain (error) text\"", "\nplain (error) text\n\n[Stack]\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.logged);
+        host.ClearLog();
+        EXPECT_EQ(host.Run(row.line), CommandResult::success);
+        const std::string log = "\n" + host.Log();
+        EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n(error) "), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n(warning) "), std::string::npos) << log;
+        EXPECT_EQ(log.find("\n<<extern>>"), std::string::npos) << log;
+    }
+}
+
 TEST(SystemLogTest, WritesInTheEditorToo)
 {
     ScriptHost host(ScriptHost::Options::ForEditor());

@@ -327,11 +327,11 @@ TEST(CmdHandlerLua, TheSyncFormHoldsTheScriptUntilItsLuaRunHasEnded)
         {"lua x = 1", CommandResult::success, false, false, "Execute_lua: x = 1"},
         {".lua x = 1", CommandResult::success, true, true, "Execute_lua: x = 1"},
         {"lua this is not lua", CommandResult::failure_error_handled, false, false,
-         "(error) (CExternScriptMgr::Load) \nscript: 'this is not lua'\nis not valid.\nerror: '"},
+         "(error) lua: the code is not valid: [string \"this is not lua\"]:1: syntax error near 'is'\n"},
         {".lua this is not lua", CommandResult::failure_error_handled, false, true,
-         "script: 'this is not lua'\nis not valid."},
+         "(error) lua: the code is not valid: [string \"this is not lua\"]:1:"},
         {".lua hello.lua", CommandResult::success, true, true, "Execute_lua: hello.lua"},
-        {".lua bad.lua", CommandResult::failure_error_handled, false, true, "script: 'bad.lua'\nis not valid."},
+        {".lua bad.lua", CommandResult::failure_error_handled, false, true, "(error) lua: the code is not valid: bad.lua:2: unexpected symbol near <eof>\n"},
         {".lua notes.txt", CommandResult::error_invalid_input, false, false,
          "(error) Command: lua error. invalid tokens: lua notes.txt"},
         {"lua missing.lua", CommandResult::failure_error_handled, false, false,
@@ -357,7 +357,7 @@ TEST(CmdHandlerLua, TheSyncFormHoldsTheScriptUntilItsLuaRunHasEnded)
     }
 }
 
-TEST(CmdHandlerLua, GlobalsLastUntilARunFailsAndQuotedTextIsEvaluated)
+TEST(CmdHandlerLua, GlobalsLastPastAFailedRunAndQuotedTextIsEvaluated)
 {
     Testing::ScriptHost host;
     host.WriteScript("hello.lua", "greeting = 'hello'\n");
@@ -370,9 +370,10 @@ TEST(CmdHandlerLua, GlobalsLastUntilARunFailsAndQuotedTextIsEvaluated)
     EXPECT_EQ(host.Run(L"lua q = \"say \\\"hi\\\" {{n}}\""), CommandResult::success);
     EXPECT_EQ(host.Run(L"lua assert(q == 'say \"hi\" 5')"), CommandResult::success);
     EXPECT_EQ(host.Run(L"lua assert(v == 'elsewise')"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("[WARNING: will restart lua VM]"), 1) << host.Log();
-    // The fresh state knows nothing of the globals before.
-    EXPECT_EQ(host.Run(L"lua assert(v == nil and greeting == nil)"), CommandResult::success);
+    EXPECT_EQ(host.LogCount("(error) lua: [string \"assert(v == 'elsewise')\"]:1: assertion failed!\n"), 1)
+        << host.Log();
+    // The failed run changed nothing of the globals before.
+    EXPECT_EQ(host.Run(L"lua assert(v == 'n is 5' and greeting == 'hello')"), CommandResult::success);
 }
 
 }  // namespace

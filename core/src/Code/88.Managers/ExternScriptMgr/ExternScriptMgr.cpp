@@ -105,18 +105,24 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
     if (_run_depth == 0) {
         _limits.deadline = std::chrono::steady_clock::now() + _limits.runTime;
         _limits.stop = RunStop::none;
+        _limits.stopInLibrary = false;
         _stop_reported = false;
+        // A stop of the last run left the hook firing at every instruction.
+        InstallRunHook(p_lua);
     }
     // A nested run works in the frame of the engine function that started it: it leaves that
     // frame's values as it found them.
     int base = lua_gettop(p_lua);
     ++_run_depth;
+    // A file's chunk is named after the file, so Lua's messages say "broken.lua:3:".
+    const std::string chunkName = name.empty() ? source : "@" + NHelper::ws2s(name);
     // Text only: a precompiled chunk is not checked by Lua, and a crafted one corrupts memory.
-    bool ok = luaL_loadbufferx(p_lua, source.data(), source.size(), source.c_str(), "t") == LUA_OK;
-    if (ok)
-        ok = lua_pcall(p_lua, 0, LUA_MULTRET, 0) == LUA_OK;
+    int status = luaL_loadbufferx(p_lua, source.data(), source.size(), chunkName.c_str(), "t");
+    if (status == LUA_OK)
+        status = lua_pcall(p_lua, 0, LUA_MULTRET, 0);
+    bool ok = status == LUA_OK;
     if (!ok)
-        ReportFailure(source, name);
+        ReportFailure(status);
     lua_settop(p_lua, base);
     // An outer run still executes in a failed nested run's state: only the outermost replaces it.
     if (_run_depth == 1 && _restart_pending) {
@@ -127,8 +133,9 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
         ZAV_LOG("Lua memory used:{}KB", lua_gc(p_lua, LUA_GCCOUNT, 0));
         // The collection finalizes the run's garbage, and a failing __gc fails the run.
         lua_pushcfunction(p_lua, CollectGarbage);
-        if (lua_pcall(p_lua, 0, 0, 0) != LUA_OK) {
-            ReportFailure(source, name);
+        status = lua_pcall(p_lua, 0, 0, 0);
+        if (status != LUA_OK) {
+            ReportFailure(status);
             ok = false;
         }
         lua_settop(p_lua, base);
@@ -145,10 +152,14 @@ bool CExternScriptMgr::Run(int32_t waitId, std::string source, const std::wstrin
     return ok;
 }
 
-void CExternScriptMgr::ReportFailure(const std::string& source, const std::wstring& name)
+void CExternScriptMgr::ReportFailure(int status)
 {
-    // A failed run may have left the state half changed: every later script starts clean.
-    _restart_pending = true;
+    // Lua unwinds an error cleanly: what the run changed before it stays, and so does the state.
+    // Only a state out of memory, or stopped in the middle of a library's work, is replaced.
+    const bool outOfMemory = status == LUA_ERRMEM;
+    const bool stoppedInLibrary = _limits.stop != RunStop::none && _limits.stopInLibrary;
+    if (outOfMemory || stoppedInLibrary)
+        _restart_pending = true;
     // A stopped run's error value is the engine's own and says nothing; a stop reached while the
     // error's text is made (a looping __tostring) is the reason too.
     std::string text;
@@ -159,17 +170,33 @@ void CExternScriptMgr::ReportFailure(const std::string& source, const std::wstri
             return;
         _stop_reported = true;
         text = StopText();
+    } else if (status == LUA_ERRSYNTAX) {
+        text = "lua: the code is not valid: " + text;
+    } else {
+        text = "lua: " + text;
     }
     // A script that asked to end the game did not fail: the end is noted, not reported.
     if (_limits.stop == RunStop::exit) {
         ZAV_LOG(L"lua: {}", Utf8::DecodeEscaped(text));
         return;
     }
-    // Lua's reason may quote a script's bytes as they are.
-    const std::wstring error = Utf8::DecodeEscaped(text);
-    ZAV_LOG_ERROR(
-        L"(CExternScriptMgr::Load) \nscript: '{}'\nis not valid.\nerror: '{}'\n[WARNING: will restart lua VM]",
-        name.empty() ? NHelper::s2ws(source) : name, error);
+    if (outOfMemory)
+        text += "; Lua is started again, with none of its globals: a state out of memory cannot be trusted";
+    else if (stoppedInLibrary)
+        text += "; Lua is started again, with none of its globals: a state stopped inside a library call "
+                "cannot be trusted";
+    // One line: Lua's reason may hold line breaks, and quote a script's bytes as they are.
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    ZAV_LOG_ERROR(L"{}", Utf8::DecodeEscaped(line));
 }
 
 bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)
@@ -183,7 +210,7 @@ bool CExternScriptMgr::LoadFile(const std::wstring& name, int32_t waitId)
         ZAV_LOG_ERROR(L"failed to load: '{}'", path.GetFilepathFromTop());
         return false;
     }
-    return Run(waitId, stream->GetData(), name);
+    return Run(waitId, stream->GetData(), NHelper::RemoveQuotes(name));
 }
 
 void CExternScriptMgr::ZeSignalExternalParseComplete(int32_t uniqueId)

@@ -1,6 +1,7 @@
 // The Lua scripts a game runs from its script commands: one Lua 5.3 state that keeps the globals
-// scripts set until a run fails, the ten engine functions scripts call, and the runs, bounded in
-// time, memory and nesting so that a bad script is stopped and the player goes on. Core thread only.
+// scripts set from run to run (a failed run leaves them as they were), the ten engine functions
+// scripts call, and the runs, bounded in time, memory and nesting so that a bad script is stopped
+// and the player goes on. Core thread only.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,9 @@ public:
         std::size_t memoryUsed = 0;
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
         RunStop stop = RunStop::none;
+        // The stop was raised by library code in the middle of its work (a pattern match, a bounded
+        // loop), not between two Lua instructions: what that code was changing may be half done.
+        bool stopInLibrary = false;
         long patternSteps = kDefaultPatternSteps;
     };
 
@@ -49,8 +53,10 @@ public:
     void CloseLuaState();
 
     // Runs Lua source; for a waitId of 0 or more the run ends by releasing that waiting parser.
-    // False (logged, and a fresh Lua state once the outermost run has returned) when the source
-    // does not run; false, with the state kept, when runs already nest kMaxRunDepth deep.
+    // False (one log line) when the source does not run; the state is kept, unless it cannot be
+    // trusted (out of memory, or stopped inside a library call): then a fresh state replaces it once
+    // the outermost run has returned. False, with the state kept, when runs nest kMaxRunDepth deep.
+    // A name is the chunk's name in Lua's messages ("broken.lua:3: ..."); else the source is.
     bool Load(int32_t waitId, const std::wstring& text, const std::wstring& name = std::wstring());
     // Runs the file "Scripts/" + name (quotes allowed), for waitId as Load does. False when it
     // cannot be read or run.
@@ -61,9 +67,11 @@ public:
     static void ZeSignalExternalParseComplete(int32_t uniqueId);
 
     // The standard libraries as game scripts get them: file names only in the game folder and the
-    // write folder, changes only in "ScriptFiles/" of the write folder, regular files only, no
-    // standard input, no programs, native code or precompiled chunks, no hooks and no finalizers of
-    // script code. Part of making the state; the libraries are open.
+    // write folder, changes only in "ScriptFiles/" of the write folder (held open for each call, and
+    // never through a file with a second link), regular files only, never the save key, no standard
+    // input, standard output and error that cannot seek and count toward the write bound, no
+    // programs, native code or precompiled chunks, no hooks and no finalizers of script code. Part of
+    // making the state; the libraries are open.
     static void ConfineLibraries(lua_State* L);
 
     // What keeps every run bounded: pcall, xpcall, coroutine.resume and load hand a stop on instead of
@@ -79,8 +87,11 @@ public:
     // Raises the stop again when the run is stopped; otherwise returns.
     static void PassOnStop(lua_State* L);
     // Stops the run when it is past its deadline or the player is asked to end; what the hook does,
-    // for C code that runs long without one (the pattern matcher).
+    // for C code that runs long without one (the pattern matcher). Such a stop marks the state as
+    // one to replace.
     static void CheckRun(lua_State* L);
+    // The hook's own check, between two instructions, where the state is whole.
+    static void CheckRunBetweenInstructions(lua_State* L);
     // The steps a pattern function of this state may take.
     static long PatternSteps(lua_State* L);
     // The memory this state may hold, and what of it is not yet taken.
@@ -92,12 +103,13 @@ public:
                               long patternSteps = kDefaultPatternSteps);
 
 private:
+    static void Check(lua_State* L, bool inLibrary);
     // Load's body on UTF-8 source, as a file holds it; name is what the failure log shows (the
     // source when empty).
     bool Run(int32_t waitId, std::string source, const std::wstring& name);
-    // Logs the failure whose error value is on top of the stack; the state is replaced once no run
-    // executes in it any more.
-    void ReportFailure(const std::string& source, const std::wstring& name);
+    // Logs the failure (the status Lua gave) whose error value is on top of the stack; a state that
+    // cannot be trusted is replaced once no run executes in it any more.
+    void ReportFailure(int status);
     // Why the run was stopped, as the log says it; empty for a run not stopped.
     std::string StopText() const;
 

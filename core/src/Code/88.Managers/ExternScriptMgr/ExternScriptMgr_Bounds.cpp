@@ -39,7 +39,7 @@ RunLimits& LimitsOf(lua_State* L)
 
 // Every few thousand instructions, also in coroutines (they inherit the hook); at every
 // instruction of a thread once its run is stopped.
-void CountHook(lua_State* L, lua_Debug*) { CExternScriptMgr::CheckRun(L); }
+void CountHook(lua_State* L, lua_Debug*) { CExternScriptMgr::CheckRunBetweenInstructions(L); }
 
 // pcall and xpcall as the base library has them (yielding inside works), except that a stopped
 // run is stopped again here instead of reported as caught.
@@ -154,15 +154,24 @@ int CExternScriptMgr::StopRun(lua_State* L, RunStop reason)
     return lua_error(L);
 }
 
-void CExternScriptMgr::CheckRun(lua_State* L)
+void CExternScriptMgr::CheckRun(lua_State* L) { Check(L, true); }
+
+void CExternScriptMgr::CheckRunBetweenInstructions(lua_State* L) { Check(L, false); }
+
+void CExternScriptMgr::Check(lua_State* L, bool inLibrary)
 {
-    const RunLimits& limits = LuaBounds::LimitsOf(L);
+    RunLimits& limits = LuaBounds::LimitsOf(L);
     if (limits.stop != RunStop::none)
         StopRun(L, limits.stop);
+    RunStop reason = RunStop::none;
     if (Os::TerminationRequested())
-        StopRun(L, RunStop::termination);
-    if (std::chrono::steady_clock::now() > limits.deadline)
-        StopRun(L, RunStop::time);
+        reason = RunStop::termination;
+    else if (std::chrono::steady_clock::now() > limits.deadline)
+        reason = RunStop::time;
+    if (reason == RunStop::none)
+        return;
+    limits.stopInLibrary = inLibrary;
+    StopRun(L, reason);
 }
 
 long CExternScriptMgr::PatternSteps(lua_State* L) { return LuaBounds::LimitsOf(L).patternSteps; }

@@ -16,6 +16,8 @@
 #include <lua.hpp>
 
 #include "Code/00.Core/CoreHelper.h"
+#include "Code/00.Core/MyAppAbstract.h"
+#include "Code/87.CmdHandlers/CmdHandlerGuards.h"
 #include "Code/87.CmdHandlers/CmdHandlers.h"
 #include "Code/88.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
@@ -27,6 +29,7 @@
 #include "Code/88.Managers/VarParserMgr/VarParser/VarParser_token.h"
 #include "Code/88.Managers/VarParserMgr/VarParserMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/ScriptLogLine.h"
 
 namespace zav {
 
@@ -237,60 +240,40 @@ constexpr wchar_t kVar[] = L"var";
 constexpr wchar_t kDataVar[] = L"datavar";
 constexpr wchar_t kGlobalVar[] = L"globalvar";
 
-// A script's text as one log line that cannot pass for the engine's own: line breaks and other
-// control characters are shown as escapes, and a text that starts as the log's kinds do ("(error) ")
-// is set off as Lua's.
-std::string OneLogLine(std::string_view text)
-{
-    std::string line;
-    line.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else if ((byte < 0x20 && c != '\t') || byte == 0x7f)
-            line += fmt::format("\\x{:02x}", byte);
-        else
-            line += c;
-    }
-    if (line.starts_with('(') || line.starts_with('<'))
-        line.insert(0, "lua: ");
-    return line;
-}
-
 int LuaLog(lua_State* L)
 {
     if (!ArgsAreStrings(L, 1))
         return InputError(L);
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
-    const std::string entry = OneLogLine(std::string_view(text, length));
+    const std::string entry = NHelper::ScriptLogLine(std::string_view(text, length), "lua: ");
     return Guarded(L, [&entry] {
         CLogMgr::Log(CLogMgr::normal, std::string_view(entry));
         return 0;
     });
 }
 
-// The system message or error command on "[Lua …]" and the text; outside play mode it refuses.
+// The system error command on "[Lua error]" and the text; a message box with the text alone (the
+// script's stack says nothing to the player). Outside play mode both refuse.
 template <bool Error>
 int LuaSystem(lua_State* L)
 {
     if (!ArgsAreStrings(L, 1))
         return InputError(L);
-    const std::wstring text = (Error ? L"[Lua error]\n" : L"[Lua message]\n") + ArgText(L, 1);
+    const std::wstring text = ArgText(L, 1);
     return Guarded(L, [&text] {
+        if (!Error) {
+            if (!CmdHandlers::RequirePlayMode())
+                CoreHelper::App().ShowNativeMessageBox(NHelper::ws2s(text), std::string());
+            return 0;
+        }
         ParseInfo info;
-        info.tokens = {Error ? L"SystemError" : L"SystemMessage", text};
-        info.line = info.tokens[0] + L" " + text;
+        info.tokens = {L"SystemError", L"[Lua error]\n" + text};
+        info.line = info.tokens[0] + L" " + info.tokens[1];
         info.line_non_parsed = info.line;
         info.parse_type = ParseType::non_script;
         info.source_parser_unique_id = SourceParserId();
-        if (Error)
-            NCommands::Execute_SystemError(info);
-        else
-            NCommands::Execute_SystemMessage(info);
+        NCommands::Execute_SystemError(info);
         return 0;
     });
 }

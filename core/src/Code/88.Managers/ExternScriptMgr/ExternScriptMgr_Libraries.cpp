@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <lua.hpp>
@@ -22,6 +24,7 @@
 #include "Code/88.Managers/ExternScriptMgr/LuaFiles.h"
 #include "Code/88.Managers/ResourceMgrs/00/StreamLoadMgr.h"
 #include "Code/89.Misc/Helper.h"
+#include "Code/89.Misc/SaveKey.h"
 #include "Platform/Fs.h"
 
 namespace zav {
@@ -137,23 +140,46 @@ const char* Subject(lua_State* L, const char* function, const char* name)
     return name ? lua_pushfstring(L, "%s: '%s'", function, name) : lua_pushstring(L, function);
 }
 
-// Lua's folder as a base for the file layer, made on first use. It must be a plain folder of the
-// write folder: were it a link, its files would be somewhere else. name (or null) is the call's
-// argument, for the message.
-std::string ScriptFolderOrError(lua_State* L, const Folders& folders, const char* function, const char* name)
-{
-    bool plain = Fs::MakeFolders(folders.write, kScriptFolder);
-    if (plain) {
-        const int fd = Fs::Open(folders.write, kScriptFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-        plain = fd >= 0;
-        if (plain)
+// Lua's folder for one call, opened once beneath the write folder and not through a link: every
+// step of the call starts from this handle and never looks the name up again, so another process
+// that swaps the folder for a link between two steps changes nothing.
+struct ScriptFolder {
+    int fd = -1;
+    std::string name;
+
+    ScriptFolder() = default;
+    ScriptFolder(ScriptFolder&& other) noexcept : fd(std::exchange(other.fd, -1)), name(std::move(other.name)) {}
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(ScriptFolder&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        std::swap(name, other.name);
+        return *this;
+    }
+    ~ScriptFolder()
+    {
+        if (fd >= 0)
             ::close(fd);
     }
+    Fs::HeldFolder Held() const { return {fd, name}; }
+};
+
+// Lua's folder, made on first use. It must be a plain folder of the write folder: were it a link,
+// its files would be somewhere else. name (or null) is the call's argument, for the message.
+ScriptFolder ScriptFolderOrError(lua_State* L, const Folders& folders, const char* function, const char* name)
+{
+    ScriptFolder folder;
+    if (Fs::MakeFolders(folders.write, kScriptFolder))
+        folder.fd = Fs::Open(folders.write, kScriptFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    struct stat info {};
+    const bool plain = folder.fd >= 0 && ::fstat(folder.fd, &info) == 0 && S_ISDIR(info.st_mode);
     const std::optional<std::string> real = plain ? Fs::Resolve(folders.write, kScriptFolder) : std::nullopt;
     if (!real)
         luaL_error(L, "%s: %s/ in the write folder is not a folder Lua can use; refused", Subject(L, function, name),
                    kScriptFolder.data());
-    return *real + "/";
+    folder.name = *real;
+    return folder;
 }
 
 // How a folder is named when a link in it leads out.
@@ -171,12 +197,18 @@ struct OpenedFile {
     bool outside = false;  // a link on the way leads out of the base
     bool special = false;  // a pipe, a device or a socket
     bool missing = false;  // nothing there
+    bool linked = false;   // opened to write, but the file has other names (hard links) too
+    bool secret = false;   // the player's save key
 };
 
 // base + relative opened beneath the base as a regular file (a folder fails with EISDIR). The type
 // is checked on a handle that opens nothing, so a pipe or a device is refused before any open that
 // could block or act on it; the open itself does not block either.
-OpenedFile OpenFile(const std::string& base, const std::string& relative, int flags, mode_t mode = 0)
+// A write never goes through a file with more than one link: its other name may be anywhere on
+// the file system (an archive can ship one to the player's run.sh). So a file opened to write is
+// truncated only once it is known to have one name.
+template <typename Base>
+OpenedFile OpenFile(const Base& base, const std::string& relative, int flags, mode_t mode = 0)
 {
     OpenedFile opened;
     struct stat info {};
@@ -206,7 +238,8 @@ OpenedFile OpenFile(const std::string& base, const std::string& relative, int fl
             return opened;
         }
     }
-    const int fd = Fs::Open(base, relative, flags | O_NONBLOCK, mode);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    const int fd = Fs::Open(base, relative, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
     if (fd < 0) {
         opened.outside = Fs::LastFailure() == Fs::Failure::outside;
         opened.missing = Fs::LastFailure() == Fs::Failure::missing;
@@ -219,15 +252,56 @@ OpenedFile OpenFile(const std::string& base, const std::string& relative, int fl
         errno = EISDIR;
         return opened;
     }
+    if (writes && info.st_nlink > 1) {
+        ::close(fd);
+        opened.linked = true;
+        return opened;
+    }
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return opened;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     opened.fd = fd;
     return opened;
 }
 
+// Whether the open file is the player's save key in the write folder, by whatever name or link it
+// was reached (the game folder, when it is the write folder, holds the key too).
+bool IsPlayersKey(const Folders& folders, int fd)
+{
+    const int key = Fs::Open(folders.write, NHelper::ws2s(SaveKey::kKeyFile), O_PATH);
+    if (key < 0)
+        return false;
+    struct stat keyInfo {};
+    struct stat info {};
+    const bool same = ::fstat(key, &keyInfo) == 0 && ::fstat(fd, &info) == 0 && keyInfo.st_dev == info.st_dev &&
+                      keyInfo.st_ino == info.st_ino;
+    ::close(key);
+    return same;
+}
+
+// Whether a contained name is the save key's, whatever its case.
+bool NamesKey(const std::string& relative)
+{
+    const std::string key = NHelper::ws2s(SaveKey::kKeyFile);
+    return relative.size() == key.size() &&
+           std::equal(relative.begin(), relative.end(), key.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
 // The contained name opened for reading: in the write folder, then in the game folder. *outside
-// names the folder a link on the way leads out of.
+// names the folder a link on the way leads out of. The player's save key is never opened for Lua.
 OpenedFile OpenToRead(const Folders& folders, const std::string& relative, const char** outside)
 {
+    if (NamesKey(relative)) {
+        OpenedFile refused;
+        refused.secret = true;
+        return refused;
+    }
     OpenedFile opened = OpenFile(folders.write, relative, O_RDONLY);
     if (opened.fd < 0 && opened.missing && folders.game != folders.write) {
         opened = OpenFile(folders.game, relative, O_RDONLY);
@@ -235,6 +309,11 @@ OpenedFile OpenToRead(const Folders& folders, const std::string& relative, const
             *outside = FolderName(folders, folders.game);
     } else if (opened.outside) {
         *outside = FolderName(folders, folders.write);
+    }
+    if (opened.fd >= 0 && IsPlayersKey(folders, opened.fd)) {
+        ::close(opened.fd);
+        opened.fd = -1;
+        opened.secret = true;
     }
     return opened;
 }
@@ -247,13 +326,17 @@ void RefuseUnusable(lua_State* L, const OpenedFile& opened, const char* function
         luaL_error(L, "%s: '%s' leads outside the %s; refused", function, name, outside);
     if (opened.special)
         luaL_error(L, "%s: '%s' is not a regular file; refused", function, name);
+    if (opened.linked)
+        luaL_error(L, "%s: '%s' has more than one link (a hard link); refused", function, name);
+    if (opened.secret)
+        luaL_error(L, "%s: '%s' is the player's save key; refused", function, name);
 }
 
 // The files in Lua's folder, counted up to the bound.
-int FilesInScriptFolder(const std::string& scriptFolder, int bound)
+int FilesInScriptFolder(const ScriptFolder& scriptFolder, int bound)
 {
     int files = 0;
-    Fs::Walk(scriptFolder, "", [&](const Fs::Entry& entry) {
+    Fs::Walk(scriptFolder.Held(), "", [&](const Fs::Entry& entry) {
         if (entry.kind != Fs::EntryKind::folder)
             ++files;
         return files < bound;
@@ -262,7 +345,7 @@ int FilesInScriptFolder(const std::string& scriptFolder, int bound)
 }
 
 // Raises one error when a new file in Lua's folder would pass the bound on the files it holds.
-void RoomForNewFile(lua_State* L, const std::string& scriptFolder, const char* function, const char* name)
+void RoomForNewFile(lua_State* L, const ScriptFolder& scriptFolder, const char* function, const char* name)
 {
     const int bound = LuaFiles::Instance().MaxFiles();
     if (FilesInScriptFolder(scriptFolder, bound) >= bound)
@@ -313,7 +396,7 @@ int PushOpened(lua_State* L, int index, const char* function, const char* mode)
         return luaL_argerror(L, 2, "invalid mode");
     const std::string given = lua_tostring(L, index);
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
-    std::string scriptFolder;
+    ScriptFolder scriptFolder;
     std::string below;
     if (writes) {
         below = ScriptFileName(L, index, function);
@@ -330,9 +413,9 @@ int PushOpened(lua_State* L, int index, const char* function, const char* mode)
     const char* outside = kScriptFolderName;
     OpenedFile opened;
     if (writes) {
-        if ((flags & O_CREAT) != 0 && !Fs::Exists(scriptFolder, below))
+        if ((flags & O_CREAT) != 0 && !Fs::Exists(scriptFolder.Held(), below))
             RoomForNewFile(L, scriptFolder, function, given.c_str());
-        opened = OpenFile(scriptFolder, below, flags, 0666);
+        opened = OpenFile(scriptFolder.Held(), below, flags, 0666);
     } else {
         opened = OpenToRead(folders, relative, &outside);
     }
@@ -460,7 +543,7 @@ int IoTmpfile(lua_State* L)
     const std::optional<Folders> folders = GameFolders();
     if (!folders)
         return luaL_error(L, "io.tmpfile: no game folder");
-    const std::string scriptFolder = ScriptFolderOrError(L, *folders, "io.tmpfile", nullptr);
+    const ScriptFolder scriptFolder = ScriptFolderOrError(L, *folders, "io.tmpfile", nullptr);
     LuaFiles& files = LuaFiles::Instance();
     if (!RoomForAnother(L)) {
         lua_pushnil(L);
@@ -468,7 +551,7 @@ int IoTmpfile(lua_State* L)
         lua_pushinteger(L, EMFILE);
         return 3;
     }
-    const int fd = Fs::Open(scriptFolder, "", O_TMPFILE | O_RDWR, 0600);
+    const int fd = Fs::Open(scriptFolder.Held(), "", O_TMPFILE | O_RDWR, 0600);
     if (fd < 0)
         return luaL_fileresult(L, 0, "io.tmpfile");
     return files.Push(L, fd, "w+", true);
@@ -488,8 +571,8 @@ int OsRemove(lua_State* L)
 {
     const std::string below = ScriptFileName(L, 1, "os.remove");
     const Folders folders = FoldersOrError(L, 1, "os.remove");
-    const std::string scriptFolder = ScriptFolderOrError(L, folders, "os.remove", lua_tostring(L, 1));
-    const bool done = Fs::Remove(scriptFolder, below);
+    const ScriptFolder scriptFolder = ScriptFolderOrError(L, folders, "os.remove", lua_tostring(L, 1));
+    const bool done = Fs::Remove(scriptFolder.Held(), below);
     return FileResult(L, done, !done && Fs::LastFailure() == Fs::Failure::outside, "os.remove", 1);
 }
 
@@ -498,13 +581,13 @@ int OsRename(lua_State* L)
     const std::string from = ScriptFileName(L, 1, "os.rename");
     const std::string to = ScriptFileName(L, 2, "os.rename");
     const Folders folders = FoldersOrError(L, 1, "os.rename");
-    const std::string scriptFolder = ScriptFolderOrError(L, folders, "os.rename", lua_tostring(L, 1));
-    const bool done = Fs::Rename(scriptFolder, from, to);
+    const ScriptFolder scriptFolder = ScriptFolderOrError(L, folders, "os.rename", lua_tostring(L, 1));
+    const bool done = Fs::Rename(scriptFolder.Held(), from, to);
     const bool outside = !done && Fs::LastFailure() == Fs::Failure::outside;
     int nameIndex = 1;
     if (outside) {
         // Which of the two names leads out.
-        Fs::Exists(scriptFolder, from);
+        Fs::Exists(scriptFolder.Held(), from);
         nameIndex = Fs::LastFailure() == Fs::Failure::outside ? 1 : 2;
     }
     return FileResult(L, done, outside, "os.rename", nameIndex);
@@ -516,18 +599,27 @@ int OsTmpname(lua_State* L)
     const std::optional<Folders> folders = GameFolders();
     if (!folders)
         return luaL_error(L, "os.tmpname: no game folder");
-    const std::string scriptFolder = ScriptFolderOrError(L, *folders, "os.tmpname", nullptr);
+    const ScriptFolder scriptFolder = ScriptFolderOrError(L, *folders, "os.tmpname", nullptr);
     RoomForNewFile(L, scriptFolder, "os.tmpname", nullptr);
-    constexpr std::string_view kPattern = "lua_XXXXXX";
-    // The folder is a plain one (checked above), so the name is made where the path says.
-    std::string path = scriptFolder + std::string(kPattern);
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return luaL_error(L, "os.tmpname: unable to generate a unique filename");
-    ::close(fd);
-    const std::string name = std::string(kScriptFolder) + "/" + path.substr(path.size() - kPattern.size());
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
+    // As mkstemp, but made beneath the folder's handle.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string file = "lua_";
+        for (int i = 0; i < 6; ++i)
+            file += kLetters[letter(random)];
+        const int fd = Fs::Open(scriptFolder.Held(), file, O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            const std::string name = std::string(kScriptFolder) + "/" + file;
+            lua_pushlstring(L, name.data(), name.size());
+            return 1;
+        }
+        if (Fs::LastError() != EEXIST)
+            break;
+    }
+    return luaL_error(L, "os.tmpname: unable to generate a unique filename");
 }
 
 // What a program may do, a game script may not: starting programs, loading native code.
@@ -692,6 +784,26 @@ void MakeUnavailable(lua_State* L, const char* field, const char* shownName)
     lua_setfield(L, -2, field);
 }
 
+// print as Lua's own, written to the bounded standard output below.
+int Print(lua_State* L)
+{
+    FILE* out = LuaFiles::Instance().StandardStream(1);
+    const int count = lua_gettop(L);
+    std::string line;
+    for (int i = 1; i <= count; ++i) {
+        size_t length = 0;
+        const char* text = luaL_tolstring(L, i, &length);
+        if (i > 1)
+            line += '\t';
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    line += '\n';
+    if (out)
+        std::fwrite(line.data(), 1, line.size(), out);
+    return 0;
+}
+
 void ConfineBase(lua_State* L)
 {
     lua_pushglobaltable(L);
@@ -700,6 +812,8 @@ void ConfineBase(lua_State* L)
     lua_pushcfunction(L, DofileTextOnly);
     lua_setfield(L, -2, "dofile");
     Wrap(L, "setmetatable", SetMetatable);
+    lua_pushcfunction(L, Print);
+    lua_setfield(L, -2, "print");
     lua_pop(L, 1);
 }
 
@@ -743,10 +857,32 @@ void ReplaceStandardInput(lua_State* L)
     lua_call(L, 1, 0);
 }
 
+// io.stdout and io.stderr (the default output too) become streams that cannot seek and whose bytes
+// count toward Lua's write bound: the player's output may be a file that holds its log. The io table
+// is on top of the stack.
+void ReplaceStandardOutputs(lua_State* L)
+{
+    for (const auto& [fd, field] : {std::pair{2, "stderr"}, std::pair{1, "stdout"}}) {
+        auto* file = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
+        file->f = nullptr;
+        file->closef = nullptr;
+        luaL_setmetatable(L, LUA_FILEHANDLE);
+        file->f = LuaFiles::Instance().StandardStream(fd);
+        if (!file->f)
+            luaL_error(L, "no memory for the standard %s", field);
+        file->closef = &KeepOpen;
+        lua_setfield(L, -2, field);
+    }
+    lua_getfield(L, -1, "output");
+    lua_getfield(L, -2, "stdout");
+    lua_call(L, 1, 0);
+}
+
 void ConfineIo(lua_State* L)
 {
     lua_getglobal(L, "io");
     ReplaceStandardInput(L);
+    ReplaceStandardOutputs(L);
     Wrap(L, "open", IoOpen);
     Wrap(L, "lines", IoLines);
     Wrap(L, "input", IoSelect<Access::read>);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include <fcntl.h>
 #include <lua.hpp>
@@ -65,10 +66,7 @@ ssize_t LuaFiles::Write(void* cookie, const char* buffer, std::size_t size)
     const std::uint64_t gap = at > stream.high ? static_cast<std::uint64_t>(at - stream.high) : 0;
     const bool fits = size <= below || (gap <= left && size - below <= left - gap);
     if (!fits) {
-        if (!owner._boundReported)
-            ZAV_LOG_ERROR(L"lua: files written from Lua would hold more than {} bytes; the write is refused",
-                          owner._maxBytes);
-        owner._boundReported = true;
+        owner.WithinBound(std::numeric_limits<std::uint64_t>::max());
         errno = EFBIG;
         return 0;  // a cookie write reports failure as nothing written
     }
@@ -84,6 +82,52 @@ ssize_t LuaFiles::Write(void* cookie, const char* buffer, std::size_t size)
         stream.high = reached;
     }
     return written;
+}
+
+bool LuaFiles::WithinBound(std::uint64_t growth)
+{
+    const std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(_maxBytes - _bytes, 0));
+    if (growth <= left)
+        return true;
+    if (!_boundReported)
+        ZAV_LOG_ERROR(L"lua: what Lua writes to files, the standard output and the standard error would pass {} "
+                      L"bytes; the write is refused",
+                      _maxBytes);
+    _boundReported = true;
+    return false;
+}
+
+ssize_t LuaFiles::WriteStandard(void* cookie, const char* buffer, std::size_t size)
+{
+    LuaFiles& owner = Instance();
+    if (!owner.WithinBound(size)) {
+        errno = EFBIG;
+        return 0;
+    }
+    // Through the C stream the log writes to as well, so the two keep their order.
+    FILE* target = static_cast<FILE*>(cookie);
+    const std::size_t written = std::fwrite(buffer, 1, size, target);
+    std::fflush(target);
+    owner._bytes += static_cast<std::int64_t>(written);
+    return static_cast<ssize_t>(written);
+}
+
+FILE* LuaFiles::StandardStream(int fd)
+{
+    const auto make = [](FILE* target) {
+        // No seek function: a seek fails and leaves the player's file as it is.
+        const cookie_io_functions_t functions{nullptr, &WriteStandard, nullptr, nullptr};
+        FILE* stream = ::fopencookie(target, "w", functions);
+        if (stream)
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+        return stream;
+    };
+    static FILE* const output = make(stdout);
+    static FILE* const error = make(stderr);
+    FILE* stream = fd == 2 ? error : output;
+    if (stream)
+        std::clearerr(stream);
+    return stream;
 }
 
 int LuaFiles::Seek(void* cookie, off64_t* offset, int whence)

@@ -196,7 +196,10 @@ bool CGameStateMgr::load_save_file(const NFilepath& path, const LoadOptions& opt
     if (reason.empty())
         return true;
     CoreHelper::CoreVars().engineState = options.prev_engine_state;
-    ZAV_LOG_ERROR(L"load failed. slot: '{}'\n{}", path.GetFilepathFromTop(), reason);
+    // One line: a reason made of several parts keeps them on it.
+    for (size_t at = reason.find(L'\n'); at != std::wstring::npos; at = reason.find(L'\n', at))
+        reason.replace(at, 1, L"; ");
+    ZAV_LOG_ERROR(L"load failed. slot: '{}': {}", path.GetFilepathFromTop(), reason);
     return false;
 }
 
@@ -216,9 +219,15 @@ bool CGameStateMgr::execute_load(const pugi::xml_document& doc, const LoadOption
             ZAV_LOG_ERROR(L"rollback failed: {}", _load_failure);
         return false;
     }
-    for (const auto& [script, line] : changed)
-        ZAV_LOG_WARNING(L"save slot {}: script '{}' changed since the save; reading on at line {}",
-                        options.in_memory ? std::wstring(L"(rollback)") : _loading_slot, script, line);
+    // Once for the slot, however many parsers read changed scripts: the first names its place.
+    if (!changed.empty()) {
+        const auto& [script, line] = changed.front();
+        const std::wstring more =
+            changed.size() > 1 ? fmt::format(L" ({} more parsers read scripts that changed)", changed.size() - 1)
+                               : std::wstring();
+        ZAV_LOG_WARNING(L"save slot {}: script '{}' changed since the save; reading on at line {}{}",
+                        options.in_memory ? std::wstring(L"(rollback)") : _loading_slot, script, line, more);
+    }
 
     // What the load replaces, kept to be put back when a reader fails after the teardown.
     const EngineState state = core.engineState;

@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Code/00.Core/Core.h"
 #include "Code/00.Core/CoreHelper.h"
 #include "Code/00.Core/MyAppAbstract.h"
 #include "Code/80.Obj/UI/Dialog/NDialog.h"
 #include "Code/88.Managers/CommandMgr/CommandMgr.h"
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/88.Managers/ParserMgr/ParserMgr.h"
+#include "Code/88.Managers/ResourceMgrs/00/EvalZavPath.h"
 #include "Code/88.Managers/VNLayerMgr/SettingsFallback.h"
 #include "Code/89.Misc/Helper.h"
 #include "Code/89.Misc/Helper_xml.h"
@@ -50,9 +52,14 @@ bool CVNLayerMgr::Init()
     if (!initial_script)
         return false;
     if (!parserMgr.Init(CoreHelper::SysVars(), *initial_script)) {
-        // The parser manager has logged its reason; the report names the step that failed.
-        ReportFailedCheck("CParserMgr::GetInstance().Init(CoreHelper::SysVars(), initial_script)", __FILE__,
-                          __LINE__, __func__, {});
+        // The parser has logged why; the start ends with one fatal line naming the file.
+        const std::wstring reason =
+            fmt::format(L"the first script '{}' is missing, empty or not text; the game cannot start",
+                        EvalZavPath(L"Scripts/", *initial_script).GetFilepathFromTop());
+        if (CoreMgr::Exists())
+            CoreMgr::GetInstance().StopStart(reason);
+        else
+            ZAV_LOG_ERROR(L"{}", reason);
         return false;
     }
     if (Parser* mainParser = parserMgr.MainParser())

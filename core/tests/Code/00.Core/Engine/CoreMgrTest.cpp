@@ -241,7 +241,10 @@ TEST(CoreMgrStart, AStartWhoseScriptCannotOpenFailsAndTheShutdownStillRuns)
     EngineGame game(options);
     EXPECT_FALSE(game.Core().Init());
     EXPECT_FALSE(game.Core().IsInitialised());
-    EXPECT_EQ(capture.Count("FAILED CHECK: zav::CVNLayerMgr::GetInstance().Init()"), 1) << capture.Text();
+    // The one reason the start stopped, for the shell's fatal line; no failed check.
+    EXPECT_EQ(game.Core().StartStopReason(),
+              L"the first script '/scripts/missing.txt' is missing, empty or not text; the game cannot start");
+    EXPECT_EQ(capture.Count("FAILED CHECK"), 0) << capture.Text();
 
     // The shell's exit after a failed start still shuts down.
     game.Core().CloseEngine();

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,7 +114,7 @@ TEST(ExternScriptMgrConfinement, EachReachOutsideTheGameIsOneErrorAndTheNextLine
         EXPECT_FALSE(ConfinedLua().Load(-1, text));
         EXPECT_EQ(host.LogCount(logged), 1) << host.Log();
         EXPECT_EQ(host.LogCount("(error)"), exits ? 0 : 1) << host.Log();
-        EXPECT_EQ(host.LogCount("will restart lua VM"), exits ? 0 : 1) << host.Log();
+        EXPECT_EQ(host.LogCount("Lua is started again"), 0) << host.Log();
         EXPECT_EQ(host.LogCount("PAYLOAD"), 0) << host.Log();
         EXPECT_EQ(outside.List(), (std::vector<std::string>{"native.so", "victim.lua"}));
         EXPECT_EQ(outside.Read("victim.lua"), "zeLog('PAY' .. 'LOAD')\n");
@@ -206,6 +211,16 @@ TEST(ExternScriptMgrConfinement, LinksThatLeadOutAreOneErrorAndThoseInsideWork)
         {L"io.open('ScriptFiles/inside.txt', 'w'):close() "
          L"os.rename('ScriptFiles/inside.txt', 'ScriptFiles/wlnk_out/moved')",
          "os.rename: 'ScriptFiles/wlnk_out/moved' leads outside the script folder"},
+        // A file with a second name (a hard link to a file outside) is read, never written.
+        {L"assert(io.open('ScriptFiles/hard_out'):read('a'):find('PAY'))", nullptr},
+        {L"io.open('ScriptFiles/hard_out', 'w')",
+         "io.open: 'ScriptFiles/hard_out' has more than one link (a hard link); refused"},
+        {L"io.open('ScriptFiles/HARD_OUT', 'a')",
+         "io.open: 'ScriptFiles/HARD_OUT' has more than one link (a hard link); refused"},
+        {L"io.open('ScriptFiles/hard_out', 'r+')",
+         "io.open: 'ScriptFiles/hard_out' has more than one link (a hard link); refused"},
+        {L"io.output('ScriptFiles/hard_out')",
+         "io.output: 'ScriptFiles/hard_out' has more than one link (a hard link); refused"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(NHelper::ws2s(row.text));
@@ -227,6 +242,7 @@ TEST(ExternScriptMgrConfinement, LinksThatLeadOutAreOneErrorAndThoseInsideWork)
         MakeLink("..", write.Full("ScriptFiles/wup"));
         MakeLink(outside.Path(), write.Full("ScriptFiles/wlnk_out"));
         MakeLink(outside.Full("victim.lua"), write.Full("ScriptFiles/wlnkf_out"));
+        ASSERT_EQ(::link(outside.Full("victim.lua").c_str(), write.Full("ScriptFiles/hard_out").c_str()), 0);
         ASSERT_TRUE(host.Start("// nothing\n"));
         host.ClearLog();
 
@@ -280,7 +296,7 @@ TEST(ExternScriptMgrConfinement, LuaHoldsBoundedFilesAndBytes)
     for (const wchar_t* text : runs)
         EXPECT_TRUE(ConfinedLua().Load(-1, text)) << NHelper::ws2s(text) << host.Log();
     EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("files written from Lua would hold more than 1000 bytes"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("what Lua writes to files, the standard output and the standard error would pass 1000 bytes; the write is refused"), 1) << host.Log();
     EXPECT_EQ(LuaFiles::Instance().OpenCount(), openBefore);
     // The temporary files had no name in the write folder and are gone.
     std::vector<std::string> made;
@@ -370,6 +386,31 @@ TEST(ExternScriptMgrConfinement, LuaChangesFilesOnlyInItsOwnFolder)
         EXPECT_TRUE(ConfinedLua().Load(-1, L"zeLog('next ' .. 'line')"));
         EXPECT_EQ(host.LogCount("next line"), 1);
     }
+    // The player's save key is not read either, by any name, case or link that reaches it.
+    ASSERT_EQ(::symlink("Config/save.key", game.Full("keylink").c_str()), 0);
+    ASSERT_EQ(::link(game.Full("Config/save.key").c_str(), game.Full("keyhard").c_str()), 0);
+    const struct {
+        const wchar_t* text;
+        const char* logged;
+    } reads[] = {
+        {L"zeLog(io.open('Config/save.key'):read('a'))", "io.open: 'Config/save.key' is the player's save key; refused"},
+        {L"io.open('config/SAVE.KEY', 'rb')", "io.open: 'config/SAVE.KEY' is the player's save key; refused"},
+        {L"io.open('Data/../Config/save.key')", "io.open: 'Data/../Config/save.key' is the player's save key; refused"},
+        {L"io.open('keylink')", "io.open: 'keylink' is the player's save key; refused"},
+        {L"io.open('keyhard')", "io.open: 'keyhard' is the player's save key; refused"},
+        {L"for line in io.lines('Config/save.key') do zeLog(line) end",
+         "io.lines: 'Config/save.key' is the player's save key; refused"},
+        {L"io.input('Config/Save.key')", "io.input: 'Config/Save.key' is the player's save key; refused"},
+        {L"loadfile('Config/save.key')", "loadfile: 'Config/save.key' is the player's save key; refused"},
+        {L"dofile('keylink')", "dofile: 'keylink' is the player's save key; refused"},
+    };
+    for (const auto& row : reads) {
+        SCOPED_TRACE(NHelper::ws2s(row.text));
+        ExpectRunLogs(host, row.text, row.logged);
+        EXPECT_EQ(host.LogCount("00112233"), 0) << host.Log();
+    }
+    ASSERT_EQ(::unlink(game.Full("keylink").c_str()), 0);
+    ASSERT_EQ(::unlink(game.Full("keyhard").c_str()), 0);
     // What Lua writes is read back under the same name.
     EXPECT_TRUE(ConfinedLua().Load(-1, L"local f = assert(io.open('ScriptFiles/notes.txt', 'w')) f:write('noted') "
                                        L"f:close() assert(io.open('scriptfiles/Notes.txt'):read('a') == 'noted')"))
@@ -535,6 +576,122 @@ TEST(ExternScriptMgrConfinement, AScriptFolderThatIsALinkIsRefused)
         EXPECT_EQ(write.List("Config"), config);
         EXPECT_EQ(write.Read("Config/kept.txt"), "kept");
         EXPECT_TRUE(outside.List().empty());
+    }
+}
+
+// Another process (an account sharing the folder, a sync tool) exchanges ScriptFiles/ with a link to
+// a folder outside, again and again, while Lua appends: each call opens the folder once and works
+// from that handle, so no line lands outside.
+TEST(ExternScriptMgrConfinement, AScriptFolderExchangedWithALinkMeanwhileKeepsEveryWriteInside)
+{
+    Testing::TempGameDir outside;
+    Testing::ScriptHost host;
+    const Testing::TempGameDir& write = host.engine.user;
+    write.MakeDir("ScriptFiles");
+    MakeLink(outside.Path(), write.Full("swap"));
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    // A loaded machine may take long over the calls: the run's own bound is not what is tested.
+    ConfinedLua().SetRunLimitsForTests(std::chrono::seconds(120), CExternScriptMgr::kDefaultMemoryBytes);
+    std::atomic<bool> done{false};
+    std::atomic<int> exchanges{0};
+    std::thread exchanger([&] {
+        const std::string a = write.Full("ScriptFiles");
+        const std::string b = write.Full("swap");
+        // Bounded, whatever the run does.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < end)
+            if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+                ++exchanges;
+    });
+    const bool ran = ConfinedLua().Load(
+        -1, L"written = 0 for i = 1, 3000 do local ok, f = pcall(io.open, 'ScriptFiles/log.txt', 'a') "
+            L"if ok and f then f:write('line\\n') f:close() written = written + 1 end "
+            L"pcall(os.remove, 'ScriptFiles/gone.txt') local ok2, t = pcall(os.tmpname) "
+            L"if ok2 then pcall(os.remove, t) end end zeLog('appended ' .. written)");
+    done = true;
+    exchanger.join();
+    EXPECT_TRUE(ran) << host.Log();
+    EXPECT_GT(exchanges.load(), 0);
+    EXPECT_EQ(host.LogCount("appended "), 1) << host.Log();
+    EXPECT_TRUE(outside.List().empty()) << outside.List().size() << " files outside";
+}
+
+// A file descriptor of the player's redirected to a file for the scope, holding what the player had
+// written there first.
+struct RedirectedOutput {
+    int fd;
+    int saved;
+    std::string path;
+    RedirectedOutput(int which, const Testing::TempGameDir& folder, const char* name)
+        : fd(which), saved(::dup(which)), path(folder.Full(name))
+    {
+        std::fflush(which == 1 ? stdout : stderr);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, which);
+        ::close(file);
+        EXPECT_EQ(::write(which, "player's first line\n", 20), 20);
+    }
+    ~RedirectedOutput()
+    {
+        std::fflush(fd == 1 ? stdout : stderr);
+        ::dup2(saved, fd);
+        ::close(saved);
+    }
+};
+
+// How often the character is in the file, and whether it starts as the player wrote it.
+std::pair<size_t, bool> Landed(const std::string& path, char mark)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    return {static_cast<size_t>(std::count(text.begin(), text.end(), mark)), text.starts_with("player's first line\n")};
+}
+
+// The player's output may be a file that holds its log: Lua's standard streams cannot seek in it,
+// and what they take counts toward Lua's write bound.
+TEST(ExternScriptMgrConfinement, StandardOutputsCannotSeekAndAreBounded)
+{
+    Testing::TempGameDir folder;
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    struct DefaultBounds {
+        ~DefaultBounds() { LuaFiles::Instance().SetBounds(LuaFiles::kDefaultMaxOpen, LuaFiles::kDefaultMaxBytes); }
+    } defaults;
+    const struct {
+        const wchar_t* text;
+        std::int64_t bound;
+        size_t landed;  // the marks that reach the two files together
+        const char* logged;  // nullptr: no error
+    } rows[] = {
+        {L"assert(io.stdout:seek('set', 0) == nil) assert(io.stderr:seek('set', 0) == nil) "
+         L"assert(io.output():seek('set', 0) == nil) io.stdout:write('@') io.stderr:write('@') io.write('@') "
+         L"print('@') assert(io.output() == io.stdout) assert(not io.stdout:close())",
+         LuaFiles::kDefaultMaxBytes, 4, nullptr},
+        {L"for i = 1, 200 do io.stdout:write(string.rep('@', 1 << 20)) io.stderr:write(string.rep('@', 1 << 20)) "
+         L"io.write(string.rep('@', 1 << 20)) print(string.rep('@', 1 << 20)) end",
+         std::int64_t{3} << 20, std::size_t{3} << 20,
+         "lua: what Lua writes to files, the standard output and the standard error would pass 3145728 bytes; "
+         "the write is refused"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(NHelper::ws2s(row.text));
+        LuaFiles::Instance().SetBounds(LuaFiles::kDefaultMaxOpen, row.bound);
+        bool ran = false;
+        {
+            RedirectedOutput out(1, folder, "out.txt");
+            RedirectedOutput error(2, folder, "err.txt");
+            host.ClearLog();
+            ran = ConfinedLua().Load(-1, row.text);
+        }
+        EXPECT_TRUE(ran) << host.Log();
+        const auto [outMarks, outKept] = Landed(folder.Full("out.txt"), '@');
+        const auto [errorMarks, errorKept] = Landed(folder.Full("err.txt"), '@');
+        EXPECT_TRUE(outKept && errorKept);
+        EXPECT_EQ(outMarks + errorMarks, row.landed);
+        if (row.logged) {
+            EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
+        }
+        EXPECT_EQ(host.LogCount("(error)"), row.logged ? 1 : 0) << host.Log();
     }
 }
 

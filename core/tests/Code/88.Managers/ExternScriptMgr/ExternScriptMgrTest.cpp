@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -15,6 +17,7 @@
 #include "Code/88.Managers/ParserMgr/ParserState.h"
 #include "Code/88.Managers/VarParserMgr/VNVar.h"
 #include "Code/89.Misc/Helper.h"
+#include "Support/RecordingApp.h"
 #include "Support/ScriptHost.h"
 
 namespace zav {
@@ -37,36 +40,93 @@ struct FailureCase {
     const char* logged;
 };
 
-TEST(ExternScriptMgr, AFailedRunIsReportedAndStartsAFreshState)
+// One line naming the chunk and Lua's reason; "is not valid" only for a syntax error. The globals
+// stay: a failed run leaves Lua as it was.
+TEST(ExternScriptMgr, AFailedRunIsOneLineAndKeepsTheState)
 {
     const FailureCase cases[] = {
-        {L"this is not lua", L"",
-         "(error) (CExternScriptMgr::Load) \nscript: 'this is not lua'\nis not valid.\nerror: '"},
-        // Only the name is quoted when there is one; a raised table is still shown as text.
-        {L"error({})", L"table.lua", "script: 'table.lua'\nis not valid.\nerror: 'table: "},
-        {L"error()", L"", "error: 'nil'\n[WARNING: will restart lua VM]"},
-        {L"zeSignalExternalParseComplete()", L"", "input error'"},
-        {L"zeSignalExternalParseComplete(true)", L"", "input error'"},
-        {L"zeSignalExternalParseComplete(0, 1)", L"", "input error'"},
-        {L"zeCmd(true, false)", L"", "input error'"},
-        {L"zeCmd(false)", L"", "input error'"},
-        {L"zeLog({})", L"", "input error'"},
-        {L"zeLog('a', 'b')", L"", "input error'"},
-        {L"zeSetVar('x')", L"", "input error'"},
+        {L"this is not lua", L"", "(error) lua: the code is not valid: [string \"this is not lua\"]:1: syntax error"},
+        {L"x = 1\n\nlocal y = nil + x", L"broken.lua",
+         "(error) lua: broken.lua:3: attempt to perform arithmetic on a nil value\n"},
+        {L"x = 1\nif then", L"broken.lua", "(error) lua: the code is not valid: broken.lua:2: unexpected symbol"},
+        // A raised table is still shown as text; a text with line breaks stays one line.
+        {L"error({})", L"table.lua", "(error) lua: table: "},
+        {L"error('first\\nsecond', 0)", L"", "(error) lua: first\\nsecond\n"},
+        {L"error()", L"", "(error) lua: nil\n"},
+        {L"zeSignalExternalParseComplete()", L"", "input error\n"},
+        {L"zeSignalExternalParseComplete(true)", L"", "input error\n"},
+        {L"zeSignalExternalParseComplete(0, 1)", L"", "input error\n"},
+        {L"zeCmd(true, false)", L"", "input error\n"},
+        {L"zeCmd(false)", L"", "input error\n"},
+        {L"zeLog({})", L"", "input error\n"},
+        {L"zeLog('a', 'b')", L"", "input error\n"},
+        {L"zeSetVar('x')", L"", "input error\n"},
+        // Raised from C inside a library call.
+        {L"table.concat({{}})", L"", "invalid value (table) at index 1 in table for 'concat'"},
+        {L"string.rep()", L"", "bad argument #1 to 'rep'"},
         // Raised while making the error's text: once aborted the player.
         {L"error(setmetatable({}, {__tostring = function() error('y') end}))", L"text.lua",
-         "script: 'text.lua'\nis not valid.\nerror: '(error object is a table value)'"},
+         "(error) lua: (error object is a table value)\n"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(NHelper::ws2s(c.text));
         Testing::ScriptHost host;
         ASSERT_TRUE(host.Start("// nothing\n"));
-        ASSERT_TRUE(Lua().Load(-1, L"kept = 1"));
+        ASSERT_TRUE(Lua().Load(-1, L"kept = 1 function greet() return 'hello' end"));
+        host.ClearLog();
         EXPECT_FALSE(Lua().Load(-1, c.text, c.name));
         EXPECT_EQ(host.LogCount(c.logged), 1) << host.Log();
-        EXPECT_EQ(host.LogCount("[WARNING: will restart lua VM]"), 1);
-        EXPECT_TRUE(Lua().Load(-1, L"assert(kept == nil)"));
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("is not valid"), std::string_view(c.logged).find("is not valid") != std::string_view::npos);
+        EXPECT_EQ(host.LogCount("started again"), 0) << host.Log();
+        EXPECT_TRUE(Lua().Load(-1, L"assert(kept == 1 and greet() == 'hello')")) << host.Log();
     }
+}
+
+// A file's messages name it and its line, not its first line.
+TEST(ExternScriptMgr, AFailedFileIsNamedByItsNameAndLine)
+{
+    Testing::ScriptHost host;
+    host.WriteScript("broken.lua", "local a = 1\nlocal b\nlocal c = a + b\n");
+    host.WriteScript("invalid.lua", "local a = 1\nlocal = 2\n");
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    host.Step();
+    ASSERT_EQ(host.Run(L"lua function greet() zeLog('greeted') end"), CommandResult::success);
+    host.ClearLog();
+    EXPECT_FALSE(Lua().LoadFile(L"\"broken.lua\""));
+    EXPECT_EQ(host.LogCount("(error) lua: broken.lua:3: attempt to perform arithmetic on a nil value (local 'b')\n"),
+              1)
+        << host.Log();
+    EXPECT_FALSE(Lua().LoadFile(L"invalid.lua"));
+    EXPECT_EQ(host.LogCount("(error) lua: the code is not valid: invalid.lua:2: <name> expected near '='\n"), 1)
+        << host.Log();
+    EXPECT_EQ(host.LogCount("(error)"), 2) << host.Log();
+    EXPECT_EQ(host.LogCount("local a"), 0) << host.Log();
+    EXPECT_EQ(host.Run(L"lua greet()"), CommandResult::success);
+    EXPECT_EQ(host.LogCount("greeted"), 1) << host.Log();
+}
+
+// A function defined before an error runs after it, from a line and from a timer that calls it.
+TEST(ExternScriptMgr, FunctionsDefinedBeforeAnErrorRunAfterIt)
+{
+    Testing::ScriptHost host;
+    ASSERT_TRUE(host.Start("// nothing\n"));
+    host.Step();
+    ASSERT_EQ(host.Run(L"lua function greet() zeLog('hello from ' .. 'greet') end"), CommandResult::success);
+    EXPECT_EQ(host.Run(L"lua local t = nil; zeLog(t.x)"), CommandResult::failure_error_handled);
+    EXPECT_EQ(host.Run(L"lua this is not lua"), CommandResult::failure_error_handled);
+    ASSERT_EQ(host.Run(L"lua greet()"), CommandResult::success);
+    EXPECT_EQ(host.LogCount("hello from greet"), 1) << host.Log();
+
+    // The timer's call fails once; every later tick calls the same function again.
+    ASSERT_EQ(host.Run(L"lua ticks = 0 function tick() ticks = ticks + 1 if ticks == 2 then error('tick ' .. 'two') end end"),
+              CommandResult::success);
+    ASSERT_EQ(host.Run(L"timer clock 10 repeat lua tick()"), CommandResult::success);
+    EXPECT_TRUE(host.StepUntil(
+        [&host] { return Lua().Load(-1, L"if ticks >= 5 then zeLog('five ' .. 'ticks') end") && host.LogCount("five ticks") > 0; },
+        5.0))
+        << host.Log();
+    EXPECT_EQ(host.LogCount("tick two"), 1) << host.Log();
 }
 
 TEST(ExternScriptMgr, FilesAreReadUnderScripts)
@@ -199,6 +259,12 @@ TEST(ExternScriptMgr, SystemErrorAndFilesFromLua)
         ASSERT_TRUE(host.Start("// nothing\n"));
         ASSERT_TRUE(Lua().Load(-1, L"zeSystemError('boom') zeSystemMessage('hello')"));
         EXPECT_EQ(host.LogCount("(error) [Lua error]\nboom"), playMode ? 1 : 0) << host.Log();
+        // The box holds the message alone: the script's stack says nothing to the player.
+        std::vector<std::string> infos;
+        for (const Testing::RecordingApp::Box& box : host.Shell().Boxes())
+            if (box.kind == Testing::RecordingApp::BoxKind::info)
+                infos.push_back(box.text);
+        EXPECT_EQ(infos, playMode ? std::vector<std::string>{"hello"} : std::vector<std::string>{}) << host.Log();
 
         ASSERT_TRUE(Lua().Load(-1, L"assert(zeFileExists('Scripts/init.lua') == true)"));
         for (const wchar_t* absent : {L"init.lua", L"../settings_copy.xml", L"Scripts/none.lua"})
@@ -234,7 +300,7 @@ TEST(ExternScriptMgr, VariablesReadAsTheirDebugTextAndSettersRunOneCommand)
     // A value that would add a second command runs nothing at all.
     host.ClearLog();
     EXPECT_FALSE(Lua().Load(-1, L"zeSetVar('x', '1 | endGame')"));
-    EXPECT_EQ(host.LogCount("input error'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("input error\n"), 1) << host.Log();
     EXPECT_EQ(host.VarText(L"x"), "<missing>");
     EXPECT_EQ(host.LogCount("[ExecuteEndGame]"), 0);
     EXPECT_FALSE(host.Core().gameover.load());
@@ -246,50 +312,75 @@ TEST(ExternScriptMgr, AFailedNestedRunLetsTheOuterOneFinishBeforeTheStateIsRepla
     Testing::ScriptHost host(Testing::ScriptHost::Options::ForEditor());
     ASSERT_TRUE(host.Start("// nothing\n"));
     EXPECT_TRUE(Lua().Load(-1, L"zeCmd(\"lua error('inner')\") after = 1 zeLog('after is ' .. tostring(after))"));
-    EXPECT_EQ(host.LogCount("error: '[string \"error('inner')\"]:1: inner'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("(error) lua: [string \"error('inner')\"]:1: inner\n"), 1) << host.Log();
     EXPECT_EQ(host.LogCount("after is 1"), 1) << host.Log();
-    EXPECT_TRUE(Lua().Load(-1, L"assert(after == nil)"));
+    EXPECT_TRUE(Lua().Load(-1, L"assert(after == 1)"));
+    // A nested run out of memory: the state is replaced once the outer run is done.
+    Lua().SetRunLimitsForTests(CExternScriptMgr::kDefaultRunTime, 4 << 20);
+    EXPECT_TRUE(Lua().Load(-1, L"zeCmd('lua local t = {} while true do t[#t + 1] = 1 end') later = 1 "
+                               L"zeLog('later is ' .. tostring(later))"));
+    EXPECT_EQ(host.LogCount("later is 1"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("Lua is started again"), 1) << host.Log();
+    EXPECT_TRUE(Lua().Load(-1, L"assert(after == nil and later == nil)"));
+    Lua().SetRunLimitsForTests(CExternScriptMgr::kDefaultRunTime, CExternScriptMgr::kDefaultMemoryBytes);
 
     ASSERT_TRUE(Lua().Load(-1, L"function nest() depth = depth + 1 if depth < 20 then zeCmd('lua nest()') end end"));
     host.ClearLog();
     EXPECT_TRUE(Lua().Load(-1, L"depth = 0 nest() zeLog('deepest ' .. depth)"));
     EXPECT_EQ(host.LogCount("(error) lua: runs nested deeper than 8; refused"), 1) << host.Log();
     EXPECT_EQ(host.LogCount("deepest 8"), 1) << host.Log();
-    EXPECT_EQ(host.LogCount("will restart lua VM"), 0);
+    EXPECT_EQ(host.LogCount("Lua is started again"), 0);
     // A refused run is no failure: the state stays, and the script reads on.
     EXPECT_TRUE(Lua().Load(-1, L"assert(depth == 8)"));
     EXPECT_EQ(host.Run(L"lua zeLog('reads on')"), CommandResult::success);
 }
 
-TEST(ExternScriptMgr, RunawayRunsAreStoppedAndTheNextRunsInAFreshState)
+// A runaway run is stopped; its state is kept where it is whole (a stop between instructions, an
+// error a library raises), and replaced, saying so, where it cannot be trusted.
+TEST(ExternScriptMgr, RunawayRunsAreStoppedAndOnlyAnUntrustedStateIsReplaced)
 {
     using namespace std::chrono_literals;
+    constexpr size_t kMemory = CExternScriptMgr::kDefaultMemoryBytes;
+    constexpr long kSteps = CExternScriptMgr::kDefaultPatternSteps;
+    constexpr const char* kRestart = "; Lua is started again, with none of its globals: a state ";
     const struct {
         const wchar_t* text;
         std::chrono::milliseconds time;
         size_t bytes;
+        long steps;
         const char* logged;
+        bool restarts;
     } rows[] = {
-        {L"while true do end", 50ms, CExternScriptMgr::kDefaultMemoryBytes, "lua run stopped: longer than 0.05 s"},
-        {L"local function f() return f() end f()", 50ms, CExternScriptMgr::kDefaultMemoryBytes,
-         "lua run stopped: longer than 0.05 s"},
-        {L"coroutine.wrap(function() while true do end end)()", 50ms, CExternScriptMgr::kDefaultMemoryBytes,
-         "lua run stopped: longer than 0.05 s"},
-        {L"local t = {} while true do t[#t + 1] = 1 end", CExternScriptMgr::kDefaultRunTime, 4 << 20,
-         "not enough memory"},
-        {L"local s = string.rep('x', 1 << 30)", CExternScriptMgr::kDefaultRunTime, 4 << 20,
-         "string.rep: a result of 1073741824 bytes is more than Lua's memory holds; refused"},
+        {L"while true do end", 50ms, kMemory, kSteps, "(error) lua run stopped: longer than 0.05 s\n", false},
+        {L"local function f() return f() end f()", 50ms, kMemory, kSteps,
+         "(error) lua run stopped: longer than 0.05 s\n", false},
+        {L"coroutine.wrap(function() while true do end end)()", 50ms, kMemory, kSteps,
+         "(error) lua run stopped: longer than 0.05 s\n", false},
+        {L"local t = {} while true do t[#t + 1] = 1 end", CExternScriptMgr::kDefaultRunTime, 4 << 20, kSteps,
+         "(error) lua: not enough memory; Lua is started again, with none of its globals: a state out of memory "
+         "cannot be trusted\n",
+         true},
+        {L"local s = string.rep('x', 1 << 30)", CExternScriptMgr::kDefaultRunTime, 4 << 20, kSteps,
+         "string.rep: a result of 1073741824 bytes is more than Lua's memory holds; refused\n", false},
+        // The bound ends a pattern match in the middle of its work.
+        {L"string.find(string.rep('a', 5000), string.rep('a*', 30) .. 'b')", 50ms, kMemory, 1L << 60,
+         "(error) lua run stopped: longer than 0.05 s; Lua is started again, with none of its globals: a state "
+         "stopped inside a library call cannot be trusted\n",
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(NHelper::ws2s(row.text));
         Testing::ScriptHost host;
         ASSERT_TRUE(host.Start("// nothing\n"));
-        Lua().SetRunLimitsForTests(row.time, row.bytes);
+        Lua().SetRunLimitsForTests(row.time, row.bytes, row.steps);
         ASSERT_TRUE(Lua().Load(-1, L"kept = 1"));
         EXPECT_FALSE(Lua().Load(-1, row.text));
         EXPECT_EQ(host.LogCount(row.logged), 1) << host.Log();
-        EXPECT_EQ(host.LogCount("[WARNING: will restart lua VM]"), 1);
-        EXPECT_EQ(host.Run(L"lua assert(kept == nil)"), CommandResult::success);
+        EXPECT_EQ(host.LogCount("(error)"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount(kRestart), row.restarts ? 1 : 0) << host.Log();
+        EXPECT_EQ(host.Run(row.restarts ? L"lua assert(kept == nil)" : L"lua assert(kept == 1)"),
+                  CommandResult::success)
+            << host.Log();
     }
 }
 

@@ -54,7 +54,7 @@ TEST(LuaFiles, GrowthPastTheByteBoundIsRefusedWhereverTheWriteIs)
     EXPECT_EQ(lua_tointeger(L, -1), 1000);
     lua_close(L);
     EXPECT_EQ(files.OpenCount(), openBefore);
-    EXPECT_EQ(log.Count("files written from Lua would hold more than 1000 bytes; the write is refused"), 1)
+    EXPECT_EQ(log.Count("what Lua writes to files, the standard output and the standard error would pass 1000 bytes; the write is refused"), 1)
         << log.Text();
 }
 

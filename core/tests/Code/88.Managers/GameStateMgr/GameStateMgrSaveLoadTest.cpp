@@ -403,7 +403,7 @@ TEST(GameStateMgrLoad, ADamagedOrUnloadableSlotIsRefusedAndTheGameStaysAsItWas)
         host.ClearLog();
 
         EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
-        EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1'"), 1) << host.Log();
+        EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1': "), 1) << host.Log();
         EXPECT_NE(host.Log().find(c.reason), std::string::npos) << host.Log();
         EXPECT_EQ(host.Log().find("FAILED CHECK"), std::string::npos) << host.Log();
         EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
@@ -435,7 +435,7 @@ TEST(GameStateMgrLoad, APlainSlotMissingElementsAndAReaderFailingAfterTheTeardow
     ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot1.xml")));
     host.ClearLog();
     EXPECT_EQ(host.Run(L"load 1"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot1': "), 1) << host.Log();
     EXPECT_NE(host.Log().find("\"CColliderMgr\" 0 times"), std::string::npos) << host.Log();
     EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
 
@@ -446,7 +446,7 @@ TEST(GameStateMgrLoad, APlainSlotMissingElementsAndAReaderFailingAfterTheTeardow
     ASSERT_TRUE(NHelperXML::SaveFile(doc, NFilepath(L"SaveData/saveslot2.xml")));
     host.ClearLog();
     EXPECT_EQ(host.Run(L"load 2"), CommandResult::failure_error_handled);
-    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot2'"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount("load failed. slot: '/savedata/saveslot2': "), 1) << host.Log();
     EXPECT_NE(host.Log().find("the collision state could not be restored"), std::string::npos) << host.Log();
     EXPECT_TRUE(GameSnapshot::Same(before, GameSnapshot::Take()));
     EXPECT_EQ(host.Core().engineState, EngineState::normal);
@@ -594,6 +594,29 @@ TEST(GameStateMgrLoad, AScriptChangedAboveItsSavedLineLoadsWithAWarningAndReadsO
     host.Run(L"continueRead");
     host.Steps(3);
     EXPECT_EQ(host.VarText(L"d"), "7");
+}
+
+// However many parsers read changed scripts, the slot says so once.
+TEST(GameStateMgrLoad, ManyParsersOnChangedScriptsGiveOneWarning)
+{
+    // Each script calls the next and waits there: a stack of parsers, each reading its own script.
+    constexpr int kDepth = 100;
+    const auto sub = [](int i, const char* head) {
+        return fmt::format("{}\n{}wait\n", head,
+                           i + 1 < kDepth ? fmt::format("script sub{}.txt\n", i + 1) : "SystemLog \"deepest\"\n");
+    };
+    ScriptHost host;
+    for (int i = 0; i < kDepth; ++i)
+        host.WriteScript(fmt::format("sub{}.txt", i), sub(i, "// as saved"));
+    ASSERT_TRUE(host.Start("script sub0.txt\nwait\n"));
+    ASSERT_TRUE(host.StepUntil([&host] { return host.LogCount("deepest") > 0; })) << host.Log();
+    ASSERT_EQ(host.Run(L"save 1"), CommandResult::success);
+    for (int i = 0; i < kDepth; ++i)
+        host.WriteScript(fmt::format("sub{}.txt", i), sub(i, "// changed since"));
+    host.ClearLog();
+    ASSERT_EQ(host.Run(L"load 1"), CommandResult::success) << host.Log();
+    EXPECT_EQ(host.LogCount("changed since the save"), 1) << host.Log();
+    EXPECT_EQ(host.LogCount(fmt::format(" ({} more parsers read scripts that changed)\n", kDepth - 1)), 1) << host.Log();
 }
 
 // A rollback keeps the script's check with the script it read; an edit on disk after that is still
