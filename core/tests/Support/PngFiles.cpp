@@ -43,6 +43,19 @@ void Chunk(std::string& png, std::string_view type, const Bytes& data)
 }
 
 // A zlib stream of stored blocks.
+// The signature and the IHDR chunk of a picture without interlacing.
+std::string SignatureAndHeader(int w, int h, int bits, PngColour colour)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    Bytes header;
+    for (const int side : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>((side >> shift) & 0xff));
+    header.insert(header.end(), {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(colour), 0, 0, 0});
+    Chunk(png, "IHDR", header);
+    return png;
+}
+
 Bytes Stored(const Bytes& raw)
 {
     Bytes z{0x78, 0x01};
@@ -179,13 +192,7 @@ std::string PngOfKind(int w, int h, const std::vector<Rgba>& topFirst, PngKind k
         writer.EndRow();
     }
 
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    Bytes header;
-    for (const int side : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<std::uint8_t>((side >> shift) & 0xff));
-    header.insert(header.end(), {static_cast<std::uint8_t>(kind.bits), static_cast<std::uint8_t>(kind.colour), 0, 0, 0});
-    Chunk(png, "IHDR", header);
+    std::string png = SignatureAndHeader(w, h, kind.bits, kind.colour);
     if (kind.colour == PngColour::palette) {
         Bytes table;
         Bytes alphas;
@@ -227,13 +234,7 @@ std::string PaletteIndexPng(int w, int h, int bits, int entries, int index)
             writer.Index(index, raw);
         writer.EndRow();
     }
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    Bytes header;
-    for (const int side : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<std::uint8_t>((side >> shift) & 0xff));
-    header.insert(header.end(), {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(PngColour::palette), 0, 0, 0});
-    Chunk(png, "IHDR", header);
+    std::string png = SignatureAndHeader(w, h, bits, PngColour::palette);
     Bytes table;
     for (int i = 0; i < entries; ++i)
         table.insert(table.end(), {static_cast<std::uint8_t>(40 * i), 200, 100});

@@ -63,6 +63,17 @@ struct EnvSetting {
     const char* value;
 };
 
+// The settings in force while the start's variables live, with the values filled in.
+std::vector<std::unique_ptr<ScopedEnv>> Environment(const std::vector<EnvSetting>& settings,
+                                                    const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const EnvSetting& setting : settings)
+        env.push_back(std::make_unique<ScopedEnv>(
+            setting.name, setting.value ? std::optional<std::string>(Filled(setting.value, values)) : std::nullopt));
+    return env;
+}
+
 constexpr const char* kPerUser = "Width=\"320\" Height=\"180\" writeDirectoryType=\"1\" sysProjectFolder=\"Fixture\"";
 
 // The player's settings copy after a first start: every setting written back in its own form,
@@ -335,10 +346,7 @@ TEST_P(PlayerPerUserFolder, IsTheOneTheEnvironmentAndSettingsNameFromTheFirstRun
     TempGameDir tmp;
     tmp.MakeDir("home");
     const std::vector<std::pair<std::string, std::string>> values = {{"{tmp}", tmp.Path()}};
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const EnvSetting& setting : param.env)
-        env.push_back(std::make_unique<ScopedEnv>(
-            setting.name, setting.value ? std::optional<std::string>(Filled(setting.value, values)) : std::nullopt));
+    const std::vector<std::unique_ptr<ScopedEnv>> env = Environment(param.env, values);
     PlayerProcess player(param.settings);
     PlayerProcess::Launch launch;
     if (param.mountScript)
@@ -513,10 +521,7 @@ TEST_P(PlayerFailedStart, ExitsWithCodeOneAndSaysWhy)
     PlayerProcess player(param.settings ? std::optional<std::string>(param.settings) : std::nullopt);
     const std::vector<std::pair<std::string, std::string>> values = {{"{dir}", player.game.Path()},
                                                                      {"{tmp}", tmp.Path()}};
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const EnvSetting& setting : param.env)
-        env.push_back(std::make_unique<ScopedEnv>(
-            setting.name, setting.value ? std::optional<std::string>(Filled(setting.value, values)) : std::nullopt));
+    const std::vector<std::unique_ptr<ScopedEnv>> env = Environment(param.env, values);
     PlayerProcess::Launch launch;
     if (param.mountScript)
         launch.mountScript = Filled(param.mountScript, values);
