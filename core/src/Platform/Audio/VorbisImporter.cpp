@@ -129,26 +129,16 @@ std::optional<std::string> BadVorbisHeader(std::span<const char> data)
     return bad;
 }
 
-// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, over the page with its
-// checksum field taken as zero.
-std::uint32_t OggPageCrc(const unsigned char* page, std::size_t size)
+// Whether the page's stored checksum is the one libogg computes for it. libogg writes the checksum it
+// computes into the header it is given: a copy of the header keeps the file's.
+bool PageChecksumMatches(const unsigned char* page, std::size_t headerSize, std::size_t pageSize)
 {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> entries{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t crc = i << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-            entries[i] = crc;
-        }
-        return entries;
-    }();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char byte = (i >= 22 && i < 26) ? 0 : page[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
-    }
-    return crc;
+    std::array<unsigned char, 27 + 255> header{};
+    std::memcpy(header.data(), page, headerSize);
+    ogg_page copy{header.data(), static_cast<long>(headerSize), const_cast<unsigned char*>(page + headerSize),
+                  static_cast<long>(pageSize - headerSize)};
+    ogg_page_checksum_set(&copy);
+    return std::memcmp(header.data() + 22, page + 22, 4) == 0;
 }
 
 // The decoder stops without a word where a file cut short ends, and skips a page whose checksum is
@@ -174,10 +164,7 @@ std::optional<std::string> OggPageFault(std::span<const char> data)
         const std::size_t next = at + 27 + segments + body;
         if (next > size)
             return "the file ends inside a page";
-        std::uint32_t stored = 0;
-        for (int i = 3; i >= 0; --i)
-            stored = (stored << 8) | bytes[at + 22 + static_cast<std::size_t>(i)];
-        if (OggPageCrc(bytes + at, next - at) != stored)
+        if (!PageChecksumMatches(bytes + at, 27 + segments, next - at))
             return "the page at byte " + std::to_string(at) + " is damaged: its checksum does not match";
         if (next == size)
             return (bytes[at + 5] & 0x04) ? std::nullopt : std::optional<std::string>("the file ends before its last page");
