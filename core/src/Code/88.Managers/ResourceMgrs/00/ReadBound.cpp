@@ -5,13 +5,9 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "Platform/Spine/Limits.h"
-
 namespace zav {
 
 namespace {
-
-static_assert(ReadBound::kSkeletonBytes == Spine::kMaxTextBytes);
 
 struct BoundEnding {
     const wchar_t* ending;

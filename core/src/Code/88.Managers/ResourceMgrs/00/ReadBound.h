@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Spine/Limits.h"
+
 namespace zav {
 
 class ReadBound {
@@ -19,7 +21,7 @@ public:
     static constexpr std::uint64_t kMovieBytes = 1024 * kMiB;
     static constexpr std::uint64_t kFontBytes = 64 * kMiB;
     // The skeleton and atlas readers' own bound.
-    static constexpr std::uint64_t kSkeletonBytes = 16 * kMiB;
+    static constexpr std::uint64_t kSkeletonBytes = Spine::kMaxTextBytes;
     static constexpr std::uint64_t kMapBytes = 64 * kMiB;
     static constexpr std::uint64_t kModelBytes = 256 * kMiB;
     static constexpr std::uint64_t kXmlBytes = 64 * kMiB;
