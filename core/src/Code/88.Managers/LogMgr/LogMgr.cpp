@@ -318,11 +318,11 @@ void CLogMgr::WriteEntry(LogType type, const std::wstring& text, WriteDecision d
     if (decision.skipping && type != error)
         return;
 
+    if (_dropping)
+        return;
     std::wstring line = Prefix(type);
     line += text;
     std::string utf8 = NHelper::ws2s(line);
-    if (_dropping)
-        return;
     const std::uint64_t bound = _maxRunBytes.load();
     if (_runBytes + utf8.size() > bound) {
         _dropping = true;
