@@ -10,7 +10,6 @@
 
 #include "Code/88.Managers/LogMgr/LogMgr.h"
 #include "Code/89.Misc/Helper.h"
-#include "Code/89.Misc/SaveKey.h"
 #include "Platform/Os.h"
 
 namespace zav {

@@ -53,8 +53,8 @@ glm::mat4 RenderBuffer::CalcPixelProjection(const CoreMath::Vector2i& size)
     return CoreMath::Matrix4::orthographicProjection({w, -h}, 0.0f, 1000.0f) * glm::inverse(camera);
 }
 
-std::unique_ptr<RenderBuffer> RenderBuffer::Describe(const std::wstring& name, const CoreMath::Vector2i& size,
-                                                     bool with_depth)
+std::unique_ptr<RenderBuffer> RenderBuffer::CreateOnFirstUse(const std::wstring& name, const CoreMath::Vector2i& size,
+                                                             bool with_depth)
 {
     if (size.x() <= 0 || size.y() <= 0) {
         CHECK_FAILED("size.x != 0 && size.y != 0");
@@ -116,21 +116,10 @@ bool RenderBuffer::Make(bool keep_incomplete)
 std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, const CoreMath::Vector2i& size,
                                                    bool with_depth)
 {
-    std::unique_ptr<RenderBuffer> ret = Describe(name, size, with_depth);
+    std::unique_ptr<RenderBuffer> ret = CreateOnFirstUse(name, size, with_depth);
     if (ret && !ret->Make(false))
         ret.reset();
     return ret;
-}
-
-std::unique_ptr<RenderBuffer> RenderBuffer::CreateOnFirstUse(const std::wstring& name, const CoreMath::Vector2i& size,
-                                                             bool with_depth)
-{
-    return Describe(name, size, with_depth);
-}
-
-std::unique_ptr<RenderBuffer> RenderBuffer::Create(const std::wstring& name, bool with_depth)
-{
-    return Create(name, CoreHelper::CoreVars().viewport_size, with_depth);
 }
 
 void RenderBuffer::Bind() { GetFramebuffer().bind(); }

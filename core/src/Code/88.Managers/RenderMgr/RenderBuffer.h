@@ -31,12 +31,10 @@ public:
     // Leaves the render manager's current target bound.
     static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, const CoreMath::Vector2i& size,
                                                 bool with_depth);
-    // At the render size of the core variables.
-    static std::unique_ptr<RenderBuffer> Create(const std::wstring& name, bool with_depth);
-    // As Create, but the GL storage is made when the target is first bound, cleared or read: a
-    // frame-size target the software driver zero-fills costs start-up time and memory in a game
-    // that never draws through it. A storage that then fails is a failed check; the target stays,
-    // incomplete, and GL refuses what is drawn into it.
+    // As Create, with the same refusals, but the GL storage is made when the target is first bound,
+    // cleared or read: a frame-size target the software driver zero-fills costs start-up time and
+    // memory in a game that never draws through it. A storage that then fails is a failed check; the
+    // target stays, incomplete, and GL refuses what is drawn into it.
     static std::unique_ptr<RenderBuffer> CreateOnFirstUse(const std::wstring& name, const CoreMath::Vector2i& size,
                                                           bool with_depth);
     // The GL storage exists.
@@ -88,10 +86,6 @@ public:
 
 private:
     RenderBuffer();
-    // Checks what can be checked before any GL storage: an empty target, after a failed check or an
-    // error, when it cannot be made.
-    static std::unique_ptr<RenderBuffer> Describe(const std::wstring& name, const CoreMath::Vector2i& size,
-                                                  bool with_depth);
     // Makes the storage; false, after a failed check, for an incomplete framebuffer, which is kept
     // only when "keep_incomplete".
     bool Make(bool keep_incomplete);
