@@ -52,6 +52,12 @@ bool CVNLayerMgr::Init()
     if (!initial_script)
         return false;
     if (!parserMgr.Init(CoreHelper::SysVars(), *initial_script)) {
+        // A manager that made its main parser failed a check of its own, which it has reported.
+        if (parserMgr.HasMainParser()) {
+            ReportFailedCheck("CParserMgr::GetInstance().Init(CoreHelper::SysVars(), initial_script)", __FILE__,
+                              __LINE__, __func__, {});
+            return false;
+        }
         // The parser has logged why; the start ends with one fatal line naming the file.
         const std::wstring reason =
             fmt::format(L"the first script '{}' is missing, empty or not text; the game cannot start",
